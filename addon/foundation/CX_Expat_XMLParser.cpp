@@ -152,3 +152,8 @@ void CX_Expat_XMLParser::internalEntityDecl(const XMLCh*, const XMLCh* value) {
     if (value && XMLString::stringLen(value) > kMaxEntityValueChars)
         throw TooLong{};
 }
+
+void CX_Expat_XMLParser::attributeDecl(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* value) {
+    if (value && XMLString::stringLen(value) > kMaxEntityValueChars)
+        throw TooLong{};
+}

@@ -13,7 +13,8 @@
 // The documents come from outside (XML files and resources): the reader never loads an external DTD and
 // never fetches an external entity (it reads as empty), a document makes at most kEntityExpansionLimit entity
 // references and an internal entity holds at most kMaxEntityValueChars characters (so that its entities expand
-// to a bounded text whatever the file's size; a longer entity fails the parse at its declaration), and elements
+// to a bounded text whatever the file's size; a longer entity, or attribute default, fails the parse at its
+// declaration), and elements
 // nest at most kMaxDepth deep. The XML platform must have been initialised (the host does that).
 class CX_Expat_XMLParser : public CXMLParser, public xercesc::DefaultHandler {
 public:
@@ -35,6 +36,10 @@ public:
     xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
     // Stops the parse at an internal entity longer than kMaxEntityValueChars.
     void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
+    // Stops the parse at an attribute default longer than kMaxEntityValueChars: the reader copies a default into
+    // every element that lacks the attribute, as it expands an entity, but without counting the copies.
+    void attributeDecl(const XMLCh* elementName, const XMLCh* attributeName, const XMLCh* type, const XMLCh* mode,
+                       const XMLCh* value) override;
 
 private:
     void FinishOpenTags();

@@ -23,6 +23,31 @@ void FromVector(IndexList& list, const std::vector<int32_t>& values) {
         list.Push(v);
 }
 
+namespace {
+
+// The entries of the list from `position` on. The face operations are called once per face as a body's faces are
+// appended, each on the face at the end of the list: copying or rebuilding the whole list in each call made a body
+// of n faces cost n*n.
+std::vector<int32_t> TailOf(const IndexList& list, size_t position) {
+    std::vector<int32_t> v;
+    const int32_t count = list.GetCount();
+    if (int64_t(position) < count)
+        v.reserve(size_t(count) - position);
+    for (int32_t i = int32_t(position); i < count; ++i)
+        v.push_back(list.At(i));
+    return v;
+}
+
+// Replaces the entries of the list from `position` on with `values`.
+void ReplaceTail(IndexList& list, size_t position, const std::vector<int32_t>& values) {
+    while (int64_t(list.GetCount()) > int64_t(position))
+        list.Pop(nullptr);
+    for (int32_t v : values)
+        list.Push(v);
+}
+
+} // namespace
+
 bool FaceHasInnerLoop(const IndexList& loops, int32_t position) {
     int32_t count = loops.GetCount();
     if (position >= count - 2)
@@ -38,8 +63,10 @@ bool FaceHasInnerLoop(const IndexList& loops, int32_t position) {
 }
 
 bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t start) {
-    std::vector<int32_t> v = ToVector(loops);
-    size_t pos = start < 0 ? 0 : size_t(start);
+    // Only the faces from `start` on change: positions in v are relative to it.
+    const size_t base = start < 0 ? 0 : size_t(start);
+    std::vector<int32_t> v = TailOf(loops, base);
+    size_t pos = 0;
     // The loops are tested in the list itself until a face has been collapsed; from then on in a copy of v.
     bool collapsed = false;
     IndexList probeCopy;
@@ -47,7 +74,7 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
         if (collapsed)
             FromVector(probeCopy, v);
         const IndexList& probe = collapsed ? probeCopy : loops;
-        int32_t p = int32_t(pos);
+        int32_t p = int32_t(collapsed ? pos : base + pos);
         size_t end = pos;
         while (end < v.size() && v[end] > kLoopFace)
             ++end; // the face's terminator
@@ -90,19 +117,23 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
             takeFirst = true;
     }
     // Most lists come through unchanged: then they are left as they are rather than rebuilt.
-    bool same = int32_t(kept.size()) == loops.GetCount();
+    bool same = kept.size() == v.size() && int64_t(base + kept.size()) == loops.GetCount();
     for (size_t i = 0; same && i < kept.size(); ++i)
-        same = kept[i] == loops.At(int32_t(i));
+        same = kept[i] == loops.At(int32_t(base + i));
     if (!same)
-        FromVector(loops, kept);
+        ReplaceTail(loops, base, kept);
     return true;
 }
 
 bool RemoveLoopSpikes(const PointList& points, IndexList& loops, int32_t start, IndexList* faceStarts) {
-    std::vector<int32_t> v = ToVector(loops);
-    std::vector<int32_t> seenAt(size_t(points.GetCount() > 0 ? points.GetCount() : 0), -1);
+    // Only the loops from `start` on change: positions in v are relative to it.
+    const size_t base = start < 0 ? 0 : size_t(start);
+    std::vector<int32_t> v = TailOf(loops, base);
+    // Where each vertex of the loop being walked was first met (vertices out of the point list are passed over).
+    std::unordered_map<int32_t, size_t> seenAt;
+    const int32_t pointCount = points.GetCount();
     bool changed = false;
-    size_t loopStart = start < 0 ? 0 : size_t(start);
+    size_t loopStart = 0;
     while (loopStart < v.size()) {
         if (v[loopStart] < 0) {
             ++loopStart;
@@ -111,18 +142,17 @@ bool RemoveLoopSpikes(const PointList& points, IndexList& loops, int32_t start, 
         size_t loopEnd = loopStart;
         while (loopEnd < v.size() && v[loopEnd] >= 0)
             ++loopEnd;
-        std::fill(seenAt.begin(), seenAt.end(), -1);
+        seenAt.clear();
         bool again = false;
         size_t L = loopEnd - loopStart;
         for (size_t k = loopStart; k < loopEnd; ++k) {
             int32_t b = v[k];
-            if (b >= int32_t(seenAt.size()))
+            if (b >= pointCount)
                 continue;
-            if (seenAt[size_t(b)] < 0) {
-                seenAt[size_t(b)] = int32_t(k);
+            const auto [seen, first] = seenAt.try_emplace(b, k);
+            if (first)
                 continue;
-            }
-            size_t d = size_t(seenAt[size_t(b)]), c = k;
+            size_t d = seen->second, c = k;
             if (c - d > 2 || L < 5)
                 break;
             v.erase(v.begin() + std::ptrdiff_t(d), v.begin() + std::ptrdiff_t(c));
@@ -132,9 +162,24 @@ bool RemoveLoopSpikes(const PointList& points, IndexList& loops, int32_t start, 
         if (!again)
             loopStart = loopEnd;
     }
-    FromVector(loops, v);
-    if (changed && faceStarts)
-        CollectFaceStarts(loops, *faceStarts);
+    if (!changed)
+        return true;
+    ReplaceTail(loops, base, v);
+    if (faceStarts) {
+        // The faces before `start` kept their places: only the starts from there on are found again.
+        while (faceStarts->GetCount() > 0 && size_t(faceStarts->At(faceStarts->GetCount() - 1)) >= base)
+            faceStarts->Pop(nullptr);
+        bool mark = base == 0 || loops.At(int32_t(base) - 1) <= kLoopFace;
+        for (int32_t i = int32_t(base); i < loops.GetCount(); ++i) {
+            const int32_t e = loops.At(i);
+            if (e <= kLoopFace)
+                mark = true;
+            else if (e >= 0 && mark) {
+                faceStarts->Push(i);
+                mark = false;
+            }
+        }
+    }
     return true;
 }
 
@@ -144,15 +189,14 @@ bool FanTriangulateFace(IndexList& loops, int32_t position) {
     std::vector<int32_t> face;
     for (int32_t i = position; i < loops.GetCount() && loops.At(i) >= 0; ++i)
         face.push_back(loops.At(i));
-    std::vector<int32_t> v = ToVector(loops);
-    v.resize(size_t(position));
+    std::vector<int32_t> v;
     for (size_t i = 1; face.size() >= 3 && i + 1 < face.size(); ++i) {
         v.push_back(face[0]);
         v.push_back(face[i]);
         v.push_back(face[i + 1]);
         v.push_back(kLoopFace);
     }
-    FromVector(loops, v);
+    ReplaceTail(loops, size_t(position), v);
     return true;
 }
 
@@ -239,11 +283,11 @@ bool TriangulateFace(const PointList& points, IndexList& loops, int32_t position
     }
     if (!finished)
         return false;
-    std::vector<int32_t> v = ToVector(loops);
-    v.resize(size_t(position));
+    std::vector<int32_t> v;
+    v.reserve(result.size());
     for (int32_t e : result)
         v.push_back(e < 0 ? e : face[size_t(e)]);
-    FromVector(loops, v);
+    ReplaceTail(loops, size_t(position), v);
     return true;
 }
 

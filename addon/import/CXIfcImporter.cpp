@@ -113,6 +113,32 @@ CXIfcImporter::~CXIfcImporter() {
 
 // ---- trace ----------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// "#12 (IfcBuildingStorey)", or "the spatial structure" for a walk's start.
+std::string NamedInstance(const IfcAnyHandle& object) {
+    if (!object.IsValid())
+        return "the spatial structure";
+    CXString entity;
+    object.GetEntityName(entity);
+    return "#" + std::to_string(object.GetStepId()) + " (" + entity.GetText() + ")";
+}
+
+} // namespace
+
+bool CXIfcImporter::FirstReach(const IfcAnyHandle& object, const IfcAnyHandle& parent) {
+    const SdaiInstance parentInstance = parent.IsValid() ? parent.GetInstanceId() : 0;
+    const auto [reached, first] = reachedFrom_.try_emplace(object.GetInstanceId(), parentInstance);
+    if (first)
+        return true;
+    const IfcAnyHandle firstParent =
+        reached->second != 0 ? IfcAnyHandle(reached->second) : IfcAnyHandle();
+    gMessageLog.AppendFormat("Warning: %s is reached through %s and again through %s; it is imported once\n",
+                             NamedInstance(object).c_str(), NamedInstance(firstParent).c_str(),
+                             NamedInstance(parent).c_str());
+    return false;
+}
+
 void CXIfcImporter::TraceVisited(const IfcAnyHandle& handle) {
     if (!trace)
         trace = new import::ImportTrace;

@@ -118,6 +118,12 @@ public:
     const import::SkipReasons& SkipReasons() const { return skipReasons_; }
     // Reads the trace file back and writes the import report to the report log; nothing without a trace.
     void WriteImportReport();
+    // Notes that the import's walk reached an object from `parent` (the storey, building or whole it was listed
+    // by; none for a walk's start). True the first time; every later time false, with one warning line naming the
+    // object and both parents: a file may list one object under many (a wall contained in two storeys, an
+    // assembly aggregated by a thousand, assemblies aggregated as a lattice), and imported once per path its
+    // elements would multiply and the walk grow with the number of paths instead of the number of objects.
+    bool FirstReach(const IfcAnyHandle& object, const IfcAnyHandle& parent);
     // The layer of the host's defaults of an element type, cached for the run; 0 for none.
     int16_t GetDefaultLayerOfType(int32_t elemType);
 
@@ -155,6 +161,9 @@ public:
 
 private:
     import::SkipReasons skipReasons_;
+    // The objects the walk reached in this run, each with the instance of the parent it was first reached from
+    // (0: none).
+    std::unordered_map<SdaiInstance, SdaiInstance> reachedFrom_;
 };
 
 // Gives the element of the table's record its layer by the name in the record, creating the layer when

@@ -141,6 +141,11 @@ bool RefusedForUnreadablePosition(const IfcAnyHandle& object, CXIfcImporter& imp
 }
 
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    const std::vector<SdaiInstance>& path = VisitPath();
+    ImportVisit(object, importer, path.empty() ? IfcAnyHandle() : IfcAnyHandle(path.back()));
+}
+
+void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcAnyHandle& parent) {
     std::vector<SdaiInstance>& path = VisitPath();
     const SdaiInstance instance = object.GetInstanceId();
     if (std::find(path.begin(), path.end(), instance) != path.end()) {
@@ -152,6 +157,8 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
         ReportCutVisit(object, why.c_str());
         return;
     }
+    if (!importer.FirstReach(object, parent))
+        return;
     path.push_back(instance);
     struct PathEntry {
         std::vector<SdaiInstance>& path;
@@ -203,7 +210,7 @@ void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object) {
                                          int(part.GetStepId()), int(whole.GetStepId()), int(relation.GetStepId()));
                 continue;
             }
-            ImportVisit(part, importer);
+            ImportVisit(part, importer, whole);
         }
     }
 }

@@ -30,14 +30,17 @@ struct DispatchResult {
 // Classifies an object by the dispatch's order of kind tests; no trace, no import.
 DispatchResult ClassifyForImport(const IfcAnyHandle& object);
 
-// Traces the object and sends it to its importer; every object the import walk reaches comes here. Visits made
+// Traces the object and sends it to its importer; every object the import walk reaches comes here, from the
+// parent that lists it (a storey, a building, a whole; without one, the object being visited). Visits made
 // within a visit (parts, contents) are bounded: an object reached again from within itself, or nested more than
 // kMaxVisitDepth levels deep, is reported ("Error: #12 (IfcElementAssembly) is nested more than 64 levels deep;
-// it is not imported, nor anything in it") and not visited.
+// it is not imported, nor anything in it") and not visited. An object is visited once per run: a later path to
+// it gets a warning line naming it and both parents (CXIfcImporter::FirstReach).
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer);
+void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcAnyHandle& parent);
 
-// Visits the parts of a decomposed object: every related object of every relation of its IsDecomposedBy,
-// once per relation that lists it. A relation that leads back to an object on the current path is a cycle:
+// Visits the parts of a decomposed object: every related object of every relation of its IsDecomposedBy
+// that no earlier path reached. A relation that leads back to an object on the current path is a cycle:
 // it is reported once per meeting ("Error: Cyclic decomposition ...") and not followed.
 void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object);
 

@@ -306,7 +306,8 @@ namespace {
 
 void ImportSite(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vector<SdaiInstance>& path);
 
-void ImportSpatialPart(CXIfcImporter& importer, const IfcObject_Hnd& part, std::vector<SdaiInstance>& path) {
+void ImportSpatialPart(CXIfcImporter& importer, const IfcObject_Hnd& whole, const IfcObject_Hnd& part,
+                       std::vector<SdaiInstance>& path) {
     if (!part.IsValid() || part.IsDeletedObject() || importer.IsDone())
         return;
     if (std::find(path.begin(), path.end(), part.GetInstanceId()) != path.end()) {
@@ -314,6 +315,9 @@ void ImportSpatialPart(CXIfcImporter& importer, const IfcObject_Hnd& part, std::
                                  int(part.GetStepId()));
         return;
     }
+    const bool spatial = IsIfcSite(part) || IsIfcBuilding(part) || IsIfcBuildingStorey(part);
+    if (spatial && !importer.FirstReach(part, whole))
+        return;
     if (IsIfcSite(part)) {
         ImportSite(importer, AsIfcSite(part), path);
     } else if (IsIfcBuilding(part)) {
@@ -336,7 +340,7 @@ void ImportDecomposedParts(CXIfcImporter& importer, const IfcObject_Hnd& whole, 
     for (int32_t r = 0; r < relations.GetMemberCount() && !importer.IsDone(); ++r) {
         IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
         for (int32_t p = 0; p < parts.GetMemberCount() && !importer.IsDone(); ++p)
-            ImportSpatialPart(importer, parts[p], path);
+            ImportSpatialPart(importer, whole, parts[p], path);
     }
     path.pop_back();
 }
@@ -633,7 +637,7 @@ void ProcessStoreyContent(CXIfcImporter& importer) {
             progress.SetValue(p);
             IfcProduct_Hnd element = elements[p];
             if (element.IsValid() && !element.IsDeletedObject())
-                ImportVisit(element, importer);
+                ImportVisit(element, importer, storey);
         }
     }
     IfcTypedAggregate<IfcRelDecomposes_Hnd> decompositions = storey.GetIsDecomposedBy();
@@ -650,7 +654,7 @@ void ProcessStoreyContent(CXIfcImporter& importer) {
             progress.SetValue(p);
             IfcObject_Hnd part = parts[p];
             if (part.IsValid() && IsIfcObject(part) && !part.IsDeletedObject())
-                ImportVisit(part, importer);
+                ImportVisit(part, importer, storey);
         }
     }
 }
@@ -665,6 +669,10 @@ void ImportBuilding(CXIfcImporter& importer) {
     ObjectList others;
     CollectStoreysFromDecomposition(building.GetIsDecomposedBy(), &storeys, &others, 0);
     CollectStoreysFromContainment(building.GetContainsElements(), &storeys, &others, 0);
+    // A storey listed twice (by two relations, or by this building and an earlier one) makes one story.
+    storeys.erase(std::remove_if(storeys.begin(), storeys.end(),
+                                 [&](const IfcBuildingStorey_Hnd& storey) { return !importer.FirstReach(storey, building); }),
+                  storeys.end());
     SortStoreysByElevation(&storeys, importer.lengthFactor);
     CXIfcProjectStore::SetSpatialGlobalIds(GlobalIdOf(importer.project).GetText(),
                                            importer.site.IsValid() ? GlobalIdOf(importer.site).GetText() : nullptr,
@@ -719,7 +727,7 @@ void ImportBuilding(CXIfcImporter& importer) {
         }
         progress.SetValue(int32_t(i + 1));
         if (IsIfcObject(others[i]))
-            ImportVisit(others[i], importer);
+            ImportVisit(others[i], importer, building);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace pset {
 
@@ -104,16 +106,25 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, cons
 
 } // namespace
 
-IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
-                                          const CXPropertySet& set) {
-    if (!object.IsValid() || !target.IsValid())
-        return IfcPropertySet_Hnd();
-    const CXString name = set.GetName();
+namespace {
+
+// The object's property sets by name, the first of each name (read once: the object's relations are found through
+// an inverse attribute, whose every read walks all the references to the object).
+using SetsByName = std::unordered_map<std::string, IfcPropertySet_Hnd>;
+
+SetsByName PropertySetsByName(const IfcAnyHandle& object) {
+    SetsByName sets;
     for (const IfcRelDefinesByProperties_Hnd& relation : PropertyRelationsOf(object)) {
         IfcPropertySet_Hnd present = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
-        if (present.IsValid() && CompareText(present.GetName(), name.GetText()) == kTextsEqual)
-            return present;
+        IfcLabel name = present.IsValid() ? present.GetName() : IfcLabel();
+        if (name.IsSet() == kIfcTrue && name.GetText())
+            sets.try_emplace(name.GetText(), present);
     }
+    return sets;
+}
+
+IfcPropertySet_Hnd CreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
+                                     const CXPropertySet& set, const CXString& name) {
     const CXString globalId = set.GetGlobalId();
     IfcPropertySet_Hnd created =
         CreateIfcPropertySet(*target.factory,
@@ -125,10 +136,29 @@ IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcA
     return created;
 }
 
+} // namespace
+
+IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
+                                          const CXPropertySet& set) {
+    if (!object.IsValid() || !target.IsValid())
+        return IfcPropertySet_Hnd();
+    const CXString name = set.GetName();
+    for (const IfcRelDefinesByProperties_Hnd& relation : PropertyRelationsOf(object)) {
+        IfcPropertySet_Hnd present = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        if (present.IsValid() && CompareText(present.GetName(), name.GetText()) == kTextsEqual)
+            return present;
+    }
+    return CreatePropertySet(target, object, set, name);
+}
+
 void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
                         const std::vector<const CXPropertySet*>& sets) {
     if (!target.IsValid() || !object.IsValid())
         return;
+    // Found once for all sets, and kept up to date as sets are made: a lookup per set through the object's
+    // relations made an object of n sets cost n*n.
+    SetsByName written;
+    bool found = false;
     for (const CXPropertySet* set : sets) {
         if (!set)
             continue;
@@ -137,12 +167,21 @@ void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
             valued = set->GetProperty(i) && set->GetProperty(i)->HasValue();
         if (!valued)
             continue;
-        IfcPropertySet_Hnd written = GetOrCreatePropertySet(target, object, *set);
-        if (!written.IsValid())
-            continue;
+        if (!found) {
+            written = PropertySetsByName(object);
+            found = true;
+        }
+        const CXString name = set->GetName();
+        auto at = written.find(name.GetText());
+        if (at == written.end()) {
+            IfcPropertySet_Hnd created = CreatePropertySet(target, object, *set, name);
+            if (!created.IsValid())
+                continue;
+            at = written.try_emplace(name.GetText(), created).first;
+        }
         for (int32_t i = 0; i < set->GetCount(); ++i)
             if (const CXProperty* property = set->GetProperty(i))
-                ExportProperty(target, *property, written, nullptr);
+                ExportProperty(target, *property, at->second, nullptr);
     }
 }
 

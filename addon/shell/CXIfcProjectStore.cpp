@@ -294,7 +294,7 @@ bool CXIfcProjectStore::Parse(const uint8_t* data, int32_t size) {
             CXString id = TextField(payload, kGlobalIdField, kGlobalIdField - 1);
             if (id.GetLength() != kGlobalIdChars)
                 return true;
-            stories_.Push(CXBuildingStoreyData(id.GetText(), Get<double>(payload + kGlobalIdField)));
+            PushStorey(CXBuildingStoreyData(id.GetText(), Get<double>(payload + kGlobalIdField)));
             break;
         }
         case kTagCarried:
@@ -473,7 +473,7 @@ CXString CXIfcProjectStore::GetStoreyGlobalId(double elevation) {
         if (std::fabs(s->stories_.At(k).Elevation() - elevation) < shell::kStoryLevelTolerance)
             return s->stories_.At(k).GlobalId();
     CXObjectData fresh = CXObjectData::MakeNew();
-    s->stories_.Push(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
+    s->PushStorey(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
     return fresh.GlobalId();
 }
 
@@ -513,21 +513,28 @@ CXString CXIfcProjectStore::GetUnusedStoreyGlobalId(double elevation, const std:
             return d.GlobalId();
     }
     CXObjectData fresh = CXObjectData::MakeNew();
-    s->stories_.Push(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
+    s->PushStorey(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
     return fresh.GlobalId();
+}
+
+void CXIfcProjectStore::PushStorey(const CXBuildingStoreyData& storey) {
+    storeysByGlobalId_[storey.GlobalId().GetText()].push_back(stories_.GetCount());
+    stories_.Push(storey);
 }
 
 void CXIfcProjectStore::AddStorey(const char* globalId, const char* applicationName, double elevation) {
     CXIfcProjectStore* s = g_store.get();
     if (!s || !globalId)
         return;
-    for (int32_t k = 0; k < s->stories_.GetCount(); ++k) {
-        const CXBuildingStoreyData& d = s->stories_.At(k);
-        if (CompareTexts(d.GlobalId().GetText(), globalId) == 0 &&
-            std::fabs(d.Elevation() - elevation) < shell::kStoryLevelTolerance && d.Value() == 0)
-            return;
-    }
-    s->stories_.Push(CXBuildingStoreyData(globalId, applicationName ? applicationName : "", elevation));
+    const auto same = s->storeysByGlobalId_.find(globalId);
+    if (same != s->storeysByGlobalId_.end())
+        for (int32_t k : same->second) {
+            const CXBuildingStoreyData& d = s->stories_.At(k);
+            if (CompareTexts(d.GlobalId().GetText(), globalId) == 0 &&
+                std::fabs(d.Elevation() - elevation) < shell::kStoryLevelTolerance && d.Value() == 0)
+                return;
+        }
+    s->PushStorey(CXBuildingStoreyData(globalId, applicationName ? applicationName : "", elevation));
 }
 
 CXIfcProjectStore* CXIfcProjectStore::SetPsetPath(bool given, const char* path) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace projstore {
 inline constexpr int16_t kVersion = 2;
@@ -133,6 +135,10 @@ private:
     CXPagedArray<CXObjectData> sites_;
     CXPagedArray<CXObjectData> buildings_;
     CXPagedArray<CXBuildingStoreyData> stories_;
+    // The positions in stories_ by GlobalId text, kept with every storey added (stories_ only grows), so that
+    // registering the storeys of an import does not compare each with all before it.
+    std::unordered_map<std::string, std::vector<int32_t>> storeysByGlobalId_;
+    void PushStorey(const CXBuildingStoreyData& storey);
     char carried_[projstore::kTextChars + 1] = {};
     uint8_t carriedFlags_[2] = {};
     uint8_t psetGiven_ = 0;

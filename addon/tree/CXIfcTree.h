@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CXAttributeSetFactory;
@@ -179,6 +180,9 @@ private:
     int32_t CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names, int32_t depth) const;
     // The objects of the spatial walk now being built (instance ids), so that a decomposition cycle ends.
     std::vector<int64_t> spatialPath_;
+    // The sites and buildings that have their node from the spatial walk now being built: one listed by several
+    // wholes gets one node, and sites aggregated as a lattice are walked once each, not once per path.
+    std::unordered_set<int64_t> spatialBuilt_;
 
     CXAttributeHandler_Brisel handler_;
     IfcProject_Hnd* project_;

@@ -251,6 +251,7 @@ bool CXIfcBriselTree::BuildFromProject() {
         RemoveAllNodes();
         CreateFolderNodes();
         spatialPath_.clear();
+        spatialBuilt_.clear();
         const int32_t containment = FindNodeByType(tree::kNodeContainment, 0);
         IfcLabel name = project_->GetName();
         IFCRealObjectNode* projectNode =
@@ -292,6 +293,8 @@ bool CXIfcBriselTree::ImportSiteNode(const IfcSite_Hnd& site, int32_t parentInde
         if (std::find(spatialPath_.begin(), spatialPath_.end(), site.GetInstanceId()) != spatialPath_.end() ||
             spatialPath_.size() > kMaxSpatialNesting)
             return true;
+        if (!spatialBuilt_.insert(site.GetInstanceId()).second)
+            return true;
         IfcLabel name = site.GetName();
         IFCRealObjectNode* node = NewSpatialNode(tree::kNodeSite, site, GlobalIdOf(site).GetText(), TextOf(name),
                                                  kLabelList135NonameSite, parentIndex);
@@ -327,7 +330,8 @@ bool CXIfcBriselTree::ImportSiteNode(const IfcSite_Hnd& site, int32_t parentInde
 
 bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_t parentIndex) {
     try {
-        if (std::find(spatialPath_.begin(), spatialPath_.end(), building.GetInstanceId()) != spatialPath_.end())
+        if (std::find(spatialPath_.begin(), spatialPath_.end(), building.GetInstanceId()) != spatialPath_.end() ||
+            !spatialBuilt_.insert(building.GetInstanceId()).second)
             return true;
         IfcLabel name = building.GetName();
         IFCRealObjectNode* node = NewSpatialNode(tree::kNodeBuilding, building, GlobalIdOf(building).GetText(),

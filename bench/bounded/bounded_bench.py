@@ -16,8 +16,18 @@ import subprocess
 import sys
 import time
 
-DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,assembly-depth:100000,group-depth:100000,"
+DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,assembly-depth:100000,"
+                 "group-depth:100000,"
+                 "storeys:2000,storeys:4000,storeys:8000,"
+                 "brep-faces:5000,brep-faces:10000,brep-faces:20000,brep-faces:40000,"
+                 "property-sets:2500,property-sets:5000,property-sets:10000,property-sets:20000,"
+                 "xml-default:5000,xml-default:10000,xml-default:20000,xml-default:40000,"
+                 "long-string:8,long-string:16,long-string:32,long-string:64,"
+                 "shared-assembly:1000,shared-assembly:8000,assembly-lattice:20,assembly-lattice:30,"
                  "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000")
+XML_KINDS = ("entities", "xml-default")
+# Kinds whose work is in the export of the imported project: that export is timed too, on a row of its own.
+EXPORTED_KINDS = ("property-sets",)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -55,7 +65,7 @@ def main():
     for case in args.cases.split(","):
         kind, count = case.split(":")
         name = f"{kind}-{count}"
-        source = os.path.join(args.work, name + (".ifcxml" if kind == "entities" else ".ifc"))
+        source = os.path.join(args.work, name + (".ifcxml" if kind in XML_KINDS else ".ifc"))
         subprocess.run([sys.executable, os.path.join(HERE, "bounded_files.py"), kind, count, source], check=True)
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
@@ -74,6 +84,13 @@ def main():
             line = line[:80] + " ... " + line[-75:]
         print(f"{name:<24} {os.path.getsize(source) / 1e6:>8.1f} {code:>4} {wall:>8.2f} {cpu:>8.2f} {peak:>8.0f}  {line}",
               flush=True)
+        if kind in EXPORTED_KINDS and code == 0:
+            again = os.path.join(args.work, name + "-again.ifc")
+            with open(stdout_path, "w") as out, open(stderr_path, "w") as err:
+                code, wall, cpu, peak = run_measured([args.ifc2x2, "--home", home, "export", project, "-o", again],
+                                                     out, err)
+            print(f"{name + ' export':<24} {os.path.getsize(source) / 1e6:>8.1f} {code:>4} {wall:>8.2f} {cpu:>8.2f} "
+                  f"{peak:>8.0f}", flush=True)
     return 0
 
 

@@ -12,6 +12,19 @@ KIND:
                    a storey and a beam in the last
   group-depth      a STEP file of COUNT groups, each the only member of the one before it, and a proxy (a disc
                    as brep-loop makes it, of 8 points) in the last
+  shared-element   a STEP file of a proxy (a disc as brep-loop makes it, of 8 points) contained in each of COUNT
+                   storeys
+  shared-assembly  a STEP file of COUNT element assemblies in a storey, each aggregating the same assembly, whose
+                   only part is a proxy (a disc of 8 points)
+  assembly-lattice a STEP file of COUNT levels of two element assemblies, each aggregating both of the next level,
+                   the two of the first in a storey, and both of the last aggregating one proxy (a disc of 8 points)
+  brep-faces       a STEP file of one proxy whose faceted brep is a closed prism of COUNT side faces (and its two
+                   caps)
+  property-sets    a STEP file of one proxy defined by COUNT property sets of one property each (the work is in
+                   the export of the imported project: bounded_bench.py exports it again)
+  long-string      a STEP file of one proxy (a disc of 8 points) whose name is a string of COUNT million characters
+  xml-default      an ifcXML file whose DTD gives the measure element an attribute default of 1,000,000
+                   characters, and COUNT measures (the coordinates of COUNT / 3 points)
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
                    the family names of COUNT people)
   walls-at-one-spot  a STEP file of COUNT straight walls 5 m long, 0.2 m thick, all beginning at one point and
@@ -117,8 +130,9 @@ def storeys(out, count):
     s.end()
 
 
-def disc_proxy(s, storey, count):
-    """A proxy in the storey whose faceted brep is a closed shell of two faces, each one loop of COUNT points."""
+def disc_proxy(s, storey, count, name="Disc"):
+    """A proxy in the storey (none: in no storey) whose faceted brep is a closed shell of two faces, each one loop
+    of COUNT points."""
     points = []
     for k in range(count):
         angle = 2.0 * math.pi * k / count
@@ -134,8 +148,9 @@ def disc_proxy(s, storey, count):
     body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
     shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
-    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Disc',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
-    s.contained([proxy], storey)
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'%s',$,$,#%d,#%d,$,$)" % (s.gid(), name, place, shape))
+    if storey is not None:
+        s.contained([proxy], storey)
     return proxy
 
 
@@ -201,6 +216,118 @@ def walls_at_one_spot(out, count):
     s.end()
 
 
+def shared_element(out, count):
+    s = Step(out, "shared-element.ifc")
+    storeys = [s.storey("Storey %d" % k, 3.0 * k) for k in range(count)]
+    s.storeys_of_building(storeys)
+    proxy = disc_proxy(s, storeys[0], 8)
+    for storey in storeys[1:]:
+        s.contained([proxy], storey)
+    s.end()
+
+
+def shared_assembly(out, count):
+    s = Step(out, "shared-assembly.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    shared = s.add("IFCELEMENTASSEMBLY('%s',#5,'Shared assembly',$,$,#%d,$,$,$,.TRUSS.)" % (s.gid(), place))
+    proxy = disc_proxy(s, None, 8)
+    s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), shared, proxy))
+    wholes = [s.add("IFCELEMENTASSEMBLY('%s',#5,'Assembly %d',$,$,#%d,$,$,$,.TRUSS.)" % (s.gid(), k, place))
+              for k in range(count)]
+    for whole in wholes:
+        s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, shared))
+    s.contained(wholes, storey)
+    s.end()
+
+
+def assembly_lattice(out, count):
+    s = Step(out, "assembly-lattice.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    levels = [[s.add("IFCELEMENTASSEMBLY('%s',#5,'Assembly %d.%d',$,$,#%d,$,$,$,.TRUSS.)" %
+                     (s.gid(), level, k, place)) for k in range(2)] for level in range(count)]
+    for upper, lower in zip(levels, levels[1:]):
+        for whole in upper:
+            s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d,#%d))" % (s.gid(), whole, lower[0], lower[1]))
+    proxy = disc_proxy(s, None, 8)
+    for whole in levels[-1]:
+        s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, proxy))
+    s.contained(levels[0], storey)
+    s.end()
+
+
+def brep_faces(out, count):
+    s = Step(out, "brep-faces.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    rings = []
+    for z in (0.0, 3.0):
+        ring = []
+        for k in range(count):
+            angle = 2.0 * math.pi * k / count
+            ring.append(s.add("IFCCARTESIANPOINT((%s,%s,%s))" % (step_real(round(5.0 * math.cos(angle), 9)),
+                                                                 step_real(round(5.0 * math.sin(angle), 9)),
+                                                                 step_real(z))))
+        rings.append(ring)
+    bottom, top = rings
+    loops = [list(reversed(bottom)), top]
+    loops += [[bottom[k], bottom[(k + 1) % count], top[(k + 1) % count], top[k]] for k in range(count)]
+    faces = []
+    for loop in loops:
+        poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
+        bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
+        faces.append(s.add("IFCFACE((#%d))" % bound))
+    shell = s.add("IFCCLOSEDSHELL((%s))" % ",".join("#%d" % f for f in faces))
+    brep = s.add("IFCFACETEDBREP(#%d)" % shell)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Prism',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+    s.contained([proxy], storey)
+    s.end()
+
+
+def property_sets(out, count):
+    s = Step(out, "property-sets.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxy = disc_proxy(s, storey, 8)
+    for k in range(count):
+        value = s.add("IFCPROPERTYSINGLEVALUE('Value',$,IFCLABEL('%d'),$)" % k)
+        pset = s.add("IFCPROPERTYSET('%s',#5,'Pset_Generated_%d',$,(#%d))" % (s.gid(), k, value))
+        s.add("IFCRELDEFINESBYPROPERTIES('%s',#5,$,$,(#%d),#%d)" % (s.gid(), proxy, pset))
+    s.end()
+
+
+def long_string(out, count):
+    s = Step(out, "long-string.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    disc_proxy(s, storey, 8, "x" * (count * 1000000))
+    s.end()
+
+
+_XML_DEFAULT_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ex:iso_10303_28 [<!ATTLIST IfcLengthMeasure pad CDATA "{pad}">]>
+<ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://www.iai-tech.org/ifcXML/IFC2x2/FINAL" \
+version="2.0">
+<uos id="uos_1" configuration="i-ifc2x2">
+"""
+
+
+def xml_default(out, count):
+    out.write(_XML_DEFAULT_HEAD.format(pad="x" * 1000000))
+    for k in range((count + 2) // 3):
+        out.write('<IfcCartesianPoint id="i%d"><Coordinates><IfcLengthMeasure>%d.</IfcLengthMeasure>'
+                  '<IfcLengthMeasure>0.</IfcLengthMeasure><IfcLengthMeasure>0.</IfcLengthMeasure>'
+                  '</Coordinates></IfcCartesianPoint>\n' % (k + 1, k))
+    out.write("</uos>\n</ex:iso_10303_28>\n")
+
+
 _XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
 <ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
@@ -218,7 +345,9 @@ def entities(out, count):
 
 
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
-         "entities": entities, "walls-at-one-spot": walls_at_one_spot}
+         "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
+         "brep-faces": brep_faces, "property-sets": property_sets, "long-string": long_string,
+         "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot}
 
 
 def main():

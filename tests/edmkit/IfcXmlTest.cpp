@@ -479,7 +479,8 @@ TEST(IfcXmlMalformed, ExternalEntitiesAreNeverExpanded) {
 // What entities expand to is bounded whatever the file's size: an entity holds at most kMaxEntityValueChars
 // characters and a document makes at most kEntityExpansionLimit references. A longer entity stops the read at
 // its declaration, before it is expanded once, also where its references would only reach an attribute value or
-// the DTD.
+// the DTD; so does an attribute default of the DTD, which the reader copies into every element that lacks the
+// attribute.
 TEST(IfcXmlMalformed, EntitiesExpandToABoundedText) {
     auto withDoctype = [](const std::string& subset, const std::string& value, const std::string& id = "i1") {
         std::string d = Doc("<IfcActorRole id=\"" + id + "\"><Role>client</Role><Description>" + value +
@@ -502,6 +503,9 @@ TEST(IfcXmlMalformed, EntitiesExpandToABoundedText) {
          "the entity 'big' holds 100000 characters"},
         {"a parameter entity", withDoctype("<!ENTITY % big \"" + big + "\"> %big;", "x"),
          "the entity '%big' holds 100000 characters"},
+        {"an attribute default", withDoctype("<!ATTLIST Description pad CDATA \"" + big + "\">", "x"),
+         "the default of the attribute 'pad' of 'Description' holds 100000 characters, more than the 1024 an entity "
+         "may hold"},
     };
     for (const Case& c : cases) {
         Model m(0, "M", nullptr, Ifc());

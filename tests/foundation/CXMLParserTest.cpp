@@ -155,8 +155,9 @@ TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNotLoaded) {
     }
 }
 
-// An entity holds at most kMaxEntityValueChars characters, so that the references a document may make expand to a
-// bounded text: a longer one fails the parse at its declaration, wherever it would be expanded.
+// An entity, or an attribute default, holds at most kMaxEntityValueChars characters, so that the references a
+// document may make (and the elements that take the default) expand to a bounded text: a longer one fails the
+// parse at its declaration, wherever it would be expanded.
 TEST_F(XmlTest, AnEntityTooLongFailsAtItsDeclaration) {
     const std::string longest(CX_Expat_XMLParser::kMaxEntityValueChars, 'x');
     const std::string tooLong(CX_Expat_XMLParser::kMaxEntityValueChars + 1, 'x');
@@ -164,6 +165,10 @@ TEST_F(XmlTest, AnEntityTooLongFailsAtItsDeclaration) {
     for (const std::string& use : {std::string("<R>&e;</R>"), std::string("<R a=\"&e;&e;\"/>"), std::string("<R/>")})
         EXPECT_FALSE(parser.Parse("long", ("<!DOCTYPE R [<!ENTITY e \"" + tooLong + "\">]>" + use).c_str())) << use;
     EXPECT_FALSE(parser.Parse("parameter", ("<!DOCTYPE R [<!ENTITY % e \"" + tooLong + "\">]><R/>").c_str()));
+    // An attribute default is copied into every element that lacks the attribute, as an entity is expanded.
+    CX_Expat_XMLParser defaults;
+    EXPECT_FALSE(defaults.Parse("default", ("<!DOCTYPE R [<!ATTLIST R a CDATA \"" + tooLong + "\">]><R/>").c_str()));
+    EXPECT_TRUE(defaults.Parse("longest default", ("<!DOCTYPE R [<!ATTLIST R a CDATA \"" + longest + "\">]><R/>").c_str()));
     // The parser reads the next document as before.
     ASSERT_TRUE(parser.Parse("longest", ("<!DOCTYPE R [<!ENTITY e \"" + longest + "\">]><R>&e;&e;</R>").c_str()));
     const int32_t root = parser.FindTag("R", 0);

@@ -722,3 +722,47 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
     EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
     EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
 }
+// An object that the file lists under several parents (a proxy contained in two storeys, an assembly aggregated
+// by a thousand others, assemblies aggregated as a lattice, two per level, each aggregating both of the next) is
+// imported once, with a warning line for every further path naming it and both parents. The lattice is 30
+// levels deep: 2^30 paths, so the import ends only if it visits each object once.
+TEST_F(HostileImportThroughAppTest, AnObjectReachedOnManyPathsIsImportedOnce) {
+    const fs::path generator = fs::path(IFC2X2_SOURCE_DIR) / "bench" / "bounded" / "bounded_files.py";
+    struct Case {
+        const char* kind;
+        int count;
+        const char* processed;   // the report's totals
+        int furtherPaths;        // warning lines
+        const char* warning;     // one of them
+    };
+    const Case cases[] = {
+        {"shared-element", 2, "Processed: 1, failed: 0, not converted to QV element: 0", 1,
+         "Warning: #\\d+ \\(IfcBuildingElementProxy\\) is reached through #\\d+ \\(IfcBuildingStorey\\) and again "
+         "through #\\d+ \\(IfcBuildingStorey\\); it is imported once\n"},
+        {"shared-assembly", 1000, "Processed: 1002, failed: 0, not converted to QV element: 1001", 999,
+         "Warning: #106 \\(IfcElementAssembly\\) is reached through #\\d+ \\(IfcElementAssembly\\) and again "
+         "through #\\d+ \\(IfcElementAssembly\\); it is imported once\n"},
+        {"assembly-lattice", 30, "Processed: 61, failed: 0, not converted to QV element: 60", 59,
+         "Warning: #\\d+ \\(IfcBuildingElementProxy\\) is reached through #\\d+ \\(IfcElementAssembly\\) and "
+         "again through #\\d+ \\(IfcElementAssembly\\); it is imported once\n"},
+    };
+    auto countOf = [](const std::string& text, const std::regex& pattern) {
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string name = c.kind;
+        ASSERT_EQ(RunCommand("python3 '" + generator.string() + "' " + name + " " + std::to_string(c.count) + " '" +
+                             Path(name + ".ifc") + "'"),
+                  0);
+        ASSERT_EQ(Run("import '" + Path(name + ".ifc") + "' -o '" + Path(name + ".json") + "'", name), 0)
+            << Output(name);
+        const std::string report = Output(name);
+        EXPECT_NE(report.find(c.processed), std::string::npos) << report;
+        EXPECT_EQ(countOf(report, std::regex("Warning: #[^\n]*; it is imported once\n")), c.furtherPaths);
+        EXPECT_TRUE(std::regex_search(report, std::regex(c.warning))) << report;
+        EXPECT_EQ(countOf(Exported(name + ".json"), std::regex("\"type\": \"object\"")), 1);
+        ASSERT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(name + "-again.ifc") + "'"), 0);
+        EXPECT_EQ(test_support::IfcCheckerReport(folder_ / (name + "-again.ifc")), "");
+    }
+}

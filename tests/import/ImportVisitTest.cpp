@@ -32,15 +32,16 @@ TEST_F(IfcModelTest, AVisitHandsTheObjectAndTheCallersContextToItsImporter) {
     RecordingImporters importers;
     services::ScopedService<services::ElementCommands> scoped(importers);
     IfcWall_Hnd wall(New("IfcWall"));
+    IfcWall_Hnd otherWall(New("IfcWall"));
     CXIfcImporter importer;
-    // Seen through its supertypes' handles, the wall still goes to the wall importer.
+    // Seen through its supertypes' handles, a wall still goes to the wall importer.
     IfcProduct_Hnd product(wall);
     import::ImportVisit(product, importer);
-    IfcObject_Hnd object(wall);
+    IfcObject_Hnd object(otherWall);
     import::ImportVisit(object, importer);
     EXPECT_EQ(importers.kinds, (std::vector<services::ImporterKind>{services::ImporterKind::Wall,
                                                                      services::ImporterKind::Wall}));
-    EXPECT_EQ(importers.instances, (std::vector<SdaiInstance>{wall.GetInstanceId(), wall.GetInstanceId()}));
+    EXPECT_EQ(importers.instances, (std::vector<SdaiInstance>{wall.GetInstanceId(), otherWall.GetInstanceId()}));
     EXPECT_EQ(importers.contexts, (std::vector<const CXIfcImporter*>{&importer, &importer}));
 }
 

@@ -365,6 +365,9 @@ void ImportContainerParts(const IfcAnyHandle& container, CXIfcImporter& importer
                 import::ImportVisit(object, importer);
                 continue;
             }
+            // A part that another relation or the storey listed already is made once.
+            if (!importer.FirstReach(object, container))
+                continue;
             // Each part has a record of its own in the import's trace, which its result completes.
             importer.TraceVisited(object);
             if (!taken->throughTable) {

@@ -198,10 +198,12 @@ void ImportOneSite(CXIfcImporter& importer, std::vector<SdaiInstance>& path) {
             if (!element.IsValid() || element.IsDeletedObject())
                 continue;
             if (IsIfcBuilding(element)) {
+                if (!importer.FirstReach(element, site))
+                    continue;
                 importer.building = AsIfcBuilding(element);
                 import::ImportBuilding(importer);
             } else {
-                import::ImportVisit(element, importer);
+                import::ImportVisit(element, importer, site);
             }
         }
     }
@@ -222,6 +224,9 @@ void ImportSiteParts(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vect
             IfcObject_Hnd part = parts[p];
             if (!part.IsValid() || part.IsDeletedObject())
                 continue;
+            // A building, site or storey that an earlier relation listed is imported once.
+            if ((IsIfcBuilding(part) || IsIfcSite(part) || IsIfcBuildingStorey(part)) && !importer.FirstReach(part, site))
+                continue;
             if (IsIfcBuilding(part)) {
                 importer.building = AsIfcBuilding(part);
                 import::ImportBuilding(importer);
@@ -236,7 +241,7 @@ void ImportSiteParts(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vect
                 import::ImportStorey(importer);
                 import::ProcessStoreyContent(importer);
             } else {
-                import::ImportVisit(part, importer);
+                import::ImportVisit(part, importer, site);
             }
         }
     }

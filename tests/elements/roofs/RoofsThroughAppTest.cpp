@@ -283,7 +283,10 @@ TEST_F(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
                   &report),
               0)
         << report;
-    EXPECT_TRUE(Contains(report, "The container #50 is part of itself")) << report;
+    // The outer stair, reached again as a part of the inner one, is not imported a second time.
+    EXPECT_TRUE(Contains(report, "Warning: #50 \\(IfcStair\\) is reached through #24 \\(IfcBuildingStorey\\) and "
+                                 "again through #51 \\(IfcStair\\); it is imported once"))
+        << report;
     const json back = json::parse(ReadText(folder / "stairs.json"));
     int flights = 0;
     for (const json& e : back["elements"])

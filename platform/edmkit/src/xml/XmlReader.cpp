@@ -546,6 +546,21 @@ public:
         throw StopReading{};
     }
 
+    // An attribute default of the DTD is copied into every element of its name that lacks the attribute, as an
+    // entity is at every reference, but without counting against the cap on references: it is held to the same
+    // bound as an internal entity's text, so that what the defaults add stays within a fixed amount per element.
+    void attributeDecl(const XMLCh* const elementName, const XMLCh* const attributeName, const XMLCh* const,
+                       const XMLCh* const, const XMLCh* const value) override {
+        const size_t length = value ? View(value).size() : 0;
+        if (failed_ || length <= kMaxEntityValueChars) return;
+        uint32_t l = 0, c = 0;
+        Where(l, c);
+        Fail(l, c, "the default of the attribute '" + Narrow(attributeName) + "' of '" + Narrow(elementName) +
+                       "' holds " + std::to_string(length) + " characters, more than the " +
+                       std::to_string(kMaxEntityValueChars) + " an entity may hold");
+        throw StopReading{};
+    }
+
 private:
     // ---- Errors ------------------------------------------------------------------------------------------
 
