@@ -291,6 +291,7 @@ TEST_F(EdmSessionTest, IfcXmlRoundTrip) {
         created = created || std::string(edmiGetCallLogEntry(i)) == "edmiCreateXMLConfiguration";
     edmiSetCallLog(sdaiFALSE);
     EXPECT_FALSE(created);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(root_ / "again.ifcxml"));
 
     strcpy(record_.modelName, "FromXml");
     ASSERT_TRUE(session.ReadXmlFile(record_, file.c_str(), nullptr));
@@ -316,6 +317,7 @@ TEST_F(EdmSessionTest, IfcXmlWriteOfModelWithoutHeaderModelLogsOnce) {
     std::string log = TakeLog();
     EXPECT_NE(log.find("-- SDAIOpenModelBN"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error", log.find("Error") + 1), std::string::npos) << log;
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(root_ / "x.ifcxml"));
 }
 
 } // namespace

@@ -476,6 +476,7 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
         EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / (again + ".ifc")));
         EXPECT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again + ".ifcxml") + "'"), 0);
         EXPECT_EQ(Exported(again + ".ifcxml").find(">NaN<"), std::string::npos);
+        EXPECT_TRUE(test_support::PassesIfcXmlValidator(folder_ / (again + ".ifcxml")));
     }
 
     // A project whose stored tree holds a NaN size (made before the import refused one): the export names the
