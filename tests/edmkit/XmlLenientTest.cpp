@@ -124,7 +124,8 @@ TEST_F(XmlLenient, NumbersThatAreNotFiniteAreLeftOutAndNamed) {
                                  "(i4): expected a finite number (IfcLengthMeasure) for Elevation, found \"NaN\"",
                                  "(i5): expected a finite number (IfcLengthMeasure) for NominalValue, found \"INF\""})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
-    EXPECT_EQ(ById(m, 1).Words()[0].aggr->size, 0u);
+    // A list member that does not read leaves the whole list unset, not a list with the others moved up.
+    EXPECT_EQ(ById(m, 1).Codes()[0], code::Unset); // Coordinates
     EXPECT_EQ(ById(m, 4).Codes()[9], code::Unset); // Elevation
 }
 

@@ -227,7 +227,7 @@ TEST_F(EdmDialogsTest, AnOlderSchemaNameIsReadFromAPatchedCopy) {
         {"final name in small letters", header + "FILE_SCHEMA(('ifc2x2_final'));\n" + body, false},
         {"older name, the final one in the description", mentioning + "FILE_SCHEMA(('IFC2X2'));\n" + body, true},
         {"another schema", header + "FILE_SCHEMA(('IFC4'));\n" + body, false},
-        {"beyond the window", header + std::string(2000, ' ') + "FILE_SCHEMA(('IFC2X2'));\n" + body, false},
+        {"behind a long header", header + std::string(2000, ' ') + "FILE_SCHEMA(('IFC2X2'));\n" + body, true},
         {"short", "FILE_SCHEMA(('IFC2X2'));", false},
     };
     for (const PatchCase& c : cases) {
