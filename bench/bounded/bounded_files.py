@@ -310,8 +310,9 @@ def long_string(out, count):
     s.end()
 
 
-_XML_DEFAULT_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE ex:iso_10303_28 [<!ATTLIST IfcLengthMeasure pad CDATA "{pad}">]>
+# The head of an ifcXML file whose DTD holds the internal subset given (an entity, an attribute list).
+_XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ex:iso_10303_28 [{subset}]>
 <ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
 xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://www.iai-tech.org/ifcXML/IFC2x2/FINAL" \
 version="2.0">
@@ -320,7 +321,7 @@ version="2.0">
 
 
 def xml_default(out, count):
-    out.write(_XML_DEFAULT_HEAD.format(pad="x" * 1000000))
+    out.write(_XML_HEAD.format(subset='<!ATTLIST IfcLengthMeasure pad CDATA "%s">' % ("x" * 1000000)))
     for k in range((count + 2) // 3):
         out.write('<IfcCartesianPoint id="i%d"><Coordinates><IfcLengthMeasure>%d.</IfcLengthMeasure>'
                   '<IfcLengthMeasure>0.</IfcLengthMeasure><IfcLengthMeasure>0.</IfcLengthMeasure>'
@@ -328,17 +329,8 @@ def xml_default(out, count):
     out.write("</uos>\n</ex:iso_10303_28>\n")
 
 
-_XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
-<ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
-xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://www.iai-tech.org/ifcXML/IFC2x2/FINAL" \
-version="2.0">
-<uos id="uos_1" configuration="i-ifc2x2">
-"""
-
-
 def entities(out, count):
-    out.write(_XML_HEAD.format(big="x" * 100000))
+    out.write(_XML_HEAD.format(subset='<!ENTITY big "%s">' % ("x" * 100000)))
     for k in range(count):
         out.write('<IfcPerson id="i%d"><FamilyName>&big;</FamilyName></IfcPerson>\n' % (k + 1))
     out.write("</uos>\n</ex:iso_10303_28>\n")
