@@ -310,6 +310,23 @@ void SplitIntoFaceBodies(IndexList& loops, IndexList& faceStarts, IndexList& bod
 // positive volume). True when the loops then pair every edge; otherwise (an edge of one face only, or of more than
 // two, or faces that no turning makes agree) the loops are left as they were and the answer is false.
 // Notation: loops is the face list's own loop list (-1 before a hole, -2 after a face), points its vertices.
+// Calls visit(k, a, b) for each loop entry k in [begin, end) that holds a vertex a: b is the next vertex of its
+// loop, the loop's first after its last (a negative entry ends a loop).
+template <typename Visit>
+void ForEachLoopEdge(const IndexList& loops, int32_t begin, int32_t end, Visit visit) {
+    for (int32_t k = begin, first = -1; k < end; ++k) {
+        const int32_t a = loops.At(k);
+        if (a < 0) {
+            first = -1;
+            continue;
+        }
+        if (first < 0)
+            first = a;
+        const int32_t next = k + 1 < end ? loops.At(k + 1) : kLoopFace;
+        visit(k, a, next < 0 ? first : next);
+    }
+}
+
 bool OrientShellFaces(IndexList& loops, const PointList& points) {
     struct Face {
         int32_t begin, end; // the face's entries, its -2 excluded
@@ -328,21 +345,10 @@ bool OrientShellFaces(IndexList& loops, const PointList& points) {
     };
     std::unordered_map<CXEdge, std::vector<Use>, CXEdgeHasher> uses;
     for (int32_t f = 0; f < int32_t(faces.size()); ++f) {
-        int32_t loopFirst = -1;
-        for (int32_t k = faces[size_t(f)].begin; k < faces[size_t(f)].end; ++k) {
-            const int32_t a = loops.At(k);
-            if (a < 0) {
-                loopFirst = -1;
-                continue;
-            }
-            if (loopFirst < 0)
-                loopFirst = a;
-            const int32_t next = k + 1 < faces[size_t(f)].end ? loops.At(k + 1) : kLoopFace;
-            const int32_t b = next < 0 ? loopFirst : next;
-            if (a == b)
-                continue;
-            uses[CXEdge{std::min(a, b), std::max(a, b)}].push_back(Use{f, a < b});
-        }
+        ForEachLoopEdge(loops, faces[size_t(f)].begin, faces[size_t(f)].end, [&](int32_t, int32_t a, int32_t b) {
+            if (a != b)
+                uses[CXEdge{std::min(a, b), std::max(a, b)}].push_back(Use{f, a < b});
+        });
     }
     for (const auto& [edge, list] : uses)
         if (list.size() != 2)
@@ -434,22 +440,13 @@ bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
     std::unordered_map<CXEdge, int32_t, CXEdgeHasher> directed;
     std::vector<int32_t> used;
     edges.resize(size_t(loops.GetCount()), Edge{-1, -1});
-    for (int32_t k = 0, first = -1; k < loops.GetCount(); ++k) {
-        const int32_t a = loops.At(k);
-        if (a < 0) {
-            first = -1;
-            continue;
-        }
-        if (first < 0)
-            first = k;
-        const int32_t next = k + 1 < loops.GetCount() ? loops.At(k + 1) : kLoopFace;
-        const int32_t b = next < 0 ? loops.At(first) : next;
+    ForEachLoopEdge(loops, 0, loops.GetCount(), [&](int32_t k, int32_t a, int32_t b) {
         if (a == b || a >= points.GetCount() || b >= points.GetCount())
-            continue;
+            return;
         edges[size_t(k)] = Edge{a, b};
         ++directed[CXEdge{a, b}];
         used.push_back(a);
-    }
+    });
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     // Candidates are looked up by x, so that an edge tests only the vertices of its own x range.
