@@ -88,9 +88,12 @@ IfcAggregate* IfcAggregate::Clone() const {
 void IfcAggregate::Assign(const IfcAggregate& other) {
     if (&other == this)
         return;
-    // Clearing an aggregate that the other shares would empty the other too.
+    // The old aggregate is let go as on destruction, not cleared: clearing would delete it under every list
+    // that still shares it (a copy made earlier, the list the other was cloned from), while the last sharer
+    // to go deletes it anyway when its lists own it.
     if (!holder_ || holder_ != other.holder_) {
-        Clear();
+        if (holder_)
+            holder_->deleteOnRelease = destroyDeletes_;
         ReleaseHolder(holder_);
         holder_ = other.holder_;
         AcquireHolder(holder_);

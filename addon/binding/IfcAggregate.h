@@ -51,6 +51,8 @@ public:
     static IfcAggregate* BindOptional(int32_t elementCode, SdaiAggr aggregate);
 
     IfcAggregate* Clone() const;
+    // Shares the other's aggregate and copies its codes and flags; the old aggregate stays with the lists
+    // that still share it and goes with the last of them.
     void Assign(const IfcAggregate& other);
     static void Release(IfcAggregate* aggregate);
 

@@ -137,14 +137,17 @@ public:
     }
     T operator*() const { return Current(); }
 
-    // Walks from the first member until one equals the handle; the iterator stays on it.
+    // Walks from the first member until one names the handle's instance; the iterator stays on it.
+    // Only the instance is compared: a member comes out with the entity of T's class, while the handle sought
+    // carries whatever its maker stored (a created wall its own entity, an attribute's reference the declared
+    // one), so comparing both ids would never find an instance made on another road.
     // A member template, so that explicit instances over selects and values leave it out.
     template <class H = T, std::enable_if_t<std::is_base_of_v<IfcAnyHandle, H>, int> = 0>
     bool Find(const IfcAnyHandle& handle) {
         if (!Restart())
             return false;
         do {
-            if (Current() == handle)
+            if (Current().IsSameInstance(handle) == kIfcTrue)
                 return true;
         } while (Next());
         return false;

@@ -7,6 +7,7 @@
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/generated/IfcTypedLists.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcProject.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,33 @@ TEST_F(IfcAggregateTest, ClearDeletesForAllSharersAndTheNextAppendStartsAgain) {
     EXPECT_EQ(list->GetMemberCount(), 1);
     IfcAggregate::Release(list);
     IfcAggregate::Release(clone);
+}
+
+TEST_F(IfcAggregateTest, AssigningAnotherListLeavesTheOldSharersTheirMembers) {
+    // A typed list copied from another shares its aggregate; giving the copy a third list must not empty the
+    // first, and the old aggregate still goes once with its last sharer.
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> first;
+    ASSERT_TRUE(first.AddHandle(NewPoint()));
+    ASSERT_TRUE(first.AddHandle(NewPoint()));
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> other;
+    ASSERT_TRUE(other.AddHandle(NewPoint()));
+    {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> copy(first);
+        copy = other;
+        EXPECT_EQ(copy.GetMemberCount(), 1);
+    }
+    EXPECT_EQ(first.GetMemberCount(), 2);
+    EXPECT_EQ(first[1].IsValid(), true);
+    auto calls = CallsDuring([&] { first.Release(); });
+    EXPECT_EQ(Count(calls, "edmiDeleteAggr"), 1);
+    EXPECT_EQ(other.GetMemberCount(), 1);
+
+    // A list that owned its aggregate alone gives it up at once.
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> alone;
+    ASSERT_TRUE(alone.AddHandle(NewPoint()));
+    calls = CallsDuring([&] { alone = other; });
+    EXPECT_EQ(Count(calls, "edmiDeleteAggr"), 1);
+    EXPECT_EQ(alone.GetMemberCount(), 1);
 }
 
 TEST_F(IfcAggregateTest, AssigningBetweenSharersKeepsTheMembers) {
@@ -209,6 +237,19 @@ TEST_F(IfcAggregateTest, TypedIteratorFindsAHandle) {
     EXPECT_EQ((*it).GetInstanceId(), project.GetInstanceId());
     EXPECT_FALSE(it.Find(IfcRoot_Hnd(New("IfcBuildingStorey"))));
     EXPECT_EQ(roots[1].GetInstanceId(), project.GetInstanceId());
+
+    // The instance decides, not the class of the handle sought: handles of other classes, or made from the
+    // bare instance, that name the project are found on it.
+    IfcProject_Hnd asProject(project.GetInstanceId());
+    IfcAnyHandle untyped(project.GetInstanceId());
+    const IfcAnyHandle* soughtHandles[] = {&asProject, &untyped};
+    for (const IfcAnyHandle* sought : soughtHandles) {
+        ASSERT_TRUE(it.Restart());
+        ASSERT_TRUE(it.Next());
+        ASSERT_TRUE(it.Find(*sought));
+        EXPECT_EQ((*it).GetInstanceId(), project.GetInstanceId());
+    }
+    EXPECT_FALSE(it.Find(IfcProject_Hnd()));
 }
 
 TEST_F(IfcAggregateTest, ValueListsReadTheirMembers) {
