@@ -236,7 +236,10 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
          ", " + count + ");\n    if (IfcRowIsComplete(entity, " + cellArgs + ", " + count + "))\n        " +
          CompleteName(b.stem) + " = entity;\n    return entity;\n}\n\n";
     // Constructors (the others are inline in the header): every level runs its own lookup; the default one
-    // stores its entity last, so a finished object holds the most derived class's definition.
+    // stores its entity last, so a finished object holds the most derived class's definition. Keeping the
+    // root-most definition instead (store only while the id is 0) would make the empty handles of all classes
+    // under one root equal, and the members a typed iterator or an extent collector hands out would carry
+    // the root's entity rather than their list's.
     c += I + "::" + I + "(const " + I + "& other) : " + I + "(static_cast<const IfcAnyHandle_Imp&>(other)) {}\n";
     c += "SdaiEntity " + I + "::GetEntityDefinition() const { return " + LookupName(b.stem) + "(); }\n";
     c += "IfcAnyHandle_Imp* " + I + "::Clone() const { return new " + I + "(*this); }\n";
