@@ -84,11 +84,10 @@ public:
             own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
             scratch_ = own_.get();
         }
-        // Emptied as popping each piece does: the pages and their faces stay for the next pair.
-        while (scratch_->covered.Pop()) {
-        }
-        while (scratch_->remainder.Pop()) {
-        }
+        // Emptied as popping each piece does: the pages and their faces stay for the next pair, each face keeping
+        // its lists' blocks for the piece made in its place (a piece is copied where it is kept).
+        EmptyKeepingFaces(scratch_->covered);
+        EmptyKeepingFaces(scratch_->remainder);
         scratch_->ops.Start(geo::CXFace3DOperations::PairChecked{}, faceA, faceB, ids...);
         return scratch_->ops;
     }
@@ -96,6 +95,13 @@ public:
     CXPieceList& Remainder() { return scratch_->remainder; }
 
 private:
+    static void EmptyKeepingFaces(CXPieceList& pieces) {
+        for (int32_t k = 0; k < pieces.GetCount(); ++k)
+            pieces.At(k).KeepBlocks();
+        while (pieces.Pop()) {
+        }
+    }
+
     CXFacePairScratchScope::Scratch* scratch_;
     std::unique_ptr<CXFacePairScratchScope::Scratch> own_;
 };
