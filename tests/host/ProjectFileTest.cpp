@@ -373,8 +373,9 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         for (size_t k = 0; k < told.size(); ++k) {
             EXPECT_EQ(told[k].second, size_t(c.count));
             EXPECT_LE(told[k].first, told[k].second);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_GE(told[k].first, told[k - 1].first);
+            }
         }
         EXPECT_EQ(told.back().first, size_t(c.count)) << "the end of the save is told";
         EXPECT_GE(told.size(), size_t(c.count / 4096 + 1)) << "a large save is told on the way";
