@@ -46,6 +46,8 @@ constexpr int32_t kMergeRequest = 3; // the host's "merge" file handler: the fil
 constexpr int32_t kCommandRequestFailed = -1;
 constexpr int32_t kMaxPumpRounds = 100000; // actions handed to modeless dialogs after a menu command
 constexpr size_t kMaxAnswersBytes = size_t(16) << 20; // an answers file, read whole before the run
+constexpr const char* kSavingTitle = "Saving the project";
+constexpr int32_t kSaveProgressSteps = 100; // the save's progress: one step per percent of the elements written
 
 void PrintUsage(FILE* out) {
     std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
@@ -120,11 +122,29 @@ host::EchoConsole StandardErrorConsole() {
     return console;
 }
 
-// Saves the run's project so that the next run finds the library parts this run created.
+// Saves the run's project so that the next run finds the library parts this run created. A project of many
+// elements takes a while to write: the host's progress window shows it, one step per percent of the elements,
+// as it shows the add-on's runs (the progress line and --progress-log see it).
 bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
     host::SaveChanges changes;
-    return runHost.SavingChanges(changes, error) &&
-           host::SaveProject(file, runHost.CurrentProject(), error, &changes);
+    if (!runHost.SavingChanges(changes, error))
+        return false;
+    host::Interaction& window = runHost.UserInteraction();
+    window.ProgressOpen(kSavingTitle, 1);
+    window.ProgressPhase(kSavingTitle, kSaveProgressSteps);
+    int32_t shown = 0;
+    const bool saved = host::SaveProject(file, runHost.CurrentProject(), error, &changes,
+                                         [&](size_t written, size_t total) {
+                                             if (total == 0)
+                                                 return;
+                                             const int32_t step = int32_t(written * kSaveProgressSteps / total);
+                                             if (step > shown) {
+                                                 shown = step;
+                                                 window.ProgressValue(shown);
+                                             }
+                                         });
+    window.ProgressClose();
+    return saved;
 }
 
 // A menu item or tool type of the command line: a whole number from 1 to 1000; none for any other text.

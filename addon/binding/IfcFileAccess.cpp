@@ -91,6 +91,34 @@ private:
     int32_t shown_ = 0;
 };
 
+// The progress window of storing the model a read left open: the read's title, a phase of its own, one step per
+// percent of the instances written.
+class StoreProgressBar {
+public:
+    StoreProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {
+        progress_.Start(CXString(kPhaseStoreModel), kReadProgressSteps);
+        EdmSetModelStoreProgress(&StoreProgressBar::Tell, this);
+    }
+    ~StoreProgressBar() { EdmSetModelStoreProgress(nullptr, nullptr); }
+    StoreProgressBar(const StoreProgressBar&) = delete;
+    StoreProgressBar& operator=(const StoreProgressBar&) = delete;
+
+private:
+    static void Tell(int64_t done, int64_t total, void* user) {
+        auto* bar = static_cast<StoreProgressBar*>(user);
+        if (total <= 0)
+            return;
+        const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
+        if (step > bar->shown_) {
+            bar->shown_ = int32_t(step);
+            bar->progress_.SetValue(bar->shown_);
+        }
+    }
+
+    CXProgress progress_;
+    int32_t shown_ = 0;
+};
+
 // The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
 void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
     const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
@@ -515,6 +543,11 @@ void RemovePatchedCopy(const char* source, const std::string& read) {
     std::error_code ec;
     fs::remove(fs::path(read), ec);
     shell::ForgetTemporary(read.c_str());
+}
+
+void CloseReadModel(IfcFile& file) {
+    const StoreProgressBar bar;
+    file.Close();
 }
 
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {

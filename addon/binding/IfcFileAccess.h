@@ -31,6 +31,7 @@ inline constexpr int32_t kWritingStepLabel = 122; // "Writing the STEP file"
 inline constexpr int32_t kReadProgressSteps = 100;
 inline constexpr const char* kReadingPhaseText = "Reading the file";
 inline constexpr const char* kPhaseOpenModel = "Opening the model";
+inline constexpr const char* kPhaseStoreModel = "Storing the model";
 // How many kinds of repairs of a lenient read the report shows before it counts the rest.
 inline constexpr int32_t kMaxLenientLinesShown = 200;
 // The file beside the import's trace that holds every line of a lenient read's report.
@@ -43,6 +44,12 @@ inline constexpr const char* kReaderReportFile = "reader_report.txt";
 // and why; a database that cannot be opened, an error alert. On every failure the file is released and `file`
 // stays empty. User-interface thread; does not throw.
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask);
+// Closes the model a read left open (ReadStepFileToModel) when the import is done with it. Closing stores what the
+// read and the import put into the model into the local database, which takes as long as a large file's read:
+// the read's progress window shows it again, one step per percent of the instances written. A store that fails
+// is logged as every toolkit error is (the model then stays open, nothing of it dropped). User-interface thread;
+// does not throw.
+void CloseReadModel(IfcFile& file);
 // Creates an empty model of the record's database for an export; true with the file in `file`. `ask` shows
 // the database dialog (with the keep-numbers box) first.
 bool CreateStepWriteModel(std::unique_ptr<IfcFile>& file, bool ask);

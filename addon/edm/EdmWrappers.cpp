@@ -342,6 +342,9 @@ bool gLenientReading = false;
 void EdmSetLenientReading(bool lenient) { gLenientReading = lenient; }
 void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user) { edmiSetStepReadProgress(progress, user); }
 void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user) { edmiSetModelOpenProgress(progress, user); }
+void EdmSetModelStoreProgress(EdmModelOpenProgressFn progress, void* user) {
+    edmiSetModelStoreProgress(progress, user);
+}
 bool EdmLenientReading() { return gLenientReading; }
 
 int32_t EdmReadReportCount(bool xml) {

@@ -127,6 +127,9 @@ void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user);
 // instances, with `user`; it must not call the data manager. Null switches it off.
 using EdmModelOpenProgressFn = void (*)(int64_t done, int64_t total, void* user);
 void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user);
+// The progress of storing a changed model into its database folder (closing it): `progress` is told the
+// instances written of all, every few thousand, with `user`; the same rules. Null switches it off.
+void EdmSetModelStoreProgress(EdmModelOpenProgressFn progress, void* user);
 int32_t EdmReadReportCount(bool xml);
 const char* EdmReadReportLine(bool xml, int32_t index);
 const char* EdmLastReadErrorText(bool xml);

@@ -21,6 +21,11 @@ struct FaceSpan {
 std::vector<FaceSpan> FaceSpans(const IndexList& loops) {
     std::vector<FaceSpan> faces;
     int32_t n = loops.GetCount(), k = 0;
+    // Sized once to the face ends (at least one a span): the list is not grown face by face.
+    int32_t ends = 0;
+    for (int32_t i = 0; i < n; ++i)
+        ends += loops.At(i) <= kLoopFace ? 1 : 0;
+    faces.reserve(size_t(ends + 1));
     while (k < n) {
         if (loops.At(k) < 0) {
             ++k;

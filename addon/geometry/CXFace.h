@@ -48,6 +48,13 @@ public:
     CXFace2D& operator=(const CXFace2D& other);
     virtual ~CXFace2D() = default;
 
+    // A scratch face, set again and again: its lists keep their blocks (CXFaceArray::KeepBlock).
+    void KeepBlocks() {
+        points.KeepBlock();
+        indexList.KeepBlock();
+        holeStarts.KeepBlock();
+    }
+
     // ---- Building ----
     void Clear();
     void AddPoint(const Vec3& p);

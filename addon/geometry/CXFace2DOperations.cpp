@@ -62,6 +62,14 @@ private:
     const T* page = nullptr;
 };
 
+// Drops a list's elements and keeps its pages (as popping each does): a graph filled again pair after pair asks for
+// no new page.
+template <class T>
+void EmptyKeepingPages(CXPagedArray<T>& list) {
+    while (list.Pop()) {
+    }
+}
+
 // The loops of a face as lists of point indices.
 std::vector<std::vector<int32_t>> FaceLoops(const CXFace2D& face) {
     std::vector<std::vector<int32_t>> loops(1);
@@ -157,6 +165,17 @@ bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int
     }
 }
 
+void CXFace2DOperations::Reset() {
+    graphBuilt = false;
+    graphPrepared = false;
+    relation = 0;
+    failed = false;
+    EmptyKeepingPages(vertices);
+    EmptyKeepingPages(edges);
+    loopFirstEdges.clear();
+    pendingHoles.clear();
+}
+
 bool CXFace2DOperations::SetFaces(const CXFace2D& a, const CXFace2D& b) {
     failed = true;
     if (a.GetPointCount() <= 2 || b.GetPointCount() <= 2 || !a.ComputeAreaNormal() || !b.ComputeAreaNormal())
@@ -200,7 +219,8 @@ bool CXFace2DOperations::IsLoopCounterClockwise(int32_t e, bool mark) {
 }
 
 void CXFace2DOperations::ReverseLoop(int32_t e, std::vector<bool>* bits) {
-    std::vector<int32_t> loop{e};
+    std::vector<int32_t>& loop = scratchLoopEdges;
+    loop.assign(1, e);
     for (int32_t current = edges.At(e).next; current != e && int32_t(loop.size()) < edges.GetCount();
          current = edges.At(current).next)
         loop.push_back(current);
@@ -395,7 +415,8 @@ bool CXFace2DOperations::Prepare() {
 }
 
 void CXFace2DOperations::PrepareDifference() {
-    std::vector<bool> reversed(size_t(edges.GetCount()), false);
+    std::vector<bool>& reversed = scratchReversed;
+    reversed.assign(size_t(edges.GetCount()), false);
     for (int32_t e = 0; e < edges.GetCount(); ++e)
         if (!IsAEdge(e) && !reversed[size_t(e)])
             ReverseLoop(e, &reversed);

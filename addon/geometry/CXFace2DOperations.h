@@ -55,11 +55,17 @@ struct CXFaceEdgeInfo {
 
 class CXFace2DOperations {
 public:
-    CXFace2DOperations() = default;
+    CXFace2DOperations() {
+        faceA.KeepBlocks();
+        faceB.KeepBlocks();
+    }
     CXFace2DOperations(const CXFace2DOperations&) = delete;
     CXFace2DOperations& operator=(const CXFace2DOperations&) = delete;
     virtual ~CXFace2DOperations() = default;
 
+    // Forgets the faces and the graph of the last pair, keeping the graph's pages and the lists' room for the
+    // next SetFaces: one operation serves pair after pair without asking for memory again.
+    void Reset();
     bool SetFaces(const CXFace2D& a, const CXFace2D& b);
     bool Intersect(CXPagedArray<CXFace2D>& result);
     bool Subtract(CXPagedArray<CXFace2D>& result);
@@ -125,6 +131,10 @@ private:
     // Scratch of IsPointInsideFace, reused from call to call.
     mutable std::vector<bool> scratchSeen;
     mutable std::vector<Vec3> scratchLoop;
+    // Scratch of PrepareDifference: the edges whose loop it turned.
+    std::vector<bool> scratchReversed;
+    // Scratch of ReverseLoop: the edges of the loop it turns.
+    std::vector<int32_t> scratchLoopEdges;
     // Scratch of ClassifyEdges: the unit plan direction of every edge.
     std::vector<Vec3> scratchDirections;
     bool failed = false;

@@ -69,9 +69,31 @@ CXFace3DOperations::CXFace3DOperations(PairChecked, const CXFace3D& faceA, const
     Prepare(faceA, faceB);
 }
 
+CXFace3DOperations::CXFace3DOperations() {
+    planeTran.SetIdentity();
+    movedB.KeepBlocks();
+}
+
+void CXFace3DOperations::Start(PairChecked, const CXFace3D& faceA, const CXFace3D& faceB, int32_t typeIdA,
+                               int32_t indexA, int32_t faceIndexA, int32_t typeIdB, int32_t indexB,
+                               int32_t faceIndexB) {
+    Reset();
+    ready = false;
+    planeTran.SetIdentity();
+    bodyIndexA = faceA.bodyIndex;
+    bodyIndexB = faceB.bodyIndex;
+    this->typeIdA = typeIdA;
+    this->indexA = indexA;
+    this->faceIndexA = faceIndexA;
+    this->typeIdB = typeIdB;
+    this->indexB = indexB;
+    this->faceIndexB = faceIndexB;
+    Prepare(faceA, faceB);
+}
+
 void CXFace3DOperations::Prepare(const CXFace3D& faceA, const CXFace3D& faceB) {
-    CXFace3D copy(faceB);
-    if (copy.MoveToPlaneOf(faceA) && SetFaces(faceA, copy)) {
+    movedB = faceB;
+    if (movedB.MoveToPlaneOf(faceA) && SetFaces(faceA, movedB)) {
         planeTran = faceA.planeTran;
         ready = true;
     }

@@ -23,6 +23,12 @@ public:
     CXFace3DOperations(PairChecked, const CXFace3D& faceA, const CXFace3D& faceB, int32_t typeIdA = -1,
                        int32_t indexA = -1, int32_t faceIndexA = -1, int32_t typeIdB = -1, int32_t indexB = -1,
                        int32_t faceIndexB = -1);
+    // An operation made once and started for pair after pair (Start): the scratch of a pass that compares many
+    // face pairs, whose graph pages, lists and face copies are kept from one pair to the next.
+    CXFace3DOperations();
+    // As the PairChecked constructor, on this operation: whatever the last pair left is forgotten first.
+    void Start(PairChecked, const CXFace3D& faceA, const CXFace3D& faceB, int32_t typeIdA = -1, int32_t indexA = -1,
+               int32_t faceIndexA = -1, int32_t typeIdB = -1, int32_t indexB = -1, int32_t faceIndexB = -1);
     ~CXFace3DOperations() override = default;
 
     // True when the operation of these faces and limits would intersect to nothing and succeed: B is not opposite
@@ -50,6 +56,9 @@ private:
     // Moves B into A's plane and hands both to the planar operations; ready when that succeeded.
     void Prepare(const CXFace3D& faceA, const CXFace3D& faceB);
     bool Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out);
+
+    // B moved into A's plane, kept with its lists' room for the next pair.
+    CXFace3D movedB;
 };
 
 } // namespace geo

@@ -29,7 +29,7 @@ class CXFaceArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    explicit CXFaceArray(int32_t pageSize) : pageSize_(pageSize > 0 ? pageSize : 1) {}
+    explicit CXFaceArray(int32_t pageSize) : pageSize_(int16_t(pageSize > 0 && pageSize <= INT16_MAX ? pageSize : 1)) {}
     CXFaceArray(const CXFaceArray& other) : pageSize_(other.pageSize_) { *this = other; }
     CXFaceArray& operator=(const CXFaceArray& other) {
         if (this == &other)
@@ -86,8 +86,18 @@ public:
         return false;
     }
 
-    // Gives the block back.
+    // A list that keeps its block (a scratch face filled again and again): Clear and a smaller assignment empty
+    // it without giving the block back, so that it grows only to the largest face it held. What GetAllocated
+    // answers does not change by it. A copy of the list does not inherit it.
+    void KeepBlock() { keepBlock_ = true; }
+
+    // Gives the block back (keeps it when KeepBlock was asked for).
     void Clear() {
+        if (keepBlock_) {
+            count_ = 0;
+            allocated_ = 0;
+            return;
+        }
         std::free(data_);
         data_ = nullptr;
         count_ = 0;
@@ -129,7 +139,10 @@ private:
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     int32_t allocated_ = 0;
-    int32_t pageSize_;
+    // Page sizes are small (a handful of entries): two bytes keep the header at 24 with the flag beside them.
+    int16_t pageSize_;
+    bool keepBlock_ = false;
 };
+static_assert(sizeof(CXFaceArray<double>) == 24);
 
 } // namespace geo

@@ -41,6 +41,12 @@ void LoopPositions(const FaceIndexList& list, std::vector<LoopRange>& loops) {
 
 double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
 
+// An edge of IsSimple's check: its loop, its place in the loop and its ends.
+struct SimpleEdge {
+    size_t loop, k;
+    Vec3 a, b;
+};
+
 } // namespace
 
 bool CXFace2D::BoxesOverlap(const CXFace2D& other) const {
@@ -181,13 +187,12 @@ bool CXFace2D::IsSimple(bool* out) const {
         return false;
     if (areaNormal.Length() < kFaceNormalEps)
         return false;
-    struct Edge {
-        size_t loop, k;
-        Vec3 a, b;
-    };
-    std::vector<LoopRange> loops;
+    // Every face of a boundary pass is checked, most of them more than once: the lists are kept from call to call
+    // (refilled, not given back), so that a check asks for no memory. The check calls nothing that checks a face.
+    static std::vector<LoopRange> loops;
+    static std::vector<SimpleEdge> edges;
     LoopPositions(indexList, loops);
-    std::vector<Edge> edges;
+    edges.clear();
     for (size_t l = 0; l < loops.size(); ++l) {
         size_t n = loops[l].size();
         for (size_t k = 0; k < n; ++k) {
@@ -200,14 +205,14 @@ bool CXFace2D::IsSimple(bool* out) const {
     // of a face with many edges) are told apart without the four distances.
     constexpr double apartGap = 2 * kGeomEps;
     for (size_t i = 0; i < edges.size(); ++i) {
-        const Edge& first = edges[i];
+        const SimpleEdge& first = edges[i];
         double length = Distance(first.a, first.b);
         Vec3 d = Normalized(first.b - first.a);
         const SegmentCrossingFrame frame(first.a, first.b);
         const double loX = std::min(first.a.x, first.b.x) - apartGap, hiX = std::max(first.a.x, first.b.x) + apartGap;
         const double loY = std::min(first.a.y, first.b.y) - apartGap, hiY = std::max(first.a.y, first.b.y) + apartGap;
         for (size_t j = i + 1; j < edges.size(); ++j) {
-            const Edge& second = edges[j];
+            const SimpleEdge& second = edges[j];
             const Vec3 &a = first.a, &b = first.b, &u = second.a, &v = second.b;
             if (std::fabs(CrossZ(d, u - a)) < kGeomEps && std::fabs(CrossZ(d, v - a)) < kGeomEps) {
                 double tu = Dot(d, u - a), tv = Dot(d, v - a);

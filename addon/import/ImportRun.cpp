@@ -244,7 +244,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
         result = RunIfcImport(*model, merge);
         ReloadLibraries(1);
         gMessageLog.Append("\n");
-        model->Close();
+        CloseReadModel(*model);
     }
     services::ElemParams().EndImportLibraryParts();
     return result;

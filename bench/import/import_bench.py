@@ -6,8 +6,8 @@ and what the import reported as skipped.
 usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work FOLDER [--megabytes 100]
                        [--check]
 
---check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar and reported
-skipped products; no figure is checked.
+--check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (to the end of
+storing the model and of saving the project) and reported skipped products; no figure is checked.
 """
 import argparse
 import os
@@ -100,6 +100,16 @@ def main():
             problems.append("no import report")
         if not skipped:
             problems.append("no report of skipped products")
+        # The end of the run moves the bar too: storing the model read into the local database, then the command
+        # line's save of the project, each to its end.
+        texts = [line.split(" ", 3)[1:] for _, line in calls]
+        stored = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Storing the model"]]
+        saving = [i for i, t in enumerate(texts) if t[0] == "open" and t[2:] == ["Saving the project"]]
+        if not stored or not any(t[0] == "value" and t[1] == "100" for t in texts[stored[-1]:]):
+            problems.append("storing the model did not move the bar to its end")
+        if not saving or not stored or saving[-1] < stored[-1] or \
+                not any(t[0] == "value" and t[1] == "100" for t in texts[saving[-1]:]):
+            problems.append("the project's save after the import did not move the bar to its end")
         for p in problems:
             print("FAILED: " + p)
         return 1 if problems else 0

@@ -593,6 +593,53 @@ TEST_F(StepFileApi, OpeningAStoredModelTellsItsProgressUntilSwitchedOff) {
     EXPECT_EQ(seen.calls.size(), calls);
 }
 
+// Storing a model that changed (a read that kept it open, then closed): told the instances written of all, never
+// backwards, ending at all of them, with the caller's pointer; a model closed unchanged is not stored and tells
+// nothing; switched off, it hears nothing more.
+TEST_F(StepFileApi, StoringAChangedModelTellsItsProgressUntilSwitchedOff) {
+    std::string data;
+    for (uint32_t i = 1; i <= 30000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    const std::filesystem::path file = TempDir() / "store_progress.ifc";
+    std::ofstream(file, std::ios::binary) << kHead << data << kTail;
+    struct Seen {
+        std::vector<std::pair<int64_t, int64_t>> calls;
+    } seen;
+    edmiSetModelStoreProgress(
+        [](int64_t done, int64_t total, void* user) { static_cast<Seen*>(user)->calls.emplace_back(done, total); },
+        &seen);
+    auto readKeptOpenAndClose = [&](const char* model) {
+        ASSERT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", model, "", "", 0,
+                                   EDMI_STEP_KEEP_OPEN, nullptr),
+                  edmiOK);
+        ModelSlot* kept = repo_->FindModel(model);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(kept->model, nullptr);
+        ASSERT_EQ(sdaiCloseModel(kept->id), edmiOK);
+    };
+    readKeptOpenAndClose("S1");
+    ASSERT_GT(seen.calls.size(), 5u);
+    int64_t previous = 0;
+    for (const auto& [done, total] : seen.calls) {
+        EXPECT_EQ(total, 30000);
+        EXPECT_GE(done, previous);
+        EXPECT_LE(done, total);
+        previous = done;
+    }
+    EXPECT_EQ(previous, 30000) << "the end of the store is told";
+
+    const size_t calls = seen.calls.size();
+    ASSERT_NE(Open("S1"), nullptr);
+    ASSERT_EQ(sdaiCloseModel(repo_->FindModel("S1")->id), edmiOK);
+    EXPECT_EQ(seen.calls.size(), calls) << "a model closed unchanged was stored";
+
+    edmiSetModelStoreProgress(nullptr, nullptr);
+    readKeptOpenAndClose("S2");
+    EXPECT_EQ(seen.calls.size(), calls);
+    ASSERT_NE(Open("S2"), nullptr);
+    EXPECT_EQ(repo_->FindModel("S2")->model->InstanceCount(), 30000u);
+}
+
 // A read that keeps its model open hands the caller the model it read (nothing stored and decoded between);
 // closing the database stores it. A plain read closes the model it opened, storing it.
 TEST_F(StepFileApi, ReadKeepingTheModelOpenStoresItOnlyWhenClosed) {

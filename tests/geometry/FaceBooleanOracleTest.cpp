@@ -190,6 +190,28 @@ Pair MakePair(Kind kind, std::mt19937& rng) {
     return {};
 }
 
+// Whether two answers hold the same faces, point for point and entry for entry.
+bool SameFaces(const CXPagedArray<CXFace2D>& x, const CXPagedArray<CXFace2D>& y) {
+    if (x.GetCount() != y.GetCount())
+        return false;
+    for (int32_t f = 0; f < x.GetCount(); ++f) {
+        const CXFace2D &a = x.At(f), &b = y.At(f);
+        if (a.points.GetCount() != b.points.GetCount() || a.indexList.GetCount() != b.indexList.GetCount() ||
+            a.holeStarts.GetCount() != b.holeStarts.GetCount())
+            return false;
+        for (int32_t k = 0; k < a.points.GetCount(); ++k)
+            if (a.points.At(k).x != b.points.At(k).x || a.points.At(k).y != b.points.At(k).y)
+                return false;
+        for (int32_t k = 0; k < a.indexList.GetCount(); ++k)
+            if (a.indexList.At(k) != b.indexList.At(k))
+                return false;
+        for (int32_t k = 0; k < a.holeStarts.GetCount(); ++k)
+            if (a.holeStarts.At(k) != b.holeStarts.At(k))
+                return false;
+    }
+    return true;
+}
+
 std::string Describe(const Loops& loops) {
     std::string s;
     for (const auto& loop : loops) {
@@ -212,6 +234,8 @@ class FaceBooleanOracle : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(FaceBooleanOracle, AreasAndMembershipMatchBoostGeometry) {
     std::mt19937 rng(GetParam().seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // One operation reset for pair after pair, as a pass keeps it, answers every pair as the one made for it.
+    CXFace2DOperations reused;
     for (int n = 0; n < kPairsPerKind; ++n) {
         Pair pair = MakePair(GetParam().kind, rng);
         SCOPED_TRACE("pair " + std::to_string(n) + " A " + Describe(pair.a) + " B " + Describe(pair.b));
@@ -232,6 +256,14 @@ TEST_P(FaceBooleanOracle, AreasAndMembershipMatchBoostGeometry) {
         EXPECT_FALSE(ops.HasFailed());
         EXPECT_NEAR(ResultArea(both), bg::area(expectedAnd), tolerance);
         EXPECT_NEAR(ResultArea(minus), bg::area(expectedMinus), tolerance);
+        reused.Reset();
+        ASSERT_TRUE(reused.SetFaces(a, b));
+        CXPagedArray<CXFace2D> reusedBoth, reusedMinus;
+        EXPECT_EQ(reused.Intersect(reusedBoth), intersected);
+        EXPECT_EQ(reused.Subtract(reusedMinus), subtracted);
+        EXPECT_EQ(reused.GetRelation(), ops.GetRelation());
+        EXPECT_TRUE(SameFaces(reusedBoth, both)) << "intersection of the reused operation";
+        EXPECT_TRUE(SameFaces(reusedMinus, minus)) << "difference of the reused operation";
         if (ops.GetRelation() == kFaceOverlapping) {
             EXPECT_EQ(intersected, both.GetCount() > 0);
             EXPECT_EQ(subtracted, minus.GetCount() > 0);

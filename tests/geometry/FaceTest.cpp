@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace geo;
@@ -720,6 +723,133 @@ TEST(Face3DOperations, PairsOfTheSlabStepsFoundToShareNothingIntersectInNothing)
         for (int32_t k = 0; k < inside.GetCount(); ++k)
             EXPECT_NEAR(checkedInside.At(k).GetAreaCached(), inside.At(k).GetAreaCached(), 1e-12) << c.name;
     }
+}
+
+// Whether two faces hold the same lists and plane, to the bit.
+bool SameFace(const CXFace3D& a, const CXFace3D& b) {
+    if (a.points.GetCount() != b.points.GetCount() || a.indexList.GetCount() != b.indexList.GetCount() ||
+        a.holeStarts.GetCount() != b.holeStarts.GetCount() || a.bodyIndex != b.bodyIndex ||
+        !a.planeTran.IsEqual(b.planeTran))
+        return false;
+    for (int32_t k = 0; k < a.points.GetCount(); ++k)
+        if (a.points.At(k).x != b.points.At(k).x || a.points.At(k).y != b.points.At(k).y ||
+            a.points.At(k).z != b.points.At(k).z)
+            return false;
+    for (int32_t k = 0; k < a.indexList.GetCount(); ++k)
+        if (a.indexList.At(k) != b.indexList.At(k))
+            return false;
+    for (int32_t k = 0; k < a.holeStarts.GetCount(); ++k)
+        if (a.holeStarts.At(k) != b.holeStarts.At(k))
+            return false;
+    return true;
+}
+
+// A pass makes one operation and starts it for pair after pair: whatever a pair leaves (a graph of many edges, a
+// face with holes, an answer from copies, a pair in another plane) must not reach the next one. Every pair of the
+// table, in both orders, answers on the started operation exactly as on an operation made for it.
+TEST(Face3DOperations, AnOperationStartedForPairAfterPairAnswersAsOneMadeForEach) {
+    struct PairCase {
+        const char* name;
+        CXFace3D a, b;
+    };
+    PointList holedPoints;
+    IndexList holedLoops;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{9, 0, 0}, Vec3{9, 9, 0}, Vec3{0, 9, 0}, Vec3{3, 3, 0}, Vec3{3, 6, 0},
+                          Vec3{6, 6, 0}, Vec3{6, 3, 0}}) {
+        if (holedPoints.GetCount() == 4)
+            holedLoops.Push(kLoopHole);
+        holedLoops.Push(holedPoints.GetCount());
+        holedPoints.Push(p);
+    }
+    holedLoops.Push(kLoopFace);
+    const CXFace3D withHole(holedPoints, holedLoops, 4);
+    const PairCase cases[] = {
+        {"overlapping", Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}, 3),
+         Face3D({{2, 1, 0.2}, {2, 5, 0.2}, {6, 5, 0.2}, {6, 1, 0.2}}, 9)},
+        {"a comb over a face with a hole", withHole,
+         Face3D({{1, 1, 0.1}, {1, 8, 0.1}, {2, 8, 0.1}, {2, 2, 0.1}, {4, 2, 0.1}, {4, 8, 0.1}, {5, 8, 0.1},
+                 {5, 2, 0.1}, {7, 2, 0.1}, {7, 8, 0.1}, {8, 8, 0.1}, {8, 1, 0.1}},
+                7)},
+        {"inside it", Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}, 1),
+         Face3D({{1, 1, 0.2}, {1, 2, 0.2}, {2, 2, 0.2}, {2, 1, 0.2}}, 2)},
+        {"sharing a side", Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}),
+         Face3D({{4, 0, 0.2}, {4, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}})},
+        {"vertical, facing each other", Face3D({{0, 0, 0}, {5, 0, 0}, {5, 0, 3}, {0, 0, 3}}, 5),
+         Face3D({{1, 0.2, 1}, {1, 0.2, 4}, {3, 0.2, 4}, {3, 0.2, 1}}, 6)},
+        {"the triangle covering it", Face3D({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+         Face3D({{-1, -1, 0.1}, {-1, 3, 0.1}, {3, -1, 0.1}})},
+    };
+    auto answers = [](CXFace3DOperations& ops, CXPagedArray<CXFace3D>& inside, CXPagedArray<CXFace3D>& outside) {
+        const bool intersected = ops.Intersect(inside);
+        return std::pair(intersected, ops.Subtract(outside));
+    };
+    CXFace3DOperations started;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            const PairCase& c = cases[round == 0 ? n : std::size(cases) - 1 - n];
+            SCOPED_TRACE(c.name);
+            CXFace3DOperations made(CXFace3DOperations::PairChecked{}, c.a, c.b, 1, 2, 3, 4, 5, 6);
+            started.Start(CXFace3DOperations::PairChecked{}, c.a, c.b, 1, 2, 3, 4, 5, 6);
+            EXPECT_EQ(started.ready, made.ready);
+            EXPECT_EQ(started.relation, made.relation);
+            EXPECT_EQ(started.HasFailed(), made.HasFailed());
+            EXPECT_EQ(started.bodyIndexA, made.bodyIndexA);
+            EXPECT_EQ(started.bodyIndexB, made.bodyIndexB);
+            EXPECT_EQ(started.faceIndexB, made.faceIndexB);
+            EXPECT_TRUE(started.planeTran.IsEqual(made.planeTran));
+            CXPagedArray<CXFace3D> madeInside, madeOutside, startedInside, startedOutside;
+            EXPECT_EQ(answers(started, startedInside, startedOutside), answers(made, madeInside, madeOutside));
+            ASSERT_EQ(startedInside.GetCount(), madeInside.GetCount());
+            ASSERT_EQ(startedOutside.GetCount(), madeOutside.GetCount());
+            for (int32_t k = 0; k < madeInside.GetCount(); ++k)
+                EXPECT_TRUE(SameFace(startedInside.At(k), madeInside.At(k))) << "piece " << k << " inside";
+            for (int32_t k = 0; k < madeOutside.GetCount(); ++k)
+                EXPECT_TRUE(SameFace(startedOutside.At(k), madeOutside.At(k))) << "piece " << k << " outside";
+        }
+    }
+}
+
+// A face's list that keeps its block (a scratch face) answers every call as a plain list does, counts and the
+// allocation the paged list would report included, and only its block outlives a Clear or a smaller assignment.
+TEST(FaceLists, AListKeepingItsBlockAnswersAsAPlainOne) {
+    FaceIndexList plain(kFaceIndexPage), kept(kFaceIndexPage);
+    kept.KeepBlock();
+    auto listOf = [](int32_t count) {
+        FaceIndexList list(kFaceIndexPage);
+        for (int32_t k = 0; k < count; ++k)
+            list.Push(100 + k);
+        return list;
+    };
+    const FaceIndexList nine = listOf(9), three = listOf(3), twenty = listOf(20), none = listOf(0);
+    struct Step {
+        const char* name;
+        std::function<void(FaceIndexList&)> apply;
+    };
+    const Step steps[] = {
+        {"push 9", [](FaceIndexList& l) { for (int k = 0; k < 9; ++k) l.Push(k); }},
+        {"assign 3", [&](FaceIndexList& l) { l = three; }},
+        {"assign 9", [&](FaceIndexList& l) { l = nine; }},
+        {"clear", [](FaceIndexList& l) { l.Clear(); }},
+        {"push 2", [](FaceIndexList& l) { l.Push(7); l.Push(8); }},
+        {"assign 20", [&](FaceIndexList& l) { l = twenty; }},
+        {"pop", [](FaceIndexList& l) { l.Pop(); }},
+        {"assign none", [&](FaceIndexList& l) { l = none; }},
+        {"push 1", [](FaceIndexList& l) { l.Push(5); }},
+    };
+    int32_t capacity = 0;
+    for (const Step& step : steps) {
+        step.apply(plain);
+        step.apply(kept);
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(kept.GetCount(), plain.GetCount());
+        EXPECT_EQ(kept.GetAllocated(), plain.GetAllocated());
+        for (int32_t k = 0; k < plain.GetCount(); ++k)
+            EXPECT_EQ(kept.At(k), plain.At(k));
+        EXPECT_GE(kept.GetCapacity(), capacity) << "the kept block shrank";
+        capacity = kept.GetCapacity();
+    }
+    EXPECT_EQ(capacity, 20);
+    EXPECT_EQ(FaceIndexList(kept).GetCapacity(), 1) << "a copy keeps a block of its own size";
 }
 
 TEST(Face3DOperations, ACorruptFaceIsReportedOnce) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace hostkit;
 
@@ -338,13 +340,15 @@ TEST_F(ProjectFileTest, TheElementsListReadsTheSameWhereverItStands) {
 }
 
 // The elements are written one at a time, in pieces of the text: none (or only deleted ones) is an empty list,
-// and a project larger than a piece saves to the text it loads back from, every element in its order.
+// and a project larger than a piece saves to the text it loads back from, every element in its order. The save
+// tells its progress (the elements passed of all, never backwards, ending at all of them) without changing what
+// it writes.
 TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
     struct Case {
         int count;
         bool deleted;
     };
-    for (const Case c : {Case{0, false}, Case{3, true}, Case{1, false}, Case{4000, false}}) {
+    for (const Case c : {Case{0, false}, Case{3, true}, Case{1, false}, Case{4000, false}, Case{9000, false}}) {
         SCOPED_TRACE(testing::Message() << c.count << (c.deleted ? " deleted" : ""));
         host::Project p;
         for (int i = 0; i < c.count; ++i) {
@@ -360,8 +364,21 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         EXPECT_EQ(text.find("\n  \"elements\": [],\n") != std::string::npos, none);
         std::filesystem::path file = root / "elements.json";
         std::string error;
-        ASSERT_TRUE(host::SaveProject(file, p, error)) << error;
+        std::vector<std::pair<size_t, size_t>> told;
+        ASSERT_TRUE(host::SaveProject(file, p, error, nullptr,
+                                      [&](size_t written, size_t total) { told.emplace_back(written, total); }))
+            << error;
         EXPECT_EQ(ReadText(file), text);
+        ASSERT_FALSE(told.empty());
+        for (size_t k = 0; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].second, size_t(c.count));
+            EXPECT_LE(told[k].first, told[k].second);
+            if (k > 0) {
+                EXPECT_GE(told[k].first, told[k - 1].first);
+            }
+        }
+        EXPECT_EQ(told.back().first, size_t(c.count)) << "the end of the save is told";
+        EXPECT_GE(told.size(), size_t(c.count / 4096 + 1)) << "a large save is told on the way";
         host::Project loaded;
         ASSERT_TRUE(host::ProjectFromJsonText(text, "elements.json", loaded, error)) << error;
         EXPECT_EQ(host::ProjectToJsonText(loaded), text);

@@ -31,6 +31,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/MappableObjList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,20 @@ std::vector<Loop> SplitLoop(const Loop& loop) {
     return pieces;
 }
 
+// Whether a loop passes no vertex twice (SplitLoop would answer it as its one piece). Told by comparing every
+// pair for the short loops of most faces, so that they need neither SplitLoop's table nor its copies; a longer
+// loop is answered false and goes through SplitLoop.
+bool PassesEachVertexOnce(const Loop& loop) {
+    constexpr size_t kLongestComparedLoop = 32;
+    if (loop.size() > kLongestComparedLoop)
+        return false;
+    for (size_t i = 0; i < loop.size(); ++i)
+        for (size_t k = i + 1; k < loop.size(); ++k)
+            if (loop[i] == loop[k])
+                return false;
+    return true;
+}
+
 Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
     Vec3 sum;
     for (size_t k = 1; k + 1 < loop.size(); ++k)
@@ -88,6 +103,7 @@ Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
 class ItemWriter {
 public:
     ItemWriter(const CXBrep& brep, CXIfcExporter& exporter) : brep_(brep), exporter_(exporter) {
+        points_.reserve(size_t(std::max(brep.vertices.GetCount(), 0)));
         for (int32_t i = 0; i < brep.vertices.GetCount(); ++i)
             points_.push_back(exporter.CreateCartesianPoint3D(brep.vertices.At(i) * CXAnyHandle::lengthFactor));
     }
@@ -125,8 +141,9 @@ public:
 
 private:
     IfcPolyLoop_Hnd PolyLoop(const Loop& loop) {
-        std::vector<SdaiInstance> points; // the instances alone: no handle copied for each corner
-        points.reserve(loop.size());
+        // The instances alone (no handle copied for each corner), in a list kept from loop to loop.
+        std::vector<SdaiInstance>& points = polyPoints_;
+        points.clear();
         for (int32_t v : loop)
             points.push_back(points_[size_t(v)].GetInstanceId());
         return CreateIfcPolyLoopOfInstances(exporter_.Factory(), points);
@@ -142,6 +159,13 @@ private:
     void CloseLoop() {
         if (loop_.empty())
             return;
+        // A loop without a repeated vertex is its own one piece: a hole, or the region that bounds the face.
+        if (PassesEachVertexOnce(loop_)) {
+            if (loop_.size() >= 3)
+                AddBound(loop_, !inner_);
+            loop_.clear();
+            return;
+        }
         std::vector<Loop> pieces = SplitLoop(loop_);
         loop_.clear();
         if (pieces.empty())
@@ -210,6 +234,7 @@ private:
     std::vector<IfcFaceBound_Hnd> bounds_;
     std::vector<IfcFace_Hnd> faces_;
     std::vector<IfcOpenShell_Hnd> shells_;
+    std::vector<SdaiInstance> polyPoints_;
 };
 
 void DeleteMappables(MappableObjList* list) { delete list; }

@@ -60,6 +60,64 @@ bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatToleranc
 
 } // namespace
 
+struct CXFacePairScratchScope::Scratch {
+    geo::CXFace3DOperations ops;
+    CXPieceList covered;
+    CXPieceList remainder;
+};
+
+namespace {
+
+CXFacePairScratchScope::Scratch*& OpenScratch() {
+    static CXFacePairScratchScope::Scratch* open = nullptr;
+    return open;
+}
+
+// The scratch of one step: the open scope's, or one of the step's own. Start makes the operation of a pair and
+// empties the piece lists for it.
+class PairScratch {
+public:
+    PairScratch() : scratch_(OpenScratch()) {}
+    template <typename... Ids>
+    geo::CXFace3DOperations& Start(const geo::CXFace3D& faceA, const geo::CXFace3D& faceB, Ids... ids) {
+        if (!scratch_) {
+            own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
+            scratch_ = own_.get();
+        }
+        // Emptied as popping each piece does: the pages and their faces stay for the next pair, each face keeping
+        // its lists' blocks for the piece made in its place (a piece is copied where it is kept).
+        EmptyKeepingFaces(scratch_->covered);
+        EmptyKeepingFaces(scratch_->remainder);
+        scratch_->ops.Start(geo::CXFace3DOperations::PairChecked{}, faceA, faceB, ids...);
+        return scratch_->ops;
+    }
+    CXPieceList& Covered() { return scratch_->covered; }
+    CXPieceList& Remainder() { return scratch_->remainder; }
+
+private:
+    static void EmptyKeepingFaces(CXPieceList& pieces) {
+        for (int32_t k = 0; k < pieces.GetCount(); ++k)
+            pieces.At(k).KeepBlocks();
+        while (pieces.Pop()) {
+        }
+    }
+
+    CXFacePairScratchScope::Scratch* scratch_;
+    std::unique_ptr<CXFacePairScratchScope::Scratch> own_;
+};
+
+} // namespace
+
+CXFacePairScratchScope::CXFacePairScratchScope()
+    : scratch_(new Scratch), outer_(OpenScratch()) {
+    OpenScratch() = scratch_;
+}
+
+CXFacePairScratchScope::~CXFacePairScratchScope() {
+    OpenScratch() = outer_;
+    delete scratch_;
+}
+
 void CXBeforeChange::Keep(const CXSpaceRelGeom& geometry) {
     if (taken)
         return;
@@ -79,6 +137,7 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     std::vector<std::set<int32_t>> compared(static_cast<size_t>(startCount));
     int32_t counter = 0;
     const CXElemRef none{};
+    PairScratch scratch;
     for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
         if (NamesElement(zone, f))
             continue;
@@ -102,12 +161,13 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                                                       static_cast<int32_t>(zone.elemIndex), f, element.type,
                                                       element.index, e))
                 continue;
-            geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceF, *faceE,
-                                        static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex), f,
-                                        element.type, element.index, e);
+            geo::CXFace3DOperations& ops =
+                scratch.Start(*faceF, *faceE, static_cast<int32_t>(zone.elemType),
+                              static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
             if (!ops.ready)
                 continue;
-            CXPieceList covered, remainder;
+            CXPieceList& covered = scratch.Covered();
+            CXPieceList& remainder = scratch.Remainder();
             // A failed face operation leaves this pair out rather than storing a partial split.
             const bool intersected = ops.Intersect(covered);
             if (intersected && covered.GetCount() == 0)
@@ -158,12 +218,14 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
                                               static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
                                               static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k))
         return true;
-    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceI, *faceK,
-                                static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
-                                static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
+    PairScratch scratch;
+    geo::CXFace3DOperations& ops =
+        scratch.Start(*faceI, *faceK, static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
+                      static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
     if (!ops.ready)
         return true;
-    CXPieceList covered, remainder;
+    CXPieceList& covered = scratch.Covered();
+    CXPieceList& remainder = scratch.Remainder();
     if (!ops.Intersect(covered) || covered.GetCount() == 0 || TotalArea(covered) <= kPairMinArea)
         return true;
     if (!ops.Subtract(remainder))
@@ -301,6 +363,7 @@ std::vector<int32_t> Candidates(const CXWallIndex* walls, const CXElemBoxList& b
 
 void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                            const CXWallIndex* walls) {
+    PairScratch scratch;
     const int32_t limit = 2 * zone.GetFaceCount();
     for (int32_t i = 0; i <= limit && i < zone.GetFaceCount(); ++i) {
         if (!NamesElement(zone, i) || zone.records.At(i).state == kStateInternal ||
@@ -337,8 +400,9 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
                                                       static_cast<int32_t>(zone.elemIndex), i, box.type, box.index,
                                                       0))
                 continue;
-            geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, footprint);
-            CXPieceList covered, remainder;
+            geo::CXFace3DOperations& ops = scratch.Start(*face, footprint);
+            CXPieceList& covered = scratch.Covered();
+            CXPieceList& remainder = scratch.Remainder();
             if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
                 continue;
             if (covered.GetCount() == 1 && remainder.GetCount() == 0) {
@@ -367,6 +431,7 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
 
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls) {
+    PairScratch scratch;
     geo::IndexList loopList;   // scratch of the wall faces made one at a time
     // The faces made so far of each wall whose faces are not built, in order.
     std::unordered_map<int32_t, std::vector<std::unique_ptr<geo::CXFace3D>>> made;
@@ -423,8 +488,9 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                             *face, *wallFace, kFlatTolerance, gap + kFlatTolerance, gap - kFlatTolerance,
                             static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex), r, box.type,
                             box.index, j)) {
-                        geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, *wallFace);
-                        CXPieceList covered, remainder;
+                        geo::CXFace3DOperations& ops = scratch.Start(*face, *wallFace);
+                        CXPieceList& covered = scratch.Covered();
+                        CXPieceList& remainder = scratch.Remainder();
                         if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 &&
                             ops.Subtract(remainder) &&
                             (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))

@@ -25,6 +25,24 @@ struct CXBeforeChange {
     void Keep(const CXSpaceRelGeom& geometry);
 };
 
+// The face operation and the two piece lists the steps below use for every face pair they compare, made once for
+// a whole pass while a scope of it is open and emptied between pairs rather than given back; without a scope each
+// step makes its own. One scope at a time, on the pass's thread.
+class CXFacePairScratchScope {
+public:
+    CXFacePairScratchScope();
+    ~CXFacePairScratchScope();
+    CXFacePairScratchScope(const CXFacePairScratchScope&) = delete;
+    CXFacePairScratchScope& operator=(const CXFacePairScratchScope&) = delete;
+
+    // What the scope holds (defined with the steps, which alone use it).
+    struct Scratch;
+
+private:
+    Scratch* scratch_;
+    Scratch* outer_;
+};
+
 // Splits the unassigned faces of zone by the faces of other (assigned to element). The limits are the zone's own
 // plus the extras. False when other has no faces or a face could not be stored. With before, zone is kept there
 // as it was just before the split first changes it.

@@ -7,6 +7,7 @@
 #include "shell/Progress.h"
 #include "zones/space_boundaries/BoundaryExport.h"
 #include "zones/space_boundaries/BoundaryPass.h"
+#include "zones/space_boundaries/BoundarySteps.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -29,6 +30,7 @@ void GiveBackFreedMemory() {
 }
 
 void RunPass(CXIfcExporter& context, const ObjectClassifier& classifyObject) {
+    const CXFacePairScratchScope pairScratch;
     CXElemBoxList boxes;
     CXSpaceRelGeomTable table;
     CXIndexListTable zoneLists;

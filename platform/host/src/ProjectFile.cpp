@@ -1705,16 +1705,27 @@ void SaveChanges::Renumber(int32_t type, HostElemRecord& record) const {
 
 namespace {
 
+// How many elements a save writes between two calls of its progress.
+constexpr size_t kSaveProgressElements = 4096;
+
 // Writes the project's text in pieces to `flush`: the document without its elements, and each element written
 // straight into the text, so that a large project is never held as a document or a text.
 void SaveProjectText(const Project& project, const SaveChanges* changes,
-                     const std::function<void(const std::string&)>& flush) {
+                     const std::function<void(const std::string&)>& flush, const SaveProgress& progress = {}) {
     const Json document = ProjectToJsonWithoutElements(project, changes);
     auto type = project.elements.begin();
     size_t index = 0;
+    size_t total = 0;
+    if (progress)
+        for (const auto& kind : project.elements)
+            total += kind.second.size();
+    size_t passed = 0;
     auto next = [&](PrettyText& out) {
         for (; type != project.elements.end(); ++type, index = 0) {
             while (index < type->second.size()) {
+                if (progress && passed % kSaveProgressElements == 0)
+                    progress(passed, total);
+                ++passed;
                 const Element& e = type->second[index++];
                 if (e.deleted)
                     continue;
@@ -1728,6 +1739,8 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
         return false;
     };
     PrettyStreamedText(document, "elements", next, flush);
+    if (progress)
+        progress(total, total);
 }
 
 // The same text through a document per element, the way the project was written before the direct writer.
@@ -1765,9 +1778,9 @@ std::string ProjectToJsonTextByDocument(const Project& project) {
 }
 
 bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error,
-                 const SaveChanges* changes) {
+                 const SaveChanges* changes, const SaveProgress& progress) {
     return ReplaceFileStreamed(
-        file, [&](const FileSink& sink) { SaveProjectText(project, changes, sink); }, error);
+        file, [&](const FileSink& sink) { SaveProjectText(project, changes, sink, progress); }, error);
 }
 
 } // namespace host

@@ -78,6 +78,10 @@ EdmiError sdaiCloseModel(SdaiModel model); /* a model opened read-write is saved
    not call the data manager. Null switches it off; it stays set for later opens until changed. */
 typedef void (*EdmiModelOpenProgress)(int64_t done, int64_t total, void* user);
 void edmiSetModelOpenProgress(EdmiModelOpenProgress fn, void* user);
+/* The progress of storing a model into its database folder (sdaiCloseModel of a changed model, and every
+   other save of one): `fn` is called on the calling thread with the instances written of `total`, every few
+   thousand, under the same rules as the open progress. Null switches it off. */
+void edmiSetModelStoreProgress(EdmiModelOpenProgress fn, void* user);
 /* The process-wide current model: 0, or an open model; it becomes 0 when that model is closed or deleted
    or the database is closed. 13 when the model is not open. */
 EdmiError edmiSetCurrentModel(SdaiModel model);

@@ -594,6 +594,11 @@ void edmiSetModelOpenProgress(EdmiModelOpenProgress fn, void* user) {
     ModelFile::SetLoadProgress(fn, user);
 }
 
+void edmiSetModelStoreProgress(EdmiModelOpenProgress fn, void* user) {
+    LogCall("edmiSetModelStoreProgress");
+    ModelFile::SetStoreProgress(fn, user);
+}
+
 EdmiError sdaiCloseModel(SdaiModel model) {
     LogCall("sdaiCloseModel");
     ModelSlot* slot = FindModelSlot(model);

@@ -177,8 +177,14 @@ struct Decoder {
     }
 };
 
-// Everything after the header: schema, entity names, instances.
-void WriteBody(const Model& model, ByteWriter& w) {
+// Who Save tells how far it has come (set by SetStoreProgress).
+ModelFile::LoadProgress g_storeProgress = nullptr;
+void* g_storeProgressUser = nullptr;
+
+// Everything after the header: schema, entity names, instances. `progress` is told the instances written of
+// all, every few thousand, so that a large model's store is not a silent wait.
+void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progress = nullptr,
+               void* progressUser = nullptr) {
     w.Str(model.Schema().name);
     // Entities in first-use order, and instance ordinals.
     std::vector<uint32_t> entityOrdinal(model.Schema().Entities().size(), 0);
@@ -200,6 +206,9 @@ void WriteBody(const Model& model, ByteWriter& w) {
         w.Str(e->name);
     w.U32(count);
     Encoder enc{w, ordinal, model};
+    uint32_t written = 0;
+    if (progress)
+        progress(0, count, progressUser);
     for (const Instance* inst : model.Instances()) {
         if (!inst)
             continue;
@@ -209,7 +218,11 @@ void WriteBody(const Model& model, ByteWriter& w) {
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
         w.FlushIfFull();
+        if (progress && (++written & 0xFFF) == 0)
+            progress(written, count, progressUser);
     }
+    if (progress)
+        progress(count, count, progressUser);
 }
 
 } // namespace
@@ -241,7 +254,7 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     bool ok = std::fwrite(header, 1, kHeaderSize, f) == kHeaderSize;
     ByteWriter w(f);
 
-    WriteBody(model, w);
+    WriteBody(model, w, g_storeProgress, g_storeProgressUser);
     ok = w.Finish() && ok;
 
     ByteWriter head;
@@ -356,6 +369,11 @@ void* g_loadProgressUser = nullptr;
 void ModelFile::SetLoadProgress(LoadProgress progress, void* user) {
     g_loadProgress = progress;
     g_loadProgressUser = user;
+}
+
+void ModelFile::SetStoreProgress(LoadProgress progress, void* user) {
+    g_storeProgress = progress;
+    g_storeProgressUser = user;
 }
 
 EdmiError ModelFile::Load(const std::string& path, Model& model) {

@@ -27,6 +27,8 @@ public:
     // file, then the decoding), every few megabytes or thousand instances; null for nobody.
     using LoadProgress = void (*)(int64_t done, int64_t total, void* user);
     static void SetLoadProgress(LoadProgress progress, void* user);
+    // Who Save tells how far it has come of the model's instances, every few thousand; null for nobody.
+    static void SetStoreProgress(LoadProgress progress, void* user);
 };
 
 } // namespace edmkit

@@ -3,7 +3,9 @@
 
 #include "host/Project.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,14 @@ struct SaveChanges {
     void Renumber(int32_t type, hostkit::HostElemRecord& record) const;
 };
 
+// Told while a project is written: the elements written so far of all the project's elements, every few
+// thousand and once at the end.
+using SaveProgress = std::function<void(size_t written, size_t total)>;
+
 // Writes a project (through a temporary file renamed into place: a failed save leaves the old file), with
 // `changes` applied when given. The text is written as it is made, element by element.
 bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error,
-                 const SaveChanges* changes = nullptr);
+                 const SaveChanges* changes = nullptr, const SaveProgress& progress = {});
 std::string ProjectToJsonText(const Project& project, const SaveChanges* changes = nullptr);
 // The same text made through a document per element (the writer the direct one must agree with byte for byte;
 // for tests).
