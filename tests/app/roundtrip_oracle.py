@@ -552,7 +552,7 @@ def main():
                         help="I,J,...: only these items of the seed's project")
     parser.add_argument("--keep-files", action="store_true")
     parser.add_argument("--verbose", action="store_true")
-    opts = parser.parse_args()
+    opts = parser.parse_intermixed_args()
     os.makedirs(opts.out, exist_ok=True)
     if opts.command == "replay":
         try:
