@@ -21,7 +21,8 @@ ifcXML, a new project with or without the example's library). For each seed:
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
     roundtrip_oracle.py replay FIXTURE.json... --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py
         runs roundtrip, twice and units on kept smallest projects; each FIXTURE.options beside its project gives
-        the options ("option NAME VALUE", blanks in NAME as _) and the items ("item NUMBER WORDS...")
+        the options ("option NAME VALUE", blanks in NAME as _), the items ("item NUMBER WORDS...") and the
+        properties it runs ("property NAME"; all three when none is named)
 
 Exit 0: every property holds; 1: a property failed (the seed, the property, the differences and, with --shrink,
 the smallest project are printed); 2: a command could not run.
@@ -58,17 +59,53 @@ DESIGNED = [
      "types": {"beam": -1, "object": +1},
      "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
 ]
+# Faults the oracle found that are not mended yet, each kept as a failing project (tests/app/fixtures/oracle/,
+# expected to fail in CTest). With --open-faults a random run leaves out what they explain and names them; the CI
+# seeds and the fixtures never do.
+_WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
+OPEN_FAULTS = [
+    {"name": "roof-with-a-hole", "when": lambda words, o: words[:2] == ["roof", "hole"],
+     "why": "a roof's hole comes back as a library part of its opening beside a roof without the hole",
+     "types": {"object": +1},
+     "skip": {("IFCOPENINGELEMENT", "name"), ("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
+    {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
+     "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
+     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
+    {"name": "curved-wall-to-the-right-with-a-door", "when": lambda words, o: words[:2] == ["wall", "curved"],
+     "why": "a curved wall of a negative arc comes back drawn from its end, its fillings elsewhere",
+     "types": {}, "skip": {(e, w) for e in ("IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "hand", "lining depth", "connections")}},
+    {"name": "slanted-wall", "when": lambda words, o: words[:2] == ["wall", "slanted"],
+     "why": "a wall whose faces lean comes back shifted across its reference line",
+     "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
+                                             "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
+    {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and (
+        "door" in words or "window" in words),
+     "why": "a door or window written without a body comes back with a lining, moved across its wall by it",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
+                           for w in ("lining depth", "origin", "axes", "body box", "shape", "hand")}},
+]
+
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
 # geometric set; a surface model or a boundary representation of them comes back as one library part of the whole
 # site, and the other site choices write no mesh at all.
 _MESH_SITES = {3, 5}
+_SITE_BODY = ("the site's body of meshes as a surface model or a boundary representation comes back as one library "
+              "part, which the next export writes as a proxy beside a site without a body")
+_SITE_BODY_AS_PART = {("IFCSITE", "shape"): _SITE_BODY, ("IFCSITE", "body box"): _SITE_BODY,
+                      ("IFCBUILDINGELEMENTPROXY", "added"): _SITE_BODY}
+
+
+def _rules(options):
+    return DESIGNED + (OPEN_FAULTS if options.get("_open") is not None else [])
 
 
 def expected_types(counts, items, options):
     """The host elements by type that the import should bring back of a project with these counts and items."""
     expected = dict(counts)
     for words in items:
-        for rule in DESIGNED:
+        for rule in _rules(options):
             if rule["when"](words, options):
                 for kind, change in rule["types"].items():
                     expected[kind] = expected.get(kind, 0) + change
@@ -234,16 +271,25 @@ def prop_roundtrip(r, folder, project, options, seed):
     if before != after:
         lines.append(f"host elements by type: {sorted(before.items())} expected, {sorted(after.items())} came back")
     skipped = dict(LIMITS)
+    if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
+            and options["site as"] != 1:
+        skipped.update(_SITE_BODY_AS_PART)
     if options["library"] == "none":
         skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
     item_of = item_by_global_id(r, first)
     for line in roundtrip_compare.compare(r.summary(first), r.summary(second), skipped):
         gid = line.split(" ", 1)[0]
         words = items.get(item_of.get(gid), [])
-        if not any(rule["when"](words, options) and any(f"({entity} " in line and f": {what} " in line
-                                                          for entity, what in rule["skip"])
-                   for rule in DESIGNED):
+        explained = [rule for rule in _rules(options) if rule["when"](words, options) and any(
+            f"({entity} " in line and f": {what} " in line for entity, what in rule["skip"])]
+        if not explained:
             lines.append(line)
+        elif "name" in explained[0] and options.get("_open") is not None:
+            options["_open"].add(explained[0]["name"])
+    if options.get("_open") is not None:
+        for words in items.values():
+            options["_open"].update(rule["name"] for rule in OPEN_FAULTS
+                                    if rule["types"] and rule["when"](words, options))
     if lines:
         raise Failure("\n".join(lines))
 
@@ -457,8 +503,11 @@ def run_seeds(opts, seeds):
     r = Runner(opts)
     properties = opts.properties.split(",") if opts.properties else list(PROPERTIES)
     failures = 0
+    known = {}
     for seed in seeds:
         options = seed_options(seed)
+        if opts.open_faults:
+            options["_open"] = set()
         for setting in opts.set or []:
             name, value = setting.split("=", 1)
             name = name.replace("_", " ")
@@ -468,6 +517,10 @@ def run_seeds(opts, seeds):
         folder = os.path.join(opts.out, f"seed-{seed}")
         started = time.time()
         failed = check(r, seed, options, opts.keep, properties, folder)
+        if not failed and options.get("_open"):
+            for name in options["_open"]:
+                known[name] = known.get(name, 0) + 1
+            print(f"seed {seed}: ok but for the open faults {', '.join(sorted(options['_open']))}", flush=True)
         if not failed:
             if not opts.keep_files:
                 shutil.rmtree(folder, ignore_errors=True)
@@ -492,6 +545,9 @@ def run_seeds(opts, seeds):
             for name, text in still.items():
                 print(f"  {name}:\n    " + text.replace("\n", "\n    ")[:3000])
         sys.stdout.flush()
+    if known:
+        print("open faults met: " + ", ".join(f"{name} ({count} seeds)" for name, count in sorted(known.items())))
+    print(f"{len(seeds)} seeds, {failures} failed", flush=True)
     return 1 if failures else 0
 
 
@@ -500,7 +556,7 @@ def read_fixture(path):
     (NAME with blanks written with _) and "item NUMBER WORDS..."."""
     options = {name: values[0] for name, (_, _, values) in OPTIONS.items()}
     options.update({name: values[0] for name, values in CHOICES.items()})
-    items = {}
+    items, properties = {}, []
     with open(os.path.splitext(path)[0] + ".options", encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -511,9 +567,11 @@ def read_fixture(path):
                 options[name] = words[2] if name in ("format", "library") or not words[2].isdigit() else int(words[2])
             elif words[0] == "item" and len(words) >= 3:
                 items[int(words[1])] = words[2:]
+            elif words[0] == "property" and len(words) == 2 and words[1] in PROPERTIES:
+                properties.append(words[1])
             else:
                 raise OSError(f"{path}: cannot read the line '{line.strip()}' of its options")
-    return dict(options, _items=items, _keep=None)
+    return dict(options, _items=items, _keep=None, _properties=properties)
 
 
 def replay(opts):
@@ -525,7 +583,8 @@ def replay(opts):
     for fixture in opts.fixtures:
         options = read_fixture(fixture)
         name = os.path.splitext(os.path.basename(fixture))[0]
-        failed = check(r, 0, options, None, properties, os.path.join(opts.out, f"fixture-{name}"), project=fixture)
+        chosen = [p for p in properties if not options["_properties"] or p in options["_properties"]]
+        failed = check(r, 0, options, None, chosen, os.path.join(opts.out, f"fixture-{name}"), project=fixture)
         for prop, text in failed.items():
             print(f"{fixture}: {prop}:\n    " + text.replace("\n", "\n    ")[:6000])
         failures += bool(failed)
@@ -551,6 +610,8 @@ def main():
     parser.add_argument("--keep", type=lambda text: {int(n) for n in text.split(",") if n},
                         help="I,J,...: only these items of the seed's project")
     parser.add_argument("--keep-files", action="store_true")
+    parser.add_argument("--open-faults", action="store_true",
+                        help="leave out what the open faults (OPEN_FAULTS) explain, and name them")
     parser.add_argument("--verbose", action="store_true")
     opts = parser.parse_intermixed_args()
     os.makedirs(opts.out, exist_ok=True)
