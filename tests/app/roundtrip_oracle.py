@@ -54,7 +54,12 @@ LIMITS = {
 _RISING_BEAM = ("a beam that rises is no native beam on import (only an extrusion without rise in the beam's "
                 "plane is), so it comes back as a generated library part: its profile goes out as a polyline, "
                 "without the beam's material")
+_ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
+              "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
+              "goes out again named after that part")
 DESIGNED = [
+    {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
+     "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name")}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
      "types": {"beam": -1, "object": +1},
      "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
@@ -64,10 +69,9 @@ DESIGNED = [
 # seeds and the fixtures never do.
 _WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
 OPEN_FAULTS = [
-    {"name": "roof-with-a-hole", "when": lambda words, o: words[:2] == ["roof", "hole"],
-     "why": "a roof's hole comes back as a library part of its opening beside a roof without the hole",
-     "types": {"object": +1},
-     "skip": {("IFCOPENINGELEMENT", "name"), ("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
+    {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
+     "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
+     "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
     {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
      "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
      "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
