@@ -15,7 +15,8 @@ ifcXML, a new project with or without the example's library). For each seed:
              makes anew (compared by their order of first use);
   units      the export in millimetres is the export in metres, scaled: every place, box and elevation;
   order      the same elements drawn in another order give the same products, places and relations;
-  change     one element moved: the next export differs in that element (and what its place carries along) only.
+  change     the project imported into a new project (which keeps the GlobalIds) and exported; one column, beam,
+             object, lamp, slab or roof of it moved and exported again: exactly one product differs.
 
     roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
@@ -57,9 +58,23 @@ _RISING_BEAM = ("a beam that rises is no native beam on import (only an extrusio
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
+_ROOF_HOLE_WITHOUT_LIBRARY = ("without the library's fixed opening part the import generates the opening's part, "
+                              "which the export classifies by the standard parts only: it goes out as a proxy on "
+                              "the hidden layer, and the roof has no opening to fill")
+_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
+                     "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
+                     "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
 DESIGNED = [
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
+        "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
+     "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name")}},
+    {"when": lambda words, o: words[:2] == ["roof", "hole"] and o["library"] == "none",
+     "why": _ROOF_HOLE_WITHOUT_LIBRARY, "types": {},
+     "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
+                                                       "property PSet_Draughting.Layername")}
+     | {("IFCSLAB", "fillings")}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
      "types": {"beam": -1, "object": +1},
      "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
@@ -84,11 +99,14 @@ OPEN_FAULTS = [
      "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
                                              "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
-    {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and (
-        "door" in words or "window" in words),
-     "why": "a door or window written without a body comes back with a lining, moved across its wall by it",
+    {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
+     o["library"] == "none" and ("door" in words or "window" in words),
+     "why": "a door or window written without a body, imported without a library, goes out again as an opening "
+            "without its filling",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
-                           for w in ("lining depth", "origin", "axes", "body box", "shape", "hand")}},
+                           for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes",
+                                     "body box", "shape", "hand")}
+     | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
@@ -182,14 +200,12 @@ class Runner:
             raise Failure(f"{what} exited {done.returncode}:\n{done.stdout}{done.stderr}")
         return done.stdout
 
-    def generate(self, seed, path, keep=None, order_seed=0, change=None):
+    def generate(self, seed, path, keep=None, order_seed=0):
         command = [self.opts.generator, "--seed", str(seed), "-o", path, "--describe"]
         if keep is not None:
             command += ["--keep", ",".join(map(str, sorted(keep))) or ","]
         if order_seed:
             command += ["--order-seed", str(order_seed)]
-        if change is not None:
-            command += ["--change", str(change)]
         return self.run(command, "the generator")
 
     def export(self, home, project, options, path):
@@ -432,25 +448,45 @@ def prop_order(r, folder, project, options, seed):
         raise Failure("\n".join(lines))
 
 
+# Elements that the change property moves: none of them carries others along (fillings, boundaries of spaces).
+_MOVABLE = ("column", "beam", "object", "lamp", "slab", "roof")
+
+
+def _moved(element, by):
+    for key in ("begin", "end", "position", "pivotBegin", "pivotEnd"):
+        if key in element:
+            element[key][0] += by
+    for point in element.get("memo", {}).get("coords", []):
+        point[0] += by
+
+
 def prop_change(r, folder, project, options, seed):
-    items = [line.split(" ", 1) for line in r.generate(seed, os.path.join(folder, "plain.json"),
-                                                       keep=options.get("_keep")).splitlines()]
-    kept = options.get("_keep")
-    numbers = [int(n) for n, _ in items if kept is None or int(n) in kept]
-    if not numbers:
+    """The project comes back from its export into a new project, which keeps the GlobalIds; that project exported,
+    one of its elements moved and exported again into the same home: only that element's product differs."""
+    home = os.path.join(folder, "home")
+    first = os.path.join(folder, "first.ifc")
+    imported = os.path.join(folder, "imported.json")
+    r.export(home, project, dict(options, format="ifc"), first)
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first, "-o", imported], "the import")
+    with open(imported, encoding="utf-8") as f:
+        model = json.load(f)
+    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and e.get("variation") != "GREL"
+               and not e.get("ownerGuid")]
+    if not movable:
         return
-    item = numbers[seed % len(numbers)]
+    before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", imported, "-o", before], "the export before the change")
+    _moved(movable[seed % len(movable)], 0.1)
     changed = os.path.join(folder, "changed.json")
-    r.generate(seed, changed, keep=kept, change=item)
-    plain = dict(options, format="ifc")
-    a_path, b_path = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
-    r.export(os.path.join(folder, "home-a"), project, plain, a_path)
-    r.export(os.path.join(folder, "home-b"), changed, plain, b_path)
-    prefix = f"0AC1E{item:03X}-"
-    lines = [line for line in _tagged_differences(_by_tag(a_path, r), _by_tag(b_path, r))
-             if not line.upper().startswith(prefix)]
-    if lines:
-        raise Failure(f"item {item} moved, and other products changed:\n" + "\n".join(lines))
+    with open(changed, "w", encoding="utf-8") as f:
+        json.dump(model, f)
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", changed, "-o", after], "the export after the change")
+    r.check_step(after)
+    lines = roundtrip_compare.compare(r.summary(before), r.summary(after))
+    changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
+    if len(changed_ids) != 1:
+        raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
+                      + "\n".join(lines))
 
 
 PROPERTY_CHECKS = {"roundtrip": prop_roundtrip, "twice": prop_twice, "units": prop_units, "order": prop_order,

@@ -458,15 +458,6 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
         made.items.push_back({number, kind.name, words});
         if (spec.keep && !spec.keep->count(number))
             continue;
-        if (number == spec.changedItem && !drawn.empty()) {
-            json& first = drawn[0];
-            for (const char* key : {"begin", "end", "position", "pivotBegin", "pivotEnd", "stampPosition"})
-                if (first.contains(key))
-                    first[key][0] = first[key][0].get<double>() + 0.1;
-            if (first.contains("memo") && first["memo"].contains("coords"))
-                for (json& point : first["memo"]["coords"])
-                    point[0] = point[0].get<double>() + 0.1;
-        }
         for (json& element : drawn)
             elements.push_back(std::move(element));
     }

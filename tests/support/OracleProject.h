@@ -20,7 +20,6 @@ struct OracleSpec {
     std::filesystem::path library;       // the example library (the parts the items place)
     std::optional<std::set<int>> keep;   // the items to make (by number from 0); all when unset
     uint64_t orderSeed = 0;              // 0: elements in drawing order; else the elements shuffled by this seed
-    int changedItem = -1;                // >= 0: that item's first element moved by 0.1 m (the project edited)
 };
 
 // One item of a generated project: its number, kind and variant ("wall curved", "zone L-shaped", ...).

@@ -1,7 +1,7 @@
 // Writes the host project of a seed for the round-trip oracle (OracleProject.h), through the host's own project
 // reader and writer, or lists what the generator can make.
 //
-//   oracle_project --seed N -o PROJECT [--library FOLDER] [--keep I,J,...] [--order-seed M] [--change I]
+//   oracle_project --seed N -o PROJECT [--library FOLDER] [--keep I,J,...] [--order-seed M]
 //                  [--describe]        also prints one line "number kind variant" per item the seed picks
 //   oracle_project --variants          one line "kind variant" per variant the generator knows
 #include "OracleProject.h"
@@ -21,7 +21,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: oracle_project --seed N -o PROJECT [--library FOLDER] [--keep I,J,...] [--order-seed M]\n"
-                 "                      [--change I] [--describe]\n"
+                 "                      [--describe]\n"
                  "       oracle_project --variants\n");
     return 2;
 }
@@ -64,8 +64,6 @@ int main(int argc, char** argv) try {
             spec.library = value;
         } else if (option == "--order-seed") {
             spec.orderSeed = Number(value);
-        } else if (option == "--change") {
-            spec.changedItem = int(Number(value));
         } else if (option == "--keep") {
             spec.keep.emplace();
             std::stringstream list(value);
