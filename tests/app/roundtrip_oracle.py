@@ -99,6 +99,11 @@ OPEN_FAULTS = [
      "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
                                              "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
+    {"name": "polygonal-wall-with-fillings", "when": lambda words, o: words[:2] == ["wall", "polygonal"] and (
+        "door" in words or "window" in words),
+     "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
+                           for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
     {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
      o["library"] == "none" and ("door" in words or "window" in words),
      "why": "a door or window written without a body, imported without a library, goes out again as an opening "

@@ -136,8 +136,8 @@ json Attributes() {
 // What one item draws: its elements, in drawing order, in its own cell.
 class ItemWriter {
 public:
-    ItemWriter(const Parts& parts, int number, int stories, uint64_t seed, json& elements)
-        : parts_(parts), number_(number), random_(seed), elements_(elements),
+    ItemWriter(const Parts& parts, int number, int stories, uint64_t seed, json& elements, json& solidLinks)
+        : parts_(parts), number_(number), random_(seed), elements_(elements), solidLinks_(solidLinks),
           x0_((number % kCellsPerRow) * kCellSize), y0_((number / kCellsPerRow) * kCellSize),
           story_(random_.Int(0, stories - 1)) {}
 
@@ -178,8 +178,16 @@ public:
         }
         if (form == "fill")
             wall["fillOrComposite"] = random_.Int(2, 3);
+        if (form == "polygonal") {
+            // A footprint of its own: the reference line's length, a thickness, and a bulge on the far side.
+            const double bulge = random_.Cm(0.05, 0.4);
+            wall["form"] = 2;
+            wall["memo"] = Polygon({{X(x0), Y(y0)}, {X(x1), Y(y1)}, {X(x1), Y(y1 + thickness)},
+                                    {X((x0 + x1) / 2), Y((y0 + y1) / 2 + thickness + bulge)}, {X(x0), Y(y0 + thickness)}},
+                                   {}, wall);
+        }
         wall["thickness"] = thickness;
-        if (form != "curved")
+        if (form != "curved" && form != "polygonal")
             wall["refLine"] = random_.Int(0, 3);
         for (auto& [key, value] : extra.items())
             wall[key] = value;
@@ -261,6 +269,12 @@ public:
 
     int Part(const std::string& name) const { return parts_[name]; }
 
+    // `tool` subtracts from `target` (the host's solid operation 'SSUB').
+    void Subtract(const std::string& target, const std::string& tool) {
+        constexpr int64_t kSubtraction = ('S' << 24) | ('S' << 16) | ('U' << 8) | 'B';
+        solidLinks_.push_back({{"target", target}, {"operator", tool}, {"kind", kSubtraction}, {"flags", 0}});
+    }
+
     // The marker of one grid axis (not yet added: a grid may draw its markers in any order).
     json GridMarker(const std::string& group, const std::string& tag, double x, double y, double angle,
                     double length) {
@@ -282,6 +296,7 @@ private:
     int number_;
     Random random_;
     json& elements_;
+    json& solidLinks_;
     double x0_, y0_;
     int story_;
     int serial_ = 0;
@@ -306,7 +321,7 @@ std::string Fillings(ItemWriter& w, const std::string& wallGuid, double length, 
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {"wall", {"straight", "curved", "trapezoid", "slanted", "composite", "fill"},
+        {"wall", {"straight", "curved", "trapezoid", "slanted", "composite", "fill", "polygonal"},
          [](ItemWriter& w, const std::string& variant) {
              const double length = w.random().Cm(2, 9);
              const std::string guid = w.Wall(0, 0, length, 0, variant);
@@ -324,6 +339,14 @@ const std::vector<Kind>& Kinds() {
              else
                  w.Wall(a / 2, -b / 2, a / 2, b / 2, "straight");
              return variant + Fillings(w, first, a / 2, kLowestWall);
+         }},
+        {"solid operation", {"box from wall"}, [](ItemWriter& w, const std::string& variant) {
+             // A box standing in a wall, subtracted from it.
+             const double length = w.random().Cm(3, 7);
+             const std::string wall = w.Wall(0, 0, length, 0, "straight");
+             const std::string box = w.Object("sample box", length / 2, 0, true);
+             w.Subtract(wall, box);
+             return variant;
          }},
         {"slab", {"rectangle", "hole", "L-shaped"}, [](ItemWriter& w, const std::string& variant) {
              w.Slab(variant);
@@ -446,20 +469,23 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
     }
 
     OracleProject made;
-    json elements = json::array();
+    json elements = json::array(), solidLinks = json::array();
     const int count = random.Int(kMinItems, kMaxItems);
     for (int number = 0; number < count; ++number) {
         const Kind& kind = Kinds()[random.Next() % Kinds().size()];
         const std::string& variant = kind.variants[random.Next() % kind.variants.size()];
         const uint64_t itemSeed = Mix(spec.seed, uint64_t(number));
         json drawn = json::array();
-        ItemWriter writer(parts, number, stories, itemSeed, drawn);
+        json links = json::array();
+        ItemWriter writer(parts, number, stories, itemSeed, drawn, links);
         std::string words = kind.make(writer, variant);
         made.items.push_back({number, kind.name, words});
         if (spec.keep && !spec.keep->count(number))
             continue;
         for (json& element : drawn)
             elements.push_back(std::move(element));
+        for (json& link : links)
+            solidLinks.push_back(std::move(link));
     }
     if (spec.orderSeed != 0) {
         Random order(spec.orderSeed);
@@ -474,6 +500,8 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
                     {"attributes", Attributes()},
                     {"libraries", json::array({fs::absolute(spec.library).lexically_normal().string()})},
                     {"elements", elements}};
+    if (!solidLinks.empty())
+        made.project["solidLinks"] = solidLinks;
     return made;
 }
 
