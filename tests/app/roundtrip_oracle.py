@@ -64,12 +64,19 @@ _ROOF_HOLE_WITHOUT_LIBRARY = ("without the library's fixed opening part the impo
 _STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
                      "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
                      "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
+_PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
+                       "bounding box only, which the import cannot turn into an element (it reports the failure); a "
+                       "wall it was subtracted from comes back whole")
 DESIGNED = [
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
         "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
-     "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name")}},
+     "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
+    {"when": lambda words, o: o["objects as brep"] == "off" and (
+        words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
+     "types": lambda words: {"object": -2 if "shared" in words else -1},
+     "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and o["library"] == "none",
      "why": _ROOF_HOLE_WITHOUT_LIBRARY, "types": {},
      "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
@@ -134,7 +141,8 @@ def expected_types(counts, items, options):
     for words in items:
         for rule in _rules(options):
             if rule["when"](words, options):
-                for kind, change in rule["types"].items():
+                changes = rule["types"](words) if callable(rule["types"]) else rule["types"]
+                for kind, change in changes.items():
                     expected[kind] = expected.get(kind, 0) + change
     meshes = expected.pop("mesh", 0)
     if meshes and options["site"] in _MESH_SITES:
@@ -306,7 +314,9 @@ def prop_roundtrip(r, folder, project, options, seed):
         gid = line.split(" ", 1)[0]
         words = items.get(item_of.get(gid), [])
         explained = [rule for rule in _rules(options) if rule["when"](words, options) and any(
-            f"({entity} " in line and f": {what} " in line for entity, what in rule["skip"])]
+            f"({entity} " in line and (f": {what} " in line or (what == "lost" and line.endswith(": missing from the "
+                                                                                                  "second file")))
+            for entity, what in rule["skip"])]
         if not explained:
             lines.append(line)
         elif "name" in explained[0] and options.get("_open") is not None:
