@@ -280,6 +280,19 @@ def element_counts(project_path):
 # The properties. Each takes the runner, a folder of its own, the project file, its options and the seed, and
 # raises Failure with the differences.
 
+def skipped_for(items, options):
+    """The (entity, what) differences left out of a comparison of this project's files, with why."""
+    skipped = dict(LIMITS)
+    if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
+            and options["site as"] != 1:
+        skipped.update(_SITE_BODY_AS_PART)
+        # The site's part has no GlobalId of its own to keep: each export gives its proxy a new one.
+        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = _SITE_BODY
+    if options["library"] == "none":
+        skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
+    return skipped
+
+
 def prop_roundtrip(r, folder, project, options, seed):
     home = os.path.join(folder, "home")
     first = os.path.join(folder, f"first.{options['format']}")
@@ -303,12 +316,7 @@ def prop_roundtrip(r, folder, project, options, seed):
     after = element_counts(imported)
     if before != after:
         lines.append(f"host elements by type: {sorted(before.items())} expected, {sorted(after.items())} came back")
-    skipped = dict(LIMITS)
-    if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
-            and options["site as"] != 1:
-        skipped.update(_SITE_BODY_AS_PART)
-    if options["library"] == "none":
-        skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
+    skipped = skipped_for(items, options)
     item_of = item_by_global_id(r, first)
     for line in roundtrip_compare.compare(r.summary(first), r.summary(second), skipped):
         gid = line.split(" ", 1)[0]
@@ -497,7 +505,7 @@ def prop_change(r, folder, project, options, seed):
         json.dump(model, f)
     r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", changed, "-o", after], "the export after the change")
     r.check_step(after)
-    lines = roundtrip_compare.compare(r.summary(before), r.summary(after))
+    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped_for(options["_items"], options))
     changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
     if len(changed_ids) != 1:
         raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
