@@ -67,7 +67,11 @@ _STANDARD_FILLING = ("a door or window whose file carries no lining (written wit
 _PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
                        "bounding box only, which the import cannot turn into an element (it reports the failure); a "
                        "wall it was subtracted from comes back whole")
+_TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
+                 "positive angle, so its placement starts at the other end")
 DESIGNED = [
+    {"when": lambda words, o: words[:4] == ["wall", "curved", "turning", "right"], "why": _TURNED_ROUND,
+     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "origin"), ("IFCWALL", "origin")}},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
         "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
@@ -97,10 +101,12 @@ OPEN_FAULTS = [
     {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
      "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
      "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
-    {"name": "curved-wall-to-the-right-with-a-door", "when": lambda words, o: words[:2] == ["wall", "curved"],
-     "why": "a curved wall of a negative arc comes back drawn from its end, its fillings elsewhere",
-     "types": {}, "skip": {(e, w) for e in ("IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "hand", "lining depth", "connections")}},
+    {"name": "curved-wall-to-the-right-with-a-door", "when": lambda words, o: words[:4] == ["wall", "curved",
+                                                                                           "turning", "right"],
+     "why": "the doors and windows of a curved wall of a negative arc, which the import turns round, come back "
+            "elsewhere along the wall and turned",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "hand", "lining depth")}},
     {"name": "slanted-wall", "when": lambda words, o: words[:2] == ["wall", "slanted"],
      "why": "a wall whose faces lean comes back shifted across its reference line",
      "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",

@@ -161,8 +161,10 @@ public:
                      {"end", Point(X(x1), Y(y1))}, {"height", random_.Cm(kLowestWall, 3.6)},
                      {"material", {kBrick, kBrick, kBrick}}};
         double thickness = random_.Cm(0.12, 0.4);
-        if (form == "curved")
-            wall["arcAngle"] = (random_.Chance(50) ? 1 : -1) * kPi / random_.Pick(std::vector<double>{2, 3, 4, 6});
+        if (form == "curved") {
+            turnsRight_ = random_.Chance(50);
+            wall["arcAngle"] = (turnsRight_ ? -1 : 1) * kPi / random_.Pick(std::vector<double>{2, 3, 4, 6});
+        }
         if (form == "trapezoid") {
             wall["form"] = 1;
             wall["endThickness"] = random_.Cm(0.1, 0.5);
@@ -268,6 +270,8 @@ public:
     }
 
     int Part(const std::string& name) const { return parts_[name]; }
+    // Whether the last curved wall drawn turns to the right (a negative arc angle).
+    bool TurnsRight() const { return turnsRight_; }
 
     // `tool` subtracts from `target` (the host's solid operation 'SSUB').
     void Subtract(const std::string& target, const std::string& tool) {
@@ -300,6 +304,7 @@ private:
     double x0_, y0_;
     int story_;
     int serial_ = 0;
+    bool turnsRight_ = false;
 };
 
 using MakeItem = std::function<std::string(ItemWriter&, const std::string& variant)>;
@@ -326,7 +331,8 @@ const std::vector<Kind>& Kinds() {
              const double length = w.random().Cm(2, 9);
              const std::string guid = w.Wall(0, 0, length, 0, variant);
              // A curved wall's arc is longer than its chord: fillings placed along the chord's length still fit.
-             return variant + Fillings(w, guid, length, kLowestWall);
+             const std::string turn = variant == "curved" && w.TurnsRight() ? " turning right" : "";
+             return variant + turn + Fillings(w, guid, length, kLowestWall);
          }},
         {"junction", {"L", "T", "X"},
          [](ItemWriter& w, const std::string& variant) {
