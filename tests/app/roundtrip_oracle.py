@@ -416,14 +416,17 @@ def prop_units(r, folder, project, options, seed):
 
 
 def _by_tag(path, r):
-    """A file's products by the host GUID each carries as its Tag (GlobalIds are new at each export), with their
-    summaries."""
+    """A file's products by the host GUID each carries as its Tag (GlobalIds are new at each export), spaces by their
+    names, with their summaries."""
     model = roundtrip_compare.read_model(path, r.schema)
     summary = roundtrip_compare.summarise(model, r.schema)
     by_step = {record["_id"]: record for record in summary.values()}
     products = {}
     for number, (entity, attributes) in model.items():
         tag = attributes.get("Tag") if isinstance(attributes, dict) else None
+        # Spaces have no Tag: the generator names each zone uniquely (its item's number and a letter).
+        if entity == "IFCSPACE" and isinstance(attributes.get("Name"), str):
+            tag = "space " + attributes["Name"]
         if number in by_step and isinstance(tag, str) and tag:
             record = dict(by_step[number])
             record.pop("_id", None)
