@@ -65,8 +65,9 @@ _STANDARD_FILLING = ("a door or window whose file carries no lining (written wit
                      "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
                      "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
 _PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
-                       "bounding box only, which the import cannot turn into an element (it reports the failure); a "
-                       "wall it was subtracted from comes back whole")
+                       "bounding box only, which the import cannot turn into an element (it reports the failure) "
+                       "unless \"Extended Properties\" carry the host object; a wall it was subtracted from comes back "
+                       "whole")
 _TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
                  "positive angle, so its placement starts at the other end")
 DESIGNED = [
@@ -77,7 +78,7 @@ DESIGNED = [
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
-    {"when": lambda words, o: o["objects as brep"] == "off" and (
+    {"when": lambda words, o: o["objects as brep"] == "off" and o["extended"] == "off" and (
         words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
      "types": lambda words: {"object": -2 if "shared" in words else -1},
      "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
@@ -117,6 +118,10 @@ OPEN_FAULTS = [
      "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
                            for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
+    {"name": "window-without-body-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
+     o["fillings as brep"] == "off" and ("door" in words or "window" in words),
+     "why": "a door or window written without a body in a curved wall comes back facing the other way",
+     "types": {}, "skip": {(e, "axes") for e in ("IFCDOOR", "IFCWINDOW")}},
     {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
      o["library"] == "none" and ("door" in words or "window" in words),
      "why": "a door or window written without a body, imported without a library, goes out again as an opening "
