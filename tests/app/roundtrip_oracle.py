@@ -10,7 +10,8 @@ ifcXML, a new project with or without the example's library). For each seed:
   roundtrip  export, the checker (and for ifcXML the validator), import into a new project, export again:
              the same host elements by type, and roundtrip_compare.py's comparison of the two files (products by
              GlobalId with their places, boxes within 1 mm, materials, properties, quantities, fillings,
-             connections, containment, space boundaries), less the losses it and LIMITS below name;
+             connections, containment, space boundaries), less the losses it names and those LIMITS and
+             DESIGNED below name;
   twice      the project exported twice gives the same file up to time stamps and the GlobalIds each export
              makes anew (compared by their order of first use);
   units      the export in millimetres is the export in metres, scaled: every place, box and elevation;
@@ -44,9 +45,15 @@ import roundtrip_compare  # noqa: E402
 PROPERTIES = ("roundtrip", "twice", "units", "order", "change")
 
 # Differences that IFC 2x2 itself cannot avoid, each with why; they are left out of every comparison here, in this
-# one place. Keys as in roundtrip_compare.SKIPPED: (entity, what).
-LIMITS = {
-}
+# one place, as the rules below are (`when`, `types`, `skip`).
+_SOLID_OPERATION = ("IFC 2x2 relates a void to its element only through an opening element: an element subtracted "
+                    "from a wall by a solid operation goes out as an element of its own, the wall's body without "
+                    "the subtraction and its quantities with it, so the import cannot restore the operation and the "
+                    "next export gives the wall's whole volume")
+LIMITS = [
+    {"when": lambda words, o: words[:1] == ["solid"], "why": _SOLID_OPERATION, "types": {},
+     "skip": {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+]
 
 # What the system does on purpose with some items, each with why: what the import makes of them and what the
 # comparison then leaves out. `when` takes the item's words (kind, variant and its fillings, as the generator
@@ -128,7 +135,7 @@ OPEN_FAULTS = [
             "without its filling",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
                            for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes",
-                                     "body box", "shape", "hand")}
+                                     "body box", "shape", "hand", "mirrored")}
      | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
 ]
 
@@ -143,7 +150,7 @@ _SITE_BODY_AS_PART = {("IFCSITE", "shape"): _SITE_BODY, ("IFCSITE", "body box"):
 
 
 def _rules(options):
-    return DESIGNED + (OPEN_FAULTS if options.get("_open") is not None else [])
+    return LIMITS + DESIGNED + (OPEN_FAULTS if options.get("_open") is not None else [])
 
 
 def expected_types(counts, items, options):
@@ -293,7 +300,7 @@ def element_counts(project_path):
 
 def skipped_for(items, options):
     """The (entity, what) differences left out of a comparison of this project's files, with why."""
-    skipped = dict(LIMITS)
+    skipped = {}
     if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
             and options["site as"] != 1:
         skipped.update(_SITE_BODY_AS_PART)
