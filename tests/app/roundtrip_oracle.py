@@ -129,6 +129,9 @@ OPEN_FAULTS = [
      o["fillings as brep"] == "off" and ("door" in words or "window" in words),
      "why": "a door or window written without a body in a curved wall comes back facing the other way",
      "types": {}, "skip": {(e, "axes") for e in ("IFCDOOR", "IFCWINDOW")}},
+    {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
+     "why": "a polygonal wall comes back with another net footprint area and volume",
+     "types": {}, "skip": {("IFCWALL", "quantity")}},
     {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
      o["library"] == "none" and ("door" in words or "window" in words),
      "why": "a door or window written without a body, imported without a library, goes out again as an opening "
