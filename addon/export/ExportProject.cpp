@@ -14,6 +14,7 @@
 #include "export/ExportOwnerHistory.h"
 #include "export/ExportSpatial.h"
 #include "foundation/Guid.h"
+#include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/SIPrefixes.h"
 #include "shell/CXIfcOptions.h"
@@ -101,6 +102,9 @@ void UpdateExportUnitFactors() {
     GetUnitFactors() = UnitFactors();
     if (CXIfcOptions* options = CXIfcOptions::Get())
         options->UpdateUnitFactors();
+    // The kernel's copy is otherwise refreshed only when a kernel object is made: whatever is written before the
+    // first one (a grid, a site, a space) would still use the factors of the previous run or of the load.
+    CXAnyHandle::RefreshUnitFactors();
 }
 
 void ExportIfcProject(CXIfcExporter& context) {

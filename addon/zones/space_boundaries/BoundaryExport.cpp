@@ -9,6 +9,7 @@
 #include "geometry/CXFace3DOperations.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/FaceIfc.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "zones/space_boundaries/SpaceBoundaryConstants.h"
 
@@ -17,6 +18,10 @@
 namespace spacebound {
 
 namespace {
+
+// File length units per metre of the host: the boundaries go out in the length unit the export's other
+// placements use (millimetres by default), so that they stay where their spaces are in a metre or inch file.
+double ExportLengthScale() { return GetUnitFactors().length; }
 
 const Vec3 kUp(0, 0, 1);
 const Vec3 kEast(1, 0, 0);
@@ -70,7 +75,7 @@ IfcRelSpaceBoundary_Hnd CreateRelSpaceBoundary(CXIfcExporter& context, const Ifc
 
 IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement) {
     const CXString globalId = NewGlobalIdString();
-    IfcLocalPlacement_Hnd local = context.CreateElementPlacement(IfcAnyHandle(), placement, kExportScale);
+    IfcLocalPlacement_Hnd local = context.CreateElementPlacement(IfcAnyHandle(), placement, ExportLengthScale());
     return CreateIfcVirtualElement(context.Factory(),
                                    IfcGloballyUniqueId(globalId.IsEmpty() ? "" : globalId.GetText()),
                                    context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), local,
@@ -83,7 +88,7 @@ bool CreateConnectionGeometry(CXSpaceRelGeom& zone, CXIfcExporter& context, int3
     if (!out || !zone.GetFace(face, &f))
         return false;
     IfcCurveBoundedPlane_Hnd surface;
-    if (!geo::WriteIfcCurveBoundedPlane(*f, context.Factory(), spacePlacement, kExportScale, surface) ||
+    if (!geo::WriteIfcCurveBoundedPlane(*f, context.Factory(), spacePlacement, ExportLengthScale(), surface) ||
         !surface.IsValid())
         return false;
     *out = CreateIfcConnectionSurfaceGeometry(context.Factory(), surface, IfcSurface_Hnd());

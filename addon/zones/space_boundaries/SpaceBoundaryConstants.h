@@ -73,8 +73,6 @@ inline constexpr double kWallArcRadiusTolerance = 0.1;
 inline constexpr double kZoneArcRadiusTolerance = 1.0;
 // Tolerance between spaces in the options is given in millimetres; the passes work in metres.
 inline constexpr double kMillimetresPerMetre = 1000.0;
-// The export writes its lengths in millimetres.
-inline constexpr double kExportScale = 1000.0;
 // The exporter's distance limits and angle of the collect pass; the export writes every boundary relation with
 // this name.
 inline constexpr double kCollectDistance = 0.01;

@@ -1,0 +1,730 @@
+#!/usr/bin/env python3
+"""The round-trip oracle: host projects generated from seeds (oracle_project) go through the whole system, and
+properties that must hold for every project are checked; a failure is shrunk to the smallest project that still
+fails.
+
+A seed picks the project (its stories and items, see tests/support/OracleProject.h) and the export options (length
+and angle unit, the site choices, the check boxes of the options dialog's Export page, the export filter, STEP or
+ifcXML, a new project with or without the example's library). For each seed:
+
+  roundtrip  export, the checker (and for ifcXML the validator), import into a new project, export again:
+             the same host elements by type, and roundtrip_compare.py's comparison of the two files (products by
+             GlobalId with their places, boxes within 1 mm, materials, properties, quantities, fillings,
+             connections, containment, space boundaries), less the losses it names and those LIMITS and
+             DESIGNED below name;
+  twice      the project exported twice gives the same file up to time stamps and the GlobalIds each export
+             makes anew (compared by their order of first use);
+  units      the export in millimetres is the export in metres, scaled: every place, box and elevation;
+  order      the same elements drawn in another order give the same products, places and relations;
+  change     the project imported into a new project (which keeps the GlobalIds) and exported; one column, beam,
+             object, lamp, slab or roof of it moved and exported again: exactly one product differs.
+
+    roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
+                        --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
+    roundtrip_oracle.py replay FIXTURE.json... --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py
+        runs roundtrip, twice and units on kept smallest projects; each FIXTURE.options beside its project gives
+        the options ("option NAME VALUE", blanks in NAME as _), the items ("item NUMBER WORDS...") and the
+        properties it runs ("property NAME"; all three when none is named)
+
+Exit 0: every property holds; 1: a property failed (the seed, the property, the differences and, with --shrink,
+the smallest project are printed); 2: a command could not run.
+"""
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import roundtrip_compare  # noqa: E402
+
+PROPERTIES = ("roundtrip", "twice", "units", "order", "change")
+
+# Differences that IFC 2x2 itself cannot avoid, each with why; they are left out of every comparison here, in this
+# one place, as the rules below are (`when`, `types`, `skip`).
+_SOLID_OPERATION = ("IFC 2x2 relates a void to its element only through an opening element: an element subtracted "
+                    "from a wall by a solid operation goes out as an element of its own, the wall's body without "
+                    "the subtraction and its quantities with it, so the import cannot restore the operation and the "
+                    "next export gives the wall's whole volume")
+LIMITS = [
+    {"when": lambda words, o: words[:1] == ["solid"], "why": _SOLID_OPERATION, "types": {},
+     "skip": {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+]
+
+# What the system does on purpose with some items, each with why: what the import makes of them and what the
+# comparison then leaves out. `when` takes the item's words (kind, variant and its fillings, as the generator
+# describes it) and the options; `types` is how many host elements of each type the item's import adds or removes;
+# `skip` the (entity, what) differences of the item's products left out.
+_RISING_BEAM = ("a beam that rises is no native beam on import (only an extrusion without rise in the beam's "
+                "plane is), so it comes back as a generated library part: its profile goes out as a polyline, "
+                "without the beam's material")
+_ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
+              "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
+              "goes out again named after that part")
+_ROOF_HOLE_WITHOUT_LIBRARY = ("without the library's fixed opening part the import generates the opening's part, "
+                              "which the export classifies by the standard parts only: it goes out as a proxy on "
+                              "the hidden layer, and the roof has no opening to fill")
+_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
+                     "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
+                     "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
+_PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
+                       "bounding box only, which the import cannot turn into an element (it reports the failure) "
+                       "unless \"Extended Properties\" carry the host object; a wall it was subtracted from comes back "
+                       "whole")
+_TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
+                 "positive angle, so its placement starts at the other end")
+DESIGNED = [
+    {"when": lambda words, o: words[:4] == ["wall", "curved", "turning", "right"], "why": _TURNED_ROUND,
+     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "origin"), ("IFCWALL", "origin")}},
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
+        "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
+     "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
+    {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
+     "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
+    {"when": lambda words, o: o["objects as brep"] == "off" and o["extended"] == "off" and (
+        words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
+     "types": lambda words: {"object": -2 if "shared" in words else -1},
+     "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+    {"when": lambda words, o: words[:2] == ["roof", "hole"] and o["library"] == "none",
+     "why": _ROOF_HOLE_WITHOUT_LIBRARY, "types": {},
+     "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
+                                                       "property PSet_Draughting.Layername")}
+     | {("IFCSLAB", "fillings")}},
+    {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
+     "types": {"beam": -1, "object": +1},
+     "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
+]
+# Faults the oracle found that are not mended yet, each kept as a failing project (tests/app/fixtures/oracle/,
+# expected to fail in CTest). With --open-faults a random run leaves out what they explain and names them; the CI
+# seeds and the fixtures never do.
+_WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
+OPEN_FAULTS = [
+    {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
+     "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
+     "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
+    {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
+     "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
+     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
+    {"name": "curved-wall-to-the-right-with-a-door", "when": lambda words, o: words[:4] == ["wall", "curved",
+                                                                                           "turning", "right"],
+     "why": "the doors and windows of a curved wall of a negative arc, which the import turns round, come back "
+            "elsewhere along the wall and turned",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "hand", "lining depth")}},
+    {"name": "slanted-wall", "when": lambda words, o: words[:2] == ["wall", "slanted"],
+     "why": "a wall whose faces lean comes back shifted across its reference line",
+     "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
+                                             "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
+    {"name": "polygonal-wall-with-fillings", "when": lambda words, o: words[:2] == ["wall", "polygonal"] and (
+        "door" in words or "window" in words),
+     "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
+                           for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
+    {"name": "window-without-body-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
+     o["fillings as brep"] == "off" and ("door" in words or "window" in words),
+     "why": "a door or window written without a body in a curved wall comes back facing the other way",
+     "types": {}, "skip": {(e, "axes") for e in ("IFCDOOR", "IFCWINDOW")}},
+    {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
+     "why": "a polygonal wall comes back with another net footprint area and volume",
+     "types": {}, "skip": {("IFCWALL", "quantity")}},
+    {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
+     o["library"] == "none" and ("door" in words or "window" in words),
+     "why": "a door or window written without a body, imported without a library, goes out again as an opening "
+            "without its filling",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
+                           for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes",
+                                     "body box", "shape", "hand", "mirrored")}
+     | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+]
+
+# Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
+# geometric set; a surface model or a boundary representation of them comes back as one library part of the whole
+# site, and the other site choices write no mesh at all.
+_MESH_SITES = {3, 5}
+_SITE_BODY = ("the site's body of meshes as a surface model or a boundary representation comes back as one library "
+              "part, which the next export writes as a proxy beside a site without a body")
+_SITE_BODY_AS_PART = {("IFCSITE", "shape"): _SITE_BODY, ("IFCSITE", "body box"): _SITE_BODY,
+                      ("IFCBUILDINGELEMENTPROXY", "added"): _SITE_BODY}
+
+
+def _rules(options):
+    return LIMITS + DESIGNED + (OPEN_FAULTS if options.get("_open") is not None else [])
+
+
+def expected_types(counts, items, options):
+    """The host elements by type that the import should bring back of a project with these counts and items."""
+    expected = dict(counts)
+    for words in items:
+        for rule in _rules(options):
+            if rule["when"](words, options):
+                changes = rule["types"](words) if callable(rule["types"]) else rule["types"]
+                for kind, change in changes.items():
+                    expected[kind] = expected.get(kind, 0) + change
+    meshes = expected.pop("mesh", 0)
+    if meshes and options["site"] in _MESH_SITES:
+        if options["site as"] == 1:
+            expected["mesh"] = meshes
+        else:
+            expected["object"] = expected.get("object", 0) + 1
+    return {kind: count for kind, count in expected.items() if count}
+
+
+# The options a seed chooses from: the dialog item of the options dialog (32590) and its values; the first value
+# is the dialog's default. Popups are chosen by their entry, check boxes on or off.
+OPTIONS = {
+    "length": ("select", 9, [2, 1, 3]),          # Millimeter, Meter, Inch (the dialog offers no foot)
+    "angle": ("select", 11, [1, 2]),             # Degree, Radian
+    "site": ("select", 18, [5, 1, 2, 3, 4]),     # Meshes & site objects, No site, Site with no geometry, ...
+    "site as": ("select", 20, [1, 2, 3]),        # Geometric set, Surface based, BREP
+    "objects as brep": ("check", 21, ["on", "off"]),
+    "fillings as brep": ("check", 22, ["on", "off"]),
+    "quantities": ("check", 23, ["off", "on"]),
+    "extended": ("check", 24, ["off", "on"]),
+    "default filling type": ("check", 25, ["off", "on"]),
+    "space boundaries": ("check", 26, ["on", "off"]),
+    "space containment": ("check", 27, ["on", "off"]),
+    "filter": ("click", None, [47, 48]),         # All, All visible (every generated element is visible)
+}
+# Choices beside the dialog: the format of the first export and the library of the new project.
+CHOICES = {"format": ["ifc", "ifcxml"], "library": ["example", "none"]}
+LENGTH_SCALE = {1: 1.0, 2: 1000.0, 3: 1 / 0.0254}
+
+
+class Failure(Exception):
+    pass
+
+
+def seed_options(seed):
+    """The options a seed picks: each one its default half of the time, else any of its values."""
+    pick = random.Random(seed * 7919 + 17)
+    chosen = {}
+    for name, (_, _, values) in list(OPTIONS.items()) + [(k, (None, None, v)) for k, v in CHOICES.items()]:
+        chosen[name] = values[0] if pick.random() < 0.5 else pick.choice(values)
+    return chosen
+
+
+def answers_text(options):
+    lines = ["dialog 32590"]
+    for name, (action, item, values) in OPTIONS.items():
+        value = options.get(name, values[0])
+        if action == "select":
+            lines.append(f"  select {item} {value}")
+        elif action == "check":
+            lines.append(f"  check {item} {value}")
+        else:
+            lines.append(f"  check {value} on")
+    lines.append("  ok")
+    return "\n".join(lines) + "\n"
+
+
+class Runner:
+    def __init__(self, opts):
+        self.opts = opts
+        self.ifc2x2 = opts.ifc2x2.split("|")
+        self.schema = roundtrip_compare.read_schema(opts.schema)
+
+    def run(self, command, what):
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"{what} exited {done.returncode}:\n{done.stdout}{done.stderr}")
+        return done.stdout
+
+    def generate(self, seed, path, keep=None, order_seed=0):
+        command = [self.opts.generator, "--seed", str(seed), "-o", path, "--describe"]
+        if keep is not None:
+            command += ["--keep", ",".join(map(str, sorted(keep))) or ","]
+        if order_seed:
+            command += ["--order-seed", str(order_seed)]
+        return self.run(command, "the generator")
+
+    def export(self, home, project, options, path):
+        """Exports the project with the options answered, from a home folder of its own (the options persist there
+        for the import and the next export)."""
+        answers = os.path.join(home + "-answers.txt")
+        with open(answers, "w", encoding="utf-8") as f:
+            f.write(answers_text(options))
+        self.run(self.ifc2x2 + ["--home", home, "--quiet", "--answers", answers, "export", project, "-o", path],
+                 f"the export of {project}")
+        if path.endswith(".ifc"):
+            self.check_step(path)
+        else:
+            self.check_xml(path)
+
+    def check_step(self, path):
+        done = subprocess.run([sys.executable, self.opts.ifccheck, "--schema", self.opts.schema, path],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"{path} does not pass the checker:\n{done.stdout[-3000:]}{done.stderr}")
+
+    def check_xml(self, path):
+        if self.opts.xml_validate:
+            lines = roundtrip_compare._xml_validation(path, self.opts.xml_validate)
+            if lines:
+                raise Failure("\n".join(lines))
+
+    def summary(self, path):
+        return roundtrip_compare.summarise(roundtrip_compare.read_model(path, self.schema), self.schema)
+
+
+def fresh(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def item_by_global_id(r, path):
+    """The generator's item number of each product of a file, by GlobalId, from the host GUID its Tag carries (the
+    generator numbers its GUIDs by item)."""
+    items = {}
+    for entity, attributes in roundtrip_compare.read_model(path, r.schema).values():
+        tag, gid = attributes.get("Tag"), attributes.get("GlobalId")
+        if isinstance(tag, str) and isinstance(gid, str) and re.match(r"0AC1E[0-9A-F]{3}-", tag, re.IGNORECASE):
+            items[gid] = int(tag[5:8], 16)
+    return items
+
+
+def element_counts(project_path):
+    with open(project_path, encoding="utf-8") as f:
+        elements = json.load(f).get("elements", [])
+    counts = {}
+    for element in elements:
+        counts[element["type"]] = counts.get(element["type"], 0) + 1
+    return counts
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The properties. Each takes the runner, a folder of its own, the project file, its options and the seed, and
+# raises Failure with the differences.
+
+def skipped_for(items, options):
+    """The (entity, what) differences left out of a comparison of this project's files, with why."""
+    skipped = {}
+    if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
+            and options["site as"] != 1:
+        skipped.update(_SITE_BODY_AS_PART)
+        # The site's part has no GlobalId of its own to keep: each export gives its proxy a new one.
+        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = _SITE_BODY
+    if options["library"] == "none":
+        skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
+    return skipped
+
+
+def prop_roundtrip(r, folder, project, options, seed):
+    home = os.path.join(folder, "home")
+    first = os.path.join(folder, f"first.{options['format']}")
+    imported = os.path.join(folder, "imported.json")
+    second = os.path.join(folder, "second.ifc")
+    r.export(home, project, options, first)
+    into = []
+    if options["library"] == "example":
+        with open(project, encoding="utf-8") as f:
+            libraries = [os.path.join(os.path.dirname(os.path.abspath(project)), folder)
+                         for folder in json.load(f).get("libraries", [])]
+        into = [os.path.join(folder, "new.json")]
+        with open(into[0], "w", encoding="utf-8") as f:
+            json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + into + ["-o", imported], "the import")
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", imported, "-o", second], "the second export")
+    r.check_step(second)
+    lines = []
+    items = options["_items"]
+    before = expected_types(element_counts(project), items.values(), options)
+    after = element_counts(imported)
+    if before != after:
+        lines.append(f"host elements by type: {sorted(before.items())} expected, {sorted(after.items())} came back")
+    skipped = skipped_for(items, options)
+    item_of = item_by_global_id(r, first)
+    for line in roundtrip_compare.compare(r.summary(first), r.summary(second), skipped):
+        gid = line.split(" ", 1)[0]
+        words = items.get(item_of.get(gid), [])
+        explained = [rule for rule in _rules(options) if rule["when"](words, options) and any(
+            f"({entity} " in line and (f": {what} " in line or (what == "lost" and line.endswith(": missing from the "
+                                                                                                  "second file")))
+            for entity, what in rule["skip"])]
+        if not explained:
+            lines.append(line)
+        elif "name" in explained[0] and options.get("_open") is not None:
+            options["_open"].add(explained[0]["name"])
+    if options.get("_open") is not None:
+        for words in items.values():
+            options["_open"].update(rule["name"] for rule in OPEN_FAULTS
+                                    if rule["types"] and rule["when"](words, options))
+    if lines:
+        raise Failure("\n".join(lines))
+
+
+_GLOBAL_ID = re.compile(r"'[0-9A-Za-z_$]{22}'")
+
+
+def canonical_step(path):
+    """The file's text with its time stamps taken out and each GlobalId replaced by its order of first use."""
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
+    text = re.sub(r"FILE_NAME\('([^']*)','[^']*'", r"FILE_NAME('\1','TIME'", text)
+    text = re.sub(r"(=IFCOWNERHISTORY\([^;]*,)\d+\);", r"\1TIME);", text)
+    ids = {}
+    return _GLOBAL_ID.sub(lambda m: ids.setdefault(m.group(), f"'ID{len(ids)}'"), text)
+
+
+def prop_twice(r, folder, project, options, seed):
+    one, two = os.path.join(folder, "one.ifc"), os.path.join(folder, "two.ifc")
+    r.export(os.path.join(folder, "home"), project, options, one)
+    r.export(os.path.join(folder, "home"), project, options, two)
+    a, b = canonical_step(one).splitlines(), canonical_step(two).splitlines()
+    if a != b:
+        changed = [f"line {i + 1}: {x[:160]} became {y[:160]}" for i, (x, y) in enumerate(zip(a, b)) if x != y]
+        if len(a) != len(b):
+            changed.append(f"{len(a)} lines became {len(b)}")
+        raise Failure("\n".join(changed[:20]))
+
+
+def _strip_numbers(value):
+    if isinstance(value, bool) or value is None or isinstance(value, str):
+        return value
+    if isinstance(value, (int, float)):
+        return "#"
+    if isinstance(value, dict):
+        return {k: _strip_numbers(v) for k, v in value.items()}
+    return [_strip_numbers(v) for v in value]
+
+
+# What a summary holds in lengths alone, compared scaled; every other entry is compared without its numbers.
+_LENGTH_ENTRIES = ("origin", "body box", "elevation")
+
+
+def prop_units(r, folder, project, options, seed):
+    metres = dict(options, length=1, quantities="off", format="ifc")
+    millimetres = dict(metres, length=2)
+    a_path, b_path = os.path.join(folder, "metre.ifc"), os.path.join(folder, "millimetre.ifc")
+    r.export(os.path.join(folder, "home-m"), project, metres, a_path)
+    r.export(os.path.join(folder, "home-mm"), project, millimetres, b_path)
+    a, b = r.summary(a_path), r.summary(b_path)
+    lines = []
+    # GlobalIds are new at each export: products are paired by their order in the files.
+    pa = sorted(a.values(), key=lambda x: x["_id"])
+    pb = sorted(b.values(), key=lambda x: x["_id"])
+    if [x["type"] for x in pa] != [x["type"] for x in pb]:
+        raise Failure(f"the products differ: {[x['type'] for x in pa]} and {[x['type'] for x in pb]}")
+    for x, y in zip(pa, pb):
+        label = f"#{x['_id']} {x['type']} '{x['name']}'"
+        for key in _LENGTH_ENTRIES:
+            if key not in x and key not in y:
+                continue
+            u = x.get(key)
+            v = y.get(key)
+            if (u is None) != (v is None):
+                lines.append(f"{label}: {key} {u} in metres, {v} in millimetres")
+                continue
+            u, v = (u, v) if isinstance(u, list) else ([u], [v])
+            if len(u) != len(v) or any(abs(p * 1000.0 - q) > 1.0 for p, q in zip(u, v)):
+                lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
+        for key in ("material", "type object", "hand", "connections"):
+            if _strip_numbers(_strip_ids(x.get(key))) != _strip_numbers(_strip_ids(y.get(key))):
+                lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
+    if lines:
+        raise Failure("\n".join(lines))
+
+
+def _by_tag(path, r):
+    """A file's products by the host GUID each carries as its Tag (GlobalIds are new at each export), spaces by their
+    names, with their summaries."""
+    model = roundtrip_compare.read_model(path, r.schema)
+    summary = roundtrip_compare.summarise(model, r.schema)
+    by_step = {record["_id"]: record for record in summary.values()}
+    products = {}
+    for number, (entity, attributes) in model.items():
+        tag = attributes.get("Tag") if isinstance(attributes, dict) else None
+        # Spaces have no Tag: the generator names each zone uniquely (its item's number and a letter).
+        if entity == "IFCSPACE" and isinstance(attributes.get("Name"), str):
+            tag = "space " + attributes["Name"]
+        if number in by_step and isinstance(tag, str) and tag:
+            record = dict(by_step[number])
+            record.pop("_id", None)
+            products[tag] = record
+    return products
+
+
+def _comparable(record):
+    """A product's summary without what names other products by GlobalId (new at each export)."""
+    keep = {}
+    for key, value in record.items():
+        if key in ("container", "fillings", "connections", "space boundaries", "properties"):
+            keep[key] = _strip_ids(value)
+        else:
+            keep[key] = value
+    return keep
+
+
+def _strip_ids(value):
+    if isinstance(value, str) and len(value) == 22 and re.fullmatch(r"[0-9A-Za-z_$]{22}", value):
+        return "ID"
+    if isinstance(value, dict):
+        return {k: _strip_ids(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return sorted((_strip_ids(v) for v in value), key=repr)
+    return value
+
+
+def _tagged_differences(a, b):
+    lines = []
+    for tag in sorted(a.keys() | b.keys()):
+        if tag not in a or tag not in b:
+            lines.append(f"{tag}: only in the {'first' if tag in a else 'second'} file")
+            continue
+        x, y = _comparable(a[tag]), _comparable(b[tag])
+        for key in sorted(x.keys() | y.keys()):
+            if not roundtrip_compare._same(x.get(key), y.get(key)):
+                lines.append(f"{tag} ({x.get('type')}): {key} {x.get(key)!r} became {y.get(key)!r}")
+    return lines
+
+
+def prop_order(r, folder, project, options, seed):
+    shuffled = os.path.join(folder, "shuffled.json")
+    r.generate(seed, shuffled, keep=options.get("_keep"), order_seed=seed + 1)
+    plain = dict(options, format="ifc")
+    a_path, b_path = os.path.join(folder, "drawn.ifc"), os.path.join(folder, "shuffled.ifc")
+    r.export(os.path.join(folder, "home-a"), project, plain, a_path)
+    r.export(os.path.join(folder, "home-b"), shuffled, plain, b_path)
+    lines = _tagged_differences(_by_tag(a_path, r), _by_tag(b_path, r))
+    if lines:
+        raise Failure("\n".join(lines))
+
+
+# Elements that the change property moves: none of them carries others along (fillings, boundaries of spaces).
+_MOVABLE = ("column", "beam", "object", "lamp", "slab", "roof")
+
+
+def _moved(element, by):
+    for key in ("begin", "end", "position", "pivotBegin", "pivotEnd"):
+        if key in element:
+            element[key][0] += by
+    for point in element.get("memo", {}).get("coords", []):
+        point[0] += by
+
+
+def prop_change(r, folder, project, options, seed):
+    """The project comes back from its export into a new project, which keeps the GlobalIds; that project exported,
+    one of its elements moved and exported again into the same home: only that element's product differs."""
+    home = os.path.join(folder, "home")
+    first = os.path.join(folder, "first.ifc")
+    imported = os.path.join(folder, "imported.json")
+    r.export(home, project, dict(options, format="ifc"), first)
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first, "-o", imported], "the import")
+    with open(imported, encoding="utf-8") as f:
+        model = json.load(f)
+    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and e.get("variation") != "GREL"
+               and not e.get("ownerGuid")]
+    if not movable:
+        return
+    before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", imported, "-o", before], "the export before the change")
+    _moved(movable[seed % len(movable)], 0.1)
+    changed = os.path.join(folder, "changed.json")
+    with open(changed, "w", encoding="utf-8") as f:
+        json.dump(model, f)
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", changed, "-o", after], "the export after the change")
+    r.check_step(after)
+    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped_for(options["_items"], options))
+    changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
+    if len(changed_ids) != 1:
+        raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
+                      + "\n".join(lines))
+
+
+PROPERTY_CHECKS = {"roundtrip": prop_roundtrip, "twice": prop_twice, "units": prop_units, "order": prop_order,
+                   "change": prop_change}
+
+
+def check(r, seed, options, keep, properties, folder, project=None):
+    """The properties that fail for the seed's project (its items in keep, all when None) with the options:
+    {property: text}. A kept project (`project`, with its items in the options) is taken as it is."""
+    fresh(folder)
+    if project is None:
+        project = os.path.join(folder, "project.json")
+        described = r.generate(seed, project, keep=keep)
+        items = {int(n): words.split() for n, words in (line.split(" ", 1) for line in described.splitlines())}
+        options = dict(options, _keep=keep, _items={n: w for n, w in items.items() if keep is None or n in keep})
+    failed = {}
+    for name in properties:
+        try:
+            PROPERTY_CHECKS[name](r, fresh(os.path.join(folder, name)), project, options, seed)
+        except Failure as e:
+            failed[name] = str(e)
+    return failed
+
+
+def shrink(r, seed, options, properties, folder):
+    """Drops items and then options (back to their defaults) while the same property still fails; answers the
+    smallest items, options and failure."""
+    items = [int(line.split(" ", 1)[0]) for line in r.generate(seed, os.path.join(fresh(folder), "all.json"))
+             .splitlines()]
+    failing = check(r, seed, options, None, properties, folder)
+    keep = set(items)
+    changed = True
+    while changed:
+        changed = False
+        for item in sorted(keep):
+            trial = keep - {item}
+            got = check(r, seed, options, trial, list(failing), folder)
+            if got:
+                keep, failing, changed = trial, got, True
+    for name, (_, _, values) in list(OPTIONS.items()) + [(k, (None, None, v)) for k, v in CHOICES.items()]:
+        if options[name] != values[0]:
+            trial = dict(options, **{name: values[0]})
+            got = check(r, seed, trial, keep, list(failing), folder)
+            if got:
+                options, failing = trial, got
+    return keep, options, failing
+
+
+def describe_options(options):
+    return ", ".join(f"{k}={v}" for k, v in options.items() if not k.startswith("_"))
+
+
+def run_seeds(opts, seeds):
+    r = Runner(opts)
+    properties = opts.properties.split(",") if opts.properties else list(PROPERTIES)
+    failures = 0
+    known = {}
+    for seed in seeds:
+        options = seed_options(seed)
+        if opts.open_faults:
+            options["_open"] = set()
+        for setting in opts.set or []:
+            name, value = setting.split("=", 1)
+            name = name.replace("_", " ")
+            if name not in options:
+                raise OSError(f"no option '{name}'")
+            options[name] = value if name in CHOICES or not value.isdigit() else int(value)
+        folder = os.path.join(opts.out, f"seed-{seed}")
+        started = time.time()
+        failed = check(r, seed, options, opts.keep, properties, folder)
+        if not failed and options.get("_open"):
+            for name in options["_open"]:
+                known[name] = known.get(name, 0) + 1
+            print(f"seed {seed}: ok but for the open faults {', '.join(sorted(options['_open']))}", flush=True)
+        if not failed:
+            if not opts.keep_files:
+                shutil.rmtree(folder, ignore_errors=True)
+            if opts.verbose:
+                print(f"seed {seed}: ok ({time.time() - started:.1f} s; {describe_options(options)})", flush=True)
+            continue
+        failures += 1
+        print(f"seed {seed} FAILED ({describe_options(options)}):")
+        for name, text in failed.items():
+            print(f"  {name}:\n    " + text.replace("\n", "\n    ")[:6000])
+        if opts.shrink:
+            keep, small, still = shrink(r, seed, options, list(failed), os.path.join(opts.out, f"shrink-{seed}"))
+            smallest = os.path.join(opts.out, f"smallest-{seed}.json")
+            r.generate(seed, smallest, keep=keep)
+            with open(smallest, encoding="utf-8") as f:
+                project = json.load(f)
+            items = r.generate(seed, os.path.join(opts.out, "scratch.json"), keep=keep)
+            print(f"  smallest: seed {seed}, items {sorted(keep)}, options {describe_options(small)}")
+            print("  its items:\n    " + "\n    ".join(
+                line for line in items.splitlines() if int(line.split(" ", 1)[0]) in keep))
+            print(f"  its project: {smallest} ({len(project.get('elements', []))} elements); it fails:")
+            for name, text in still.items():
+                print(f"  {name}:\n    " + text.replace("\n", "\n    ")[:3000])
+        sys.stdout.flush()
+    if known:
+        print("open faults met: " + ", ".join(f"{name} ({count} seeds)" for name, count in sorted(known.items())))
+    print(f"{len(seeds)} seeds, {failures} failed", flush=True)
+    return 1 if failures else 0
+
+
+def read_fixture(path):
+    """A kept smallest project's options and items from the ".options" file beside it: lines "option NAME VALUE"
+    (NAME with blanks written with _) and "item NUMBER WORDS..."."""
+    options = {name: values[0] for name, (_, _, values) in OPTIONS.items()}
+    options.update({name: values[0] for name, values in CHOICES.items()})
+    items, properties = {}, []
+    with open(os.path.splitext(path)[0] + ".options", encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if words[0] == "option" and len(words) == 3:
+                name = words[1].replace("_", " ")
+                options[name] = words[2] if name in ("format", "library") or not words[2].isdigit() else int(words[2])
+            elif words[0] == "item" and len(words) >= 3:
+                items[int(words[1])] = words[2:]
+            elif words[0] == "property" and len(words) == 2 and words[1] in PROPERTIES:
+                properties.append(words[1])
+            else:
+                raise OSError(f"{path}: cannot read the line '{line.strip()}' of its options")
+    return dict(options, _items=items, _keep=None, _properties=properties)
+
+
+def replay(opts):
+    """Runs the properties that need no generator (roundtrip, twice, units) on kept projects."""
+    r = Runner(opts)
+    properties = [p for p in (opts.properties.split(",") if opts.properties else PROPERTIES)
+                  if p in ("roundtrip", "twice", "units")]
+    failures = 0
+    for fixture in opts.fixtures:
+        options = read_fixture(fixture)
+        name = os.path.splitext(os.path.basename(fixture))[0]
+        chosen = [p for p in properties if not options["_properties"] or p in options["_properties"]]
+        failed = check(r, 0, options, None, chosen, os.path.join(opts.out, f"fixture-{name}"), project=fixture)
+        for prop, text in failed.items():
+            print(f"{fixture}: {prop}:\n    " + text.replace("\n", "\n    ")[:6000])
+        failures += bool(failed)
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("command", choices=["run", "replay"])
+    parser.add_argument("fixtures", nargs="*", help="replay: kept projects (FIXTURE.json beside FIXTURE.options)")
+    parser.add_argument("--seeds", help="comma-separated seeds")
+    parser.add_argument("--random", type=int, help="this many seeds, from --first on")
+    parser.add_argument("--first", type=int, default=None)
+    parser.add_argument("--ifc2x2", required=True, help="the command line and its options, words separated by |")
+    parser.add_argument("--generator")
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--ifccheck", required=True)
+    parser.add_argument("--xml-validate")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--properties", help=f"comma-separated, of {', '.join(PROPERTIES)} (default: all)")
+    parser.add_argument("--shrink", action="store_true")
+    parser.add_argument("--set", action="append", help="NAME=VALUE: an option whatever the seed picks (blanks as _)")
+    parser.add_argument("--keep", type=lambda text: {int(n) for n in text.split(",") if n},
+                        help="I,J,...: only these items of the seed's project")
+    parser.add_argument("--keep-files", action="store_true")
+    parser.add_argument("--open-faults", action="store_true",
+                        help="leave out what the open faults (OPEN_FAULTS) explain, and name them")
+    parser.add_argument("--verbose", action="store_true")
+    opts = parser.parse_intermixed_args()
+    os.makedirs(opts.out, exist_ok=True)
+    if opts.command == "replay":
+        try:
+            return replay(opts)
+        except (roundtrip_compare.StepError, OSError) as e:
+            print(f"roundtrip_oracle.py: {e}", file=sys.stderr)
+            return 2
+    if not opts.generator:
+        parser.error("run needs --generator")
+    if opts.seeds:
+        seeds = [int(s) for s in opts.seeds.split(",") if s]
+    elif opts.random:
+        first = opts.first if opts.first is not None else random.SystemRandom().randrange(1, 1 << 31)
+        seeds = range(first, first + opts.random)
+        print(f"seeds {first} to {first + opts.random - 1}", flush=True)
+    else:
+        parser.error("give --seeds or --random")
+    os.makedirs(opts.out, exist_ok=True)
+    try:
+        return run_seeds(opts, seeds)
+    except (roundtrip_compare.StepError, OSError) as e:
+        print(f"roundtrip_oracle.py: {e}", file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
