@@ -16,6 +16,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
 #include "psets/config/PsetSideFile.h"
+#include "psets/SharedPropertySets.h"
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
@@ -176,8 +177,10 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
         ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,
                                &writtenGroups};
         ExportPsetsFromXml(conf);
-        // Last, when every writer is done: one GlobalId per object, shared property sets shared again.
+        // Last, when every writer is done: one GlobalId per object, shared property sets shared again, and the
+        // draughting sets' equal members written once.
         MakeGlobalIdsUnique(factory);
+        pset::ShareDraughtingMembers(factory);
     } catch (...) {
         ReportEdmError(&factory);
     }

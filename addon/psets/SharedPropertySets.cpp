@@ -2,11 +2,15 @@
 #include "psets/SharedPropertySets.h"
 
 #include "binding/IfcBinding.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
+#include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -136,6 +140,46 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
     for (const IfcPropertySet_Hnd& copy : merged)
         DeletePropertySetDeep(copy);
     return int32_t(merged.size());
+}
+
+int32_t ShareDraughtingMembers(IfcFactory& factory) {
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    GetAllIfcRoot(factory, roots);
+    std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
+    std::vector<IfcProperty_Hnd> replaced;
+    const int32_t count = roots.GetMemberCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const IfcPropertySet_Hnd set = AsIfcPropertySet(roots.GetAt(i));
+        if (!set.IsValid() || CompareText(set.GetName(), kDraughtingSetName) != kTextsEqual)
+            continue;
+        std::vector<IfcProperty_Hnd> members = MembersOf(set);
+        bool changed = false;
+        for (IfcProperty_Hnd& member : members) {
+            if (!IsIfcPropertySingleValue(member) && !IsIfcComplexProperty(member))
+                continue;
+            std::string key;
+            AppendProperty(key, member, 0);
+            const auto [first, added] = firstOfContent.emplace(std::move(key), member);
+            if (added || first->second.GetInstanceId() == member.GetInstanceId())
+                continue;
+            replaced.push_back(member);
+            member = first->second;
+            changed = true;
+        }
+        if (changed)
+            SetMembers(set, members);
+    }
+    // Deleted once no set lists them any more: a member listed by two sets is replaced in both.
+    std::unordered_set<SdaiInstance> deleted;
+    for (IfcProperty_Hnd& member : replaced) {
+        if (!deleted.insert(member.GetInstanceId()).second)
+            continue;
+        if (IfcComplexProperty_Hnd complex = AsIfcComplexProperty(member); complex.IsValid())
+            DeleteComplexDeep(complex);
+        else
+            member.DeleteInstance();
+    }
+    return int32_t(deleted.size());
 }
 
 } // namespace pset

@@ -8,6 +8,8 @@
 
 #include "binding/generated/entities/IfcPropertySet.h"
 
+class IfcFactory;
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,5 +29,11 @@ bool CanMergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySe
 // written once, and deletes those copies with their members and their other relationships; the others are left
 // as they are. Answers the number of copies merged.
 int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector<IfcPropertySet_Hnd>& copies);
+
+// The members of the model's "PSet_Draughting" sets that say the same (a layer name, a colour with its channels)
+// become one instance that each of those sets lists; the others are deleted. Each object keeps a set and a
+// relationship of its own. Only for a model that no writer changes afterwards: the merge of a set's members
+// deletes the members it replaces. Answers the number of members that became shared.
+int32_t ShareDraughtingMembers(IfcFactory& factory);
 
 } // namespace pset

@@ -100,6 +100,36 @@ TEST_F(ExportContextTest, DirectionsAndOriginAreSharedWhereTheyMatch) {
     EXPECT_EQ(world.GetAxis().GetInstanceId(), context_->GetCachedZDirection().GetInstanceId());
 }
 
+TEST_F(ExportContextTest, EqualDirectionsAndTheWorldPlacementAreWrittenOnce) {
+    const IfcAxis2Placement3D_Hnd world = context_->GetWorldAxis2Placement3D();
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    EXPECT_EQ(id(context_->CreateDirection(Vec3(1, 1, 0))), id(context_->CreateDirection(Vec3(3, 3, 0))));
+    EXPECT_NE(id(context_->CreateDirection(Vec3(1, 1, 0))), id(context_->CreateDirection(Vec3(1, -1, 0))));
+    EXPECT_EQ(id(context_->CreateDirection2D(0.6, 0.8)), id(context_->CreateDirection2D(3, 4)));
+    EXPECT_NE(id(context_->CreateDirection2D(0.6, 0.8)), id(context_->CreateDirection2D(0.8, 0.6)));
+    struct Case {
+        const char* what;
+        IfcAxis2Placement3D_Hnd made;
+        bool isWorld;
+    };
+    const IfcDirection_Hnd z = context_->GetCachedZDirection(), x = context_->GetCachedXDirection();
+    const Case cases[] = {
+        {"the origin with the axes", context_->CreateAxis2Placement3D(Vec3(0, 0, 0), Vec3(0, 0, 2), Vec3(3, 0, 0)), true},
+        {"the origin with the cached directions", context_->CreateAxis2Placement3DAt(0, 0, 0, z, x), true},
+        {"another point", context_->CreateAxis2Placement3D(Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)), false},
+        {"another axis", context_->CreateAxis2Placement3D(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0)), false},
+        {"no reference direction", context_->CreateAxis2Placement3D(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 0)),
+         false},
+        {"directions of their own", context_->CreateAxis2Placement3DAt(0, 0, 0, context_->NewDirection3D(Vec3(0, 0, 1)), x),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.made.IsValid());
+        EXPECT_EQ(id(c.made) == id(world), c.isWorld);
+    }
+}
+
 TEST_F(ExportContextTest, LocalPlacementsFollowTheirProduct) {
     IfcLocalPlacement_Hnd free = context_->CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(context_->GetWorldAxis2Placement3D()));
     EXPECT_FALSE(free.GetPlacementRelTo().IsValid());

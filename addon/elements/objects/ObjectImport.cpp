@@ -175,16 +175,14 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
         ImportNameAndDescription(table, i, element);
         return true;
     }
-    IfcProduct_Hnd product = AsIfcProduct(element);
-    const geo::CXProduct wrapped(product);
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran))
-        return wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn);
+        return geo::PlaceAtUpright(table, i, t, true, shape.placementOffset, shape.placementTurn);
     restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                RestoreFromExtendedProperties(element, table, i);
     if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
                                            importer.mappableObjects, root))
         return false;
-    return wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn);
+    return geo::PlaceAtUpright(table, i, t, true, shape.placementOffset, shape.placementTurn);
 }
 
 // The body routine of every entry: record i described as a placed host object (or lamp). An element that the
@@ -214,6 +212,14 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
             rootType.CarryTypeObject(type);
     }
     const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
+    // A map that its item only moves and turns: the object stands where the item puts the map's own solid, so
+    // that the objects of one map standing alike keep equal parameters and share one representation on export.
+    IfcRepresentation_Hnd mappedSolid;
+    geo::LocalTran mapping;
+    if (geo::ResolveRigidMapping(body, &mappedSolid, &mapping)) {
+        body = mappedSolid;
+        t.Multiply(t, mapping);
+    }
     if (HasComplexSolidItems(body)) {
         // Several solids, or solids that a mapped item moves or scales: a script part that rebuilds each of them.
         const bool extruded = GetRepresentationTypeCode(body) == exportctx::kRepSweptSolid ||
@@ -252,7 +258,7 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
                                                importer.mappableObjects, root))
             return false;
     }
-    if (!wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn))
+    if (!geo::PlaceAtUpright(table, i, t, true, shape.placementOffset, shape.placementTurn))
         return false;
     if (!restored) {
         if (kind.material)

@@ -82,6 +82,10 @@ bool SameVector(const Vec3& a, const Vec3& b) {
            std::fabs(a.z - b.z) <= kVectorEqualTolerance;
 }
 
+// A unit direction's ratio on a grid fine enough that only ratios differing in their last digits, from the
+// rounding of the normalisation, share a key.
+double DirectionKey(double ratio) { return std::round(ratio / kDirectionKeyGrid); }
+
 Vec3 UnitOf(const Vec3& v) {
     double length = v.Length();
     return length > kVectorEqualTolerance ? v * (1.0 / length) : geo::kXAxis;
@@ -188,7 +192,10 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPointXYZ(double x, double y,
 
 IfcDirection_Hnd CXIfcExporter::CreateDirection2D(double x, double y) {
     Vec3 u = UnitOf(Vec3(x, y, 0.0));
-    return CreateIfcDirectionOf(*factory_, {u.x, u.y});
+    IfcDirection_Hnd& made = directions2D_[{DirectionKey(u.x), DirectionKey(u.y)}];
+    if (!made.IsValid())
+        made = CreateIfcDirectionOf(*factory_, {u.x, u.y});
+    return made;
 }
 
 IfcDirection_Hnd CXIfcExporter::CreateDirection2DFromVec(const Vec3& vector) { return CreateDirection2D(vector.x, vector.y); }
@@ -207,7 +214,10 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection(const Vec3& vector) {
         return GetCachedYDirection();
     if (SameVector(u, geo::kZAxis))
         return GetCachedZDirection();
-    return NewDirection3D(u);
+    IfcDirection_Hnd& made = directions_[{DirectionKey(u.x), DirectionKey(u.y), DirectionKey(u.z)}];
+    if (!made.IsValid())
+        made = NewDirection3D(u);
+    return made;
 }
 
 IfcDirection_Hnd CXIfcExporter::MakeCachedXDirection() { return xDirection_ = NewDirection3D(geo::kXAxis); }
@@ -265,6 +275,9 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::NewAxis2Placement3D(const IfcCartesianPoi
 
 IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3D(const Vec3& location, const Vec3& axis,
                                                               const Vec3& refDirection) {
+    if (SameVector(location, geo::kOrigin) && SameVector(UnitOf(axis), geo::kZAxis) &&
+        !SameVector(refDirection, geo::kOrigin) && SameVector(UnitOf(refDirection), geo::kXAxis))
+        return GetWorldAxis2Placement3D();
     IfcCartesianPoint_Hnd point = CreateCartesianPoint3D(location);
     IfcDirection_Hnd z = CreateDirection(axis);
     IfcDirection_Hnd x = CreateDirection(refDirection);
@@ -274,6 +287,11 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3D(const Vec3& locati
 IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3DAt(double x, double y, double z,
                                                                 const IfcDirection_Hnd& axis,
                                                                 const IfcDirection_Hnd& refDirection) {
+    const auto same = [](const IfcDirection_Hnd& a, const IfcDirection_Hnd& b) {
+        return a.IsValid() && b.IsValid() && a.GetInstanceId() == b.GetInstanceId();
+    };
+    if (SameVector(Vec3(x, y, z), geo::kOrigin) && same(axis, zDirection_) && same(refDirection, xDirection_))
+        return GetWorldAxis2Placement3D();
     return NewAxis2Placement3D(CreateCartesianPointXYZ(x, y, z), axis, refDirection);
 }
 

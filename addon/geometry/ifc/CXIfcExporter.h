@@ -41,7 +41,9 @@
 #include "geometry/Transforms.h"
 #include "math/Vec3.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 
 class IfcFactory;
 class CXIfcTree;
@@ -89,6 +91,7 @@ inline constexpr int32_t kIdentifierElevation = 3;
 inline constexpr int32_t kContextSelectorUnused = 4;
 
 inline constexpr double kVectorEqualTolerance = 1e-12;   // coordinates equal to a cached vector or the origin
+inline constexpr double kDirectionKeyGrid = 1e-12;       // unit ratios closer than this share one written direction
 inline constexpr double kRecordTolerance = 0.00001;      // shortest axis, direction and box of a tracked element
 inline constexpr double kTrueNorthMinLength = 0.00001;   // a shorter true north is not written
 inline constexpr double kContextPrecision = 0.00001;     // Precision of every representation context
@@ -185,10 +188,12 @@ public:
     // The cached origin for (0, 0, 0), else a new point.
     IfcCartesianPoint_Hnd CreateCartesianPoint3D(const Vec3& point);
     IfcCartesianPoint_Hnd CreateCartesianPointXYZ(double x, double y, double z);
+    // The direction made before for the same unit vector, or a new one.
     IfcDirection_Hnd CreateDirection2D(double x, double y);
     IfcDirection_Hnd CreateDirection2DFromVec(const Vec3& vector);
     IfcDirection_Hnd NewDirection3D(const Vec3& vector);   // ratios as given, not normalised
-    // Empty for a zero vector; the cached X, Y or Z direction when the unit vector is one of them.
+    // Empty for a zero vector; the cached X, Y or Z direction when the unit vector is one of them, else the
+    // direction made before for the same unit vector, or a new one.
     IfcDirection_Hnd CreateDirection(const Vec3& vector);
 
     IfcDirection_Hnd GetCachedXDirection();
@@ -200,6 +205,8 @@ public:
     // ---- axis placements and local placements ----
     IfcAxis2Placement3D_Hnd NewAxis2Placement3D(const IfcCartesianPoint_Hnd& location, const IfcDirection_Hnd& axis,
                                                 const IfcDirection_Hnd& refDirection);
+    // The world placement for the origin with the Z and X axes, else a new placement of cached or new entities
+    // (CreateAxis2Placement3DAt: for the origin with the cached Z and X directions).
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3D(const Vec3& location, const Vec3& axis, const Vec3& refDirection);
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3DAt(double x, double y, double z, const IfcDirection_Hnd& axis,
                                                      const IfcDirection_Hnd& refDirection);
@@ -333,6 +340,9 @@ private:
     RootConversionDeleter rootConversionDeleter_ = nullptr;
     CXPagedArray<IfcRelDefinesByType_Hnd> typeRelations_;
     ExportMaterialServices* materialServices_ = nullptr;
+    // The other unit directions made by CreateDirection, by their exact ratios: each is written once.
+    std::map<std::array<double, 3>, IfcDirection_Hnd> directions_;
+    std::map<std::array<double, 2>, IfcDirection_Hnd> directions2D_; // and those of CreateDirection2D
 };
 
 // The material services of the run for the geometry writers: empty handles (and *kind 0) without them.

@@ -5,6 +5,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcUnboundEntities.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
 #include "binding/generated/entities/IfcFacetedBrep.h"
@@ -20,6 +21,7 @@
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/CXMappedItem.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "shell/ElemTable.h"
@@ -385,6 +387,11 @@ bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, 
             .Append("\n");
         return true;
     }
+    return PlaceAtUpright(table, i, t, keepRotation, offset, turn);
+}
+
+bool PlaceAtUpright(ElemTable& table, RecordIndex i, const LocalTran& t, bool keepRotation, const Vec3& offset,
+                    double turn) {
     LocalTran upright;
     NormalizeLocalTran(t, &upright);
     const Vec3 origin = upright.origin + upright.TransformVector(offset);
@@ -393,6 +400,43 @@ bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, 
     if (Cross(x, kZAxis).Length() < kGeomEps)
         x = upright.TransformVector(kYAxis);
     table.SetPlacement(i, z, x, origin, keepRotation);
+    return true;
+}
+
+bool ResolveRigidMapping(const IfcRepresentation_Hnd& representation, IfcRepresentation_Hnd* source,
+                         LocalTran* mapping) {
+    if (!CXShapeRep(representation).IsUsable() || GetRepresentationTypeCode(representation) != exportctx::kRepMapped)
+        return false;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representation.GetItems();
+    if (items.GetMemberCount() != 1)
+        return false;
+    const IfcMappedItem_Hnd item = AsIfcMappedItem(items.GetAt(0));
+    if (!item.IsValid())
+        return false;
+    IfcRepresentation_Hnd mapped;
+    LocalTran origin;
+    if (!MappedItemBody(item, false, mapped, origin))
+        return false;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> mappedItems = mapped.GetItems();
+    if (mappedItems.GetMemberCount() != 1 || !IsIfcShapeRepresentation(mapped))
+        return false;
+    const IfcRepresentationItem_Hnd solid = mappedItems.GetAt(0);
+    if (!IsIfcExtrudedAreaSolid(solid) && !IsIfcBooleanClippingResult(solid))
+        return false;
+    Vec3 location{0, 0, 0}, axis1 = kXAxis, axis2 = kYAxis, axis3 = kZAxis, scale{1, 1, 1};
+    const IfcCartesianTransformationOperator_Hnd target = item.GetMappingTarget();
+    if (target.IsValid() && !ReadCartesianTransformationOperator(target, location, axis1, axis2, axis3, scale))
+        return false;
+    // A scaled or sheared map changes the body's own sizes: only a part of the whole body carries that.
+    const bool rigid = IsEqual(scale, Vec3{1, 1, 1}) && std::fabs(axis1.Length() - 1) < kGeomEps &&
+                       std::fabs(axis2.Length() - 1) < kGeomEps && Distance(Cross(axis1, axis2), axis3) < kGeomEps;
+    if (!rigid)
+        return false;
+    const LocalTran moved = TranFromPlacement(DivideBy(location, CXAnyHandle::lengthFactor), axis3, axis1);
+    if (source)
+        *source = mapped;
+    if (mapping)
+        moved.Multiply(*mapping, origin);
     return true;
 }
 

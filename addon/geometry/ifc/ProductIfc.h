@@ -37,6 +37,19 @@ int32_t BodyClassOf(ItemKind kind);
 // extruded solids' position, direction and profile position. An empty handle when all of them read.
 IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product);
 
+// A representation of one mapped item that only moves and turns its map (a 3D target, or none, of unit scale with
+// orthonormal right-handed axes) and whose map holds one extruded or clipped solid: source becomes the map's
+// representation and mapping the item's move (the map's origin, then the target; host units). Its products then
+// stand where the item puts the map's own body, so that products of one map standing alike read alike. False,
+// outputs untouched, for every other representation.
+bool ResolveRigidMapping(const IfcRepresentation_Hnd& representation, IfcRepresentation_Hnd* source,
+                         LocalTran* mapping);
+
+// Places record i of the table at the upright part of the transform t: offset moves the element in t's upright
+// frame, turn turns it about its vertical (radians). Always true.
+bool PlaceAtUpright(ElemTable& table, RecordIndex i, const LocalTran& t, bool keepRotation,
+                    const Vec3& offset = Vec3{0, 0, 0}, double turn = 0);
+
 class CXShapeRep : public CXAnyHandle {
 public:
     explicit CXShapeRep(const IfcRepresentation_Hnd& representation) : representation(representation) {}

@@ -6,6 +6,7 @@
 #include "elements/ElementPropertyContext.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "psets/ElementProperties.h"
+#include "psets/SharedPropertySets.h"
 #include "psets/listing/ListingExchange.h"
 #include "psets/listing/ListingRecords.h"
 #include "shell/RecordEnvironment.h"
@@ -160,6 +161,55 @@ TEST_F(ElementPropertiesTest, DraughtingSetIsMergedAndReadBack) {
     ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, taken));
     EXPECT_STREQ(taken.GetText(), layer.GetText());
     ExpectValidFile("draughting.ifc");
+}
+
+TEST_F(ElementPropertiesTest, DraughtingMembersThatSayTheSameAreWrittenOnce) {
+    struct Object {
+        const char* layer;
+        int32_t red, green, blue;
+        IfcWallStandardCase_Hnd wall;
+    };
+    Object objects[] = {{"Walls", 10, 20, 30, {}}, {"Walls", 10, 20, 30, {}}, {"Walls", 40, 50, 60, {}},
+                        {"Other", 10, 20, 30, {}}};
+    for (Object& o : objects) {
+        o.wall = NewWall();
+        std::vector<IfcProperty_Hnd> channels;
+        for (const auto& [name, value] : {std::pair{"Red", o.red}, {"Green", o.green}, {"Blue", o.blue}})
+            channels.push_back(pset::NewSingleValue(target_, name, IfcValue(IfcInteger(value))));
+        pset::MergeIntoPropertySet(target_, o.wall, pset::kDraughtingSetName,
+                                   {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel(o.layer))),
+                                    pset::NewComplex(target_, "Color", "Color", channels)});
+        // Equal values of other sets stay each object's own.
+        pset::MergeIntoPropertySet(target_, o.wall, "Pset_WallCommon",
+                                   {pset::NewSingleValue(target_, "Reference", IfcValue(IfcLabel("R")))});
+    }
+    // Two layer names and two colours are left: the second wall's both members, the third's layer name and the
+    // fourth's colour were copies.
+    EXPECT_EQ(pset::ShareDraughtingMembers(*file_), 4);
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 2);
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 2 + 2 * 3 + 4);
+    std::vector<std::vector<IfcProperty_Hnd>> members;
+    for (const Object& o : objects) {
+        const std::vector<IfcPropertySet_Hnd> sets = SetsNamed(o.wall, pset::kDraughtingSetName);
+        ASSERT_EQ(sets.size(), 1u) << "each object keeps a set of its own";
+        members.push_back(pset::MembersOf(sets[0]));
+        ASSERT_EQ(MemberNames(members.back()), (std::vector<std::string>{"Layername", "Color"}));
+        ASSERT_EQ(SetsNamed(o.wall, "Pset_WallCommon").size(), 1u);
+    }
+    const auto same = [&](size_t a, size_t b, size_t member) {
+        return members[a][member].GetInstanceId() == members[b][member].GetInstanceId();
+    };
+    EXPECT_TRUE(same(0, 1, 0) && same(0, 1, 1) && same(0, 2, 0) && same(0, 3, 1));
+    EXPECT_FALSE(same(0, 2, 1) || same(0, 3, 0));
+    // Each colour keeps its own channels.
+    std::vector<int32_t> read;
+    for (const char* name : {"Red", "Green", "Blue"}) {
+        int32_t value = -1;
+        EXPECT_TRUE(pset::ReadExtendedInt(AsIfcComplexProperty(members[2][1]), name, &value)) << name;
+        read.push_back(value);
+    }
+    EXPECT_EQ(read, (std::vector<int32_t>{40, 50, 60}));
+    ExpectValidFile("shared-draughting.ifc");
 }
 
 TEST_F(ElementPropertiesTest, ColourChannelsTakeTheLowByteAndNeedAllThree) {
