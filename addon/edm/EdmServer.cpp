@@ -313,6 +313,7 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
         AlertLastError("EDMIRemoteImportModel");
     EdmTrace(kEdmTraceEnd);
     local.Close();
+    // The answer is the transfer's own: a failed upload answered as success would be reported to the user as done.
     return status == 0;
 }
 
