@@ -8,6 +8,7 @@
 #include "edm/EdmWrappers.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,16 @@ std::vector<SdaiInstance> Members(SdaiInstance instance, SdaiAttr attribute) {
     return EdmAggregateMembers(instance, attribute);
 }
 
+// A value drawn once per run that the password is hashed after. The toolkit keeps the contexts of this run only, so
+// the name of a context stays the same for the run while it tells nothing about the password that went into it.
+int32_t PasswordSalt() {
+    static const int32_t salt = [] {
+        std::random_device device;
+        return int32_t(device());
+    }();
+    return salt;
+}
+
 std::string TextAttribute(SdaiInstance instance, SdaiAttr attribute) {
     char* text = EdmGetAttrText(instance, attribute, sdaiSTRING);
     std::string value = text ? text : "";
@@ -131,10 +142,13 @@ fs::path EdmServerDiagnosticsPath(const char* fileName) {
 bool EdmSession::MakeContextName(const EdmParameters& r, char* buffer, int32_t size) {
     if (!buffer)
         return false;
-    // The name only finds the context again; the password stays out of it, so it never shows in a name.
+    // The password goes into the name, so that a password corrected after a failed attempt finds no context
+    // defined with the old one (a context cannot be defined again under its name). It goes in after a salt of
+    // the run: a name shown in a log cannot be used to test guesses at the password.
     int32_t h = EdmContextNameHash(0, r.serverField6);
     h = EdmContextNameHash(h, r.serverField10);
     h = EdmContextNameHash(h, r.serverField1);
+    h = EdmContextNameHash(h ^ PasswordSalt(), r.serverPassword);
     char name[kEdmContextNameLength + 1];
     std::memcpy(name, kEdmContextPrefix, 6);
     for (int i = 0; i < 8; ++i) {
