@@ -354,11 +354,11 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
         }
     }
     EdmTrace(kEdmTraceBegin);
-    char name[128];
-    MakeContextName(r, name, sizeof(name));
-    SdaiId context = 0;
+    // The context is defined here too when it is missing: the toolkit keeps contexts for the run only, and a
+    // listing before the download may have used texts the user changed since (the password among them).
+    SdaiId context = ObtainContext(r);
     bool delivered = false;
-    if (EdmGetServerContextId(name, &context) == 0 && context != 0) {
+    if (context != 0) {
         std::string diagnostics = EdmServerDiagnosticsPath(kDownloadDiagnosticsFile).string();
         // The local model that the download replaces goes only once the server has delivered the new one:
         // the model first arrives under a scratch name.

@@ -338,6 +338,25 @@ TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
     delete[] entries;
 }
 
+// A download needs no listing or upload with the same connection texts before it in the run (the server dialog's
+// listing used the texts as they were before the user changed them).
+TEST_F(EdmServerTest, ADownloadReachesTheServerWithTextsNotUsedBefore) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+
+    EdmParameters other = record_;
+    std::strcpy(other.serverField6, "localhost"); // the same server under another name
+    std::strcpy(other.modelName, "Downloaded");
+    EdmSession session;
+    ASSERT_TRUE(session.RemoteExportModel(other)) << TakeLog();
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    EXPECT_TRUE(session.CloseAfterRemote());
+}
+
 TEST_F(EdmServerTest, UploadToAServerThatIsNotThereAnswersFalse) {
     MakeLocalModel("IfcModel1");
     // A port where nothing listens: a socket bound and closed again.
