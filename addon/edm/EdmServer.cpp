@@ -7,6 +7,7 @@
 #include "edm/EdmUserQuestions.h"
 #include "edm/EdmWrappers.h"
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,8 +88,13 @@ std::vector<SdaiInstance> Members(SdaiInstance instance, SdaiAttr attribute) {
 // the name of a context stays the same for the run while it tells nothing about the password that went into it.
 int32_t PasswordSalt() {
     static const int32_t salt = [] {
-        std::random_device device;
-        return int32_t(device());
+        try {
+            std::random_device device;
+            return int32_t(device());
+        } catch (...) {
+            // No entropy source: the clock still keeps the salt from being known in advance.
+            return int32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
     }();
     return salt;
 }

@@ -325,9 +325,12 @@ TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
     std::strcpy(record_.serverRepositoryName, "Projects");
     std::strcpy(record_.serverModelName, "House");
     AnswerQuestionsWith(&AnswerYes);
+    // One refused login only (a listing): the server slows every further login after refused ones.
     EdmParameters mistyped = record_;
     std::strcpy(mistyped.serverPassword, "mistyped");
-    EXPECT_FALSE(EdmSession::RemoteImportModel(mistyped));
+    EdmModelEntry* none = nullptr;
+    EdmSession::RemoteListModels(mistyped, &none);
+    EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(Alerts.empty());
     TakeLog();
 
