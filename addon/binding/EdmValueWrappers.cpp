@@ -98,6 +98,8 @@ bool EdmGetAttrBoolean(SdaiInstance instance, SdaiAttr attribute, int32_t typeCo
                        [&](SdaiInteger word) { value.SetCode(word); });
 }
 
+// The word read is the stored logical code (0 false, 1 unknown, 2 true), kept as it is: taken as a flag, every
+// non-zero word would turn an unknown logical into true.
 bool EdmGetAttrLogical(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, IfcLogical& value) {
     return GetWordInto("SDAIGetAttrLong", instance, attribute, typeCode, value,
                        [&](SdaiInteger word) { value.SetCode(word); });

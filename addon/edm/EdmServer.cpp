@@ -7,7 +7,9 @@
 #include "edm/EdmUserQuestions.h"
 #include "edm/EdmWrappers.h"
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,21 @@ std::vector<SdaiInstance> Members(SdaiInstance instance, SdaiAttr attribute) {
     return EdmAggregateMembers(instance, attribute);
 }
 
+// A value drawn once per run that the password is hashed after. The toolkit keeps the contexts of this run only, so
+// the name of a context stays the same for the run while it tells nothing about the password that went into it.
+int32_t PasswordSalt() {
+    static const int32_t salt = [] {
+        try {
+            std::random_device device;
+            return int32_t(device());
+        } catch (...) {
+            // No entropy source: the clock still keeps the salt from being known in advance.
+            return int32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return salt;
+}
+
 std::string TextAttribute(SdaiInstance instance, SdaiAttr attribute) {
     char* text = EdmGetAttrText(instance, attribute, sdaiSTRING);
     std::string value = text ? text : "";
@@ -131,10 +148,13 @@ fs::path EdmServerDiagnosticsPath(const char* fileName) {
 bool EdmSession::MakeContextName(const EdmParameters& r, char* buffer, int32_t size) {
     if (!buffer)
         return false;
-    // The name only finds the context again; the password stays out of it, so it never shows in a name.
+    // The password goes into the name, so that a password corrected after a failed attempt finds no context
+    // defined with the old one (a context cannot be defined again under its name). It goes in after a salt of
+    // the run: a name shown in a log cannot be used to test guesses at the password.
     int32_t h = EdmContextNameHash(0, r.serverField6);
     h = EdmContextNameHash(h, r.serverField10);
     h = EdmContextNameHash(h, r.serverField1);
+    h = EdmContextNameHash(h ^ PasswordSalt(), r.serverPassword);
     char name[kEdmContextNameLength + 1];
     std::memcpy(name, kEdmContextPrefix, 6);
     for (int i = 0; i < 8; ++i) {
@@ -313,6 +333,7 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
         AlertLastError("EDMIRemoteImportModel");
     EdmTrace(kEdmTraceEnd);
     local.Close();
+    // The answer is the transfer's own: a failed upload answered as success would be reported to the user as done.
     return status == 0;
 }
 
@@ -339,11 +360,11 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
         }
     }
     EdmTrace(kEdmTraceBegin);
-    char name[128];
-    MakeContextName(r, name, sizeof(name));
-    SdaiId context = 0;
+    // The context is defined here too when it is missing: the toolkit keeps contexts for the run only, and a
+    // listing before the download may have used texts the user changed since (the password among them).
+    SdaiId context = ObtainContext(r);
     bool delivered = false;
-    if (EdmGetServerContextId(name, &context) == 0 && context != 0) {
+    if (context != 0) {
         std::string diagnostics = EdmServerDiagnosticsPath(kDownloadDiagnosticsFile).string();
         // The local model that the download replaces goes only once the server has delivered the new one:
         // the model first arrives under a scratch name.

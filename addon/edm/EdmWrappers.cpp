@@ -808,6 +808,8 @@ bool EdmAppendReal(SdaiAggr aggregate, int32_t typeCode, double value) {
     return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, value); });
 }
 
+// A failed append answers false like the other appends: a caller told "appended" would go on with a list one
+// member short (a header list, a list of labels) and write it as complete.
 bool EdmAppendText(SdaiAggr aggregate, int32_t typeCode, const char* text) {
     return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, text); });
 }

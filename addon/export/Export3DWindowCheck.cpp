@@ -4,6 +4,7 @@
 #include "export/ExportConstants.h"
 #include "foundation/CXBit.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Globals.h"
 #include "foundation/IFCXString.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
@@ -32,10 +33,6 @@ constexpr int32_t kUnknownLayer = 108;
 constexpr int32_t kTypesLine = 109;
 constexpr int32_t kUnknownType = 120;
 constexpr int32_t kRuleLength = 70;
-
-// The element types of the check, in their order.
-constexpr int32_t kCheckedTypes[] = {kTypeWall, kTypeColumn, kTypeWindow, kTypeDoor, kTypeObject, kTypeLamp,
-                                     kTypeSlab, kTypeRoof, kTypeMesh, kTypeZone, kTypeBeam};
 
 int32_t TypeLabel(int32_t type) {
     switch (type) {
@@ -104,7 +101,7 @@ bool Check3DWindowForExport(bool* suitable, Window3DProblems* found) {
         CXBit usedLayers(layerCount + 1), usedStories(storyCount), usedTypes(kTypeBits);
 
         int32_t total = 0;
-        for (int32_t type : kCheckedTypes) {
+        for (int32_t type : gHostElementTypes) {
             int32_t count = GetElemCountOfType(type);
             if (count < 0)
                 return false;
@@ -119,7 +116,7 @@ bool Check3DWindowForExport(bool* suitable, Window3DProblems* found) {
         ElemTable table(1);
         bool someUnselected = false;
         int32_t visited = 0;
-        for (int32_t type : kCheckedTypes) {
+        for (int32_t type : gHostElementTypes) {
             int32_t count = GetElemCountOfType(type);
             table.SetTypeId(kFirstRecord, type);
             for (int32_t index = 1; index <= count; ++index) {

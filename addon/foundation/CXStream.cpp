@@ -278,7 +278,9 @@ CXStream& CXStream::operator>>(CXString& value) {
         throw ExceptionCXStream(ExceptionCXStream::kNoHandle);
     if (length > GetBytesLeft())
         throw ExceptionCXStream(ExceptionCXStream::kLength);
-    if (length == 0) { // also as the last item of the data
+    // An empty string reads back also as the last item of the data: reading its zero characters there would
+    // throw "no more data" and lose a record whose last field is an empty text.
+    if (length == 0) {
         value.Assign("");
         return *this;
     }

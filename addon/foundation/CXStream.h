@@ -131,7 +131,8 @@ public:
 
     bool Write(const char* text) override;
     // Copies one line, its break ("\n" or "\r") included, or at most maximum + 1 bytes of it, and a terminator:
-    // the buffer needs maximum + 2 bytes. False when the file is not open, is blocked, or nothing is left.
+    // the buffer needs maximum + 2 bytes. False when the file is not open, is blocked, or nothing is left; a
+    // line read answers true, the last one too, so that a loop over the lines does not drop it.
     bool ReadLine(char* buffer, int32_t maximum) override;
     bool Seek(int32_t pos) override;
     int32_t Tell() override;

@@ -3,9 +3,12 @@
 // Globals.cpp defines them in one translation unit so that their order is fixed: construction in the order
 // below, destruction in the reverse. Objects of higher subsystems (the enumeration registry, the project
 // store, the GUID registry) are not known down here; each has a CXUnloadSlot in its place of the order,
-// which its owner fills with the object and the function that destroys it. Objects made on first use (the
-// attribute-set factory of the model tree, the library-part message string, the property-set factory) are
-// function-local statics of their owners: made after load, they are destroyed before everything here.
+// which its owner fills with the object and the function that destroys it (the GUID registry does; the
+// enumeration registry and the project store still keep storage of their own, a function-local static and a
+// static of the shell, so their slots stay empty and their destruction follows the link order). Objects made on
+// first use (the attribute-set factory of the model tree, the library-part message string, the property-set
+// factory) are function-local statics of their owners: made after load, they are destroyed before everything
+// here.
 #pragma once
 
 #include <cstdint>

@@ -146,7 +146,7 @@ protected:
     std::unique_ptr<ServerProcess> server_;
 };
 
-TEST_F(EdmServerTest, ContextNameHashesHostPortAndUserButNotThePassword) {
+TEST_F(EdmServerTest, ContextNameHashesHostPortUserAndPassword) {
     EXPECT_EQ(EdmContextNameHash(0, "AB"), 192);
     EXPECT_EQ(EdmContextNameHash(0, "\xff\x01"), -4);
     EXPECT_EQ(EdmContextNameHash(17, nullptr), 17);
@@ -158,20 +158,32 @@ TEST_F(EdmServerTest, ContextNameHashesHostPortAndUserButNotThePassword) {
     EXPECT_EQ(std::string(name, 6), "YKTest");
     for (int i = 6; i < 14; ++i)
         EXPECT_TRUE((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')) << name;
-    // Lowest four bits first.
-    int32_t h = EdmContextNameHash(EdmContextNameHash(EdmContextNameHash(0, "127.0.0.1"), "4711"), kServerUser);
-    EXPECT_EQ(name[6], "0123456789ABCDEF"[h & 15]);
-    EXPECT_EQ(name[13], "0123456789ABCDEF"[(uint32_t(h) >> 28) & 15]);
+    EXPECT_EQ(std::string(name).find(kServerPassword), std::string::npos);
 
+    // The same connection texts name the same context; a text outside the name does not change it, each of
+    // the four inside it does.
+    struct Case {
+        const char* what;
+        char* field;
+        const char* text;
+        bool sameName;
+    };
     EdmParameters other = record_;
-    std::strcpy(other.serverField7, "ignored");
-    std::strcpy(other.serverPassword, "another password");
-    char otherName[128];
-    EdmSession::MakeContextName(other, otherName, sizeof(otherName));
-    EXPECT_STREQ(otherName, name);
-    std::strcpy(other.serverField10, "4712");
-    EdmSession::MakeContextName(other, otherName, sizeof(otherName));
-    EXPECT_STRNE(otherName, name);
+    const Case cases[] = {
+        {"nothing", other.serverField2, "", true},
+        {"serverField7", other.serverField7, "ignored", true},
+        {"serverPassword", other.serverPassword, "another password", false},
+        {"serverField10", other.serverField10, "4712", false},
+        {"serverField6", other.serverField6, "127.0.0.2", false},
+        {"serverField1", other.serverField1, "someone", false},
+    };
+    for (const Case& c : cases) {
+        other = record_;
+        std::strcpy(c.field, c.text);
+        char otherName[128];
+        ASSERT_TRUE(EdmSession::MakeContextName(other, otherName, sizeof(otherName)));
+        EXPECT_EQ(std::string(otherName) == name, c.sameName) << c.what;
+    }
     EXPECT_FALSE(EdmSession::MakeContextName(record_, nullptr, 0));
     char small[7];
     EXPECT_TRUE(EdmSession::MakeContextName(record_, small, sizeof(small)));
@@ -303,6 +315,49 @@ TEST_F(EdmServerTest, ListingCountsRepositoriesWithAndWithoutModels) {
     for (int i = 3; i < 6; ++i)
         EXPECT_EQ(EdmTextOrNull(entries[i].repository), nullptr);
     delete[] entries;
+}
+
+// A password corrected after a failed attempt is used: the attempt's context, defined with the mistyped
+// password, is not found again for the corrected record.
+TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    // One refused login only (a listing): the server slows every further login after refused ones.
+    EdmParameters mistyped = record_;
+    std::strcpy(mistyped.serverPassword, "mistyped");
+    EdmModelEntry* none = nullptr;
+    EdmSession::RemoteListModels(mistyped, &none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(Alerts.empty());
+    TakeLog();
+
+    ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+    EdmModelEntry* entries = nullptr;
+    EdmSession::RemoteListModels(record_, &entries);
+    EXPECT_EQ(Lines(entries), std::vector<std::string>{"Projects|House|IFC2X2_FINAL"});
+    delete[] entries;
+}
+
+// A download needs no listing or upload with the same connection texts before it in the run (the server dialog's
+// listing used the texts as they were before the user changed them).
+TEST_F(EdmServerTest, ADownloadReachesTheServerWithTextsNotUsedBefore) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+
+    EdmParameters other = record_;
+    std::strcpy(other.serverField6, "localhost"); // the same server under another name
+    std::strcpy(other.modelName, "Downloaded");
+    EdmSession session;
+    ASSERT_TRUE(session.RemoteExportModel(other)) << TakeLog();
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    EXPECT_TRUE(session.CloseAfterRemote());
 }
 
 TEST_F(EdmServerTest, UploadToAServerThatIsNotThereAnswersFalse) {

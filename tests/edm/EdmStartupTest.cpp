@@ -1,6 +1,5 @@
 // What the data-manager layer offers the layers below it at load, and the services the add-on installs.
 #include "AddOnServices.h"
-#include "edm/EdmStartup.h"
 #include "services/Services.h"
 
 #include "EdmFixture.h"
