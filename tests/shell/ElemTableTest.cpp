@@ -364,6 +364,36 @@ TEST_F(ElemTableTest, WallDescriptionByFormAndReferenceLine) {
     EXPECT_FALSE(table.PrepareColumn(kFirstRecord));
 }
 
+// A description written back without the host's own reference line (one filled by a caller, not prepared from
+// the host) keeps the wall's first face where the description put it, on either side of the line.
+TEST_F(ElemTableTest, AWallWrittenBackWithoutItsReferenceLineKeepsItsFaces) {
+    struct Case {
+        int32_t refLine;
+        double offset;
+    };
+    const Case cases[] = {{0, 0.1}, {0, 0.0}, {1, 0.0}, {2, 0.1}, {2, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reference line " << c.refLine << ", offset " << c.offset);
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, kElemWall);
+        HostWall& w = table.GetHostElem(kFirstRecord)->wall;
+        w.form = 0;
+        w.thickness = w.endThickness = 0.3;
+        w.refLine = c.refLine;
+        w.refOffset = c.offset;
+        ASSERT_NE(table.PrepareWall(kFirstRecord), nullptr);
+        WallDesc& d = table.GetDesc(kFirstRecord)->wall;
+        const double firstFace = d.faceOffset[0];
+        d.refLineKnown = 0;
+        d.attr[4] = 0;
+        ASSERT_TRUE(table.ApplyWallLine(kFirstRecord));
+        EXPECT_EQ(w.refLine, 0);
+        ASSERT_NE(table.PrepareWall(kFirstRecord), nullptr);
+        EXPECT_NEAR(d.faceOffset[0], firstFace, 1e-12);
+        EXPECT_NEAR(w.endOffset, w.refOffset, 1e-12);
+    }
+}
+
 TEST_F(ElemTableTest, OpeningsColumnsAndRoofsAreDescribedInTheAddOnsTerms) {
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, kElemDoor);
