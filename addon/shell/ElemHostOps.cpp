@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 using namespace hostkit;
 using namespace elemrec;
@@ -397,7 +398,14 @@ bool ElemTable::MoveWithLinked(RecordIndex i, double bx, double by, double ex, d
         Vec3 centre;
         if (!math::ArcCenter(Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), w.arcAngle, centre))
             return false;
-        double angle = math::Angle(Vec3(ex - centre.x, ey - centre.y, 0), Vec3(bx - centre.x, by - centre.y, 0));
+        // The arc keeps the sense in which it turned: the angle between the two radii alone lies in [0, pi],
+        // which turned a clockwise wall the other way and cut an arc of more than half a turn short.
+        const double fromX = bx - centre.x, fromY = by - centre.y, toX = ex - centre.x, toY = ey - centre.y;
+        double angle = std::atan2(fromX * toY - fromY * toX, fromX * toX + fromY * toY);
+        if (w.arcAngle > 0 && angle < 0)
+            angle += 2 * std::numbers::pi;
+        else if (w.arcAngle < 0 && angle > 0)
+            angle -= 2 * std::numbers::pi;
         HostElemRecord mask{};
         HostElemRecord changed = r->elem;
         changed.wall.begin[0] = bx;

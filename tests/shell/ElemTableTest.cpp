@@ -589,6 +589,34 @@ TEST_F(ElemTableTest, MovingAWallShiftsItsOpeningsOnlyWithAShift) {
     EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->Record().window.centerPosition, 2.5);
 }
 
+// A curved wall moved along its circle keeps the sense in which it turns, also past half a turn.
+TEST_F(ElemTableTest, AMovedCurvedWallKeepsItsTurn) {
+    const double r = std::sqrt(0.5);
+    struct Case {
+        double begin[2], end[2], arcAngle;
+        double newBegin[2], newEnd[2], expected;
+    };
+    const Case cases[] = {
+        {{0, 1}, {1, 0}, -kPi / 2, {0, 1}, {0, -1}, -kPi},          // clockwise
+        {{1, 0}, {0, 1}, kPi / 2, {1, 0}, {-1, 0}, kPi},            // counter-clockwise
+        {{1, 0}, {0, -1}, 1.5 * kPi, {1, 0}, {r, -r}, 1.75 * kPi},  // more than half a turn
+        {{0, -1}, {1, 0}, -1.5 * kPi, {r, -r}, {1, 0}, -1.75 * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arcAngle);
+        host::Element& wall = AddWall(c.begin[0], c.begin[1], c.end[0], c.end[1]);
+        wall.Record().wall.arcAngle = c.arcAngle;
+        const HostGuid guid = wall.Record().header.guid;
+        ElemTable table(1);
+        ASSERT_TRUE(Fetch(table, guid));
+        ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, c.newBegin[0], c.newBegin[1], c.newEnd[0], c.newEnd[1], 0.0));
+        const HostWall& moved = project().FindElement(guid)->Record().wall;
+        EXPECT_NEAR(moved.arcAngle, c.expected, 1e-9);
+        EXPECT_NEAR(moved.end[0], c.newEnd[0], 1e-12);
+        EXPECT_NEAR(moved.end[1], c.newEnd[1], 1e-12);
+    }
+}
+
 TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     host::Attribute red;
     red.record.kind = kAttrPen;
