@@ -5,6 +5,7 @@
 #include "foundation/CXMessageLog.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/UserData.h"
 #include "hostlayer/HostLayer.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -503,6 +505,38 @@ TEST_F(ElemTableTest, CreatedElementsCarryTheUserDataHeader) {
     EXPECT_FALSE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
     e->userData.bytes.resize(51);
     EXPECT_FALSE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
+}
+
+// The header is rewritten whenever an element is exported again; the data blocks behind it stay, and bytes behind
+// something that is no header go with it.
+TEST_F(ElemTableTest, RewritingTheUserDataHeaderKeepsTheBlocksBehindIt) {
+    ElemTable table(1);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemColumn, false));
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "0123456789abcdefghijkl", 42), kOk);
+    const HostGuid guid = *table.GetGuid(kFirstRecord);
+    CXUserData data(guid);
+    ASSERT_EQ(data.AddBlock("seven", 5, 7, 1), kUserDataOk);
+    ASSERT_EQ(data.AddBlock("nine", 4, 9, 1), kUserDataOk);
+
+    ASSERT_TRUE(table.UpdateUserDataHeader(kFirstRecord, "LKJIHGFEDCBA9876543210", 8));
+    char globalId[23];
+    int32_t stepId = 0;
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
+    EXPECT_STREQ(globalId, "LKJIHGFEDCBA9876543210");
+    EXPECT_EQ(stepId, 8);
+    for (const auto& [id, text] : {std::pair<int32_t, std::string>{7, "seven"}, {9, "nine"}}) {
+        CXStream reader;
+        ASSERT_TRUE(CXUserData(guid).GetBlock(reader, id)) << id;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(*reader.GetHandle()), size_t(reader.GetDataLength())),
+                  text);
+    }
+
+    // A foreign area (not a header of version 5) is replaced whole.
+    host::Element* e = project().FindElement(guid);
+    ASSERT_NE(e, nullptr);
+    e->userData.bytes.assign(80, 0xAB);
+    ASSERT_TRUE(table.UpdateUserDataHeader(kFirstRecord, "LKJIHGFEDCBA9876543210", 9));
+    EXPECT_EQ(e->userData.bytes.size(), sizeof(ElemUserDataHeader));
 }
 
 TEST_F(ElemTableTest, HiddenLockedIfcLayerIsShownAndUnlocked) {
