@@ -913,6 +913,7 @@ bool HostChangeRealFields(HostElemRecord* elem, const RealFieldChange* changes, 
 bool HostMoveElementVertically(HostElemRecord* elem, double offset) {
     if (!elem || (elem->header.typeId != kElemWindow && elem->header.typeId != kElemDoor))
         return false;
+    // A move down is a move as well: only an offset within the tolerance of zero leaves the element alone.
     if (!NotNearlyEqual(offset, 0.0))
         return true;
     // Windows and doors share one record part, so the sill is at the same place for both.

@@ -82,6 +82,8 @@ ElemRecord* ElemTable::PrepareWall(RecordIndex i) {
     const int32_t folded = c == 3 ? 1 : c;
     d.refSide = (folded != 0 && c != 3) ? 1 : 0;
     const double t = d.thickness, o = w.refOffset;
+    // faceOffset[0] is the first face across the line where the host builds the body (code 0: o - t, code 2:
+    // -o, centred: -t/2); the walls, the space boundaries and the write-back read it so.
     if (folded == 1) {
         d.faceOffset[0] = d.faceOffset[1] = d.faceOffset[2] = -t / 2;
     } else if (folded == 0) {
@@ -145,9 +147,12 @@ bool ElemTable::ApplyWallLine(RecordIndex i) {
             w.endOffset = d.endOffset;
         w.fillOrComposite = d.attr[4];
     } else {
+        // The first face lies at faceOffset[0] across the line, as PrepareWall and the host's body put it; the
+        // host's code 0 puts the faces at offset - thickness and offset, so the face comes back where it was
+        // (the negated face offset mirrored every wall not centred on its line).
         w.refLine = 0;
-        w.refOffset = -d.faceOffset[0];
-        w.endOffset = -d.faceOffset[0];
+        w.refOffset = d.faceOffset[0] + d.thickness;
+        w.endOffset = w.refOffset;
         if (d.attr[4] != 0) {
             w.fillOrComposite = d.attr[4];
             w.refOffset = d.refOffset;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 
 using namespace hostkit;
 using namespace elemrec;
@@ -46,17 +48,23 @@ void ConvertHeader(ElemUserDataHeader& h, int32_t sign) {
     HostConvertByteOrder(sign, &h.reserved, 4);
 }
 
-// The user-data header of an element: false when it has none of at least 52 bytes.
-bool ReadHeaderBlock(const HostElemHeader& elem, ElemUserDataHeader& out) {
+// The user-data header of an element: false when it has none of at least 52 bytes. `blocks`, when given,
+// receives the bytes behind it (the data blocks kept there).
+bool ReadHeaderBlock(const HostElemHeader& elem, ElemUserDataHeader& out, std::vector<uint8_t>* blocks = nullptr) {
     HostElemUserDataRecord record{};
     record.elemType = elem.typeId;
     record.elemIndex = elem.index;
     record.guid = elem.guid;
     if (HostGetElemUserData(&record) != kOk || !record.data)
         return false;
-    bool ok = MemHandle::GetSize(record.data) >= int32_t(sizeof out);
-    if (ok)
+    const int32_t size = MemHandle::GetSize(record.data);
+    bool ok = size >= int32_t(sizeof out);
+    if (ok) {
         std::memcpy(&out, *record.data, sizeof out);
+        if (blocks)
+            blocks->assign(reinterpret_cast<const uint8_t*>(*record.data) + sizeof out,
+                           reinterpret_cast<const uint8_t*>(*record.data) + size);
+    }
     MemHandle::Kill(&record.data);
     if (!ok)
         return false;
@@ -71,11 +79,14 @@ bool ReadHeaderBlock(const HostElemHeader& elem, ElemUserDataHeader& out) {
     return true;
 }
 
-bool WriteHeaderBlock(const HostElemHeader& elem, const ElemUserDataHeader& header) {
-    HostHandle data = MemHandle::Allocate(int32_t(sizeof header));
+bool WriteHeaderBlock(const HostElemHeader& elem, const ElemUserDataHeader& header,
+                      const std::vector<uint8_t>& blocks = {}) {
+    HostHandle data = MemHandle::Allocate(int32_t(sizeof header + blocks.size()));
     if (!data)
         return false;
     std::memcpy(*data, &header, sizeof header);
+    if (!blocks.empty())
+        std::memcpy(*data + sizeof header, blocks.data(), blocks.size());
     HostElemUserDataRecord record{};
     record.elemType = elem.typeId;
     record.elemIndex = elem.index;
@@ -248,17 +259,21 @@ bool ElemTable::UpdateUserDataHeader(RecordIndex i, const char* globalId, int32_
     if (!globalId)
         return false;
     ElemUserDataHeader header{};
-    bool found = ReadHeaderBlock(GetRecord(i)->elem.header, header);
+    std::vector<uint8_t> blocks;
+    bool found = ReadHeaderBlock(GetRecord(i)->elem.header, header, &blocks);
     if (!found || !IsKnownPlatformSign(header.platformSign) || header.version != kUserDataVersion) {
+        // Bytes behind something that is no header of ours are no blocks either: they go with it.
         header = ElemUserDataHeader{};
         header.version = kUserDataVersion;
+        blocks.clear();
     }
     header.platformSign = uint16_t(GetPlatformSign());
     header.guid = *GetGuid(i);
     header.stepId = stepId;
     std::memset(header.globalId, 0, sizeof header.globalId);
     std::memcpy(header.globalId, globalId, std::min<size_t>(std::strlen(globalId), sizeof header.globalId));
-    return WriteHeaderBlock(GetRecord(i)->elem.header, header);
+    // The data blocks behind the header are the element's too: rewriting the header keeps them.
+    return WriteHeaderBlock(GetRecord(i)->elem.header, header, blocks);
 }
 
 bool SetElemUserDataRaw(int32_t type, int32_t index, int16_t version, uint16_t platformSign, HostHandle data) {
@@ -397,7 +412,14 @@ bool ElemTable::MoveWithLinked(RecordIndex i, double bx, double by, double ex, d
         Vec3 centre;
         if (!math::ArcCenter(Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), w.arcAngle, centre))
             return false;
-        double angle = math::Angle(Vec3(ex - centre.x, ey - centre.y, 0), Vec3(bx - centre.x, by - centre.y, 0));
+        // The arc keeps the sense in which it turned: the angle between the two radii alone lies in [0, pi],
+        // which turned a clockwise wall the other way and cut an arc of more than half a turn short.
+        const double fromX = bx - centre.x, fromY = by - centre.y, toX = ex - centre.x, toY = ey - centre.y;
+        double angle = std::atan2(fromX * toY - fromY * toX, fromX * toX + fromY * toY);
+        if (w.arcAngle > 0 && angle < 0)
+            angle += 2 * std::numbers::pi;
+        else if (w.arcAngle < 0 && angle > 0)
+            angle -= 2 * std::numbers::pi;
         HostElemRecord mask{};
         HostElemRecord changed = r->elem;
         changed.wall.begin[0] = bx;

@@ -176,7 +176,8 @@ bool ElemTable::GetExtrusionFrame(RecordIndex i, ExtrusionFrame* frame, ElemReco
         frame->second = Vec3(frame->origin.x + std::cos(a), frame->origin.y + std::sin(a), frame->origin.z);
         frame->planeNormal = Z;
         frame->planeXAxis = X;
-        frame->height = e.wall.height - e.wall.bottom;
+        // The height runs from the bottom value, as the host builds the body: a raised wall is not shortened.
+        frame->height = e.wall.height;
         frame->fill = e.wall.fillOrComposite;
         return true;
     }

@@ -231,7 +231,9 @@ bool Get3DCutInfo(bool* on, int32_t* count) {
     if (!on || !count || EnvironmentRequest(kEnvGC3D, &info, 0) != kOk)
         return false;
     *on = info.on != 0;
-    *count = std::abs(info.count);
+    // The magnitude of the most negative count has no 32-bit form: it is kept at the largest one.
+    const int64_t planes = info.count;
+    *count = int32_t(std::min<int64_t>(planes < 0 ? -planes : planes, INT32_MAX));
     return true;
 }
 

@@ -143,6 +143,19 @@ TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
     EXPECT_DOUBLE_EQ(height, 4.0);
     EXPECT_DOUBLE_EQ(offset, -0.2);
     EXPECT_EQ(fill, 3);
+    // A wall's extrusion starts at its bottom value and runs its whole height, raised or not.
+    for (double bottom : {0.0, 0.5, -0.25}) {
+        SCOPED_TRACE(bottom);
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, kElemWall);
+        HostWall& w = table.GetHostElem(kFirstRecord)->wall;
+        w.end[0] = 4;
+        w.bottom = bottom;
+        w.height = 3.0;
+        ASSERT_TRUE(table.GetExtrusionFrame(kFirstRecord, &frame));
+        EXPECT_DOUBLE_EQ(frame.origin.z, bottom);
+        EXPECT_DOUBLE_EQ(height, 3.0);
+    }
     table.SetTypeId(kFirstRecord, kElemColumn);
     table.GetHostElem(kFirstRecord)->column.angle = 4.0;
     table.GetHostElem(kFirstRecord)->column.height = 3.0;

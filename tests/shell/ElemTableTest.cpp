@@ -5,6 +5,7 @@
 #include "foundation/CXMessageLog.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/UserData.h"
 #include "hostlayer/HostLayer.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -364,6 +366,36 @@ TEST_F(ElemTableTest, WallDescriptionByFormAndReferenceLine) {
     EXPECT_FALSE(table.PrepareColumn(kFirstRecord));
 }
 
+// A description written back without the host's own reference line (one filled by a caller, not prepared from
+// the host) keeps the wall's first face where the description put it, on either side of the line.
+TEST_F(ElemTableTest, AWallWrittenBackWithoutItsReferenceLineKeepsItsFaces) {
+    struct Case {
+        int32_t refLine;
+        double offset;
+    };
+    const Case cases[] = {{0, 0.1}, {0, 0.0}, {1, 0.0}, {2, 0.1}, {2, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reference line " << c.refLine << ", offset " << c.offset);
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, kElemWall);
+        HostWall& w = table.GetHostElem(kFirstRecord)->wall;
+        w.form = 0;
+        w.thickness = w.endThickness = 0.3;
+        w.refLine = c.refLine;
+        w.refOffset = c.offset;
+        ASSERT_NE(table.PrepareWall(kFirstRecord), nullptr);
+        WallDesc& d = table.GetDesc(kFirstRecord)->wall;
+        const double firstFace = d.faceOffset[0];
+        d.refLineKnown = 0;
+        d.attr[4] = 0;
+        ASSERT_TRUE(table.ApplyWallLine(kFirstRecord));
+        EXPECT_EQ(w.refLine, 0);
+        ASSERT_NE(table.PrepareWall(kFirstRecord), nullptr);
+        EXPECT_NEAR(d.faceOffset[0], firstFace, 1e-12);
+        EXPECT_NEAR(w.endOffset, w.refOffset, 1e-12);
+    }
+}
+
 TEST_F(ElemTableTest, OpeningsColumnsAndRoofsAreDescribedInTheAddOnsTerms) {
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, kElemDoor);
@@ -475,6 +507,38 @@ TEST_F(ElemTableTest, CreatedElementsCarryTheUserDataHeader) {
     EXPECT_FALSE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
 }
 
+// The header is rewritten whenever an element is exported again; the data blocks behind it stay, and bytes behind
+// something that is no header go with it.
+TEST_F(ElemTableTest, RewritingTheUserDataHeaderKeepsTheBlocksBehindIt) {
+    ElemTable table(1);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemColumn, false));
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "0123456789abcdefghijkl", 42), kOk);
+    const HostGuid guid = *table.GetGuid(kFirstRecord);
+    CXUserData data(guid);
+    ASSERT_EQ(data.AddBlock("seven", 5, 7, 1), kUserDataOk);
+    ASSERT_EQ(data.AddBlock("nine", 4, 9, 1), kUserDataOk);
+
+    ASSERT_TRUE(table.UpdateUserDataHeader(kFirstRecord, "LKJIHGFEDCBA9876543210", 8));
+    char globalId[23];
+    int32_t stepId = 0;
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
+    EXPECT_STREQ(globalId, "LKJIHGFEDCBA9876543210");
+    EXPECT_EQ(stepId, 8);
+    for (const auto& [id, text] : {std::pair<int32_t, std::string>{7, "seven"}, {9, "nine"}}) {
+        CXStream reader;
+        ASSERT_TRUE(CXUserData(guid).GetBlock(reader, id)) << id;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(*reader.GetHandle()), size_t(reader.GetDataLength())),
+                  text);
+    }
+
+    // A foreign area (not a header of version 5) is replaced whole.
+    host::Element* e = project().FindElement(guid);
+    ASSERT_NE(e, nullptr);
+    e->userData.bytes.assign(80, 0xAB);
+    ASSERT_TRUE(table.UpdateUserDataHeader(kFirstRecord, "LKJIHGFEDCBA9876543210", 9));
+    EXPECT_EQ(e->userData.bytes.size(), sizeof(ElemUserDataHeader));
+}
+
 TEST_F(ElemTableTest, HiddenLockedIfcLayerIsShownAndUnlocked) {
     host::Attribute layer;
     layer.record.kind = kAttrLayer;
@@ -557,6 +621,34 @@ TEST_F(ElemTableTest, MovingAWallShiftsItsOpeningsOnlyWithAShift) {
     ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, 1, 0, 6, 0, 0.5));
     EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->Record().wall.end[0], 6.0);
     EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->Record().window.centerPosition, 2.5);
+}
+
+// A curved wall moved along its circle keeps the sense in which it turns, also past half a turn.
+TEST_F(ElemTableTest, AMovedCurvedWallKeepsItsTurn) {
+    const double r = std::sqrt(0.5);
+    struct Case {
+        double begin[2], end[2], arcAngle;
+        double newBegin[2], newEnd[2], expected;
+    };
+    const Case cases[] = {
+        {{0, 1}, {1, 0}, -kPi / 2, {0, 1}, {0, -1}, -kPi},          // clockwise
+        {{1, 0}, {0, 1}, kPi / 2, {1, 0}, {-1, 0}, kPi},            // counter-clockwise
+        {{1, 0}, {0, -1}, 1.5 * kPi, {1, 0}, {r, -r}, 1.75 * kPi},  // more than half a turn
+        {{0, -1}, {1, 0}, -1.5 * kPi, {r, -r}, {1, 0}, -1.75 * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arcAngle);
+        host::Element& wall = AddWall(c.begin[0], c.begin[1], c.end[0], c.end[1]);
+        wall.Record().wall.arcAngle = c.arcAngle;
+        const HostGuid guid = wall.Record().header.guid;
+        ElemTable table(1);
+        ASSERT_TRUE(Fetch(table, guid));
+        ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, c.newBegin[0], c.newBegin[1], c.newEnd[0], c.newEnd[1], 0.0));
+        const HostWall& moved = project().FindElement(guid)->Record().wall;
+        EXPECT_NEAR(moved.arcAngle, c.expected, 1e-9);
+        EXPECT_NEAR(moved.end[0], c.newEnd[0], 1e-12);
+        EXPECT_NEAR(moved.end[1], c.newEnd[1], 1e-12);
+    }
 }
 
 TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {

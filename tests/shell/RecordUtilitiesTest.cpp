@@ -30,6 +30,25 @@ TEST_F(RecordUtilitiesTest, AProjectWithoutLocationSaysSoAndIsNoFailure) {
     EXPECT_EQ(d1, 47);
 }
 
+// The count of the 3D window's cutting planes is answered as a magnitude, whatever sign the host gives it.
+TEST_F(RecordUtilitiesTest, CuttingPlanesAreCountedWithoutSign) {
+    struct Case {
+        int32_t planes;
+        int32_t expected;
+    };
+    const Case cases[] = {{0, 0}, {3, 3}, {-3, 3}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planes);
+        project().view3D.cutting = true;
+        project().view3D.cutPlanes = c.planes;
+        bool on = false;
+        int32_t count = -1;
+        ASSERT_TRUE(Get3DCutInfo(&on, &count));
+        EXPECT_TRUE(on);
+        EXPECT_EQ(count, c.expected);
+    }
+}
+
 TEST_F(RecordUtilitiesTest, NorthAndSiteLocation) {
     ASSERT_TRUE(SetProjectNorth(-kPi / 2));
     EXPECT_NEAR(project().place.north, 3 * kPi / 2, 1e-12);
