@@ -14,7 +14,8 @@ OVERLAP_AREA of plan and their heights meet.
         GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
         VOLUME_TOLERANCE, its axis running the same way (a curved one from the same begin over the same middle to
         the same end, a straight one along the same line) and its path connections with the same walls at the same
-        ends, and no two walls of either file overlap; the export passes the checker. Prints the
+        ends (but for walls whose bodies are sections swept along them, which go out without connections), and no
+        two walls of either file overlap; the export passes the checker. Prints the
         figures of each wall (source and re-export).
 Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
 """
@@ -26,7 +27,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from roundtrip_compare import (Ref, StepError, _axes, _literal, _place, _value, _vec, _within, _world_origin,  # noqa: E402
+from roundtrip_compare import (Ref, StepError, _axes, _direct, _literal, _place, _value, _vec, _within,  # noqa: E402
+                               _world_origin,
                                is_a, named, read_schema, read_step)
 
 BOX_TOLERANCE = 0.001       # metres
@@ -103,6 +105,23 @@ def _profile_outline(model, ref):
     raise StepError(f"#{ref}: profile {entity} not measured")
 
 
+def _hull(points):
+    """The convex hull in plan of points, counter-clockwise."""
+    ordered = sorted({(round(p[0], 9), round(p[1], 9)) for p in points})
+    if len(ordered) < 3:
+        return ordered
+
+    def half(sequence):
+        chain = []
+        for p in sequence:
+            while len(chain) >= 2 and ((chain[-1][0] - chain[-2][0]) * (p[1] - chain[-2][1]) -
+                                       (chain[-1][1] - chain[-2][1]) * (p[0] - chain[-2][0])) <= 0:
+                chain.pop()
+            chain.append(p)
+        return chain[:-1]
+    return half(ordered) + half(reversed(ordered))
+
+
 def _area(points):
     return 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
 
@@ -121,6 +140,7 @@ class WallBody:
         self.name, self.box, self.volume, self.plan, self.length = name, box, volume, plan, length
         self.net_volume = None   # the "NetVolume" of its unnamed element quantity set, in cubic metres
         self.axis = None         # its "Axis" curve's begin, middle and end in the world (plan), in metres
+        self.upright = True      # its body a plan outline extruded up (not a section swept along the wall)
 
 
 def _axis_points(model, representation, world):
@@ -197,8 +217,12 @@ def measure(path, schema):
         volume = abs(_area(outline)) * depth * abs(direction[2]) / norm
         x = world[1]
         along = [p[0] * x[0] + p[1] * x[1] for p in bottom]
+        # A section swept along the wall (not up) covers in plan the hull of its two ends' points.
+        upward = _direct(axes, [c / norm for c in direction])[2]
+        plan = bottom if abs(upward) > 1 - 1e-9 else _hull(points)
         walls[ident] = WallBody(a.get("Name"), [v * unit for v in box], volume * unit ** 3,
-                                [(p[0] * unit, p[1] * unit) for p in bottom], (max(along) - min(along)) * unit)
+                                [(p[0] * unit, p[1] * unit) for p in plan], (max(along) - min(along)) * unit)
+        walls[ident].upright = plan is bottom
         axis = [rep for rep in model[a["Representation"]][1]["Representations"]
                 if model[rep][1].get("RepresentationIdentifier") == "Axis"]
         if axis:
@@ -304,8 +328,10 @@ def roundtrip(opts, schema):
             lines.append(f"wall '{a.name}': its axis (begin, middle, end) {_points(a.axis)} became "
                          f"{_points(b.axis) if b.axis else None}")
     names = {gid: wall.name for gid, wall in source.items()}
-    before = connections(named(read_step(opts.fixture), schema))
-    after = connections(named(read_step(second), schema))
+    # A wall drawn from a section (its own or a leaning one) goes out without its connections.
+    upright = lambda joint: all(source[gid].upright for gid, _ in joint if gid in source)
+    before = {j for j in connections(named(read_step(opts.fixture), schema)) if upright(j)}
+    after = {j for j in connections(named(read_step(second), schema)) if upright(j)}
     for joint, change in [(j, "is missing from") for j in before - after] + [(j, "is new in") for j in after - before]:
         ends = " and ".join(f"'{names.get(gid, gid)}' {kind}" for gid, kind in sorted(joint))
         lines.append(f"the connection of {ends} {change} {second}")

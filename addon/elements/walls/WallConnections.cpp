@@ -263,6 +263,14 @@ bool CloseWallGap(WallLine& a, WallLine& b) {
     return true;
 }
 
+// The host draws such a wall by sweeping its section (its own, or the leaning one of a slanted wall) along its
+// whole reference line, whatever walls it is joined to.
+bool DrawnFromSection(const WallDesc& d) {
+    const int32_t mode = d.profileValue[0];
+    return (mode == kProfileCustomSection && d.profileValue[1] == 0) ||
+           (mode & (kProfileSlantedAlike | kProfileSlantedApart)) != 0;
+}
+
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related) {
     int32_t types[2] = {};
     GUID guids[2] = {};
@@ -283,9 +291,15 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
             return true;
         lines[k].begin = Vec3(d.begin[0], d.begin[1], 0);
         lines[k].end = Vec3(d.end[0], d.end[1], 0);
+        lines[k].drawnFromSection = DrawnFromSection(d);
     }
     if (!CloseWallGap(lines[0], lines[1]))
         return false;
+    // A wall drawn from its section is not trimmed by its joins: its end moved from the neighbour's face onto
+    // the crossing of the reference lines would push its whole section into the neighbour. Its end stays where
+    // the file put it, so its body stays the file's.
+    if ((lines[0].moved && lines[0].drawnFromSection) || (lines[1].moved && lines[1].drawnFromSection))
+        return true;
     for (int32_t k = 0; k < 2; ++k)
         if (lines[k].moved)
             table.MoveWithLinked(RecordAt(k), lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,

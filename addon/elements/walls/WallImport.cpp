@@ -67,7 +67,6 @@ constexpr int32_t kShortTextLimit = 28;
 constexpr int32_t kStyleNameLimit = 31;
 constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
 constexpr const char* kWallPartCode = "WA";
-constexpr int16_t kProfileCustomSection = 1;   // profile kind of a wall drawn from its section polygons
 constexpr int16_t kSectionPolygonMaterial = 1; // material entry added for the section drawing
 constexpr int16_t kSectionFill = 11;           // fill of the section drawing's polygons
 
