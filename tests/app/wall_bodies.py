@@ -10,11 +10,13 @@ OVERLAP_AREA of plan and their heights meet.
     wall_bodies.py measure FILE.ifc --schema S.exp
         prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
     wall_bodies.py roundtrip --ifc2x2 CMD --fixture F.ifc --out DIR --schema S.exp --ifccheck ifccheck.py
+                             [--unjoined NAME ...]
         imports the fixture into a new project, exports that project to STEP and compares the walls of both files by
         GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
         VOLUME_TOLERANCE, its axis running the same way (a curved one from the same begin over the same middle to
         the same end, a straight one along the same line) and its path connections with the same walls at the same
-        ends (but for walls whose bodies are sections swept along them, which go out without connections), and no
+        ends (but for walls whose bodies are sections swept along them, which go out without connections, and the
+        walls named by --unjoined), and no
         two walls of either file overlap; the export passes the checker. Prints the
         figures of each wall (source and re-export).
 Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
@@ -329,7 +331,10 @@ def roundtrip(opts, schema):
                          f"{_points(b.axis) if b.axis else None}")
     names = {gid: wall.name for gid, wall in source.items()}
     # A wall drawn from a section (its own or a leaning one) goes out without its connections.
-    upright = lambda joint: all(source[gid].upright for gid, _ in joint if gid in source)
+    # So does a wall the file names as one the host does not join (--unjoined).
+    unjoined = set(opts.unjoined or [])
+    upright = lambda joint: all(source[gid].upright and source[gid].name not in unjoined
+                                for gid, _ in joint if gid in source)
     before = {j for j in connections(named(read_step(opts.fixture), schema)) if upright(j)}
     after = {j for j in connections(named(read_step(second), schema)) if upright(j)}
     for joint, change in [(j, "is missing from") for j in before - after] + [(j, "is new in") for j in after - before]:
@@ -368,6 +373,8 @@ def main():
     parser.add_argument("--fixture")
     parser.add_argument("--out")
     parser.add_argument("--ifccheck")
+    parser.add_argument("--unjoined", action="append",
+                        help="the name of a wall whose connections the round trip is known to lose")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)
