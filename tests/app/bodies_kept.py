@@ -27,7 +27,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from roundtrip_compare import (Ref, StepError, _axes, _body_box, _item_points, _place, _profile_points,  # noqa: E402
-                               _transformation, _vec, _within, _world_origin, is_a, read_model, read_schema)
+                               _transformation, _vec, _within, _world_origin, is_a, read_model, read_schema,
+                               step_statements)
 
 # Lengths are in metres: a millimetre.
 TOLERANCE = 0.001
@@ -329,7 +330,9 @@ def body_bytes(path, model, schema):
     faces, points), each counted once."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
-    sizes = {int(m.group(1)): len(m.group(0)) for m in re.finditer(r"#(\d+)\s*=[^;]*(?:'[^']*'[^;]*)*;", text)}
+    # Each instance's statement as the one STEP reader cuts it (its comments left out), with its ';'.
+    sizes = {int(m.group(1)): len(statement) + 1 for statement in step_statements(text)
+             for m in [re.match(r"#(\d+)\s*=", statement)] if m}
     seen, stack = set(), []
     for entity, a in model.values():
         if is_a(schema, entity, "IFCPRODUCT") and a.get("Representation") is not None:

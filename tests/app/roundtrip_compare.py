@@ -227,6 +227,51 @@ def _parse_params(text, where):
 
 
 _instance = re.compile(r"#(\d+)\s*=\s*([A-Z][A-Z0-9_]*)\s*(\(.*\))\s*$", re.DOTALL | re.IGNORECASE)
+# What a statement is cut at: a string (an apostrophe inside a comment starts none), a comment (a ';' or an
+# apostrophe inside a string is no comment) and the ';' that ends the statement. An unclosed string or comment runs
+# to the end of the file.
+_statement_part = re.compile(r"'(?:[^']|'')*(?:'|\Z)|/\*.*?(?:\*/|\Z)|;", re.DOTALL)
+
+
+def step_statements(text):
+    """The statements of a STEP file in order, comments left out, each without its ';' and stripped."""
+    statements, pieces, begin = [], [], 0
+    for m in _statement_part.finditer(text):
+        token = m.group()
+        if token.startswith("'"):
+            continue
+        pieces.append(text[begin:m.start()])
+        begin = m.end()
+        if token == ";":
+            statements.append("".join(pieces).strip())
+            pieces = []
+        else:
+            pieces.append(" ")
+    pieces.append(text[begin:])
+    tail = "".join(pieces).strip()
+    if tail:
+        statements.append(tail)
+    return statements
+
+
+def read_step_text(text, where):
+    """{id: (ENTITY, [attributes])} of the DATA section of a STEP file's text."""
+    statements = step_statements(text)
+    try:
+        start = next(k for k, s in enumerate(statements) if s.upper() == "DATA")
+        end = next(k for k in range(start + 1, len(statements)) if statements[k].upper() == "ENDSEC")
+    except StopIteration:
+        raise StepError(f"{where}: no DATA section")
+    model = {}
+    for s in statements[start + 1:end]:
+        if not s:
+            continue
+        m = _instance.match(s)
+        if not m:
+            raise StepError(f"{where}: cannot read instance '{s[:60]}'")
+        ident = int(m.group(1))
+        model[ident] = (m.group(2).upper(), _parse_params(m.group(3), f"{where}: #{ident}"))
+    return model
 
 
 def read_step(path):
@@ -236,31 +281,7 @@ def read_step(path):
             text = f.read()
     except OSError as e:
         raise StepError(f"{path}: {e.strerror}")
-    start = text.find("DATA;")
-    end = text.rfind("ENDSEC;")
-    if start < 0 or end < start:
-        raise StepError(f"{path}: no DATA section")
-    # Statements end at ';' outside strings.
-    statements, in_str = [], False
-    begin = start + 5
-    for i in range(begin, end):
-        c = text[i]
-        if c == "'":
-            in_str = not in_str
-        elif c == ";" and not in_str:
-            statements.append(text[begin:i])
-            begin = i + 1
-    model = {}
-    for s in statements:
-        s = re.sub(r"/\*.*?\*/", "", s, flags=re.DOTALL).strip()
-        if not s:
-            continue
-        m = _instance.match(s)
-        if not m:
-            raise StepError(f"{path}: cannot read instance '{s[:60]}'")
-        ident = int(m.group(1))
-        model[ident] = (m.group(2).upper(), _parse_params(m.group(3), f"{path}: #{ident}"))
-    return model
+    return read_step_text(text, path)
 
 
 class Schema:
@@ -1183,9 +1204,45 @@ def _planted_changes_seen(path, schema, planted):
     return []
 
 
+_HEAD = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition'),'2;1');\nENDSEC;\n"
+# (what the file holds, its text, the instances a reader must find in it)
+_READER_CASES = [
+    ("an apostrophe in a comment between instances",
+     _HEAD + "DATA;\n#1=IFCX('a');\n/* it's the second */\n#2=IFCY(#1,'b');\nENDSEC;\n",
+     {1: ("IFCX", ["a"]), 2: ("IFCY", [Ref(1), "b"])}),
+    ("an apostrophe in a comment inside an instance",
+     _HEAD + "DATA;\n#1=IFCX(/* don't */ 'a', 1.5);\n#2=IFCY(#1);\nENDSEC;\n",
+     {1: ("IFCX", ["a", 1.5]), 2: ("IFCY", [Ref(1)])}),
+    ("a ';' and an apostrophe in a comment of the header",
+     "ISO-10303-21;\nHEADER;\n/* the owner's file; hand written */\nFILE_NAME('x');\nENDSEC;\n"
+     "DATA;\n#1=IFCX('a');\nENDSEC;\n",
+     {1: ("IFCX", ["a"])}),
+    ("a ';', a doubled apostrophe and a comment's opening in a string",
+     _HEAD + "DATA;\n#1=IFCX('it''s; /* no comment');\n#2=IFCY('*/');\nENDSEC;\n",
+     {1: ("IFCX", ["it's; /* no comment"]), 2: ("IFCY", ["*/"])}),
+    ("the word DATA; in a string of the header",
+     "ISO-10303-21;\nHEADER;\nFILE_NAME('DATA;');\nENDSEC;\nDATA;\n#1=IFCX('a');\nENDSEC;\n",
+     {1: ("IFCX", ["a"])}),
+]
+
+
+def reader_self_test():
+    """The STEP reader on small texts of what files hold around strings and comments: the differences."""
+    lines = []
+    for what, text, wanted in _READER_CASES:
+        try:
+            found = read_step_text(text, what)
+        except StepError as e:
+            lines.append(f"{what}: {e}")
+            continue
+        if repr(found) != repr(wanted):
+            lines.append(f"{what}: read {found!r}, wanted {wanted!r}")
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts", "places"])
+    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts", "places", "selftest"])
     parser.add_argument("files", nargs="*")
     parser.add_argument("--schema", required=True)
     parser.add_argument("--ifc2x2")
@@ -1209,6 +1266,8 @@ def main():
             if not (opts.ifc2x2 and opts.project and opts.out and opts.ifccheck):
                 parser.error("roundtrip needs --ifc2x2, --project, --out and --ifccheck")
             lines, compared = roundtrip(opts, schema)
+        elif opts.command == "selftest":
+            lines, compared = reader_self_test(), ["the reader's cases"]
         elif opts.command == "places":
             if len(opts.files) != 1:
                 parser.error("places needs one file")

@@ -10,9 +10,14 @@ OVERLAP_AREA of plan and their heights meet.
     wall_bodies.py measure FILE.ifc --schema S.exp
         prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
     wall_bodies.py roundtrip --ifc2x2 CMD --fixture F.ifc --out DIR --schema S.exp --ifccheck ifccheck.py
+                             [--unjoined NAME ...]
         imports the fixture into a new project, exports that project to STEP and compares the walls of both files by
         GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
-        VOLUME_TOLERANCE, and no two walls of either file overlap; the export passes the checker. Prints the
+        VOLUME_TOLERANCE, its axis running the same way (a curved one from the same begin over the same middle to
+        the same end, a straight one along the same line) and its path connections with the same walls at the same
+        ends (but for walls whose bodies are sections swept along them, which go out without connections, and the
+        walls named by --unjoined), and no
+        two walls of either file overlap; the export passes the checker. Prints the
         figures of each wall (source and re-export).
 Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
 """
@@ -24,7 +29,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from roundtrip_compare import (Ref, StepError, _axes, _literal, _place, _value, _vec, _within, _world_origin,  # noqa: E402
+from roundtrip_compare import (Ref, StepError, _axes, _direct, _literal, _place, _value, _vec, _within,  # noqa: E402
+                               _world_origin,
                                is_a, named, read_schema, read_step)
 
 BOX_TOLERANCE = 0.001       # metres
@@ -101,6 +107,23 @@ def _profile_outline(model, ref):
     raise StepError(f"#{ref}: profile {entity} not measured")
 
 
+def _hull(points):
+    """The convex hull in plan of points, counter-clockwise."""
+    ordered = sorted({(round(p[0], 9), round(p[1], 9)) for p in points})
+    if len(ordered) < 3:
+        return ordered
+
+    def half(sequence):
+        chain = []
+        for p in sequence:
+            while len(chain) >= 2 and ((chain[-1][0] - chain[-2][0]) * (p[1] - chain[-2][1]) -
+                                       (chain[-1][1] - chain[-2][1]) * (p[0] - chain[-2][0])) <= 0:
+                chain.pop()
+            chain.append(p)
+        return chain[:-1]
+    return half(ordered) + half(reversed(ordered))
+
+
 def _area(points):
     return 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
 
@@ -118,6 +141,42 @@ class WallBody:
     def __init__(self, name, box, volume, plan, length):
         self.name, self.box, self.volume, self.plan, self.length = name, box, volume, plan, length
         self.net_volume = None   # the "NetVolume" of its unnamed element quantity set, in cubic metres
+        self.axis = None         # its "Axis" curve's begin, middle and end in the world (plan), in metres
+        self.upright = True      # its body a plan outline extruded up (not a section swept along the wall)
+
+
+def _axis_points(model, representation, world):
+    """The begin, middle and end of a wall's axis curve in the world (x, y): a polyline's first and last points
+    (and the point half-way), a trimmed circle's ends and the point half-way along it the way its sense runs, so
+    that a curve run backwards, or bowing to the other side, differs."""
+    items = model[representation][1]["Items"]
+    if len(items) != 1:
+        return None
+    entity, curve = model[items[0]]
+    if entity == "IFCPOLYLINE":
+        first, last = (_vec(model, p, (0, 0, 0)) for p in (curve["Points"][0], curve["Points"][-1]))
+        points = [first, [(a + b) / 2 for a, b in zip(first, last)], last]
+    elif entity == "IFCTRIMMEDCURVE" and model[curve["BasisCurve"]][0] == "IFCCIRCLE":
+        arc = _arc_points(model, curve)
+        points = [arc[0], arc[len(arc) // 2], arc[-1]]
+    else:
+        raise StepError(f"#{items[0]}: axis {entity} not measured")
+    return [tuple(_place(world, p)[:2]) for p in points]
+
+
+def connections(model):
+    """The path connections between walls: a set of {(GlobalId, connection type), (GlobalId, connection type)}, the
+    same whichever of the two walls the file made the relating one."""
+    found = set()
+    for entity, a in model.values():
+        if entity != "IFCRELCONNECTSPATHELEMENTS":
+            continue
+        ends = []
+        for element, kind in (("RelatingElement", "RelatingConnectionType"),
+                              ("RelatedElement", "RelatedConnectionType")):
+            ends.append((model[a[element]][1]["GlobalId"], _literal(a[kind])))
+        found.add(frozenset(ends))
+    return found
 
 
 _PREFIXES = {None: 1.0, "MILLI": 0.001, "CENTI": 0.01, "DECI": 0.1, "KILO": 1000.0}
@@ -160,8 +219,17 @@ def measure(path, schema):
         volume = abs(_area(outline)) * depth * abs(direction[2]) / norm
         x = world[1]
         along = [p[0] * x[0] + p[1] * x[1] for p in bottom]
+        # A section swept along the wall (not up) covers in plan the hull of its two ends' points.
+        upward = _direct(axes, [c / norm for c in direction])[2]
+        plan = bottom if abs(upward) > 1 - 1e-9 else _hull(points)
         walls[ident] = WallBody(a.get("Name"), [v * unit for v in box], volume * unit ** 3,
-                                        [(p[0] * unit, p[1] * unit) for p in bottom], (max(along) - min(along)) * unit)
+                                [(p[0] * unit, p[1] * unit) for p in plan], (max(along) - min(along)) * unit)
+        walls[ident].upright = plan is bottom
+        axis = [rep for rep in model[a["Representation"]][1]["Representations"]
+                if model[rep][1].get("RepresentationIdentifier") == "Axis"]
+        if axis:
+            points = _axis_points(model, axis[0], world)
+            walls[ident].axis = points and [(p[0] * unit, p[1] * unit) for p in points]
     for entity, a in model.values():
         if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
             continue
@@ -258,7 +326,42 @@ def roundtrip(opts, schema):
         if abs(b.volume - a.volume) > VOLUME_TOLERANCE * a.volume:
             lines.append(f"wall '{a.name}': its volume {a.volume:.5f} became {b.volume:.5f} "
                          f"({100 * (b.volume / a.volume - 1):+.2f} %)")
+        if a.axis and not same_axis(a.axis, b.axis):
+            lines.append(f"wall '{a.name}': its axis (begin, middle, end) {_points(a.axis)} became "
+                         f"{_points(b.axis) if b.axis else None}")
+    names = {gid: wall.name for gid, wall in source.items()}
+    # A wall drawn from a section (its own or a leaning one) goes out without its connections.
+    # So does a wall the file names as one the host does not join (--unjoined).
+    unjoined = set(opts.unjoined or [])
+    upright = lambda joint: all(source[gid].upright and source[gid].name not in unjoined
+                                for gid, _ in joint if gid in source)
+    before = {j for j in connections(named(read_step(opts.fixture), schema)) if upright(j)}
+    after = {j for j in connections(named(read_step(second), schema)) if upright(j)}
+    for joint, change in [(j, "is missing from") for j in before - after] + [(j, "is new in") for j in after - before]:
+        ends = " and ".join(f"'{names.get(gid, gid)}' {kind}" for gid, kind in sorted(joint))
+        lines.append(f"the connection of {ends} {change} {second}")
     return lines
+
+
+def same_axis(source, back):
+    """Whether an axis came back running the same way: a curved one with its begin, middle and end; a straight one
+    along the same line and the same way, its ends where they were or moved along that line (the import moves an
+    end that stops at a neighbour's face onto the crossing of the two reference lines)."""
+    if not back:
+        return False
+    (b0, bm, b1), (r0, rm, r1) = source, back
+    chord = (b1[0] - b0[0], b1[1] - b0[1])
+    length = math.hypot(*chord)
+    bow = abs(chord[0] * (bm[1] - b0[1]) - chord[1] * (bm[0] - b0[0])) / length if length > 0 else 0
+    if bow > BOX_TOLERANCE:
+        return all(math.dist(p, q) <= BOX_TOLERANCE for p, q in zip(source, back))
+    off_line = lambda p: abs(chord[0] * (p[1] - b0[1]) - chord[1] * (p[0] - b0[0])) / length
+    same_way = chord[0] * (r1[0] - r0[0]) + chord[1] * (r1[1] - r0[1]) > 0
+    return length > 0 and same_way and all(off_line(p) <= BOX_TOLERANCE for p in back)
+
+
+def _points(points):
+    return "[" + ", ".join(f"({p[0]:.4f}, {p[1]:.4f})" for p in points) + "]"
 
 
 def main():
@@ -270,6 +373,8 @@ def main():
     parser.add_argument("--fixture")
     parser.add_argument("--out")
     parser.add_argument("--ifccheck")
+    parser.add_argument("--unjoined", action="append",
+                        help="the name of a wall whose connections the round trip is known to lose")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)

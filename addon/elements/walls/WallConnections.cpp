@@ -263,6 +263,26 @@ bool CloseWallGap(WallLine& a, WallLine& b) {
     return true;
 }
 
+// The host draws such a wall by sweeping its section (its own, or the leaning one of a slanted wall) along its
+// whole reference line, whatever walls it is joined to.
+bool DrawnFromSection(const WallDesc& d) {
+    const int32_t mode = d.profileValue[0];
+    return (mode == kProfileCustomSection && d.profileValue[1] == 0) ||
+           (mode & (kProfileSlantedAlike | kProfileSlantedApart)) != 0;
+}
+
+// A wall whose end stopped at the face of the other one right where that one's reference line ends, and that
+// was moved onto that end: the file drew a butt joint (or walls running on from there, each ending square), which
+// the host would turn into a mitre with every wall ending there, changing their bodies into each other.
+bool ButtsOnEnd(const WallLine& before, const WallLine& after, const WallLine& other, double otherThickness) {
+    if (!after.moved)
+        return false;
+    const bool beginMoved = (after.begin - before.begin).Length() > kGeomTolerance;
+    const Vec3 from = beginMoved ? before.begin : before.end, to = beginMoved ? after.begin : after.end;
+    const bool onOtherEnd = (to - other.begin).Length() <= kGeomTolerance || (to - other.end).Length() <= kGeomTolerance;
+    return onOtherEnd && (to - from).Length() <= otherThickness + kGeomTolerance;
+}
+
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related) {
     int32_t types[2] = {};
     GUID guids[2] = {};
@@ -271,6 +291,7 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
         return true;
     ElemTable table(2);
     WallLine lines[2];
+    double thickness[2] = {};
     for (int32_t k = 0; k < 2; ++k) {
         const RecordIndex record = RecordAt(k);
         table.SetTypeId(record, types[k]);
@@ -283,9 +304,19 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
             return true;
         lines[k].begin = Vec3(d.begin[0], d.begin[1], 0);
         lines[k].end = Vec3(d.end[0], d.end[1], 0);
+        lines[k].drawnFromSection = DrawnFromSection(d);
+        thickness[k] = d.thickness;
     }
+    const WallLine before[2] = {lines[0], lines[1]};
     if (!CloseWallGap(lines[0], lines[1]))
         return false;
+    if (ButtsOnEnd(before[0], lines[0], before[1], thickness[1]) || ButtsOnEnd(before[1], lines[1], before[0], thickness[0]))
+        return true;
+    // A wall drawn from its section is not trimmed by its joins: its end moved from the neighbour's face onto
+    // the crossing of the reference lines would push its whole section into the neighbour. Its end stays where
+    // the file put it, so its body stays the file's.
+    if ((lines[0].moved && lines[0].drawnFromSection) || (lines[1].moved && lines[1].drawnFromSection))
+        return true;
     for (int32_t k = 0; k < 2; ++k)
         if (lines[k].moved)
             table.MoveWithLinked(RecordAt(k), lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,

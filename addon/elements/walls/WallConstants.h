@@ -30,6 +30,7 @@ inline constexpr int32_t kParamText = 12;
 inline constexpr int32_t kParamBoolean = 13;
 
 // Profile flags of a host wall: any bit set gives the wall a section profile; these two make it slanted.
+inline constexpr int16_t kProfileCustomSection = 1;  // with profile index 0: drawn from its own section polygons
 inline constexpr int32_t kProfileSlantedAlike = 2;  // both faces lean by the first side angle
 inline constexpr int32_t kProfileSlantedApart = 4;  // each face leans by its own side angle
 inline constexpr double kMinSlantAngle = kPi / 6;       // a smaller first side angle builds no slanted section

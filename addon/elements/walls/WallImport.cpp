@@ -67,7 +67,6 @@ constexpr int32_t kShortTextLimit = 28;
 constexpr int32_t kStyleNameLimit = 31;
 constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
 constexpr const char* kWallPartCode = "WA";
-constexpr int16_t kProfileCustomSection = 1;   // profile kind of a wall drawn from its section polygons
 constexpr int16_t kSectionPolygonMaterial = 1; // material entry added for the section drawing
 constexpr int16_t kSectionFill = 11;           // fill of the section drawing's polygons
 
@@ -335,8 +334,11 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
             d.attr[4] = params.material;
             d.material[0] = d.material[1] = d.material[2] = 0;
         }
-        if (arcAngle < -kTol) {
-            // The host keeps arcs counter-clockwise: the wall runs the other way, its faces mirror.
+        if (arcAngle < -kTol && doorCount + windowCount > 0) {
+            // The places of doors and windows on an arc (the opening mapped onto the arc, here and when the
+            // wall goes out again) are worked out on counter-clockwise arcs: a clockwise wall that holds any
+            // runs the other way, its faces mirrored. One without them keeps the way the file runs it, so that
+            // its begin, its end and the walls joined at each come back as they went in.
             std::swap(start, end);
             arcAngle = -arcAngle;
             faceLow = -(faceLow + thickness);

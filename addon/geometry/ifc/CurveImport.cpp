@@ -146,9 +146,14 @@ void ReadTrimmedCircle(CurveEvaluator& contour, const IfcCircle_Hnd& circle, Tri
     }
     const Vec3 first = EndPoint(trim1, cartesian, pointAt, t1);
     const Vec3 second = EndPoint(trim2, cartesian, pointAt, t2);
-    double angle = AngleAtVertex(centre, first, second);
+    // The sense runs with the circle's parameter, counter-clockwise about its own axis; contour arcs are
+    // signed as seen from above, so a circle whose axis points down runs the other way in plan.
+    const bool facesDown = position.TransformVector(Vec3{0, 0, 1}).z < -kGeomEps;
+    double angle = facesDown ? AngleAtVertex(centre, second, first) : AngleAtVertex(centre, first, second);
     if (!agree)
         angle -= kTwoPi;
+    if (facesDown)
+        angle = -angle;
     if (forward)
         AddArcSegment(contour, first, second, angle, centre);
     else
