@@ -911,6 +911,8 @@ int Main(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // One command per process: the add-on is not unmapped before the end.
+    host::AddOnLibrary::KeepMappedUntilExit(true);
     // Whatever escapes a command ends the program with one line and exit code 1, never an abort.
     try {
         return Main(argc, argv);

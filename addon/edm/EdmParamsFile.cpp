@@ -3,6 +3,7 @@
 
 #include "edm/EdmFolders.h"
 #include "edm/EdmSession.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "win/Credentials.h"
 
@@ -31,10 +32,13 @@ constexpr int kGeneratedPasswordBytes = 18;
 // Replaces a file by a complete new one: written into a private temporary file beside it (created
 // exclusively under an unpredictable name, so nothing planted there is followed), then renamed over it. A
 // target that exists and is no regular file is left alone.
+// Replaces path by the bytes through a new file renamed over it; false with errno telling why.
 bool ReplaceFile(const fs::path& path, const void* data, size_t size) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
+    }
     std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -43,18 +47,23 @@ bool ReplaceFile(const fs::path& path, const void* data, size_t size) {
         return false;
     const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
+    int reason = 0;
+    while (!reason && done < size) {
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
+        if (n <= 0)
+            reason = n < 0 ? errno : EIO;
+        else
             done += size_t(n);
     }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(name.data(), path.c_str()) != 0) {
+    if (::close(fd) != 0 && !reason)
+        reason = errno;
+    if (!reason && ::rename(name.data(), path.c_str()) != 0)
+        reason = errno;
+    if (reason) {
         ::unlink(name.data());
+        errno = reason;
         return false;
     }
     return true;
@@ -173,7 +182,22 @@ bool SetDefaultEdmParams(EdmParameters& record) {
         return false;
     IFCXString schema;
     schema.AppendDataResource(kIfcSchemaResource);
-    if (!schema.IsEmpty())
-        ReplaceFile(databaseFolder / kEdmSchemaFileName, schema.GetText(), size_t(schema.GetLength()));
+    const fs::path schemaFile = databaseFolder / kEdmSchemaFileName;
+    if (!schema.IsEmpty() && !ReplaceFile(schemaFile, schema.GetText(), size_t(schema.GetLength()))) {
+        // The copy of an earlier run, whole, serves as well (the text is the add-on's own); anything else would
+        // be compiled cut short.
+        const int reason = errno;
+        std::error_code ec;
+        if (fs::file_size(schemaFile, ec) != size_t(schema.GetLength()) || ec) {
+            gMessageLog.Append("Error:   the schema file ")
+                .Append(kEdmSchemaFileName)
+                .Append(" could not be written in ")
+                .Append(databaseFolder.string().c_str())
+                .Append(" (")
+                .Append(std::strerror(reason))
+                .Append(")\n");
+            return false;
+        }
+    }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
+#include "shell/FailedWrites.h"
 
 #include <algorithm>
 #include <string>
@@ -184,6 +185,10 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcA
     case DispatchVerdict::Ignored:
         break;
     }
+    // A write the system refused (a full disk, a file too large) fails every write after it alike: the run
+    // ends on the first instead of blaming each element after it.
+    if (shell::FirstFailedWrite())
+        importer.SetDone();
 }
 
 void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object) {

@@ -36,6 +36,7 @@
 #include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/FailedWrites.h"
 #include "shell/Progress.h"
 #include "shell/ShellConstants.h"
 #include "shell/StoryTable.h"
@@ -221,6 +222,15 @@ void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects, Model
     gMessageLog.Append(text);
 }
 
+// The write the system refused during the run, if any, as the run's last error line; true when there was one.
+bool ReportFailedWrite() {
+    const shell::FailedWrite* failure = shell::FirstFailedWrite();
+    if (!failure)
+        return false;
+    gMessageLog.Append("\nError:   ").Append((shell::FailedWriteText(*failure) + "; the import stops").c_str()).Append("\n");
+    return true;
+}
+
 } // namespace
 
 void CloseIfcFileState() { TheGuidRegistry().ClearAll(); }
@@ -251,6 +261,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
 }
 
 bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
+    shell::ForgetFailedWrites();
     CXIfcImporter::Scope scope;
     // The host's story table is read once and followed through the run's own story changes.
     StoryTableScope stories;
@@ -316,7 +327,7 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     importer->tree->SaveToProject(false);
     preparing.reset();
     ImportIfcProject(*importer);
-    if (importer->IsDone()) {
+    if (ReportFailedWrite() || importer->IsDone()) {
         FreePsetGlobals();
         return false;
     }
@@ -347,6 +358,10 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         services::Elements().ImportCoveringRelations(coverings);
     }
     placementLevels.reset();
+    if (ReportFailedWrite()) {
+        FreePsetGlobals();
+        return false;
+    }
     NotFiniteWatch::ReportUnnamed();
     step(kPhasePropertySets);
     WritePsetAndGroupsXml();

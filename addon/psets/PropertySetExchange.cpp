@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace pset {
 
@@ -38,15 +40,33 @@ IfcText DescriptionOf(const CXAttributeSet& attributes) {
     return description ? IfcText(description->value.GetText()) : IfcText();
 }
 
-IfcPropertySingleValue_Hnd FindSingleValue(const IfcPropertySet_Hnd& set, const CXProperty& property) {
-    const CXString name = property.GetName();
-    for (const IfcProperty_Hnd& member : MembersOf(set)) {
-        IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
-        if (single.IsValid() && TextOf(single.GetName()).IsEqual(name))
-            return single;
+// The member list of a set as the export makes it: read once, added to in memory and written back once, with the
+// names of its single values at hand. Reading and rewriting the list for every property made a set of n
+// properties cost n*n.
+struct MembersBeingWritten {
+    IfcPropertySet_Hnd set;
+    std::vector<IfcProperty_Hnd> members;
+    std::unordered_set<std::string> singleNames;
+    bool changed = false;
+
+    explicit MembersBeingWritten(const IfcPropertySet_Hnd& written) : set(written), members(MembersOf(written)) {
+        for (const IfcProperty_Hnd& member : members) {
+            IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
+            if (single.IsValid())
+                singleNames.insert(NameKey(TextOf(single.GetName())));
+        }
     }
-    return IfcPropertySingleValue_Hnd();
-}
+    static std::string NameKey(const CXString& name) { return name.GetText() ? name.GetText() : ""; }
+    void Add(const IfcProperty_Hnd& member) {
+        members.push_back(member);
+        changed = true;
+    }
+    void WriteBack() {
+        if (changed)
+            SetMembers(set, members);
+        changed = false;
+    }
+};
 
 // False for a value of a real kind whose text reads as NaN or an infinity.
 bool IsFiniteOrNoReal(const CXPropertyValue& value) {
@@ -57,11 +77,15 @@ bool IsFiniteOrNoReal(const CXPropertyValue& value) {
     return end == value.GetText().GetText() || std::isfinite(x);
 }
 
-void ExportProperty(const ExportTarget& target, const CXProperty& property, const IfcPropertySet_Hnd& set,
-                    const IfcComplexProperty_Hnd* complex) {
-    if (FindSingleValue(set, property).IsValid() || !property.HasValue())
+// A complex property's own members are gathered in `complexMembers` and written by the complex's caller; a single
+// value whose name the set already holds among its single values is left as it is.
+void ExportProperty(const ExportTarget& target, const CXProperty& property, MembersBeingWritten& set,
+                    std::vector<IfcProperty_Hnd>* complexMembers) {
+    if (!property.HasValue())
         return;
     const CXString name = property.GetName();
+    if (set.singleNames.count(MembersBeingWritten::NameKey(name)))
+        return;
     if (property.TypeCode() == psets::kCodeComplex) {
         const CXAttribute* usage = property.Attributes().FindByKey(psets::kKeyUsageName);
         IfcComplexProperty_Hnd created = CreateIfcComplexProperty(
@@ -69,14 +93,17 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, cons
             usage ? IfcIdentifier(usage->value.GetText()) : IfcIdentifier(), IfcTypedAggregate<IfcProperty_Hnd>(true));
         if (!created.IsValid())
             return;
-        if (complex)
-            AppendMember(*complex, created);
+        if (complexMembers)
+            complexMembers->push_back(created);
         else
-            AppendMember(set, created);
+            set.Add(created);
+        std::vector<IfcProperty_Hnd> own;
         const auto& members = static_cast<const CXPropertyComplex&>(property);
         for (int32_t i = 0; i < members.GetCount(); ++i)
             if (const CXProperty* member = members.GetProperty(i))
-                ExportProperty(target, *member, set, &created);
+                ExportProperty(target, *member, set, &own);
+        if (!own.empty())
+            SetMembers(created, own);
         return;
     }
     if (property.TypeCode() != psets::kCodeSingleValue)
@@ -84,11 +111,10 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, cons
     const CXPropertyValue& value = static_cast<const CXPropertySingleValue&>(property).value;
     if (!IsFiniteOrNoReal(value)) {
         // A value kept from before as NaN or infinite is no measure: it would go out as some other number.
+        const CXString setName = TextOf(set.set.GetName());
         gMessageLog.AppendFormat("Error:   the property %s of the property set %s is not a finite number; it is not "
                                  "written\n",
-                                 name.GetText() ? name.GetText() : "", TextOf(set.GetName()).GetText()
-                                                                           ? TextOf(set.GetName()).GetText()
-                                                                           : "");
+                                 name.GetText() ? name.GetText() : "", setName.GetText() ? setName.GetText() : "");
         return;
     }
     IfcValue nominal;
@@ -98,10 +124,12 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, cons
         *target.factory, IfcIdentifier(name.GetText()), DescriptionOf(property.Attributes()), nominal, IfcUnit());
     if (!single.IsValid())
         return;
-    if (complex)
-        AppendMember(*complex, single);
-    else
-        AppendMember(set, single);
+    if (complexMembers) {
+        complexMembers->push_back(single);
+    } else {
+        set.Add(single);
+        set.singleNames.insert(MembersBeingWritten::NameKey(name));
+    }
 }
 
 } // namespace
@@ -179,9 +207,11 @@ void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
                 continue;
             at = written.try_emplace(name.GetText(), created).first;
         }
+        MembersBeingWritten members(at->second);
         for (int32_t i = 0; i < set->GetCount(); ++i)
             if (const CXProperty* property = set->GetProperty(i))
-                ExportProperty(target, *property, at->second, nullptr);
+                ExportProperty(target, *property, members, nullptr);
+        members.WriteBack();
     }
 }
 

@@ -469,9 +469,9 @@ CXString CXIfcProjectStore::GetStoreyGlobalId(double elevation) {
     CXIfcProjectStore* s = g_store.get();
     if (!s)
         return CXString();
-    for (int32_t k = 0; k < s->stories_.GetCount(); ++k)
-        if (std::fabs(s->stories_.At(k).Elevation() - elevation) < shell::kStoryLevelTolerance)
-            return s->stories_.At(k).GlobalId();
+    const int32_t near = s->FirstStoreyNear(elevation);
+    if (near >= 0)
+        return s->stories_.At(near).GlobalId();
     CXObjectData fresh = CXObjectData::MakeNew();
     s->PushStorey(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
     return fresh.GlobalId();
@@ -517,8 +517,24 @@ CXString CXIfcProjectStore::GetUnusedStoreyGlobalId(double elevation, const std:
     return fresh.GlobalId();
 }
 
+int32_t CXIfcProjectStore::FirstStoreyNear(double elevation) const {
+    if (!std::isfinite(elevation))
+        return -1; // no elevation is within the tolerance of one that is not finite
+    // The window is twice the tolerance wide on each side so that rounding of the bounds loses no candidate;
+    // the tolerance test itself is the one the stored storeys were always matched with.
+    const double reach = 2 * shell::kStoryLevelTolerance;
+    int32_t first = -1;
+    for (auto at = firstStoreyByElevation_.lower_bound(elevation - reach);
+         at != firstStoreyByElevation_.end() && at->first <= elevation + reach; ++at)
+        if (std::fabs(at->first - elevation) < shell::kStoryLevelTolerance && (first < 0 || at->second < first))
+            first = at->second;
+    return first;
+}
+
 void CXIfcProjectStore::PushStorey(const CXBuildingStoreyData& storey) {
     storeysByGlobalId_[storey.GlobalId().GetText()].push_back(stories_.GetCount());
+    if (std::isfinite(storey.Elevation()))
+        firstStoreyByElevation_.try_emplace(storey.Elevation(), stories_.GetCount());
     stories_.Push(storey);
 }
 

@@ -8,6 +8,7 @@
 #include "hostkit/HostApi.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <memory>
@@ -138,6 +139,11 @@ private:
     // The positions in stories_ by GlobalId text, kept with every storey added (stories_ only grows), so that
     // registering the storeys of an import does not compare each with all before it.
     std::unordered_map<std::string, std::vector<int32_t>> storeysByGlobalId_;
+    // The first position in stories_ of each finite elevation, so that the storey of an elevation is found
+    // without comparing it with every storey stored (an export asks once per story).
+    std::map<double, int32_t> firstStoreyByElevation_;
+    // The first position in stories_ of a storey within the level tolerance of elevation; -1 when none.
+    int32_t FirstStoreyNear(double elevation) const;
     void PushStorey(const CXBuildingStoreyData& storey);
     char carried_[projstore::kTextChars + 1] = {};
     uint8_t carriedFlags_[2] = {};

@@ -7,17 +7,25 @@
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
+#include "shell/FailedWrites.h"
 #include "shell/LibPartSubtypeCache.h"
 #include "shell/LibPartUnIdIndex.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 
 using namespace hostkit;
 using namespace elemrec;
+
+namespace {
+// The folder of the part being created (the host creates one at a time): a save that fails names it.
+std::filesystem::path gCreatingFolder;
+} // namespace
 
 namespace {
 
@@ -332,6 +340,7 @@ int32_t ElemTable::CreateLibPart(RecordIndex i, int32_t kind, const char* name, 
         StrCopyBounded(part.parentUnId, parentUnId, kNameChars + 1);
     if (folder)
         hostrec::CopyLocation(folder, &part.location);
+    gCreatingFolder = folder ? hostrec::LocationPath(folder) : std::filesystem::path();
     HostResult result = HostCreateLibPart(&part);
     if (result == kErrLibPartExists)
         return -3;
@@ -361,6 +370,14 @@ int32_t EndLibPartSection() { return HostEndLibPartSection(); }
 int32_t ElemTable::SaveLibPart(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     int32_t result = HostSaveLibPart(&r->libPart);
+    if (result == kErrFileIO) {
+        // The host leaves the system's reason in errno: read before any other call can change it. The run
+        // ends on it; the element whose part this was is not to blame.
+        const int reason = errno;
+        const CXString name(r->libPart.name);
+        shell::NoteFailedWrite(std::string("the library part ") + (name.GetText() ? name.GetText() : ""),
+                               gCreatingFolder, reason);
+    }
     if (r->libPart.location)
         hostrec::DisposeLocation(&r->libPart.location);
     return result;

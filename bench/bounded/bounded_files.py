@@ -22,6 +22,8 @@ KIND:
                    caps)
   property-sets    a STEP file of one proxy defined by COUNT property sets of one property each (the work is in
                    the export of the imported project: bounded_bench.py exports it again)
+  set-properties   a STEP file of one proxy defined by one property set of COUNT properties (the work is in the
+                   export of the imported project: bounded_bench.py exports it again)
   long-string      a STEP file of one proxy (a disc of 8 points) whose name is a string of COUNT million characters
   xml-default      an ifcXML file whose DTD gives the measure element an attribute default of 1,000,000
                    characters, and COUNT measures (the coordinates of COUNT / 3 points)
@@ -302,6 +304,17 @@ def property_sets(out, count):
     s.end()
 
 
+def set_properties(out, count):
+    s = Step(out, "set-properties.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxy = disc_proxy(s, storey, 8)
+    values = [s.add("IFCPROPERTYSINGLEVALUE('Value_%d',$,IFCLABEL('%d'),$)" % (k, k)) for k in range(count)]
+    pset = s.add("IFCPROPERTYSET('%s',#5,'Pset_Generated',$,(%s))" % (s.gid(), ",".join("#%d" % v for v in values)))
+    s.add("IFCRELDEFINESBYPROPERTIES('%s',#5,$,$,(#%d),#%d)" % (s.gid(), proxy, pset))
+    s.end()
+
+
 def long_string(out, count):
     s = Step(out, "long-string.ifc")
     storey = s.storey("Ground Floor", 0.0)
@@ -338,7 +351,8 @@ def entities(out, count):
 
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
-         "brep-faces": brep_faces, "property-sets": property_sets, "long-string": long_string,
+         "brep-faces": brep_faces, "property-sets": property_sets,
+         "set-properties": set_properties, "long-string": long_string,
          "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot}
 
 

@@ -416,6 +416,19 @@ TEST_F(DatabaseTest, DecoderSurvivesDamageBehindAValidChecksum) {
         EXPECT_NE(decode(reseal(good.substr(0, cut))), 0) << cut;
 }
 
+// A folder that cannot be made is named in the error's text with the system's reason, after the text every
+// caller knows.
+TEST_F(DatabaseTest, AWriteThatFailsIsNamedWithItsReason) {
+    const fs::path plain = folder / "a-file";
+    std::ofstream(plain) << "not a folder";
+    const std::string below = (plain / "db").string();
+    EXPECT_EQ(edmiCreateDatabase(below.c_str(), "other", "secret"), edmiE_IO);
+    char* text = edmiGetErrorText(edmiE_IO);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), "A file or folder could not be read or written: " + below + " (Not a directory)");
+    edmiFree(text);
+}
+
 TEST_F(DatabaseTest, SystemModelListsRepositoriesAndModels) {
     SdaiRepository sys = 0;
     ASSERT_EQ(edmiOpenRepositoryBN("SystemRepository", sdaiRO, &sys), 0);

@@ -723,6 +723,47 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
     EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
     EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
 }
+// A folder the import writes in that fills up (a small file system mounted on it in a user and mount namespace
+// of its own) fails the run with a line naming the file or folder and the system's reason, instead of an import
+// that succeeds with the elements after it blamed for their bodies; the project written before stays.
+TEST_F(HostileImportThroughAppTest, AFolderThatFillsUpFailsTheRunAndSaysWhere) {
+    ASSERT_TRUE(exported_);
+    if (RunCommand("unshare --user --map-root-user --mount true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here: a small file system cannot be mounted";
+    const struct {
+        const char* folder; // below the add-on data folder
+        const char* size;   // of the file system mounted on it
+        const char* said;   // what the run's error line says before the folder's path
+    } cases[] = {
+        // The library parts of the bodies: a few fit, the next cannot be saved.
+        {"DEFAULT_IFC_LIB", "16k", "the library part [^\n]* could not be written in "},
+        // The local database: the schema file written into it at each run.
+        {"EDMDB", "64k", "the schema file Ifc2x2_final.exp could not be written in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path home = folder_ / (std::string("full-") + c.folder);
+        const fs::path full = home / "AddOnData" / "Halvorsten" / c.folder;
+        fs::create_directories(full);
+        const std::string project = (home / "project.json").string();
+        WriteText(project, "the project written before");
+        const std::string out = (home / "run.stdout").string();
+        const int rc = RunCommand("unshare --user --map-root-user --mount sh -c \"mount -t tmpfs -o size=" +
+                                  std::string(c.size) + " tmpfs '" + full.string() + "' && exec " + IFC2X2_APP +
+                                  " --home '" + home.string() + "' import '" + Path("house.ifc") + "' -o '" +
+                                  project + "'\" > '" + out + "' 2>&1");
+        const std::string output = ReadText(out);
+        EXPECT_EQ(rc, 1) << output;
+        std::smatch line;
+        ASSERT_TRUE(std::regex_search(output, line, std::regex("[^\n]*\\(No space left on device\\)[^\n]*"))) << output;
+        EXPECT_TRUE(std::regex_search(line.str(), std::regex(c.said))) << line.str();
+        EXPECT_NE(line.str().find(full.string()), std::string::npos) << line.str();
+        EXPECT_EQ(output.find("could not be converted"), std::string::npos) << output;
+        EXPECT_EQ(output.find("not a readable IFC 2x2 file"), std::string::npos) << output;
+        EXPECT_EQ(ReadText(project), "the project written before");
+    }
+}
+
 // An object that the file lists under several parents (a proxy contained in two storeys, an assembly aggregated
 // by a thousand others, assemblies aggregated as a lattice, two per level, each aggregating both of the next) is
 // imported once, with a warning line for every further path naming it and both parents. The lattice is 30

@@ -3,6 +3,8 @@
 
 #include "shell/CXIfcProjectStore.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 using namespace hostkit;
@@ -24,6 +26,45 @@ protected:
     // Where the tagged records after the record list begin (one record in the list).
     static constexpr size_t kAfterRecords = 4 + 12 + projstore::kRecordSize;
 };
+
+// An elevation takes the GlobalId of the first storey stored within the level tolerance of it, in the order the
+// storeys were stored (registered by an import, or made by an earlier question), whatever their elevations' order;
+// a storey whose elevation is not finite is never one of them.
+TEST_F(ProjectStoreTest, AnElevationTakesTheFirstStoreyStoredNearIt) {
+    CXIfcProjectStore::GetProjectGlobalId(); // creates the store
+    const struct {
+        const char* globalId;
+        double elevation;
+    } stored[] = {{"0NaN000000000000000000", std::nan("")}, {"0Inf000000000000000000", HUGE_VAL},
+                  {"0Above0000000000000000", 3.000009},     {"0Below0000000000000000", 2.999995},
+                  {"0Exact0000000000000000", 3.0},          {"0Far000000000000000000", 3.00002}};
+    for (const auto& s : stored)
+        CXIfcProjectStore::AddStorey(s.globalId, "", s.elevation);
+    const struct {
+        double elevation;
+        const char* globalId; // null: a new one, kept for the next question of that elevation
+    } cases[] = {{3.0, "0Above0000000000000000"},     {2.99999, "0Below0000000000000000"},
+                 {2.999986, "0Below0000000000000000"}, {3.000015, "0Above0000000000000000"},
+                 {3.000021, "0Far000000000000000000"}, {3.00004, nullptr},
+                 {2.99998, nullptr},                   {std::nan(""), nullptr},
+                 {HUGE_VAL, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elevation);
+        const std::string found = CXIfcProjectStore::GetStoreyGlobalId(c.elevation).GetText();
+        if (c.globalId) {
+            EXPECT_EQ(found, c.globalId);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 22u);
+        for (const auto& s : stored)
+            EXPECT_NE(found, s.globalId);
+        const std::string again = CXIfcProjectStore::GetStoreyGlobalId(c.elevation).GetText();
+        if (std::isfinite(c.elevation))
+            EXPECT_EQ(again, found);
+        else
+            EXPECT_NE(again, found);
+    }
+}
 
 TEST_F(ProjectStoreTest, GlobalIdsSurviveSaveAndReadAndTheImageRoundTrips) {
     EXPECT_FALSE(CXIfcProjectStore::Read());

@@ -9,6 +9,12 @@
 
 namespace host {
 
+namespace {
+bool gKeepMapped = false;
+} // namespace
+
+void AddOnLibrary::KeepMappedUntilExit(bool keep) { gKeepMapped = keep; }
+
 AddOnLibrary::~AddOnLibrary() { Unload(); }
 
 bool AddOnLibrary::Load(const std::string& path, std::string& error) {
@@ -20,7 +26,7 @@ bool AddOnLibrary::Load(const std::string& path, std::string& error) {
     }
     std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
     path_ = ec ? path : canonical.string();
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | (gKeepMapped ? RTLD_NODELETE : 0));
     if (!handle_) {
         const char* why = dlerror();
         error = "cannot load add-on library " + path_ + ": " + (why ? why : "unknown reason");

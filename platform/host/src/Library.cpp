@@ -7,6 +7,7 @@
 #include "hostkit/Library.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <set>
 #include <system_error>
@@ -152,6 +153,7 @@ int32_t LibraryStore::Add(LibPart part) {
 bool LibraryStore::Save(const LibPart& part, std::string& error) const {
     if (part.file.empty()) {
         error = "library part \"" + part.name + "\" has no file";
+        errno = 0;
         return false;
     }
     std::error_code ec;
@@ -159,8 +161,13 @@ bool LibraryStore::Save(const LibPart& part, std::string& error) const {
     std::string text;
     try {
         text = LibPartToJson(part);
+    } catch (const std::bad_alloc&) {
+        error = part.file.string() + ": cannot be written (out of memory)";
+        errno = ENOMEM;
+        return false;
     } catch (const std::exception& e) {
         error = part.file.string() + ": cannot be written (" + e.what() + ")";
+        errno = 0;
         return false;
     }
     return ReplaceFileContents(part.file, text, error);

@@ -194,7 +194,7 @@ HostResult SaveLibPart(AddOnToken, HostLibPartRecord* part) {
         return kErrBadParameter;
     std::string error;
     if (!library.Save(*library.creating, error))
-        return kErrFileIO;
+        return kErrFileIO; // errno tells the add-on why, as Save left it (docs/host-library-format.md)
     int32_t index = library.Add(std::move(*library.creating));
     library.creating.reset();
     part->index = index;

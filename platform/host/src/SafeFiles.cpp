@@ -228,6 +228,7 @@ int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix,
 bool FileReplacement::Open(const fs::path& file, std::string& error) {
     Discard();
     target_ = file;
+    lastError_ = 0;
     auto fail = [&](const std::string& why) {
         error = file.string() + ": cannot be written (" + why + ")";
         return false;
@@ -243,7 +244,8 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
         }
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return fail(Why(errno));
+        lastError_ = errno;
+        return fail(Why(lastError_));
     }
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     // A killed run's file beside this one goes first; the process id in the name tells whose a file is.
@@ -254,15 +256,17 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
     name.push_back('\0');
     // mkostemp creates the file with O_CREAT | O_EXCL: a link or file planted under the name makes it fail.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(Why(errno));
+    if (fd < 0) {
+        lastError_ = errno;
+        return fail(Why(lastError_));
+    }
     fd_ = fd;
     temporary_ = name.data();
     RegisterTemporary(temporary_);
     if (::fchmod(fd_, mode) != 0) {
-        const int e = errno;
+        lastError_ = errno;
         Discard();
-        return fail(Why(e));
+        return fail(Why(lastError_));
     }
     return true;
 }
@@ -274,12 +278,8 @@ bool FileReplacement::Write(const void* bytes, size_t size, std::string& error) 
         const ssize_t n = ::write(fd_, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            Discard();
-            error = target_.string() + ": cannot be written (" + Why(e) + ")";
-            return false;
-        }
+        if (n <= 0)
+            return Failed(n < 0 ? errno : EIO, error);
         done += size_t(n);
     }
     if (fd_ < 0) {
@@ -301,13 +301,17 @@ bool FileReplacement::Commit(std::string& error) {
         e = errno;
     if (!e)
         ForgetTemporary(temporary_);
-    if (e) {
-        Discard();
-        error = target_.string() + ": cannot be written (" + Why(e) + ")";
-        return false;
-    }
+    if (e)
+        return Failed(e, error);
     temporary_.clear();
     return true;
+}
+
+bool FileReplacement::Failed(int error, std::string& text) {
+    lastError_ = error;
+    Discard();
+    text = target_.string() + ": cannot be written (" + Why(error) + ")";
+    return false;
 }
 
 void FileReplacement::Discard() {
@@ -321,11 +325,21 @@ void FileReplacement::Discard() {
     temporary_.clear();
 }
 
+namespace {
+
+// Answers false with errno set to the replacement's reason: the cleanup after the failure may have changed it.
+bool FailedWith(const FileReplacement& replacement) {
+    errno = replacement.LastError();
+    return false;
+}
+
+} // namespace
+
 bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const FileSink&)>& produce,
                          std::string& error) {
     FileReplacement replacement;
     if (!replacement.Open(file, error))
-        return false;
+        return FailedWith(replacement);
     std::string writeError;
     const FileSink sink = [&](const std::string& bytes) {
         if (!replacement.Write(bytes.data(), bytes.size(), writeError))
@@ -335,12 +349,19 @@ bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const Fi
         produce(sink);
     } catch (const WriteFailure&) {
         error = writeError;
+        return FailedWith(replacement);
+    } catch (const std::bad_alloc&) {
+        replacement.Discard();
+        error = file.string() + ": cannot be written (" + Why(ENOMEM) + ")";
+        errno = ENOMEM;
         return false;
     } catch (const std::exception& e) {
+        replacement.Discard();
         error = file.string() + ": cannot be written (" + e.what() + ")";
+        errno = 0;
         return false;
     }
-    return replacement.Commit(error);
+    return replacement.Commit(error) || FailedWith(replacement);
 }
 
 bool ReplaceFileContents(const fs::path& file, const std::string& bytes, std::string& error) {

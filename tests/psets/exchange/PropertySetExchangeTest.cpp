@@ -12,8 +12,10 @@
 
 #include "edmkit/sdai.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -180,6 +182,70 @@ TEST_F(PropertySetExchangeTest, SetNamesCountLetterCase) {
     pset::ExportPropertySets(target_, building_.wall, {upper.get(), plain.get()});
     EXPECT_EQ(SetsNamed(building_.wall, "PSET_WALLCOMMON").size(), 1u);
     EXPECT_EQ(SetsNamed(building_.wall, "Pset_WallCommon").size(), 1u);
+}
+
+// A value kept from an earlier project as NaN or an infinity is no number the file can hold: it is left out with a
+// line naming it and its set, while the finite values of the same set and complex property go out as they were.
+TEST_F(PropertySetExchangeTest, ValuesThatAreNotFiniteAreNamedAndNotWritten) {
+    const char* const notFinite[] = {"NaN", "nan", "inf", "-INF", "Infinity", "1e999"};
+    auto set = std::make_unique<CXPropertySet>("Pset_Kept");
+    set->AddProperty(Single("Width", "IfcLengthMeasure", "2.500000000000000"));
+    CXPropertyComplex* frame = CXPropertySetFactory::CreateComplex("Frame", false);
+    frame->AddProperty(Single("Depth", "IfcPositiveLengthMeasure", "0.120000000000000"));
+    frame->AddProperty(Single("Sill", "IfcLengthMeasure", "nan"));
+    set->AddProperty(frame);
+    for (size_t k = 0; k < std::size(notFinite); ++k)
+        set->AddProperty(Single(("Bad" + std::to_string(k)).c_str(), "IfcLengthMeasure", notFinite[k]));
+    host().ClearReport();
+    pset::ExportPropertySets(target_, building_.wall, {set.get()});
+
+    std::vector<std::unique_ptr<CXPropertySet>> back = Import(building_.wall);
+    ASSERT_EQ(back.size(), 1u);
+    const std::map<std::string, std::string> expected = {{"Width", "2.500000000000000|IfcLengthMeasure"},
+                                                         {"Frame/Depth", "0.120000000000000|IfcPositiveLengthMeasure"}};
+    EXPECT_EQ(Flatten(*back[0]), expected);
+    std::string log;
+    for (const auto& line : host().ReportLines())
+        log += line.text + "\n";
+    for (size_t k = 0; k < std::size(notFinite); ++k)
+        EXPECT_NE(log.find("the property Bad" + std::to_string(k) +
+                           " of the property set Pset_Kept is not a finite number; it is not written"),
+                  std::string::npos)
+            << notFinite[k] << "\n" << log;
+    EXPECT_NE(log.find("the property Sill of the property set Pset_Kept is not a finite number"), std::string::npos)
+        << log;
+    host().ClearReport();
+    ExpectValidFile("not-finite-psets.ifc");
+}
+
+// A large set keeps its properties in their order; a single value whose name the set already holds is written
+// once, in the same export as in a later one, and a complex property's members go to the complex, not the set.
+TEST_F(PropertySetExchangeTest, ALargeSetKeepsItsOrderAndWritesEachNameOnce) {
+    constexpr int kProperties = 600;
+    auto set = std::make_unique<CXPropertySet>("Pset_Large");
+    for (int k = 0; k < kProperties; ++k)
+        set->AddProperty(Single(("P" + std::to_string(k)).c_str(), "IfcInteger", std::to_string(k).c_str()));
+    set->AddProperty(Single("P7", "IfcInteger", "-1")); // the name is taken: left out
+    CXPropertyComplex* frame = CXPropertySetFactory::CreateComplex("Frame", false);
+    frame->AddProperty(Single("Inner", "IfcLabel", "a"));
+    frame->AddProperty(Single("P8", "IfcLabel", "b")); // a name of the set's single values: left out
+    set->AddProperty(frame);
+    pset::ExportPropertySets(target_, building_.wall, {set.get()});
+    pset::ExportPropertySets(target_, building_.wall, {set.get()});
+
+    const std::vector<IfcPropertySet_Hnd> written = SetsNamed(building_.wall, "Pset_Large");
+    ASSERT_EQ(written.size(), 1u);
+    const std::vector<IfcProperty_Hnd> members = pset::MembersOf(written[0]);
+    ASSERT_EQ(members.size(), size_t(kProperties + 2)); // the complex property is written by each export
+    for (int k = 0; k < kProperties; k += 97)
+        EXPECT_STREQ(pset::TextOf(members[size_t(k)].GetName()).GetText(), ("P" + std::to_string(k)).c_str());
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), kProperties + 2);
+    std::vector<std::unique_ptr<CXPropertySet>> back = Import(building_.wall);
+    ASSERT_EQ(back.size(), 1u);
+    const std::map<std::string, std::string> flat = Flatten(*back[0]);
+    EXPECT_EQ(flat.at("P7"), "7|IfcInteger");
+    EXPECT_EQ(flat.at("Frame/Inner"), "a|IfcLabel");
+    EXPECT_EQ(flat.count("Frame/P8"), 0u);
 }
 
 } // namespace

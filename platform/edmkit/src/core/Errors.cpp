@@ -15,6 +15,9 @@ namespace {
 
 SdaiErrorHandler g_handler = nullptr;
 int g_traceLevel = 0;
+std::string g_ioNote;      // the failed file operation noted last, waiting for its failure to be reported
+bool g_ioNoted = false;
+std::string g_ioFailure;   // the note given to the last edmiE_IO failure
 
 std::vector<std::string>& Log() {
     static std::vector<std::string> log;
@@ -58,7 +61,19 @@ constexpr CodeText kTexts[] = {
 
 } // namespace
 
+void NoteIoFailure(const std::string& path, int error) {
+    g_ioNote = path + " (" + (error != 0 ? std::strerror(error) : "no reason given") + ")";
+    g_ioNoted = true;
+}
+
+const std::string& LastIoFailure() { return g_ioFailure; }
+
 EdmiError Fail(EdmiError code) {
+    if (code == edmiE_IO && g_ioNoted)
+        g_ioFailure.swap(g_ioNote);
+    else if (code == edmiE_IO)
+        g_ioFailure.clear();
+    g_ioNoted = false;
     g_lastError = code;
     if (g_handler)
         g_handler(code);
@@ -108,6 +123,10 @@ EdmiError sdaiErrorQuery(void) {
 char* edmiGetErrorText(EdmiError code) {
     LogCall("edmiGetErrorText");
     const char* t = ErrorText(code);
+    if (code == edmiE_IO && !LastIoFailure().empty()) {
+        const std::string text = std::string(t) + ": " + LastIoFailure();
+        return HandOutText(text.data(), text.size());
+    }
     return HandOutText(t, std::strlen(t));
 }
 

@@ -17,6 +17,13 @@ EdmiError Fail(EdmiError code);
 inline void ClearError();
 const char* ErrorText(EdmiError code); // never null
 
+// A file operation that failed with errno `error` on path: the next failure reported with edmiE_IO carries
+// them, so that its text (edmiGetErrorText) says which file and why, not only that some file could not be
+// read or written. Any other failure reported first drops the note.
+void NoteIoFailure(const std::string& path, int error);
+// The path and reason given to the last edmiE_IO failure ("PATH (REASON)"), empty when it had none.
+const std::string& LastIoFailure();
+
 // The call log: the names of the C calls in the order they were made, kept while switched on.
 extern bool g_callLogOn;
 void LogCallSlow(const char* name);

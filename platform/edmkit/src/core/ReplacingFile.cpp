@@ -1,6 +1,8 @@
 // New files that replace their targets only when complete, created exclusively under unpredictable names.
 #include "core/ReplacingFile.h"
 
+#include "core/Errors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@ int ReplacingFile::Create(const std::string& target, Durability durability) {
     if (::stat(target_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            NoteIoFailure(target_, errno);
             return -1;
         }
         mode = st.st_mode & 07777;
@@ -67,13 +70,16 @@ int ReplacingFile::Create(const std::string& target, Durability durability) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        NoteIoFailure(target_, errno);
         return -1;
+    }
     temporary_ = buffer.data();
     fd_ = fd;
     if (::fchmod(fd_, mode) != 0) {
         const int error = errno;
         Discard();
+        NoteIoFailure(target_, error);
         errno = error;
         return -1;
     }
@@ -89,6 +95,7 @@ bool ReplacingFile::Write(const void* data, size_t size) {
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
+            NoteIoFailure(target_, errno);
             return false;
         }
         bytes += n;
@@ -115,6 +122,7 @@ bool ReplacingFile::Commit() {
         if (::close(fd) != 0 || !synced) {
             const int error = errno;
             Discard();
+            NoteIoFailure(target_, error);
             errno = error;
             return false;
         }
@@ -124,6 +132,7 @@ bool ReplacingFile::Commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         Discard();
+        NoteIoFailure(target_, error);
         errno = error;
         return false;
     }

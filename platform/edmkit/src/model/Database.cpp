@@ -1,10 +1,12 @@
 // Databases, repositories and models on disk: the catalog, opening and closing, saving models.
 #include "model/Database.h"
 
+#include "core/Errors.h"
 #include "model/Bytes.h"
 #include "model/ModelFile.h"
 #include "schema/DatabaseSchemas.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 
@@ -142,8 +144,10 @@ EdmiError Database::Create(const std::string& path, const std::string& name, con
     if (fs::exists(CatalogPath(path), ec))
         return edmiE_ALREADY_EXISTS; // never overwrite a database
     fs::create_directories(path, ec);
-    if (ec || !fs::is_directory(path, ec))
+    if (ec || !fs::is_directory(path, ec)) {
+        NoteIoFailure(path, ec ? ec.value() : ENOTDIR);
         return edmiE_IO;
+    }
     Database db;
     db.path_ = path;
     db.name_ = name;

@@ -1,10 +1,12 @@
 // Encoding and decoding of stored models, and the file helpers of the database folder.
 #include "model/ModelFile.h"
 
+#include "core/Errors.h"
 #include "core/ReplacingFile.h"
 #include "model/Bytes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -266,7 +268,13 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
          std::fwrite(head.Buffer().data(), 1, kHeaderSize, f) == kHeaderSize;
     ok = ok && std::fflush(f) == 0 && ::fsync(fd) == 0;
-    ok = std::fclose(f) == 0 && ok;
+    int reason = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok)
+        NoteIoFailure(path, reason);
     return ok && replacing.Commit();
 }
 

@@ -1,9 +1,11 @@
 // The schemas of the open database, kept as EXPRESS texts in the database folder.
 #include "schema/DatabaseSchemas.h"
 
+#include "core/Errors.h"
 #include "core/ReplacingFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -65,8 +67,10 @@ EdmiError DatabaseSchemas::Add(const std::vector<const SchemaDef*>& schemas) {
     std::error_code ec;
     fs::path dir = folder_ / kSchemaFolder;
     const bool made = !fs::exists(dir, ec) && fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec))
+    if (ec || !fs::is_directory(dir, ec)) {
+        NoteIoFailure(dir.string(), ec ? ec.value() : ENOTDIR);
         return edmiE_IO;
+    }
     // A model stored next may name this schema: the new folder must reach the disk before the catalog does.
     if (made && !SyncFolder(folder_.string()))
         return edmiE_IO;

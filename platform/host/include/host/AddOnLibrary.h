@@ -29,6 +29,13 @@ public:
     // The add-on library beside the running program (or named by IFC2X2_ADDON).
     static std::string DefaultPath();
 
+    // For a program that ends after its one session (the command line): libraries loaded from now on stay
+    // mapped after Unload (their entry points are no longer called) until the process ends. Unmapping them
+    // just before the end gains nothing, and hides from the address sanitizer's leak checker what their
+    // globals still hold, which it then reports as lost blocks of an unknown module, one slow look-up per
+    // frame. A process that loads a library again after Unload (to start it afresh) leaves this off.
+    static void KeepMappedUntilExit(bool keep);
+
 private:
     void* handle_ = nullptr;
     std::string path_;

@@ -23,7 +23,7 @@ bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::st
 // an unpredictable name, never following a link), which is then renamed over file. A target that exists and
 // is no regular file (a folder, a device, a FIFO) is refused and left alone. A new file gets the mode a new
 // file gets (0666 less the umask), a replaced one keeps its mode. On failure error is "FILE: cannot be
-// written (why)" and file is unchanged.
+// written (why)", errno holds the system's reason (0 for one of the host's own) and file is unchanged.
 bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes, std::string& error);
 
 // The file being made that replaces `file` as ReplaceFileContents does, written a piece at a time by its owner:
@@ -41,11 +41,16 @@ public:
     bool Write(const void* bytes, size_t size, std::string& error);
     bool Commit(std::string& error);
     void Discard();
+    // The system's reason of the last failure (an errno value; 0 when none or one of the host's own).
+    int LastError() const { return lastError_; }
 
 private:
+    bool Failed(int error, std::string& text);
+
     std::filesystem::path target_;
     std::string temporary_;
     int fd_ = -1;
+    int lastError_ = 0;
 };
 
 // The temporaries of this process that a stop must not leave behind (files made beside the user's files, the
@@ -68,7 +73,7 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& folder, const std::st
 using FileSink = std::function<void(const std::string& bytes)>;
 // Replaces file as ReplaceFileContents does, with the bytes that `produce` hands to its sink piece by piece, so
 // that a large file never needs to be held whole. An exception thrown by `produce` (its text becomes the
-// reason) or a failed write leaves file unchanged.
+// reason) or a failed write leaves file unchanged; after a failed write errno holds its reason.
 bool ReplaceFileStreamed(const std::filesystem::path& file, const std::function<void(const FileSink&)>& produce,
                          std::string& error);
 
