@@ -52,60 +52,21 @@ struct LenientRead {
     LenientRead& operator=(const LenientRead&) = delete;
 };
 
-// The progress window of a file's read: one step per percent of the file's bytes read, then, as a phase of
-// its own, one step per percent of the data manager opening the stored model again (checking and decoding
-// it); both switched off again when the read ends.
-class ReadProgressBar {
-public:
-    ReadProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {
-        progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
-        EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
-    }
-    ~ReadProgressBar() {
-        EdmSetStepReadProgress(nullptr, nullptr);
-        EdmSetModelOpenProgress(nullptr, nullptr);
-    }
-    ReadProgressBar(const ReadProgressBar&) = delete;
-    ReadProgressBar& operator=(const ReadProgressBar&) = delete;
+// A progress window under the read's title that shows one of the data manager's counts as one step per
+// percent.
+class PercentProgressBar {
+protected:
+    PercentProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {}
+    PercentProgressBar(const PercentProgressBar&) = delete;
+    PercentProgressBar& operator=(const PercentProgressBar&) = delete;
 
-    // Opening the model the read stored, shown as a phase of its own.
-    void OpenPhase() {
-        EdmSetStepReadProgress(nullptr, nullptr);
-        progress_.Start(CXString(kPhaseOpenModel), kReadProgressSteps);
+    void StartPhase(const CXString& phase) {
+        progress_.Start(phase, kReadProgressSteps);
         shown_ = 0;
-        EdmSetModelOpenProgress(&ReadProgressBar::Tell, this);
     }
 
-private:
     static void Tell(int64_t done, int64_t total, void* user) {
-        auto* bar = static_cast<ReadProgressBar*>(user);
-        if (total <= 0) return;
-        const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
-        if (step > bar->shown_) {
-            bar->shown_ = int32_t(step);
-            bar->progress_.SetValue(bar->shown_);
-        }
-    }
-
-    CXProgress progress_;
-    int32_t shown_ = 0;
-};
-
-// The progress window of storing the model a read left open: the read's title, a phase of its own, one step per
-// percent of the instances written.
-class StoreProgressBar {
-public:
-    StoreProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {
-        progress_.Start(CXString(kPhaseStoreModel), kReadProgressSteps);
-        EdmSetModelStoreProgress(&StoreProgressBar::Tell, this);
-    }
-    ~StoreProgressBar() { EdmSetModelStoreProgress(nullptr, nullptr); }
-    StoreProgressBar(const StoreProgressBar&) = delete;
-    StoreProgressBar& operator=(const StoreProgressBar&) = delete;
-
-private:
-    static void Tell(int64_t done, int64_t total, void* user) {
-        auto* bar = static_cast<StoreProgressBar*>(user);
+        auto* bar = static_cast<PercentProgressBar*>(user);
         if (total <= 0)
             return;
         const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
@@ -115,8 +76,42 @@ private:
         }
     }
 
+private:
     CXProgress progress_;
     int32_t shown_ = 0;
+};
+
+// The progress window of a file's read: one step per percent of the file's bytes read, then, as a phase of
+// its own, one step per percent of the data manager opening the stored model again (checking and decoding
+// it); both switched off again when the read ends.
+class ReadProgressBar : PercentProgressBar {
+public:
+    ReadProgressBar() {
+        StartPhase(CXString(kReadingPhaseText));
+        EdmSetStepReadProgress(&PercentProgressBar::Tell, static_cast<PercentProgressBar*>(this));
+    }
+    ~ReadProgressBar() {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        EdmSetModelOpenProgress(nullptr, nullptr);
+    }
+
+    // Opening the model the read stored, shown as a phase of its own.
+    void OpenPhase() {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        StartPhase(CXString(kPhaseOpenModel));
+        EdmSetModelOpenProgress(&PercentProgressBar::Tell, static_cast<PercentProgressBar*>(this));
+    }
+};
+
+// The progress window of storing the model a read left open: the read's title, a phase of its own, one step per
+// percent of the instances written.
+class StoreProgressBar : PercentProgressBar {
+public:
+    StoreProgressBar() {
+        StartPhase(CXString(kPhaseStoreModel));
+        EdmSetModelStoreProgress(&PercentProgressBar::Tell, static_cast<PercentProgressBar*>(this));
+    }
+    ~StoreProgressBar() { EdmSetModelStoreProgress(nullptr, nullptr); }
 };
 
 // The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
