@@ -246,6 +246,7 @@ bool IsReadableFile(const char* path) {
 bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path, bool xml) {
     LenientRead lenient;
     bool read = false;
+    std::string readPath = path; // what the reader's texts name: a STEP file is read from its patched copy
     if (xml) {
         IFCXString configuration;
         configuration.AppendDataResource(kIfcXmlConfigurationResource);
@@ -259,13 +260,14 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
         StepHeaderInfo header{};
         read = !patched.path.empty() && file.ReadStepFileOpen(record, patched.path.c_str(), &header);
         RemovePatchedCopy(path, patched.path);
-        if (read) ReportStepHeader(ShownHeader(header, patched.schemaName).info);
-        if (!read) ReportUnreadFile(path, xml, patched.path);
+        if (read)
+            ReportStepHeader(ShownHeader(header, patched.schemaName).info);
+        readPath = patched.path;
     }
     if (read)
         ReportReaderRepairs(xml);
-    else if (xml)
-        ReportUnreadFile(path, xml, path);
+    else
+        ReportUnreadFile(path, xml, readPath);
     return read;
 }
 

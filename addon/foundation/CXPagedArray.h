@@ -114,6 +114,13 @@ public:
         return Scratch();
     }
 
+    // Drops the elements from n on, as that many Pops would: they stay in their pages, so refilling the array
+    // reuses them without allocating.
+    void Truncate(int32_t n) {
+        if (m_count <= m_allocated && n < m_count)
+            m_count = n > 0 ? n : 0;
+    }
+
     // Removes the last element, copying it to out. The element stays in its page: a later Push or growth
     // exposes it again. On an empty array out receives the default element and the answer is false.
     bool Pop(T* out = nullptr) {

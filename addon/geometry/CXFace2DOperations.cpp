@@ -62,14 +62,6 @@ private:
     const T* page = nullptr;
 };
 
-// Drops a list's elements and keeps its pages (as popping each does): a graph filled again pair after pair asks for
-// no new page.
-template <class T>
-void EmptyKeepingPages(CXPagedArray<T>& list) {
-    while (list.Pop()) {
-    }
-}
-
 // The loops of a face as lists of point indices.
 std::vector<std::vector<int32_t>> FaceLoops(const CXFace2D& face) {
     std::vector<std::vector<int32_t>> loops(1);
@@ -170,8 +162,8 @@ void CXFace2DOperations::Reset() {
     graphPrepared = false;
     relation = 0;
     failed = false;
-    EmptyKeepingPages(vertices);
-    EmptyKeepingPages(edges);
+    vertices.Truncate(0);
+    edges.Truncate(0);
     loopFirstEdges.clear();
     pendingHoles.clear();
 }

@@ -5,6 +5,7 @@
 #include "geometry/Intersections.h"
 #include "geometry/Transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -40,8 +41,7 @@ std::vector<int32_t> TailOf(const IndexList& list, size_t position) {
 
 // Replaces the entries of the list from `position` on with `values`.
 void ReplaceTail(IndexList& list, size_t position, const std::vector<int32_t>& values) {
-    while (int64_t(list.GetCount()) > int64_t(position))
-        list.Pop(nullptr);
+    list.Truncate(int32_t(std::min<size_t>(position, size_t(list.GetCount()))));
     for (int32_t v : values)
         list.Push(v);
 }

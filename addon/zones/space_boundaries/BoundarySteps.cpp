@@ -98,8 +98,7 @@ private:
     static void EmptyKeepingFaces(CXPieceList& pieces) {
         for (int32_t k = 0; k < pieces.GetCount(); ++k)
             pieces.At(k).KeepBlocks();
-        while (pieces.Pop()) {
-        }
+        pieces.Truncate(0);
     }
 
     CXFacePairScratchScope::Scratch* scratch_;
