@@ -113,6 +113,30 @@ TEST(UsableAreaContour, SplitAtPointsBindsEachPieceToItsWallAndKeepsTheEdgeNumbe
     EXPECT_FALSE(c.SplitSegment(Vec3(1, 1, 0), Vec3(6, 0, 0), 0.0, Vec3(), {4}, {Vec3(2, 0, 0)}));
 }
 
+TEST(UsableAreaContour, ArcPiecesKeepTheWayAndSweepOfTheirArcPastHalfACircle) {
+    // Sweeps measured from (1, 0) around the origin, each way, including those past half a turn.
+    struct Case {
+        double toDegrees, reference, sweepDegrees;
+    } cases[] = {{90, 1, 90}, {90, -1, -270}, {270, 1, 270}, {270, -1, -90}, {200, 2, 200}, {200, -2, -160}};
+    for (const Case& c : cases) {
+        double t = c.toDegrees * M_PI / 180;
+        EXPECT_NEAR(ArcAngleWithSign(Vec3(1, 0, 0), Vec3(std::cos(t), std::sin(t), 0), Vec3(), c.reference),
+                    c.sweepDegrees * M_PI / 180, 1e-9)
+            << c.toDegrees << " degrees, reference " << c.reference;
+    }
+    // A wall-bound arc of three quarters of a turn split past its half: its pieces add up to the whole arc.
+    UsableAreaContour c;
+    UsableAreaSegment s;
+    s.start = Vec3(1, 0, 0);
+    s.end = Vec3(0, -1, 0);
+    s.arcAngle = 1.5 * M_PI;
+    s.boundKind = 1;
+    c.order = {c.Append(s), -1, -2};
+    ASSERT_TRUE(c.SplitSegment(s.start, s.end, s.arcAngle, Vec3(), {4}, {Vec3(-0.6, -0.8, 0)}));
+    ASSERT_EQ(c.Length(), 4);
+    EXPECT_NEAR(c.At(0)->arcAngle + c.At(1)->arcAngle, 1.5 * M_PI, 1e-9);
+}
+
 TEST(UsableAreaContour, RemoveAndInsertKeepTheirBounds) {
     UsableAreaContour c, source;
     UsableAreaSegment s;

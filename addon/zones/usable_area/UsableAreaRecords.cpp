@@ -219,8 +219,16 @@ bool PointRangeCentroid(const std::vector<Vec3>& points, int32_t first, int32_t 
 }
 
 double ArcAngleWithSign(const Vec3& a, const Vec3& b, const Vec3& centre, double reference) {
-    double angle = math::Angle(Flat(a - centre), Flat(b - centre));
-    return reference < 0 ? -angle : angle;
+    // The sweep from a to b the way the reference arc turns: an arc joined from two pieces may pass half a circle.
+    Vec3 u = Flat(a - centre), v = Flat(b - centre);
+    double sweep = math::SafeAtan2(u.x * v.y - u.y * v.x, math::Dot(u, v));
+    if (std::fabs(sweep) < kTolerance)
+        return 0.0;
+    if (reference < 0 && sweep > 0)
+        sweep -= 2 * M_PI;
+    else if (reference >= 0 && sweep < 0)
+        sweep += 2 * M_PI;
+    return sweep;
 }
 
 bool LevelRangesOverlap(double bottomA, double topA, double bottomB, double topB) {

@@ -192,7 +192,8 @@ Vec3 PolygonAreaVector(const UsableAreaPolygon& polygon);
 double OuterContourOverlapArea(const UsableAreaPolygon& a, const UsableAreaPolygon& b);
 // The area-weighted centroid of the fan triangles over points first..last; false for bad indices.
 bool PointRangeCentroid(const std::vector<Vec3>& points, int32_t first, int32_t last, Vec3* centroid);
-// The signed angle between (a - centre) and (b - centre) with the sign of reference.
+// The sweep from (a - centre) to (b - centre) turning the way reference turns (negative: clockwise), up to a
+// whole turn; 0 when a and b lie in one direction from the centre.
 double ArcAngleWithSign(const Vec3& a, const Vec3& b, const Vec3& centre, double reference);
 bool LevelRangesOverlap(double bottomA, double topA, double bottomB, double topB);
 
