@@ -109,26 +109,11 @@ OPEN_FAULTS = [
     {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
      "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
      "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
-    {"name": "curved-wall-to-the-right-with-a-door", "when": lambda words, o: words[:4] == ["wall", "curved",
-                                                                                           "turning", "right"],
-     "why": "the doors and windows of a curved wall of a negative arc, which the import turns round, come back "
-            "elsewhere along the wall and turned",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "hand", "lining depth")}},
-    {"name": "slanted-wall", "when": lambda words, o: words[:2] == ["wall", "slanted"],
-     "why": "a wall whose faces lean comes back shifted across its reference line",
-     "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
-                                             "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
     {"name": "polygonal-wall-with-fillings", "when": lambda words, o: words[:2] == ["wall", "polygonal"] and (
         "door" in words or "window" in words),
      "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
                            for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
-    {"name": "window-without-body-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
-     o["fillings as brep"] == "off" and ("door" in words or "window" in words),
-     "why": "a door or window written without a body in a curved wall comes back facing the other way",
-     "types": {}, "skip": {(e, "axes") for e in ("IFCDOOR", "IFCWINDOW")}},
     {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
      "why": "a polygonal wall comes back with another net footprint area and volume",
      "types": {}, "skip": {("IFCWALL", "quantity")}},

@@ -140,6 +140,56 @@ TEST_F(WallJoinsTest, ACurvedWallsMitreLiesOnItsFaces) {
     EXPECT_TRUE(s.arcs.empty());
 }
 
+TEST_F(WallJoinsTest, AnEndStoppedAtAFaceIsJoinedToTheWallsItStandsOn) {
+    // Walls 0.3 thick on their reference lines. Story 0: W and E run on along one line at x = 5, and N begins at
+    // their left faces there (not on either's line) and runs north. Story 1: a quarter circle C turning
+    // counter-clockwise about the origin with radius 4, and R beginning at C's outer face on the 45 degree line
+    // and running out along it. Story 2: S stops 0.05 short of the face of the wall A, and T ends within A's body
+    // coming through its line from the other side.
+    const HostGuid w = AddWall(0, 0, 0, 5, 0), e = AddWall(0, 5, 0, 10, 0), n = AddWall(0, 5, 0.15, 5, 4);
+    const double diagonal = std::sqrt(0.5);
+    const HostGuid c = AddWall(1, 4, 0, 0, 4, M_PI / 2);
+    const HostGuid r = AddWall(1, 4.15 * diagonal, 4.15 * diagonal, 7 * diagonal, 7 * diagonal);
+    const HostGuid a = AddWall(2, 0, 0, 6, 0), sShort = AddWall(2, 2, 0.2, 2, 3), t = AddWall(2, 4, -3, 4, 0.1);
+    struct Item {
+        HostGuid other;
+        int atBegin;
+    };
+    struct Case {
+        const char* what;
+        HostGuid wall;
+        std::vector<Item> lists[4];
+    } cases[] = {
+        {"W: E running on at its end, N's begin on its body", w, {{}, {{e, 1}}, {}, {{n, 1}}}},
+        {"E: W at its begin, N's begin on its body", e, {{{w, 0}}, {}, {}, {{n, 1}}}},
+        {"N: its begin on W and on E", n, {{}, {}, {{w, 1}, {e, 1}}, {}}},
+        {"C: R's begin on its outer face", c, {{}, {}, {}, {{r, 1}}}},
+        {"R: its begin on C", r, {{}, {}, {{c, 1}}, {}}},
+        {"A: nothing stands on it", a, {{}, {}, {}, {}}},
+        {"S: short of A's face", sShort, {{}, {}, {}, {}}},
+        {"T: through A's line", t, {{}, {}, {}, {}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const host::WallJoins joins = Joins(k.wall);
+        for (int list = 0; list < 4; ++list) {
+            SCOPED_TRACE(list + 1);
+            ASSERT_EQ(joins.lists[list].size(), k.lists[list].size());
+            for (size_t i = 0; i < k.lists[list].size(); ++i) {
+                EXPECT_TRUE(host::SameGuid(joins.lists[list][i].other, k.lists[list][i].other));
+                EXPECT_EQ(joins.lists[list][i].atBegin, k.lists[list][i].atBegin);
+            }
+        }
+    }
+    // The ends that stand at a face keep their square ends there.
+    ExpectOutline(Joins(n), {{5.15, 0.15}, {5.15, 4}, {4.85, 4}, {4.85, 0.15}});
+    const host::WallJoins radial = Joins(r);
+    ASSERT_EQ(radial.outline.size(), 6u);
+    for (int k : {1, 4})
+        EXPECT_NEAR(std::hypot(radial.outline[size_t(k)].x, radial.outline[size_t(k)].y),
+                    std::hypot(4.15, 0.15), kSame);
+}
+
 // The body the 3D model draws for a wall: its bottom's corners in plan (in the order met) and its volume.
 struct DrawnBody {
     std::vector<Corner> plan;

@@ -196,12 +196,15 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     Vec3 onPath = params.position;
     if (!wall.MapOpeningToArc(&params.width, &params.depth, &sagitta, &onPath, &params.direction))
         return false;
-    if (wall.IsArched() && w.arcAngle > kGeomTolerance) {
-        // The opening starts at the right-hand face at its middle and reaches through the wall's curve.
+    if (wall.IsArched()) {
+        // The opening starts at the right-hand face at its middle and reaches through the wall's curve. A
+        // clockwise wall curves to the right: its faces bulge there by the sagitta at the opening's sides, and
+        // the body starts that much further right.
         const Vec3 left(-params.direction.y, params.direction.x, 0);
         params.position = onPath + left * w.faceLow;
         params.position.z = d.sill;
         params.baseShift = sagitta;
+        params.acrossShift = w.arcAngle < 0 ? sagitta : 0.0;
     }
     // The filling stands back by the reveal depth, kept inside the wall, from the face it opens to (the
     // right-hand one when the opening-side byte is set), as the host draws it; its system measures that place
@@ -269,7 +272,7 @@ IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& export
     }
     // The profile stands in the opening's XZ plane and is swept through the wall along +Y.
     geo::ExtrudedSolidParams solid;
-    solid.location = Vec3(0, 0, 0);
+    solid.location = Vec3(0, params.acrossShift, 0);
     solid.axis = Vec3(0, -1, 0);
     solid.refDirection = Vec3(1, 0, 0);
     solid.direction = Vec3(0, 0, -1);

@@ -51,6 +51,7 @@ struct CXOpeningParams {
     Vec3 direction{1, 0, 0};
     double depth = 0;
     double baseShift = 0;
+    double acrossShift = 0;     // where the body starts across the wall from the placement (negative: right)
 };
 
 // One parameter of a wall part as the opening-head reader takes it: its name, host parameter type and value.

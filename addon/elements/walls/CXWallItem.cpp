@@ -371,8 +371,11 @@ bool CXWallItem::MapOpeningToArc(double* width, double* depth, double* sagitta, 
                                  Vec3* direction) const {
     if (!width || !depth || !sagitta || !position || !direction)
         return false;
-    if (!(params.arcAngle > kGeomTolerance))
+    if (!IsArched())
         return true;
+    // In the wall's system (origin at its start, X along the tangent there) the centre lies on the Y axis: to
+    // the left for a counter-clockwise arc, to the right for a clockwise one.
+    const double sense = params.arcAngle > 0 ? 1.0 : -1.0;
     Vec3 centre;
     if (!ArcCentre(&centre))
         return false;
@@ -390,8 +393,8 @@ bool CXWallItem::MapOpeningToArc(double* width, double* depth, double* sagitta, 
     const double arcSagitta = (1 - std::sqrt(1 - s * s)) * radius;
     *depth += arcSagitta;
     *sagitta = -arcSagitta;
-    *direction = Vec3(std::cos(phi), std::sin(phi), 0);
-    *position = Vec3(radius * std::sin(phi), radius - radius * std::cos(phi), position->z);
+    *direction = Vec3(std::cos(phi), sense * std::sin(phi), 0);
+    *position = Vec3(radius * std::sin(phi), sense * (radius - radius * std::cos(phi)), position->z);
     return true;
 }
 

@@ -80,13 +80,9 @@ IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedA
     return CreateIfcPolyline(exporter.Factory(), list);
 }
 
-bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, const IfcWall_Hnd& related,
-                         int32_t relatingType, int32_t relatedType, const CXPagedArray<Vec3>& relatingPoints,
-                         const CXPagedArray<Vec3>& relatedPoints) {
-    CXPagedArray<Vec3> common;
-    int32_t flags = 0;
-    if (!geo::PolylineIntersect(relatingPoints, relatedPoints, common, flags) || common.GetCount() <= 1)
-        return false;
+// The relation of two walls meeting along the common points (plan, host metres), with its curve in each wall.
+void WriteConnectionAlong(CXIfcExporter& exporter, const IfcWall_Hnd& relating, const IfcWall_Hnd& related,
+                          int32_t relatingType, int32_t relatedType, const CXPagedArray<Vec3>& common) {
     IfcPolyline_Hnd onRelating = MakeWallConnectionCurve(relating, common, exporter);
     IfcPolyline_Hnd onRelated = MakeWallConnectionCurve(related, common, exporter);
     IfcConnectionCurveGeometry_Hnd geometry = CreateIfcConnectionCurveGeometry(exporter.Factory(), onRelating, onRelated);
@@ -94,7 +90,34 @@ bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, c
         exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), geometry, relating, related, IfcTypedAggregate<IfcInt>(true),
         IfcTypedAggregate<IfcInt>(true), ConnectionEnum(relatedType), ConnectionEnum(relatingType));
+}
+
+bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, const IfcWall_Hnd& related,
+                         int32_t relatingType, int32_t relatedType, const CXPagedArray<Vec3>& relatingPoints,
+                         const CXPagedArray<Vec3>& relatedPoints) {
+    CXPagedArray<Vec3> common;
+    int32_t flags = 0;
+    if (!geo::PolylineIntersect(relatingPoints, relatedPoints, common, flags) || common.GetCount() <= 1)
+        return false;
+    WriteConnectionAlong(exporter, relating, related, relatingType, relatedType, common);
     return true;
+}
+
+bool IsCurvedWall(const hostkit::HostGuid& wall) {
+    ElemTable table(1);
+    table.SetTypeId(kFirstRecord, kTypeWall);
+    table.SetGuid(kFirstRecord, wall);
+    return table.FetchElem(kFirstRecord) && std::fabs(table.GetHostElem(kFirstRecord)->wall.arcAngle) > kArcAngleZero;
+}
+
+// The two corners of a wall's begin or end in its plan points (the outline the host keeps of a joined wall, or
+// the footprint of its record: begin and end on the right-hand face, end and begin on the left one, closed).
+bool EndCorners(const CXPagedArray<Vec3>& points, bool atEnd, CXPagedArray<Vec3>& corners) {
+    if (points.GetCount() != 5)
+        return false;
+    corners.Push(points.At(atEnd ? 1 : 0));
+    corners.Push(points.At(atEnd ? 2 : 3));
+    return (corners.At(1) - corners.At(0)).Length() > kGeomTolerance;
 }
 
 // Removes the relations the wall already has, with their connection geometry.
@@ -199,7 +222,15 @@ bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, RecordInde
             CXPagedArray<Vec3> otherPoints;
             if (!ReadWallPolygonAndConnections(item.other, &otherPoints, nullptr))
                 continue;
-            WriteWallConnection(exporter, wall, AsIfcWall(other), relating, related, points, otherPoints);
+            if (WriteWallConnection(exporter, wall, AsIfcWall(other), relating, related, points, otherPoints) ||
+                list < 2)
+                continue;
+            // An end standing on another wall shares no straight piece with it where that wall's face is curved:
+            // the two meet across that end.
+            CXPagedArray<Vec3> across;
+            if (IsCurvedWall(list == 2 ? item.other : *guid) &&
+                EndCorners(list == 2 ? points : otherPoints, item.atEnd != 0, across))
+                WriteConnectionAlong(exporter, wall, AsIfcWall(other), relating, related, across);
         }
     }
     return true;

@@ -299,8 +299,8 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     Vec3 start = params.start, end = params.end;
     double arcAngle = params.arcAngle;
     double faceLow = params.faceLow;
-    const double thickness = read.hasThickness ? params.thickness : d.thickness;
-    const double thickness2 = read.hasThickness ? params.thickness2 : d.endThickness;
+    double thickness = read.hasThickness ? params.thickness : d.thickness;
+    double thickness2 = read.hasThickness ? params.thickness2 : d.endThickness;
 
     // Profile.
     hostkit::HostHandle section = nullptr;
@@ -322,6 +322,17 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         }
         d.profileLength[0] = a1;
         d.profileLength[1] = a2;
+        if (parallel && read.hasThickness) {
+            // The host measures a wall whose faces lean alike across its faces, and lays its section out
+            // with the thickness and the offset divided by the sine of the lean: the band read at the base is
+            // that wide, so the record takes it times the sine.
+            const double lean = std::sin(params.slantAngle1);
+            if (std::fabs(lean) > kTol) {
+                thickness *= lean;
+                thickness2 *= lean;
+                faceLow *= lean;
+            }
+        }
     }
     d.bottom = bottom;
     if (read.hasHeight) d.height = params.height;
@@ -333,17 +344,6 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         if (params.kind != kWallPolygonal || params.material >= 1) {
             d.attr[4] = params.material;
             d.material[0] = d.material[1] = d.material[2] = 0;
-        }
-        if (arcAngle < -kTol && doorCount + windowCount > 0) {
-            // The places of doors and windows on an arc (the opening mapped onto the arc, here and when the
-            // wall goes out again) are worked out on counter-clockwise arcs: a clockwise wall that holds any
-            // runs the other way, its faces mirrored. One without them keeps the way the file runs it, so that
-            // its begin, its end and the walls joined at each come back as they went in.
-            std::swap(start, end);
-            arcAngle = -arcAngle;
-            faceLow = -(faceLow + thickness);
-            params.start = Vec3(start.x, start.y, 0);
-            params.end = Vec3(end.x, end.y, 0);
         }
     }
     d.begin[0] = start.x;

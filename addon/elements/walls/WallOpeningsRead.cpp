@@ -246,16 +246,37 @@ bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place) {
     return true;
 }
 
-bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& xAxis, bool* rightFace,
-                       double* across) {
+bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& xAxis, const Vec3& middle,
+                       bool* rightFace, double* across) {
     const WallItemParams& w = wall.params;
-    if (!rightFace || !across || std::fabs(w.arcAngle) > kGeomTolerance)
+    if (!rightFace || !across)
         return false;
+    const Vec3 x = Unit(Plan(xAxis));
+    if (x.Length() < kGeomTolerance)
+        return false;
+    if (std::fabs(w.arcAngle) > kGeomTolerance) {
+        if (w.kind != kWallStraight && w.kind != kWallArched)
+            return false;
+        // Across the wall along the radius through the opening's middle, where the export measures it from the
+        // right-hand face; the wall's direction there is the tangent.
+        Vec3 centre;
+        if (!math::ArcCenter(Plan(w.start), Plan(w.end), w.arcAngle, centre))
+            return false;
+        const Vec3 outwards = Unit(Plan(middle) - centre);
+        const double radius = (Plan(w.start) - centre).Length();
+        if (outwards.Length() < kGeomTolerance || radius < kGeomTolerance)
+            return false;
+        const double sense = w.arcAngle > 0 ? 1.0 : -1.0;
+        const Vec3 left = outwards * -sense;
+        const Vec3 u = Cross(left, kZAxis);
+        *rightFace = Dot(x, u) < 0;
+        *across = sense * (radius - Dot(Plan(origin) - centre, outwards)) - w.faceLow;
+        return true;
+    }
     if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath)
         return false;
     const Vec3 u = Unit(Plan(w.end - w.start));
-    const Vec3 x = Unit(Plan(xAxis));
-    if (u.Length() < kGeomTolerance || x.Length() < kGeomTolerance)
+    if (u.Length() < kGeomTolerance)
         return false;
     *rightFace = Dot(x, u) < 0;
     *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - w.faceLow;
@@ -498,8 +519,8 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     const bool placed = PlaceDoorWindow(wall, place);
     bool rightFace = false;
     double across = 0;
-    if (FillingAcrossWall(wall, place.position, place.direction, &rightFace, &across)) {
-        // In a straight wall the filling's own placement tells the host's side and reveal depth as the export
+    if (FillingAcrossWall(wall, place.position, place.direction, globalPosition, &rightFace, &across)) {
+        // In a straight or curved wall the filling's own placement tells the host's side and reveal depth as the export
         // writes them: turned against the wall it opens to the right-hand face and stands back from it by the
         // reveal depth less the lining depth on that side; otherwise it opens to the left-hand face and stands
         // back from that one by the reveal depth.

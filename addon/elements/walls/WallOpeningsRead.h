@@ -50,12 +50,13 @@ struct DoorWindowPlacement {
 // be made; kinds 0, 5, 7 and 8 (and the other straight kinds 2, 3, 9) answer true and change nothing.
 bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place);
 
-// How a door or window stands across a straight wall, from its origin and X axis in the storey: rightFace is set
-// when its X axis runs against the wall's direction (it opens to the wall's right-hand face, the face its
-// opening's placement starts from), and across is its origin's distance from that face towards the left-hand
-// face. False for an arched wall, a wall without a known path or a kind whose faces are not known.
-bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& xAxis, bool* rightFace,
-                       double* across);
+// How a door or window stands across a straight or curved wall, from its origin and X axis in the storey and the
+// middle of its opening: rightFace is set when its X axis runs against the wall's direction there (it opens to the
+// wall's right-hand face, the face its opening's placement starts from), and across is its origin's distance from
+// that face towards the left-hand face (on a curved wall along the radius through the middle). False for a wall
+// without a known path or centre, or a kind whose faces are not known.
+bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& xAxis, const Vec3& middle,
+                       bool* rightFace, double* across);
 
 // The height of the wall body's position above the wall's placement (0 until the reader has a body position).
 double WallBodyBase(const CXWallItem& wall);

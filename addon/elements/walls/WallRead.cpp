@@ -364,8 +364,11 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
                 params.baseOffset = corner.y;
                 params.height = h;
                 params.thickness = params.thickness2 = w;
-                params.refOffset = corner.x;
-                params.faceLow = -corner.x;
+                // The fit hands out the bottom's right end (x negated), which is the left-hand face: the band
+                // spans [-corner.x - w, -corner.x] across the line at the base.
+                params.faceLow = -corner.x - w;
+                params.refOffset = -params.faceLow;
+                params.flipped = params.faceLow >= -kTol ? 1 : 0;
                 params.slantAngle1 = leftAngle;
                 params.slantAngle2 = rightAngle;
                 params.isSlanted = 1;

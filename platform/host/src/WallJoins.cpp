@@ -169,12 +169,22 @@ bool ShapeOf(const HostElemHeader& header, const WallPlanPart& w, Shape& s) {
 
 bool ShapeOf(const Element& e, Shape& s) { return ShapeOf(e.Header(), e.BodyPart<WallPlanPart>(), s); }
 
-// The reference line's bounds, with the tolerance of a join.
+// The bounds of the wall's footprint (a curved one's whole circle), with the tolerance of a join: another wall's
+// end that stands on it lies within them.
 void Bounds(const Shape& s, double* x0, double* y0, double* x1, double* y1) {
-    *x0 = std::min(s.a.x, s.b.x) - kWallJoinTolerance;
-    *y0 = std::min(s.a.y, s.b.y) - kWallJoinTolerance;
-    *x1 = std::max(s.a.x, s.b.x) + kWallJoinTolerance;
-    *y1 = std::max(s.a.y, s.b.y) + kWallJoinTolerance;
+    const double band = std::max(std::fabs(s.low), std::fabs(s.high)) + kWallJoinTolerance;
+    if (s.Curved()) {
+        const double reach = s.radius + band;
+        *x0 = s.centre.x - reach;
+        *y0 = s.centre.y - reach;
+        *x1 = s.centre.x + reach;
+        *y1 = s.centre.y + reach;
+        return;
+    }
+    *x0 = std::min(s.a.x, s.b.x) - band;
+    *y0 = std::min(s.a.y, s.b.y) - band;
+    *x1 = std::max(s.a.x, s.b.x) + band;
+    *y1 = std::max(s.a.y, s.b.y) + band;
 }
 
 // Where a point lies on a straight wall's reference line: its distance along the line from the begin and across it.
@@ -184,16 +194,64 @@ void AlongAcross(const Shape& s, P p, double* along, double* across) {
     *across = Cross(u, p - s.a);
 }
 
-// An end lies on a straight wall's reference line strictly between its ends, and the two walls cross there.
-bool EndOnLine(const Shape& line, const Shape& wall, bool atEnd) {
-    if (line.Curved())
+// The turn about a curved wall's centre from its begin to a point, the way the wall turns: in [0, 2 pi) for a left
+// turn, in (-2 pi, 0] for a right one.
+double TurnFromBegin(const Shape& s, P p) {
+    double turn = std::atan2(p.y - s.centre.y, p.x - s.centre.x) - std::atan2(s.a.y - s.centre.y, s.a.x - s.centre.x);
+    if (s.sweep > 0) {
+        while (turn < 0)
+            turn += 2 * M_PI;
+        while (turn >= 2 * M_PI)
+            turn -= 2 * M_PI;
+    } else {
+        while (turn > 0)
+            turn -= 2 * M_PI;
+        while (turn <= -2 * M_PI)
+            turn += 2 * M_PI;
+    }
+    return turn;
+}
+
+// An end of a wall stands on another wall (a T join): it lies on the other's reference line strictly between its
+// ends, or elsewhere on its footprint between its faces with the wall leaving from there away from the other's
+// line (an end drawn to stop at the other's face, as where it meets two walls that run on along one line, or at a
+// curved wall's face). The ends of the other wall, where the two would meet end to end, are not on it, and the two
+// walls cross there.
+bool EndOnWall(const Shape& other, const Shape& wall, bool atEnd) {
+    const P end = wall.End(atEnd);
+    if (Length(end - other.a) <= kWallJoinTolerance || Length(end - other.b) <= kWallJoinTolerance)
         return false;
-    double along = 0, across = 0;
-    AlongAcross(line, wall.End(atEnd), &along, &across);
-    if (std::fabs(across) > kWallJoinTolerance || along <= kWallJoinTolerance ||
-        along >= line.length - kWallJoinTolerance)
+    double across = 0;  // left of the other's reference line, positive
+    P along;            // the other wall's direction where the end stands
+    if (!other.Curved()) {
+        double at = 0;
+        AlongAcross(other, end, &at, &across);
+        const bool onLine = std::fabs(across) <= kWallJoinTolerance;
+        if (onLine ? (at <= kWallJoinTolerance || at >= other.length - kWallJoinTolerance)
+                   : (at < -kWallJoinTolerance || at > other.length + kWallJoinTolerance))
+            return false;
+        along = (other.b - other.a) * (1.0 / other.length);
+    } else {
+        const double fromCentre = Length(end - other.centre);
+        if (fromCentre < kMinLength)
+            return false;
+        // Left of a left turn is towards the centre.
+        across = (other.radius - fromCentre) * (other.sweep > 0 ? 1.0 : -1.0);
+        // Strictly between the ends, measured along the reference line.
+        const double turn = std::fabs(TurnFromBegin(other, end)) * other.radius;
+        if (turn <= kWallJoinTolerance || turn >= std::fabs(other.sweep) * other.radius - kWallJoinTolerance)
+            return false;
+        along = Left((end - other.centre) * (1.0 / fromCentre)) * (other.sweep > 0 ? 1.0 : -1.0);
+    }
+    const P inward = Inward(wall, atEnd);
+    if (std::fabs(Cross(inward, along)) <= kParallelJoin)
         return false;
-    return std::fabs(Cross(Inward(wall, atEnd), (line.b - line.a) * (1.0 / line.length))) > kParallelJoin;
+    if (std::fabs(across) <= kWallJoinTolerance)
+        return true;
+    // Off the line the end lies between the faces, and the wall leaves the other's body on the end's side rather
+    // than run through its line.
+    return across >= other.low - kWallJoinTolerance && across <= other.high + kWallJoinTolerance &&
+           Dot(inward, Left(along)) * across > 0;
 }
 
 HostWallJoin Join(const HostGuid& other, bool atBegin) {
@@ -413,16 +471,17 @@ bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins
                 if (!trimmed[wAtEnd])
                     trimmed[wAtEnd] = Mitre(w, wAtEnd, v, vAtEnd, &low[wAtEnd], &high[wAtEnd]);
             }
-            if (EndOnLine(v, w, wAtEnd)) {
+            if (EndOnWall(v, w, wAtEnd)) {
                 joins.lists[2].push_back(Join(other, !wAtEnd));
-                if (!trimmed[wAtEnd])
+                // An end at a curved wall stays square: it stands where it was drawn, against the face.
+                if (!trimmed[wAtEnd] && !v.Curved())
                     trimmed[wAtEnd] = AgainstFace(w, wAtEnd, v, &low[wAtEnd], &high[wAtEnd]);
             }
         }
         if (!withLists)
             continue;
         for (bool vAtEnd : {false, true})
-            if (EndOnLine(w, v, vAtEnd))
+            if (EndOnWall(w, v, vAtEnd))
                 joins.lists[3].push_back(Join(other, !vAtEnd));
     }
     if (!withLists)

@@ -17,6 +17,8 @@
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -912,6 +914,77 @@ TEST_F(WallImportTest, ALayerSetWithoutUsageOrASingleLayerGivesTheWallItsMateria
     const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, brick->RecordCopy().wall.fillOrComposite);
     ASSERT_NE(fill, nullptr);
     EXPECT_STREQ(fill->record.name, "Brick");
+}
+
+TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
+    // Walls whose faces lean, exported and imported into a new project: each comes back with its faces where the
+    // host had them across its line, measured at right angles to the faces as the host measures them, and with
+    // its side angles.
+    using nlohmann::json;
+    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    project["elements"] = json::array();
+    project["selection"] = json::array();
+    project["links"] = json::array();
+    project["libraries"] = json::array();
+    constexpr int kAlike = 2 | 1, kApart = 4 | 1;
+    struct Case {
+        const char* what;
+        int mode;
+        double first, second;
+        int refLine;
+        double refOffset;
+    } cases[] = {
+        {"alike, on its centre line", kAlike, 1.45, 1.45, 1, 0},
+        {"alike, right of its line", kAlike, 1.3, 1.3, 0, 0},
+        {"alike, left of its line (flipped)", kAlike, 1.3, 1.3, 0, 0.25},
+        {"alike, leaning the other way, off its line", kAlike, 1.75, 1.75, 0, 0.1},
+        {"apart, right of its line", kApart, 1.3, 1.45, 0, 0},
+        {"apart, left of its line (flipped)", kApart, 1.3, 1.45, 2, 0},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "5E1A%04X-0000-4000-8000-%012X", row, row);
+        project["elements"].push_back({{"type", "wall"}, {"guid", guid}, {"story", 0}, {"layer", 2},
+                                       {"begin", {0, 4.0 * row}}, {"end", {6, 4.0 * row}}, {"height", 3},
+                                       {"thickness", 0.25}, {"refLine", c.refLine}, {"refOffset", c.refOffset},
+                                       {"profileMode", c.mode}, {"profileLength", {c.first, c.second}}});
+        ++row;
+    }
+    fs::create_directories(folder_ / "slanted");
+    const fs::path source = folder_ / "slanted" / "slanted.json", exported = folder_ / "slanted.ifc",
+                   imported = folder_ / "slanted-imported.json";
+    test_support::WriteText(source, project.dump(1));
+    std::string report;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    host::Project before, after;
+    ASSERT_TRUE(Load(source, before));
+    ASSERT_TRUE(Load(imported, after));
+    const std::vector<host::Element> original = WallsOf(before), back = WallsOf(after);
+    ASSERT_EQ(back.size(), original.size()) << report;
+    for (const host::Element& e : original) {
+        const hostkit::HostWall w = e.RecordCopy().wall;
+        SCOPED_TRACE(cases[int(std::lround(w.begin[1] / 4))].what);
+        std::optional<hostkit::HostWall> found;
+        for (const host::Element& b : back) {
+            const hostkit::HostWall candidate = b.RecordCopy().wall;
+            if (std::hypot(candidate.begin[0] - w.begin[0], candidate.begin[1] - w.begin[1]) < kSame &&
+                std::hypot(candidate.end[0] - w.end[0], candidate.end[1] - w.end[1]) < kSame)
+                found = candidate;
+        }
+        ASSERT_TRUE(found.has_value()) << report;
+        double low = 0, high = 0, lowBack = 0, highBack = 0;
+        Faces(w, &low, &high);
+        Faces(*found, &lowBack, &highBack);
+        EXPECT_NEAR(lowBack, low, kSame);
+        EXPECT_NEAR(highBack, high, kSame);
+        EXPECT_EQ(found->profileMode, w.profileMode);
+        EXPECT_NEAR(found->profileLength[0], w.profileLength[0], 1e-6);
+        EXPECT_NEAR(found->profileLength[1], w.profileLength[1], 1e-6);
+        EXPECT_NEAR(found->height, w.height, kSame);
+    }
 }
 
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {

@@ -2,6 +2,7 @@
 // of its doors and windows; the opening-placement services on straight and arched walls.
 #include "elements/walls/CXWallItem.h"
 
+#include "geometry/Transforms.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -84,30 +85,43 @@ TEST_F(WallItemTest, OpeningsOnAnArchedWallFollowTheArc) {
     item.params.start = Vec3(0, 0, 0);
     item.params.end = Vec3(10, 0, 0);
     item.params.thickness = 0.3;
-    // Straight, and an arc of the other sense, leave the opening as it is.
-    for (double angle : {0.0, -0.5}) {
-        item.params.arcAngle = angle;
+    // Straight: the opening stays as it is.
+    {
+        item.params.arcAngle = 0;
         double width = 1, depth = 0.3, sagitta = 0;
         Vec3 position(2, 0, 1), direction(1, 0, 0);
         ASSERT_TRUE(item.MapOpeningToArc(&width, &depth, &sagitta, &position, &direction));
         EXPECT_EQ(position.x, 2);
         EXPECT_EQ(depth, 0.3);
     }
-    item.params.arcAngle = 0.5;
-    Vec3 centre;
-    ASSERT_TRUE(item.ArcCentre(&centre));
-    const double radius = (item.params.start - centre).Length();
-    double width = 1, depth = 0.3, sagitta = 0;
-    Vec3 position(2, 0, 1), direction(1, 0, 0);
-    ASSERT_TRUE(item.MapOpeningToArc(&width, &depth, &sagitta, &position, &direction));
-    const double s = 0.5 / radius, expected = (1 - std::sqrt(1 - s * s)) * radius;
-    EXPECT_NEAR(depth, 0.3 + expected, 1e-12);
-    EXPECT_NEAR(sagitta, -expected, 1e-12);
-    EXPECT_NEAR(position.x, radius * std::sin(2 / radius), 1e-12);
-    EXPECT_NEAR(position.z, 1.0, 1e-12);
-    // Wider than the wall's diameter: refused.
-    width = 3 * radius;
-    EXPECT_FALSE(item.MapOpeningToArc(&width, &depth, &sagitta, &position, &direction));
+    // Either way round the opening lies on the arc, 2 along it, turned with it: the centre lies left of the start
+    // tangent for a counter-clockwise arc, right of it for a clockwise one.
+    for (double angle : {0.5, -0.5}) {
+        SCOPED_TRACE(angle);
+        item.params.arcAngle = angle;
+        Vec3 centre;
+        ASSERT_TRUE(item.ArcCentre(&centre));
+        const double radius = (item.params.start - centre).Length(), side = angle > 0 ? 1 : -1;
+        double width = 1, depth = 0.3, sagitta = 0;
+        Vec3 position(2, 0, 1), direction(1, 0, 0);
+        ASSERT_TRUE(item.MapOpeningToArc(&width, &depth, &sagitta, &position, &direction));
+        const double s = 0.5 / radius, expected = (1 - std::sqrt(1 - s * s)) * radius;
+        EXPECT_NEAR(depth, 0.3 + expected, 1e-12);
+        EXPECT_NEAR(sagitta, -expected, 1e-12);
+        const double phi = 2 / radius;
+        EXPECT_NEAR(position.x, radius * std::sin(phi), 1e-12);
+        EXPECT_NEAR(position.y, side * radius * (1 - std::cos(phi)), 1e-12);
+        EXPECT_NEAR(position.z, 1.0, 1e-12);
+        EXPECT_NEAR(direction.x, std::cos(phi), 1e-12);
+        EXPECT_NEAR(direction.y, side * std::sin(phi), 1e-12);
+        // The place is on the reference arc, in the wall's own system (X along the tangent at the start).
+        const Vec3 tangent(std::cos(-angle / 2), std::sin(-angle / 2), 0);
+        const Vec3 onArc = geo::TranFromPlacement(item.params.start, Vec3(0, 0, 1), tangent).TransformPoint(position);
+        EXPECT_NEAR((Vec3(onArc.x, onArc.y, 0) - centre).Length(), radius, 1e-9);
+        // Wider than the wall's diameter: refused.
+        width = 3 * radius;
+        EXPECT_FALSE(item.MapOpeningToArc(&width, &depth, &sagitta, &position, &direction));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // How the host joins walls: a straight or curved wall is joined to the walls of its story whose begin or end
-// meets its own (an L join, or the continuation of a wall) and to those on whose reference line its begin or end
-// lies, or whose begin or end lies on its own (a T join); its plan outline is trimmed at each joined end (a
-// mitre at an L join, the face of the other wall at a T join). The add-on reads both in the wall's memo: the
+// meets its own (an L join, or the continuation of a wall) and to those on which its begin or end stands (on the
+// reference line, or at or inside a face), or whose begin or end stands on it (a T join); its plan outline is
+// trimmed at each joined end (a mitre at an L join, the face of a straight wall at a T join). The add-on reads both in the wall's memo: the
 // outline in slots 1 to 3, the four join lists in slots 11 to 14 (docs/host-simulator.md, "Wall joins").
 //
 // Notation: a wall's reference line runs from its begin to its end (a curved wall turns counter-clockwise for a
