@@ -326,6 +326,17 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             const int32_t endIndex = n == 2 ? 1 : n == 3 ? 2 : (n - closing - 1) / 2;
             params.start = first;
             params.end = footprint.Points.At(endIndex);
+            // The wall's X axis runs along its reference line: the end point is taken on that line, so that a
+            // footprint whose middle point lies off it (a bulge on one face) keeps the line's direction, and the
+            // doors and windows placed along the line keep theirs.
+            Vec3 along = A.TransformVector(Vec3(1, 0, 0));
+            along.z = 0;
+            if (along.Length() > kTol) {
+                along = geo::Normalized(along);
+                const double length = geo::Dot(params.end - first, along);
+                if (length > kTol)
+                    params.end = first + along * length;
+            }
             return true;
         }
         return false;
