@@ -1,6 +1,5 @@
-// Bodies of the host's 3D model drawn from a polygon: a polygonal wall is its footprint extruded over its height
-// (whatever its line and thickness say), and a slab or roof loses the upright prisms subtracted from it ('SSUB')
-// as holes, when they pass through its whole thickness inside its outline; other subtractions leave it whole.
+// Bodies of the host's 3D model drawn from a polygon: a polygonal wall is its footprint extruded over its height,
+// whatever its line and thickness say.
 #include "HostFixture.h"
 
 #include "host/Model3D.h"
@@ -35,41 +34,18 @@ protected:
             coords.push_back(HostCoord{p.x, p.y});
         coords.push_back(HostCoord{points.front().x, points.front().y});
         const std::vector<int32_t> ends{0, int32_t(coords.size()) - 1};
-        e.memo.slots[kMemoCoords].assign(reinterpret_cast<const char*>(coords.data()), coords.size() * sizeof(HostCoord));
+        e.memo.slots[kMemoCoords].assign(reinterpret_cast<const char*>(coords.data()),
+                                         coords.size() * sizeof(HostCoord));
         e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends.data()), ends.size() * sizeof(int32_t));
     }
-    HostGuid AddSlab(const std::vector<Point>& points, double level, double thickness) {
-        host::Element e;
-        e.Record() = host::BuiltInDefault(kElemSlab);
-        e.Record().slab.level = level;
-        e.Record().slab.thickness = thickness;
-        SetPolygon(e, points);
-        return project().AddElement(std::move(e)).Record().header.guid;
-    }
-    HostGuid AddRoof(const std::vector<Point>& points, double level, double thickness) {
-        host::Element e;
-        e.Record() = host::BuiltInDefault(kElemRoof);
-        e.Record().roof.level = level;
-        e.Record().roof.thickness = thickness;
-        SetPolygon(e, points);
-        return project().AddElement(std::move(e)).Record().header.guid;
-    }
-    double Volume(const HostGuid& guid) {
+    std::vector<host::Body3D> Bodies(const HostGuid& guid) {
         for (const host::Element3D& element : host::BuildModel3D(project()))
-            if (std::memcmp(&element.guid, &guid, sizeof guid) == 0) {
-                double volume = 0;
-                for (const host::Body3D& body : element.bodies)
-                    volume += host::script::BodyVolume(body);
-                return volume;
-            }
+            if (std::memcmp(&element.guid, &guid, sizeof guid) == 0)
+                return element.bodies;
         ADD_FAILURE() << "no body";
-        return 0;
+        return {};
     }
 };
-
-std::vector<Point> Rectangle(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
 
 // A wall of a footprint with a bulge on its far face: the body is the footprint, not the line's rectangle of the
 // wall's thickness.
@@ -83,40 +59,16 @@ TEST_F(PolygonBodiesTest, APolygonalWallIsItsFootprintExtruded) {
     wall.Record().wall.bottom = 0.1;
     SetPolygon(wall, {{0, 0}, {6, 0}, {6, 0.3}, {3, 0.6}, {0, 0.3}});
     const HostGuid guid = project().AddElement(std::move(wall)).Record().header.guid;
+    const std::vector<host::Body3D> bodies = Bodies(guid);
+    ASSERT_EQ(bodies.size(), 1u);
     const double area = 6 * 0.3 + 6 * 0.3 / 2;
-    EXPECT_NEAR(Volume(guid), area * 3, kVolumeTolerance);
-}
-
-// A 4 x 3 slab or roof, 0.2 thick, and a subtracted 1 x 1 prism of each placing: only a prism through the whole
-// thickness, inside the outline, makes a hole.
-TEST_F(PolygonBodiesTest, AnUprightPrismSubtractedThroughASlabOrRoofIsAHole) {
-    const double whole = 4 * 3 * 0.2, holed = (4 * 3 - 1) * 0.2;
-    struct Case {
-        const char* what;
-        int32_t type;
-        std::vector<Point> prism;
-        double prismLevel, prismThickness; // a slab: its top and how far down it goes
-        HostCode operation;
-        double volume;
-    } cases[] = {
-        {"slab, through", kElemSlab, Rectangle(1, 1, 2, 2), 1.5, 1.0, MakeCode("SSUB"), holed},
-        {"roof, through", kElemRoof, Rectangle(1, 1, 2, 2), 1.5, 1.0, MakeCode("SSUB"), holed},
-        {"slab, partly through", kElemSlab, Rectangle(1, 1, 2, 2), 1.5, 0.55, MakeCode("SSUB"), whole},
-        {"slab, over its edge", kElemSlab, Rectangle(3.5, 1, 4.5, 2), 1.5, 1.0, MakeCode("SSUB"), whole},
-        {"slab, an intersection", kElemSlab, Rectangle(1, 1, 2, 2), 1.5, 1.0, MakeCode("SINT"), whole},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        project().elements.clear();
-        project().solidLinks.clear();
-        // The target from 0.8 to 1.0 above the story.
-        const HostGuid target = c.type == kElemSlab ? AddSlab(Rectangle(0, 0, 4, 3), 1.0, 0.2)
-                                                    : AddRoof(Rectangle(0, 0, 4, 3), 0.8, 0.2);
-        const HostGuid prism = AddSlab(c.prism, c.prismLevel, c.prismThickness);
-        project().solidLinks.push_back(host::SolidLink{target, prism, int32_t(c.operation), 0});
-        EXPECT_NEAR(Volume(target), c.volume, kVolumeTolerance);
-        EXPECT_NEAR(Volume(prism), c.prismThickness, kVolumeTolerance);
-    }
+    EXPECT_NEAR(host::script::BodyVolume(bodies.front()), area * 3, kVolumeTolerance);
+    host::Vertex3D low{}, high{};
+    ASSERT_TRUE(host::script::BodiesBox(bodies, low, high));
+    EXPECT_NEAR(low.y, 0, kVolumeTolerance);
+    EXPECT_NEAR(high.y, 0.6, kVolumeTolerance);
+    EXPECT_NEAR(low.z, -0.5 + 0.1, kVolumeTolerance); // the story's level and the wall's bottom
+    EXPECT_NEAR(high.z, -0.5 + 0.1 + 3, kVolumeTolerance);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <limits>
 #include <memory>
 #include <map>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,7 +47,6 @@ struct Model3DSource {
     bool allStories = true;
     int16_t firstStory = 0, lastStory = 0;
     uint64_t extraChanges = 0;
-    size_t solidLinks = 0;        // the subtractions change the bodies of their targets
 };
 
 Model3DSource SourceOf(Host& host) {
@@ -67,7 +65,6 @@ Model3DSource SourceOf(Host& host) {
     source.firstStory = project.view3D.firstStory;
     source.lastStory = project.view3D.lastStory;
     source.extraChanges = g_extraChanges;
-    source.solidLinks = project.solidLinks.size();
     return source;
 }
 
@@ -79,8 +76,7 @@ bool StillCurrent(const Model3DSource& source, Host& host) {
         source.changeCount != project.changeCount || source.extraChanges != g_extraChanges ||
         source.allStories != project.view3D.allStories || source.firstStory != project.view3D.firstStory ||
         source.lastStory != project.view3D.lastStory || source.shownTypes != project.view3D.shownTypes ||
-        source.storyLevels.size() != project.stories.size() || source.libraryParts != host.Library().Count() ||
-        source.solidLinks != project.solidLinks.size())
+        source.storyLevels.size() != project.stories.size() || source.libraryParts != host.Library().Count())
         return false;
     for (size_t k = 0; k < project.stories.size(); ++k)
         if (source.storyLevels[k] != std::make_pair(project.stories[k].level, project.stories[k].height))
@@ -897,140 +893,6 @@ int ArcSegments(double sweep) {
     return std::max(n, kMinArcSegments);
 }
 
-namespace {
-
-// Vertices this close to a level lie on it (metres).
-constexpr double kPrismLevelTolerance = 1e-6;
-
-// Whether a body is an upright prism: every vertex on its bottom or its top level, each bottom vertex under a top
-// one. Gives the loop of its bottom face (a face without holes) and the two levels.
-bool UprightPrismFootprint(const Body3D& body, std::vector<Vertex3D>& loop, double& low, double& high) {
-    if (body.vertices.empty())
-        return false;
-    low = std::numeric_limits<double>::infinity();
-    high = -low;
-    for (const Vertex3D& v : body.vertices) {
-        low = std::min(low, v.z);
-        high = std::max(high, v.z);
-    }
-    if (!(high - low > kPrismLevelTolerance))
-        return false;
-    std::vector<Vertex3D> bottom, top;
-    for (const Vertex3D& v : body.vertices) {
-        if (std::fabs(v.z - low) <= kPrismLevelTolerance)
-            bottom.push_back(v);
-        else if (std::fabs(v.z - high) <= kPrismLevelTolerance)
-            top.push_back(v);
-        else
-            return false;
-    }
-    for (const Vertex3D& b : bottom)
-        if (std::none_of(top.begin(), top.end(), [&](const Vertex3D& t) {
-                return std::fabs(t.x - b.x) <= kPrismLevelTolerance && std::fabs(t.y - b.y) <= kPrismLevelTolerance;
-            }))
-            return false;
-    for (std::span<const int32_t> polygon : body.polygons) {
-        loop.clear();
-        bool onBottom = true;
-        for (int32_t ref : polygon) {
-            const size_t edge = size_t(ref < 0 ? -int64_t(ref) : int64_t(ref));
-            if (ref == 0 || edge > body.edges.size()) {
-                onBottom = false;
-                break;
-            }
-            const Edge3D& e = body.edges[edge - 1];
-            const int32_t from = ref > 0 ? e.v1 : e.v2;
-            if (from < 1 || size_t(from) > body.vertices.size() ||
-                std::fabs(body.vertices[size_t(from) - 1].z - low) > kPrismLevelTolerance) {
-                onBottom = false;
-                break;
-            }
-            loop.push_back(body.vertices[size_t(from) - 1]);
-        }
-        if (onBottom && loop.size() >= 3)
-            return true;
-    }
-    return false;
-}
-
-bool InsidePolygon(const Vertex3D& p, const std::vector<Vertex3D>& polygon) {
-    bool inside = false;
-    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Vertex3D &a = polygon[i], &b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
-// The subtractions ('SSUB') of upright prisms from slabs and roofs: a prism that passes through the whole
-// thickness and lies inside the outline, clear of the holes, becomes a hole of the target's body, as the
-// modeler cuts it. Other operations and shapes leave the target as it is.
-void ApplySubtractions(const Project& project, std::vector<Element3D>& model, script::ScriptRuns& runs) {
-    const HostCode subtract = MakeCode("SSUB");
-    std::map<std::string, std::vector<std::vector<Vertex3D>>> cut;   // target GUID -> its contours so far
-    for (const SolidLink& link : project.solidLinks) {
-        if (link.kind != subtract)
-            continue;
-        const Element* target = project.FindElement(link.target);
-        const Element* op = project.FindElement(link.op);
-        if (!target || !op || target->deleted || op->deleted ||
-            (target->Header().typeId != kElemSlab && target->Header().typeId != kElemRoof))
-            continue;
-        auto targetBody = std::find_if(model.begin(), model.end(), [&](const Element3D& e) {
-            return GuidKey(e.guid) == GuidKey(link.target) && e.bodies.size() == 1;
-        });
-        if (targetBody == model.end())
-            continue;
-        std::vector<Body3D> opBodies;
-        auto opElement = std::find_if(model.begin(), model.end(),
-                                      [&](const Element3D& e) { return GuidKey(e.guid) == GuidKey(link.op); });
-        if (opElement != model.end())
-            opBodies = opElement->bodies;
-        else if (!script::PlacedPartBodies(project, *op, opBodies, &runs))
-            continue;
-        auto [entry, fresh] = cut.try_emplace(GuidKey(link.target));
-        std::vector<std::vector<Vertex3D>>& contours = entry->second;
-        if (fresh)
-            contours = Contours(*target);
-        if (contours.empty())
-            continue;
-        double z0 = std::numeric_limits<double>::infinity(), z1 = -z0;
-        for (const Vertex3D& v : targetBody->bodies.front().vertices) {
-            z0 = std::min(z0, v.z);
-            z1 = std::max(z1, v.z);
-        }
-        bool changed = false;
-        for (const Body3D& body : opBodies) {
-            std::vector<Vertex3D> loop;
-            double low = 0, high = 0;
-            if (!UprightPrismFootprint(body, loop, low, high) || low > z0 + kPrismLevelTolerance ||
-                high < z1 - kPrismLevelTolerance)
-                continue;
-            const bool clear = std::all_of(loop.begin(), loop.end(), [&](const Vertex3D& p) {
-                if (!InsidePolygon(p, contours.front()))
-                    return false;
-                for (size_t k = 1; k < contours.size(); ++k)
-                    if (InsidePolygon(p, contours[k]))
-                        return false;
-                return true;
-            });
-            if (!clear)
-                continue;
-            for (Vertex3D& p : loop)
-                p.z = 0;
-            if (SignedArea(loop) > 0)
-                std::reverse(loop.begin(), loop.end());
-            contours.push_back(std::move(loop));
-            changed = true;
-        }
-        if (changed)
-            targetBody->bodies.front() = PrismWithHoles(contours, z0, z1);
-    }
-}
-
-} // namespace
-
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
     script::ScriptRuns runs;
@@ -1104,8 +966,6 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             element.bodies.push_back(std::move(body));
         }
     }
-    if (!project.solidLinks.empty())
-        ApplySubtractions(project, model, runs);
     model.insert(model.end(), g_extra.begin(), g_extra.end());
     // The model is kept while the project stays as it is: without the room its list grew into.
     model.shrink_to_fit();
