@@ -36,7 +36,8 @@ protected:
         const std::vector<int32_t> ends{0, int32_t(coords.size()) - 1};
         e.memo.slots[kMemoCoords].assign(reinterpret_cast<const char*>(coords.data()),
                                          coords.size() * sizeof(HostCoord));
-        e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends.data()), ends.size() * sizeof(int32_t));
+        e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends.data()),
+                                       ends.size() * sizeof(int32_t));
     }
     std::vector<host::Body3D> Bodies(const HostGuid& guid) {
         for (const host::Element3D& element : host::BuildModel3D(project()))

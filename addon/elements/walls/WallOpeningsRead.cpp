@@ -252,7 +252,8 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
     if (!rightFace || !across || std::fabs(w.arcAngle) > kGeomTolerance)
         return false;
     // A polygonal wall's doors and windows stand between the faces of its straight reference line as well.
-    if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath && w.kind != kWallPolygonal)
+    if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath &&
+        w.kind != kWallPolygonal)
         return false;
     const Vec3 u = Unit(Plan(w.end - w.start));
     const Vec3 x = Unit(Plan(xAxis));
