@@ -240,6 +240,14 @@ int16_t CXMaterialLayerSetRec::CreateHostComposite(int32_t usageFlags) const {
             result = int16_t(index);
     }
     if (result == 0) {
+        // The host names fills and composites from one list: a set named after its only layer's material made
+        // that fill among its skins, and the fill now bears the name the composite was to take. The set is that
+        // fill, as it is when the set is imported again.
+        const int32_t bearer = FindFillOrCompositeIndex(usedName.GetText());
+        if (bearer > 0)
+            result = int16_t(bearer);
+    }
+    if (result == 0) {
         IFCXString reserved;
         reserved.AppendText134(kNameNoMaterial);
         result = FindOrCreateFillIndex(reserved.GetText());

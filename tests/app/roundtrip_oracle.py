@@ -75,6 +75,9 @@ _PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kin
                        "bounding box only, which the import cannot turn into an element (it reports the failure) "
                        "unless \"Extended Properties\" carry the host object; a wall it was subtracted from comes back "
                        "whole")
+_HOLE_ONLY_FILLING = ("a door or window written without a body and imported into a project without a library finds no "
+                      "part to stand for it and gets the wall-hole part, which only cuts its hole; the export writes "
+                      "a door or window of that part as an empty opening (IfcOpeningElement) under its GlobalId")
 _TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
                  "positive angle, so its placement starts at the other end")
 DESIGNED = [
@@ -94,6 +97,12 @@ DESIGNED = [
      "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
                                                        "property PSet_Draughting.Layername")}
      | {("IFCSLAB", "fillings")}},
+    {"when": lambda words, o: o.get("fillings as brep") == "off" and o["library"] == "none" and (
+        "door" in words or "window" in words), "why": _HOLE_ONLY_FILLING, "types": {},
+     "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
+              for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes", "body box",
+                        "shape", "hand", "mirrored")}
+     | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
      "types": {"beam": -1, "object": +1},
      "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
@@ -106,25 +115,6 @@ OPEN_FAULTS = [
     {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
      "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
-    {"name": "wall-with-a-fill", "when": lambda words, o: words[:2] == ["wall", "fill"],
-     "why": "a wall of a fill the new project lacks comes back with the fill \"IFC_NOMATERIAL\"",
-     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "material"), ("IFCWALL", "material")}},
-    {"name": "polygonal-wall-with-fillings", "when": lambda words, o: words[:2] == ["wall", "polygonal"] and (
-        "door" in words or "window" in words),
-     "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
-                           for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
-    {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
-     "why": "a polygonal wall comes back with another net footprint area and volume",
-     "types": {}, "skip": {("IFCWALL", "quantity")}},
-    {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
-     o["library"] == "none" and ("door" in words or "window" in words),
-     "why": "a door or window written without a body, imported without a library, goes out again as an opening "
-            "without its filling",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
-                           for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes",
-                                     "body box", "shape", "hand", "mirrored")}
-     | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a

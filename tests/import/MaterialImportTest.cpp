@@ -181,3 +181,19 @@ TEST_F(MaterialImportTest, AnEqualCompositeIsReusedWhenItServesTheElementType) {
         EXPECT_EQ(CompositeCount(), before + (c.reused ? 0 : 1));
     }
 }
+
+// A set named after the material of its only layer (as a wall of one fill goes out), imported where neither a
+// fill nor a composite bears the name: the fill its skin needs takes the name first, so the set is that fill,
+// not "IFC_NOMATERIAL"; imported again it finds the same fill, and no composite is made either time.
+TEST_F(MaterialImportTest, ASetNamedAfterItsOnlyMaterialBecomesThatFill) {
+    ASSERT_EQ(FindFillOrCompositeIndex("Mortar"), 0);
+    import::CXMaterialLayerSetRec set;
+    set.name = "Mortar";
+    set.AddLayer({CXString("Mortar"), 0.25});
+    const int32_t before = CompositeCount();
+    const int16_t first = set.CreateHostComposite(import::kUsageWalls);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(first, FindFillOrCompositeIndex("Mortar"));
+    EXPECT_EQ(set.CreateHostComposite(import::kUsageWalls), first);
+    EXPECT_EQ(CompositeCount(), before);
+}

@@ -181,9 +181,12 @@ public:
         if (form == "fill")
             wall["fillOrComposite"] = random_.Int(2, 3);
         if (form == "polygonal") {
-            // A footprint of its own: the reference line's length, a thickness, and a bulge on the far side.
+            // A footprint of its own: the reference line's length, a thickness, and a bulge on the far side. The
+            // line is the wall's right-hand face (reference line code 2, no offset), as the footprint has it, so
+            // that its doors and windows stand in the footprint.
             const double bulge = random_.Cm(0.05, 0.4);
             wall["form"] = 2;
+            wall["refLine"] = 2;
             wall["memo"] = Polygon({{X(x0), Y(y0)}, {X(x1), Y(y1)}, {X(x1), Y(y1 + thickness)},
                                     {X((x0 + x1) / 2), Y((y0 + y1) / 2 + thickness + bulge)}, {X(x0), Y(y0 + thickness)}},
                                    {}, wall);

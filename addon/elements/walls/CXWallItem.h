@@ -140,6 +140,8 @@ public:
     bool ReadAxis(const IfcRepresentation_Hnd& representation);
     bool ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadExtrudedBody(const IfcAnyHandle& solid);
+    // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line.
+    void MeasureFootprintEnd();
     bool ReadRevolvedBody(const IfcAnyHandle& solid);
     bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);

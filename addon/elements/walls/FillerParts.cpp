@@ -131,7 +131,9 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
     Vec3 h = Unit(Flat(globalXAxis));
     Vec3 g = globalPosition;
     const bool arched = std::fabs(wall.arcAngle) >= kGeomTolerance;
-    const bool straightKind = wall.kind == kWallStraight || wall.kind == kWallTrapezoid || wall.kind == kWallSlantedPath;
+    // A polygonal wall places its doors and windows between the faces of its straight reference line.
+    const bool straightKind = wall.kind == kWallStraight || wall.kind == kWallTrapezoid ||
+                              wall.kind == kWallSlantedPath || wall.kind == kWallPolygonal;
     if (straightKind && !arched) {
         const Vec3 along = Unit(Flat(wall.end - wall.start));
         if (geo::Dot(h, along) < 0)

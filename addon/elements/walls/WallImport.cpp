@@ -414,9 +414,11 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
 
     for (int32_t k = 0; k < doorCount + windowCount; ++k) {
         CXOpening& opening = k < doorCount ? doors.Get(k) : windows.Get(k - doorCount);
+        // The openings were read in the file's coordinates: their sills count from the wall's bottom there,
+        // which is the placement's height and the base offset above it (the record's bottom level).
         if (params.kind == kWallPolygonal)
-            RelocateOnPolygonWall(opening, Vec3(params.start.x, params.start.y, params.baseOffset),
-                                  Vec3(params.end.x, params.end.y, params.baseOffset));
+            RelocateOnPolygonWall(opening, Vec3(params.start.x, params.start.y, bottom),
+                                  Vec3(params.end.x, params.end.y, bottom));
         CreateHostFilling(opening, t, RecordAt(k + 1), draughting, params);
         fillings.Add(opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                       : IfcAnyHandle(opening.openingElement));

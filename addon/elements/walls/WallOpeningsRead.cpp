@@ -273,7 +273,9 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
         *across = sense * (radius - Dot(Plan(origin) - centre, outwards)) - w.faceLow;
         return true;
     }
-    if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath)
+    // A polygonal wall's doors and windows stand between the faces of its straight reference line as well.
+    if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath &&
+        w.kind != kWallPolygonal)
         return false;
     const Vec3 u = Unit(Plan(w.end - w.start));
     if (u.Length() < kGeomTolerance)

@@ -265,6 +265,33 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
     return false;
 }
 
+void CXWallItem::MeasureFootprintEnd() {
+    // The footprint's points at the reference line's start (its first point among them) span the wall's end face:
+    // its faces across the line, where the doors and windows stand, as the host draws them from the thickness and
+    // the line's offset. A footprint with no other point there keeps the host's.
+    Vec3 along = params.end - params.start;
+    along.z = 0;
+    if (along.Length() <= kTol)
+        return;
+    along = geo::Normalized(along);
+    const Vec3 left(-along.y, along.x, 0);
+    double low = 0, high = 0;
+    for (int32_t k = 0; k < footprint.Points.GetCount(); ++k) {
+        Vec3 offset = footprint.Points.At(k) - params.start;
+        offset.z = 0;
+        if (std::fabs(geo::Dot(offset, along)) > kTol)
+            continue;
+        const double across = geo::Dot(offset, left);
+        low = std::min(low, across);
+        high = std::max(high, across);
+    }
+    if (high - low <= kTol)
+        return;
+    params.thickness = params.thickness2 = high - low;
+    params.faceLow = low;
+    read.hasThickness = true;
+}
+
 bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
     geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
     geo::CXProfile voids;
@@ -326,6 +353,18 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             const int32_t endIndex = n == 2 ? 1 : n == 3 ? 2 : (n - closing - 1) / 2;
             params.start = first;
             params.end = footprint.Points.At(endIndex);
+            // The wall's X axis runs along its reference line: the end point is taken on that line, so that a
+            // footprint whose middle point lies off it (a bulge on one face) keeps the line's direction, and the
+            // doors and windows placed along the line keep theirs.
+            Vec3 along = A.TransformVector(Vec3(1, 0, 0));
+            along.z = 0;
+            if (along.Length() > kTol) {
+                along = geo::Normalized(along);
+                const double length = geo::Dot(params.end - first, along);
+                if (length > kTol)
+                    params.end = first + along * length;
+            }
+            MeasureFootprintEnd();
             return true;
         }
         return false;

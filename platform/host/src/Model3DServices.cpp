@@ -404,6 +404,14 @@ bool BodyOf(const Project& project, const JoinedWallOutlines* walls, const Eleme
     switch (r.header.typeId) {
     case kElemWall: {
         const HostWall& w = r.wall;
+        // A polygonal wall is its footprint polygon extruded up; its line only places its doors and windows.
+        if (w.form == 2) {
+            std::vector<std::vector<Vertex3D>> contours = Contours(e);
+            if (contours.empty() || w.height <= 0)
+                return false;
+            body = PrismWithHoles(contours, base + w.bottom, base + w.bottom + w.height);
+            return true;
+        }
         double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1];
         double length = std::hypot(dx, dy);
         if (length <= 0 || w.thickness <= 0 || w.height <= 0)
