@@ -456,6 +456,16 @@ void CXIfcExporter::AdoptMappableObjList(MappableObjList* list, MappableObjListD
     mappablesDeleter_ = deleter;
 }
 
+CXIfcExporter::SharedBody* CXIfcExporter::FindSharedBody(const std::string& key) {
+    const auto found = sharedBodies_.find(key);
+    return found == sharedBodies_.end() ? nullptr : &found->second;
+}
+
+void CXIfcExporter::AddSharedBody(const std::string& key, const IfcShapeRepresentation_Hnd& representation) {
+    if (representation.IsValid())
+        sharedBodies_.emplace(key, SharedBody{representation, IfcRepresentationMap_Hnd()});
+}
+
 void CXIfcExporter::AdoptRootConversion(libparts::CXRootConversion* table, RootConversionDeleter deleter) {
     if (rootConversion_ && rootConversion_ != table && rootConversionDeleter_)
         rootConversionDeleter_(rootConversion_);

@@ -307,6 +307,46 @@ TEST_F(MembersThroughAppTest, OnlyAMemberSweptAlongItsOwnAxisIsDrawnFromItsSecti
     EXPECT_EQ(drawn, 1);
 }
 
+TEST_F(MembersThroughAppTest, AMemberWhoseMapIsOnlyMovedAndTurnedIsTheHostMemberOfTheMapsSolid) {
+    // A beam and a column whose mapping targets move and turn their maps' upright solids come in as the host
+    // beam and column those solids stand for, lying and turned as the targets put them; a map stretched by a
+    // non-uniform target stays a part that rebuilds the whole body.
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" / "mapped-members.ifc";
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + ProjectWithLibrary().string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    const struct {
+        const char* what;
+        int32_t type; // host element type: 2 column, 3 beam, 6 object
+        double volume;
+        host::Vertex3D low, high;
+    } cases[] = {
+        {"beam lying along x", 3, 0.4 * 0.2 * 5, {1, 1.9, 2.8}, {6, 2.1, 3.2}},
+        {"column turned a quarter", 2, 0.5 * 0.3 * 2.5, {4.35, 5.75, 0}, {4.65, 6.25, 2.5}},
+        {"column stretched", 6, 0.5 * 0.3 * 5, {7.75, 5.85, 0}, {8.25, 6.15, 5}},
+    };
+    const std::vector<MemberBody> bodies = HostBodies(imported);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MemberBody* found = nullptr;
+        for (const MemberBody& body : bodies)
+            if (std::fabs(body.low.x - c.low.x) < kSameSize && std::fabs(body.low.y - c.low.y) < kSameSize)
+                found = &body;
+        ASSERT_NE(found, nullptr) << report;
+        EXPECT_EQ(found->type, c.type);
+        EXPECT_NEAR(found->volume, c.volume, 1e-6);
+        EXPECT_NEAR(found->low.z, c.low.z, kSameSize);
+        EXPECT_NEAR(found->high.x, c.high.x, kSameSize);
+        EXPECT_NEAR(found->high.y, c.high.y, kSameSize);
+        EXPECT_NEAR(found->high.z, c.high.z, kSameSize);
+    }
+}
+
 TEST_F(MembersThroughAppTest, BrepMembersKeepTheirTextsThroughTheRoundTrip) {
     const fs::path fixture =
         fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" / "brep-members.ifc";
