@@ -212,6 +212,8 @@ public:
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3D(const Vec3& location, const Vec3& axis, const Vec3& refDirection);
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3DAt(double x, double y, double z, const IfcDirection_Hnd& axis,
                                                      const IfcDirection_Hnd& refDirection);
+    // The placement made before for the same location and direction, or a new one: profiles placed alike share
+    // one (placements are never changed once made).
     IfcAxis2Placement2D_Hnd CreateAxis2Placement2D(const Vec3& location, const Vec3& refDirection);
     // PlacementRelTo the product's ObjectPlacement when the product handle is valid, else unset.
     IfcLocalPlacement_Hnd NewLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative);
@@ -354,6 +356,8 @@ private:
     // The other unit directions made by CreateDirection, by their exact ratios: each is written once.
     std::map<std::array<double, 3>, IfcDirection_Hnd> directions_;
     std::map<std::array<double, 2>, IfcDirection_Hnd> directions2D_; // and those of CreateDirection2D
+    // The 2D axis placements made by CreateAxis2Placement2D, by their location and their direction's instance.
+    std::map<std::array<double, 3>, IfcAxis2Placement2D_Hnd> placements2D_;
     std::map<std::string, SharedBody> sharedBodies_;
 };
 

@@ -98,9 +98,9 @@ bool CXExtruded::WriteIfcExtrudedAreaSolid(CXIfcExporter& exporter, IfcSolidMode
     if (!WriteExtrusionProfile(exporter, params, profile))
         return false;
     const double f = CXAnyHandle::lengthFactor;
+    // A solid standing in the axes of its representation takes the run's world placement, not a copy of it.
     IfcAxis2Placement3D_Hnd position =
-        exporter.NewAxis2Placement3D(exporter.CreateCartesianPoint3D(params.location * f),
-                                     exporter.CreateDirection(params.axis), exporter.CreateDirection(params.refDirection));
+        exporter.CreateAxis2Placement3D(params.location * f, params.axis, params.refDirection);
     solid = CreateIfcExtrudedAreaSolid(exporter.Factory(), profile, position, exporter.CreateDirection(params.direction),
                                        IfcPositiveLengthMeasure(written * f));
     return solid.IsValid();

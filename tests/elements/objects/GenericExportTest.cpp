@@ -1,7 +1,8 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
 // nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
-// profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
-// entity; and the common property sets an imported element keeps.
+// profiled-extrusion part written as its extrusion (objects of extrusions equal in their own axes mapping one
+// body), and an object whose part names a root type written as that entity; and the common property sets an
+// imported element keeps.
 #include "elements/objects/BeamColumnExport.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ElementTypeObjects.h"

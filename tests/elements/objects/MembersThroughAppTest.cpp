@@ -2,7 +2,8 @@
 // exported, the file passes the independent checker, and its import gives back host columns and beams at the
 // same places, stories and sizes; members of other outlines come in as host members drawn from their own
 // sections and go out again as extrusions of those sections; members given as breps come in as objects of
-// generated parts and go out with their IFC texts; objects of the library's steel-section parts go out as the
+// generated parts and go out with their IFC texts; members whose mapping targets only move and turn their maps
+// come in as the host members of the maps' solids; objects of the library's steel-section parts go out as the
 // beams and columns of their sections.
 #include "host/Host.h"
 #include "host/Model3D.h"
