@@ -323,13 +323,12 @@ TEST_F(MembersThroughAppTest, AMemberWhoseMapIsOnlyMovedAndTurnedIsTheHostMember
         << report;
     const struct {
         const char* what;
-        int32_t type; // host element type: 2 column, 3 beam, 6 object
+        int32_t type; // host element type: 2 column, 3 beam
         double volume;
         host::Vertex3D low, high;
     } cases[] = {
         {"beam lying along x", 3, 0.4 * 0.2 * 5, {1, 1.9, 2.8}, {6, 2.1, 3.2}},
         {"column turned a quarter", 2, 0.5 * 0.3 * 2.5, {4.35, 5.75, 0}, {4.65, 6.25, 2.5}},
-        {"column stretched", 6, 0.5 * 0.3 * 5, {7.75, 5.85, 0}, {8.25, 6.15, 5}},
     };
     const std::vector<MemberBody> bodies = HostBodies(imported);
     for (const auto& c : cases) {
@@ -346,6 +345,17 @@ TEST_F(MembersThroughAppTest, AMemberWhoseMapIsOnlyMovedAndTurnedIsTheHostMember
         EXPECT_NEAR(found->high.y, c.high.y, kSameSize);
         EXPECT_NEAR(found->high.z, c.high.z, kSameSize);
     }
+    // The stretched column is the one object, standing where its file places it.
+    const json project = json::parse(ReadText(imported));
+    int objects = 0;
+    for (const json& e : project["elements"]) {
+        if (e["type"] != "object")
+            continue;
+        ++objects;
+        EXPECT_NEAR(e["position"][0].get<double>(), 8, kSameSize);
+        EXPECT_NEAR(e["position"][1].get<double>(), 6, kSameSize);
+    }
+    EXPECT_EQ(objects, 1);
 }
 
 TEST_F(MembersThroughAppTest, BrepMembersKeepTheirTextsThroughTheRoundTrip) {
