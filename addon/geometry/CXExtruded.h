@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 class ElemTable;
 enum class RecordIndex : int32_t;
@@ -144,6 +145,15 @@ public:
     // and the offset (0, 0, start offset) for the element's placement.
     bool WriteBodyRep(CXIfcExporter& exporter, bool recognise, IfcShapeRepresentation_Hnd& representation,
                       LocalTran& objectSystem, Vec3& offset) const;
+    // The same "Body" shared within the export run: the first extrusion of its kind writes it, every later one
+    // whose solid the key finds equal in its own axes maps it by an IfcMappedItem of one IfcRepresentationMap
+    // at the origin (an extrusion with cut planes or a composite profile is written each time).
+    bool WriteSharedBodyRep(CXIfcExporter& exporter, bool recognise, IfcShapeRepresentation_Hnd& representation,
+                            LocalTran& objectSystem, Vec3& offset) const;
+    // The key of the body the writers above give this extrusion: the bytes of everything the solid is made of
+    // (profile, holes, position, direction, depth, the run's length factor); false, key empty, for an
+    // extrusion that is written each time.
+    bool SharedBodyKey(bool recognise, std::string& key) const;
     // The "Body" of a curved wall as a solid revolved about the arc's centre.
     bool WriteWallBodyRep(CXIfcExporter& exporter, bool recognise, const Vec3& wallStart, const Vec3& wallEnd,
                           double arcAngle, IfcShapeRepresentation_Hnd& representation, LocalTran& objectSystem,

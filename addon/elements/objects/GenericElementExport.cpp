@@ -173,7 +173,9 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
         IfcShapeRepresentation_Hnd bodyRep;
         geo::LocalTran system;
         Vec3 offset;
-        if (extruded.WriteBodyRep(exporter, true, bodyRep, system, offset) && bodyRep.IsValid())
+        // Elements whose extrusions are equal in their own axes (members of one section and length) map
+        // one body.
+        if (extruded.WriteSharedBodyRep(exporter, true, bodyRep, system, offset) && bodyRep.IsValid())
             representations.AddHandle(bodyRep);
         Vec3 boxMin, size;
         if (extruded.GetBoundingBox(&boxMin, &size)) {

@@ -80,12 +80,21 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
     IfcRepresentation_Hnd body;
     if (!wrapped.FindBodyRepresentation(&body))
         return -1;
+    // A map that its item only moves and turns: the member is the map's own solid where the item puts it, read
+    // with the product's transform and the item's move, so that it can still be the host member it stands for
+    // (a part that rebuilds the whole body is left for maps of several solids or of a scale).
+    IfcRepresentation_Hnd mappedSolid;
+    geo::LocalTran mapping;
+    if (geo::ResolveRigidMapping(body, &mappedSolid, &mapping)) {
+        body = mappedSolid;
+        t.Multiply(t, mapping);
+    }
     int32_t code = GetRepresentationTypeCode(body);
     // A generated part carries the member's root type with its Name, Description, ObjectType and Tag, which the
     // export writes again.
     const openings::ImportedRootType root(element, importer);
 
-    // Several solids, a solid mapped with a non-uniform scale, and every clipped beam: a script part that
+    // Several solids, a solid mapped with a scale, and every clipped beam: a script part that
     // rebuilds the whole body (the library's parts and the host's beam cut no body by half-spaces).
     if (HasComplexSolidItems(body) || (member.beam && code == exportctx::kRepClipping)) {
         extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;

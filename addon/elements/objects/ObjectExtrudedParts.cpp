@@ -216,6 +216,10 @@ bool ExtrudedOfLibPart(ElemTable& table, RecordIndex record, geo::CXExtruded& ex
         return false;
     extruded.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
     extruded.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    // A part that keeps its section as a rectangle by its sizes goes out as a rectangle profile, not as the
+    // polyline of its four corners; an outline that only happens to be rectangular stays arbitrary.
+    if (shape.profileKind == libparts::kProfileRectangle && extruded.holes.GetCount() == 0)
+        extruded.outer.ProfileKind = geo::kProfileRectangle;
     // The written solid takes its profile in the extrusion's own plane.
     extruded.profileShape = extruded.outer;
     const Vec3 sweep = extruded.GetSolidTran().TransformVector(shape.direction);

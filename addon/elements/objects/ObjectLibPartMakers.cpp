@@ -1,6 +1,8 @@
 #include "elements/objects/ObjectLibPartMakers.h"
 
 #include "elements/objects/ObjectExtrudedParts.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/ProfileKinds.h"
 #include "libparts/BrepLibPart.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "libparts/IfcRootTypeParams.h"
@@ -29,12 +31,31 @@ bool ObjectLibPartMakers::MakeWireLibPart(const geo::CXBrep& brep, const geo::Li
 
 namespace {
 
+// A section that the file gave as a rectangle profile stays one: the part carries it by its sizes, and the
+// export writes it as a rectangle profile again. An outline that only happens to be rectangular keeps its rows.
+void KeepRectangleSection(const geo::CXExtruded& extruded, libparts::ExtrudedShape& shape) {
+    geo::CurveEvaluator section = extruded.profileShape;
+    if (section.ProfileKind != geo::kProfileRectangle || shape.profileKind != libparts::kProfileArbitrary ||
+        !shape.holes.empty() || !shape.cutPolygons.empty())
+        return;
+    double width = 0, depth = 0;
+    Vec3 centre, normal, xDirection;
+    if (!section.GetRectangleParams(&width, &depth, &centre, &normal, &xDirection))
+        return;
+    shape.profileKind = libparts::kProfileRectangle;
+    shape.width = width;
+    shape.profileDepth = depth;
+    shape.profilePosition = Vec3(centre.x, centre.y, 0);
+    shape.profileDirection = xDirection;
+}
+
 bool MakeExtrudedPart(const geo::CXExtruded& extruded, const geo::LibPartRequest& request, bool xform) {
     if (!request.table || !request.typeName || !request.code)
         return false;
     libparts::ExtrudedShape shape;
     if (!ExtrudedShapeOf(extruded, UprightPlacementOf(extruded), shape))
         return false;
+    KeepRectangleSection(extruded, shape);
     const libparts::IfcRootTypeParams* root = RootParamsOf(request);
     return xform ? libparts::MakeExtrudedLibPartXForm(shape, *request.table, request.index, request.typeName,
                                                       request.code, root)

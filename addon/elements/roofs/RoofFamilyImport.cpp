@@ -144,6 +144,19 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
                                 root.Ref());
 }
 
+// A body of one mapped item that only moves and turns its map's one solid: body becomes the map's solid and t
+// takes the item's move, so that the element is read as that solid standing where the item puts it. False,
+// both untouched, for every other body.
+bool ResolveRigidMap(IfcRepresentation_Hnd& body, geo::LocalTran& t) {
+    IfcRepresentation_Hnd mappedSolid;
+    geo::LocalTran mapping;
+    if (!geo::ResolveRigidMapping(body, &mappedSolid, &mapping))
+        return false;
+    body = mappedSolid;
+    t.Multiply(t, mapping);
+    return true;
+}
+
 // The object-part road: record i described as a placed host object of the element's body.
 bool ImportObjectPartBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table, const IfcAnyHandle& element,
                           const ImportMember& member) {
@@ -159,6 +172,8 @@ bool ImportObjectPartBody(CXIfcImporter& importer, RecordIndex i, ElemTable& tab
     if (!MakeImportedObject(table, i))
         return false;
     const ElementRootType root(element, importer);
+    // A map that its item only moves and turns: the element is the map's own solid where the item puts it.
+    const bool resolved = ResolveRigidMap(body, t);
     if (HasComplexSolidItems(body)) {
         // Several solids (the treads of a flight, the panes of a roof), or solids that a mapped item moves or
         // scales: a script part that rebuilds each of them.
@@ -171,7 +186,7 @@ bool ImportObjectPartBody(CXIfcImporter& importer, RecordIndex i, ElemTable& tab
     bool restored = false;
     if (!ObjectPartOfBody(shape, element, importer, table, i, member, t, root, &restored))
         return false;
-    const bool placed = wrapped.PlaceInHost(table, i, true);
+    const bool placed = resolved ? geo::PlaceAtUpright(table, i, t, true) : wrapped.PlaceInHost(table, i, true);
     if (placed && !restored)
         ImportMaterialAndDraughting(element, importer, table, i);
     return placed;
@@ -194,10 +209,12 @@ bool ImportRailingBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table,
 
     bool restored = false;
     bool answer = false;
+    // A map that its item only moves and turns: the railing is the map's own solid where the item puts it.
+    const bool resolved = ResolveRigidMap(body, t);
     geo::CXShapeRep shape(body);
     const ElementRootType root(element, importer);
     if (HasComplexSolidItems(body)) {
-        // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
+        // Several solids, or one mapped with a scale: a script part that rebuilds each of them.
         answer = PlaceGenericScriptPart(wrapped, body, table, i, kRailing.typeText, kRailing.code, t, root.Params());
         if (answer)
             ImportMaterialAndDraughting(element, importer, table, i);
@@ -220,7 +237,7 @@ bool ImportRailingBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table,
     if (code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped) {
         if (!ObjectPartOfBody(shape, element, importer, table, i, kRailing, t, root, &restored))
             return false;
-        answer = wrapped.PlaceInHost(table, i, true);
+        answer = resolved ? geo::PlaceAtUpright(table, i, t, true) : wrapped.PlaceInHost(table, i, true);
     } else if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping) {
         geo::CXExtruded extruded;
         if (!geo::ReadIfc(extruded, classified, t, false) || !extruded.GetStatusFlag())

@@ -296,9 +296,13 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3DAt(double x, double
 }
 
 IfcAxis2Placement2D_Hnd CXIfcExporter::CreateAxis2Placement2D(const Vec3& location, const Vec3& refDirection) {
-    IfcCartesianPoint_Hnd point = CreateCartesianPoint(location);
     IfcDirection_Hnd x = CreateDirection2DFromVec(refDirection);
-    return CreateIfcAxis2Placement2D(*factory_, point, x);
+    // A negative zero counts as zero; the direction is cached already, so its instance stands for it.
+    IfcAxis2Placement2D_Hnd& made =
+        placements2D_[{location.x + 0.0, location.y + 0.0, double(x.GetInstanceId())}];
+    if (!made.IsValid())
+        made = CreateIfcAxis2Placement2D(*factory_, CreateCartesianPoint(location), x);
+    return made;
 }
 
 IfcLocalPlacement_Hnd CXIfcExporter::NewLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative) {
@@ -454,6 +458,16 @@ void CXIfcExporter::AdoptMappableObjList(MappableObjList* list, MappableObjListD
         mappablesDeleter_(mappables_);
     mappables_ = list;
     mappablesDeleter_ = deleter;
+}
+
+CXIfcExporter::SharedBody* CXIfcExporter::FindSharedBody(const std::string& key) {
+    const auto found = sharedBodies_.find(key);
+    return found == sharedBodies_.end() ? nullptr : &found->second;
+}
+
+void CXIfcExporter::AddSharedBody(const std::string& key, const IfcShapeRepresentation_Hnd& representation) {
+    if (representation.IsValid())
+        sharedBodies_.emplace(key, SharedBody{representation, IfcRepresentationMap_Hnd()});
 }
 
 void CXIfcExporter::AdoptRootConversion(libparts::CXRootConversion* table, RootConversionDeleter deleter) {

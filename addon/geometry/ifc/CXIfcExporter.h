@@ -34,6 +34,7 @@
 #include "binding/generated/entities/IfcRepresentation.h"
 #include "binding/generated/entities/IfcRepresentationContext.h"
 #include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "foundation/CXPagedArray.h"
@@ -44,6 +45,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 
 class IfcFactory;
 class CXIfcTree;
@@ -210,6 +212,8 @@ public:
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3D(const Vec3& location, const Vec3& axis, const Vec3& refDirection);
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3DAt(double x, double y, double z, const IfcDirection_Hnd& axis,
                                                      const IfcDirection_Hnd& refDirection);
+    // The placement made before for the same location and direction, or a new one: profiles placed alike share
+    // one (placements are never changed once made).
     IfcAxis2Placement2D_Hnd CreateAxis2Placement2D(const Vec3& location, const Vec3& refDirection);
     // PlacementRelTo the product's ObjectPlacement when the product handle is valid, else unset.
     IfcLocalPlacement_Hnd NewLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative);
@@ -269,6 +273,15 @@ public:
     using MappableObjListDeleter = void (*)(MappableObjList*);
     MappableObjList* GetMappableObjList() const { return mappables_; }
     void AdoptMappableObjList(MappableObjList* list, MappableObjListDeleter deleter);
+    // The extruded bodies written in the run, by the text of what their solid is made of in the element's own
+    // axes: a later element whose extrusion gives the same text maps the first one's body instead of writing
+    // its own (the map is made at the first such element). Null for a key not written yet.
+    struct SharedBody {
+        IfcShapeRepresentation_Hnd representation;
+        IfcRepresentationMap_Hnd map;
+    };
+    SharedBody* FindSharedBody(const std::string& key);
+    void AddSharedBody(const std::string& key, const IfcShapeRepresentation_Hnd& representation);
     using RootConversionDeleter = void (*)(libparts::CXRootConversion*);
     libparts::CXRootConversion* GetRootConversion() const { return rootConversion_; }
     void AdoptRootConversion(libparts::CXRootConversion* table, RootConversionDeleter deleter);
@@ -343,6 +356,9 @@ private:
     // The other unit directions made by CreateDirection, by their exact ratios: each is written once.
     std::map<std::array<double, 3>, IfcDirection_Hnd> directions_;
     std::map<std::array<double, 2>, IfcDirection_Hnd> directions2D_; // and those of CreateDirection2D
+    // The 2D axis placements made by CreateAxis2Placement2D, by their location and their direction's instance.
+    std::map<std::array<double, 3>, IfcAxis2Placement2D_Hnd> placements2D_;
+    std::map<std::string, SharedBody> sharedBodies_;
 };
 
 // The material services of the run for the geometry writers: empty handles (and *kind 0) without them.

@@ -10,7 +10,9 @@
 #include "binding/generated/entities/IfcArbitraryProfileDefWithVoids.h"
 #include "binding/generated/entities/IfcAxis1Placement.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3D.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "binding/generated/entities/IfcRevolvedAreaSolid.h"
@@ -21,6 +23,8 @@
 #include "geometry/ifc/ProductIfc.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace geo {
 
@@ -94,9 +98,9 @@ bool CXExtruded::WriteIfcExtrudedAreaSolid(CXIfcExporter& exporter, IfcSolidMode
     if (!WriteExtrusionProfile(exporter, params, profile))
         return false;
     const double f = CXAnyHandle::lengthFactor;
+    // A solid standing in the axes of its representation takes the run's world placement, not a copy of it.
     IfcAxis2Placement3D_Hnd position =
-        exporter.NewAxis2Placement3D(exporter.CreateCartesianPoint3D(params.location * f),
-                                     exporter.CreateDirection(params.axis), exporter.CreateDirection(params.refDirection));
+        exporter.CreateAxis2Placement3D(params.location * f, params.axis, params.refDirection);
     solid = CreateIfcExtrudedAreaSolid(exporter.Factory(), profile, position, exporter.CreateDirection(params.direction),
                                        IfcPositiveLengthMeasure(written * f));
     return solid.IsValid();
@@ -190,6 +194,106 @@ bool CXExtruded::WriteBodyRep(CXIfcExporter& exporter, bool recognise, IfcShapeR
     params.recognise = recognise;
     WriteIfcSolidWithCuts(exporter, params.contextKind, params);
     representation = params.result;
+    objectSystem = objectTran;
+    offset = Vec3{0, 0, startOffset};
+    return true;
+}
+
+namespace {
+
+// The bytes of the values a written solid is made of, appended to a key: equal keys write equal solids. A
+// negative zero counts as zero.
+void AppendReal(std::string& key, double value) {
+    value += 0.0;
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    key.append(bytes, sizeof bytes);
+}
+
+void AppendInt(std::string& key, int32_t value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    key.append(bytes, sizeof bytes);
+}
+
+void AppendVec(std::string& key, const Vec3& v) {
+    AppendReal(key, v.x);
+    AppendReal(key, v.y);
+    AppendReal(key, v.z);
+}
+
+// Everything of a contour that its profile writers read: kind, points, arcs, scale and the parametric values.
+void AppendContour(std::string& key, const CurveEvaluator& c) {
+    AppendInt(key, c.ProfileKind);
+    AppendInt(key, c.CurveKind);
+    AppendInt(key, c.Closed ? 1 : 0);
+    AppendReal(key, c.Scale);
+    AppendInt(key, c.Points.GetCount());
+    for (int32_t k = 0; k < c.Points.GetCount(); ++k)
+        AppendVec(key, c.Points.At(k));
+    AppendInt(key, c.Arcs.GetCount());
+    for (int32_t k = 0; k < c.Arcs.GetCount(); ++k) {
+        AppendInt(key, c.Arcs.At(k).From);
+        AppendInt(key, c.Arcs.At(k).To);
+        AppendReal(key, c.Arcs.At(k).Angle);
+    }
+    AppendVec(key, c.Centre);
+    AppendVec(key, c.RefDirection);
+    for (double value : c.Params)
+        AppendReal(key, value);
+}
+
+} // namespace
+
+bool CXExtruded::SharedBodyKey(bool recognise, std::string& key) const {
+    key.clear();
+    // Half-spaces are written from cut planes that may carry boundaries of their own, and composite
+    // profiles are not written by the body writer: such bodies are written each time.
+    if (HasCutItems() || components.GetCount() > 0)
+        return false;
+    AppendInt(key, recognise ? 1 : 0);
+    AppendInt(key, slabMode ? 1 : 0);
+    AppendReal(key, CXAnyHandle::lengthFactor);
+    AppendVec(key, origin);
+    AppendVec(key, axis);
+    AppendVec(key, refDirection);
+    AppendVec(key, direction);
+    AppendReal(key, depth);
+    AppendContour(key, outer);
+    AppendInt(key, holes.GetCount());
+    for (int32_t k = 0; k < holes.GetCount(); ++k)
+        AppendContour(key, holes.GetContour(k));
+    return true;
+}
+
+bool CXExtruded::WriteSharedBodyRep(CXIfcExporter& exporter, bool recognise,
+                                    IfcShapeRepresentation_Hnd& representation, LocalTran& objectSystem,
+                                    Vec3& offset) const {
+    std::string key;
+    if (!SharedBodyKey(recognise, key))
+        return WriteBodyRep(exporter, recognise, representation, objectSystem, offset);
+    CXIfcExporter::SharedBody* shared = exporter.FindSharedBody(key);
+    if (!shared) {
+        if (!WriteBodyRep(exporter, recognise, representation, objectSystem, offset))
+            return false;
+        exporter.AddSharedBody(key, representation);
+        return true;
+    }
+    if (!shared->map.IsValid()) {
+        // The map stands at the origin of the axes the body was written in, which every sharer's placement
+        // gives it.
+        const IfcAxis2Placement3D_Hnd mapOrigin = exporter.CreateAxis2Placement3D(kOrigin, kZAxis, kXAxis);
+        shared->map = CreateIfcRepresentationMap(exporter.Factory(), IfcAxis2Placement(mapOrigin),
+                                                 shared->representation);
+    }
+    const IfcCartesianTransformationOperator_Hnd target = CreateIfcCartesianTransformationOperator3D(
+        exporter.Factory(), IfcDirection_Hnd(), IfcDirection_Hnd(), exporter.GetCachedOrigin(), IfcReal(1.0),
+        IfcDirection_Hnd());
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(CreateIfcMappedItem(exporter.Factory(), shared->map, target));
+    const ExtrudedSolidParams params;
+    representation = exporter.CreateRepresentation(params.contextKind, params.contextSubKind, exportctx::kRepMapped,
+                                                   kDimensionCode, items, params.identifier);
     objectSystem = objectTran;
     offset = Vec3{0, 0, startOffset};
     return true;

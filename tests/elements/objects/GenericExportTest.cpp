@@ -1,7 +1,8 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
 // nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
-// profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
-// entity; and the common property sets an imported element keeps.
+// profiled-extrusion part written as its extrusion (objects of extrusions equal in their own axes mapping one
+// body), and an object whose part names a root type written as that entity; and the common property sets an
+// imported element keeps.
 #include "elements/objects/BeamColumnExport.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ElementTypeObjects.h"
@@ -19,7 +20,9 @@
 #include "binding/generated/entities/IfcFurnishingElement.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcMember.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "export/ExportOwnerHistory.h"
 #include "export/ExportTestSupport.h"
@@ -286,6 +289,75 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
             << file;
         EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
     }
+}
+
+TEST_F(GenericExportTest, ProfiledExtrusionsEqualInTheirOwnAxesMapOneBody) {
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    // Members of a 0.2 x 0.3 rectangle section kept by its sizes: two 4 long standing apart and turned
+    // differently, one 3 long, and one whose section is the same rectangle given as an outline.
+    libparts::ExtrudedShape rectangle;
+    rectangle.profileKind = libparts::kProfileRectangle;
+    rectangle.width = 0.2;
+    rectangle.profileDepth = 0.3;
+    rectangle.profilePosition = Vec3(0.1, 0.15, 0);
+    rectangle.depth = 4;
+    libparts::ExtrudedShape shorter = rectangle;
+    shorter.depth = 3;
+    libparts::ExtrudedShape outline;
+    outline.profileKind = libparts::kProfileArbitrary;
+    outline.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
+    outline.depth = 4;
+    const struct {
+        const libparts::ExtrudedShape* section;
+        Vec3 place, xAxis;
+    } members[] = {{&rectangle, Vec3(1, 2, 0), Vec3(1, 0, 0)},
+                   {&rectangle, Vec3(5, 2, 0), Vec3(0, 1, 0)},
+                   {&shorter, Vec3(9, 2, 0), Vec3(1, 0, 0)},
+                   {&outline, Vec3(13, 2, 0), Vec3(1, 0, 0)}};
+    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+    std::vector<IfcProduct_Hnd> written;
+    for (const auto& m : members) {
+        ElemTable table(1);
+        Place(table, hostkit::kElemObject,
+              addOn_.Host().Library().FindByName(kObjectPartKind, "Ifc2x2_MemberExtruded"), 0);
+        ASSERT_TRUE(libparts::GetExtrudedLibPart(*m.section, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
+        ASSERT_TRUE(table.SetPlacement(kFirstRecord, Vec3(0, 0, 1), m.xAxis, m.place, false));
+        GenericExportRequest request;
+        request.factory = FactoryOfKind(kind::kStandardMember);
+        ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+        written.push_back(AsIfcProduct(request.result));
+    }
+    // The body of each product: the type of its "Body" and, for a mapped one, the representation it maps.
+    auto body = [](const IfcProduct_Hnd& product) {
+        const IfcProductRepresentation_Hnd shape = product.GetRepresentation();
+        return shape.IsValid() ? shape.GetRepresentations().GetAt(0) : IfcRepresentation_Hnd();
+    };
+    ASSERT_EQ(written.size(), 4u);
+    for (const IfcProduct_Hnd& product : written)
+        ASSERT_TRUE(body(product).IsValid());
+    EXPECT_STREQ(body(written[0]).GetRepresentationType().GetText(), "SweptSolid");
+    EXPECT_STREQ(body(written[1]).GetRepresentationType().GetText(), "MappedRepresentation");
+    const IfcMappedItem_Hnd item = AsIfcMappedItem(body(written[1]).GetItems().GetAt(0));
+    ASSERT_TRUE(item.IsValid());
+    EXPECT_EQ(item.GetMappingSource().GetMappedRepresentation().GetStepId(), body(written[0]).GetStepId());
+    EXPECT_STREQ(body(written[2]).GetRepresentationType().GetText(), "SweptSolid");
+    EXPECT_STREQ(body(written[3]).GetRepresentationType().GetText(), "SweptSolid");
+
+    EXPECT_EQ(WriteAndCheck("shared-members.ifc"), "");
+    std::ifstream in(folder_ / "shared-members.ifc");
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(test_support::CountOf(file, "=IFCREPRESENTATIONMAP\\("), 1u) << file;
+    EXPECT_EQ(test_support::CountOf(file, "=IFCEXTRUDEDAREASOLID\\("), 3u) << file;
+    // The rectangle kept by its sizes goes out as a rectangle profile; the outline
+    // stays the polyline it was given as.
+    const double unit = CXAnyHandle::lengthFactor;
+    auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
+    EXPECT_EQ(test_support::CountOf(file, "=IFCRECTANGLEPROFILEDEF\\("), 2u) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCRECTANGLEPROFILEDEF\\(\\.AREA\\.,\\$,#[0-9]+," + number(0.2) +
+                                                   "," + number(0.3) + "\\)")))
+        << file;
+    EXPECT_EQ(test_support::CountOf(file, "=IFCARBITRARYCLOSEDPROFILEDEF\\("), 1u) << file;
 }
 
 TEST_F(GenericExportTest, ATrimmedProfiledExtrusionPartGoesOutAsItsBody) {

@@ -2,7 +2,8 @@
 // exported, the file passes the independent checker, and its import gives back host columns and beams at the
 // same places, stories and sizes; members of other outlines come in as host members drawn from their own
 // sections and go out again as extrusions of those sections; members given as breps come in as objects of
-// generated parts and go out with their IFC texts; objects of the library's steel-section parts go out as the
+// generated parts and go out with their IFC texts; members whose mapping targets only move and turn their maps
+// come in as the host members of the maps' solids; objects of the library's steel-section parts go out as the
 // beams and columns of their sections.
 #include "host/Host.h"
 #include "host/Model3D.h"
@@ -305,6 +306,56 @@ TEST_F(MembersThroughAppTest, OnlyAMemberSweptAlongItsOwnAxisIsDrawnFromItsSecti
         EXPECT_NEAR(body.high.y, 4.4, kSameSize);
     }
     EXPECT_EQ(drawn, 1);
+}
+
+TEST_F(MembersThroughAppTest, AMemberWhoseMapIsOnlyMovedAndTurnedIsTheHostMemberOfTheMapsSolid) {
+    // A beam and a column whose mapping targets move and turn their maps' upright solids come in as the host
+    // beam and column those solids stand for, lying and turned as the targets put them; a map stretched by a
+    // non-uniform target stays a part that rebuilds the whole body.
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" / "mapped-members.ifc";
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + ProjectWithLibrary().string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    const struct {
+        const char* what;
+        int32_t type; // host element type: 2 column, 3 beam
+        double volume;
+        host::Vertex3D low, high;
+    } cases[] = {
+        {"beam lying along x", 3, 0.4 * 0.2 * 5, {1, 1.9, 2.8}, {6, 2.1, 3.2}},
+        {"column turned a quarter", 2, 0.5 * 0.3 * 2.5, {4.35, 5.75, 0}, {4.65, 6.25, 2.5}},
+    };
+    const std::vector<MemberBody> bodies = HostBodies(imported);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MemberBody* found = nullptr;
+        for (const MemberBody& body : bodies)
+            if (std::fabs(body.low.x - c.low.x) < kSameSize && std::fabs(body.low.y - c.low.y) < kSameSize)
+                found = &body;
+        ASSERT_NE(found, nullptr) << report;
+        EXPECT_EQ(found->type, c.type);
+        EXPECT_NEAR(found->volume, c.volume, 1e-6);
+        EXPECT_NEAR(found->low.z, c.low.z, kSameSize);
+        EXPECT_NEAR(found->high.x, c.high.x, kSameSize);
+        EXPECT_NEAR(found->high.y, c.high.y, kSameSize);
+        EXPECT_NEAR(found->high.z, c.high.z, kSameSize);
+    }
+    // The stretched column is the one object, standing where its file places it.
+    const json project = json::parse(ReadText(imported));
+    int objects = 0;
+    for (const json& e : project["elements"]) {
+        if (e["type"] != "object")
+            continue;
+        ++objects;
+        EXPECT_NEAR(e["position"][0].get<double>(), 8, kSameSize);
+        EXPECT_NEAR(e["position"][1].get<double>(), 6, kSameSize);
+    }
+    EXPECT_EQ(objects, 1);
 }
 
 TEST_F(MembersThroughAppTest, BrepMembersKeepTheirTextsThroughTheRoundTrip) {

@@ -1,6 +1,6 @@
 // Railings through the command line: a body of several solids and a body mapped with a non-uniform scale come in
-// as generic script parts that rebuild every solid, and plain rectangular and round extrusions as the library's
-// fixed part of the railing's code, carrying their profile types and sizes and the railing's Name and
+// as generic script parts that rebuild every solid, and plain rectangular and round extrusions (also one that a
+// mapping target only moves and turns) as the library's fixed part of the railing's code, carrying their profile types and sizes and the railing's Name and
 // Description; each stands where the file places it, as the host builds its body, and each goes out again as an
 // IfcRailing.
 #include "host/Host.h"
@@ -78,13 +78,13 @@ protected:
     }
 
     // The imported project in a host with its libraries and the generated parts, as the run left them.
-    void LoadImported(host::Host& host) {
+    void LoadImported(host::Host& host, const fs::path& file = folder_ / "imported.json") {
         host::Project project;
         std::string error;
-        ASSERT_TRUE(host::LoadProject(folder_ / "imported.json", project, error)) << error;
+        ASSERT_TRUE(host::LoadProject(file, project, error)) << error;
         host.Files().SetRoot(folder_ / "home");
         host.SetProject(std::move(project));
-        host.SetProjectFile(folder_ / "imported.json");
+        host.SetProjectFile(file);
         ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
         for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
             if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
@@ -159,6 +159,44 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
         EXPECT_NEAR(max.y, c.max.y, kTolerance);
         EXPECT_NEAR(max.z, c.max.z, kTolerance);
     }
+}
+
+TEST_F(RailingPartsThroughAppTest, ARailWhoseMapIsOnlyMovedAndTurnedTakesThePartOfItsSolid) {
+    // The rail's target lays its map's upright bar along x: the rail is that bar where the target puts it, and
+    // so the library's fixed part of the railing's code, not a part that rebuilds the mapped body.
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "railings" / "turned-railing.ifc";
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + Path("base.json") + "' -o '" + Path("turned.json") + "'",
+                  "turned-report.txt"),
+              0)
+        << ReadText(folder_ / "turned-report.txt");
+    host::Host host;
+    LoadImported(host, folder_ / "turned.json");
+    const host::Project& project = host.CurrentProject();
+    const auto objects = project.elements.find(hostkit::kElemObject);
+    ASSERT_NE(objects, project.elements.end());
+    ASSERT_EQ(objects->second.size(), 1u) << ReadText(folder_ / "turned-report.txt");
+    const host::Element& rail = objects->second.front();
+    const host::LibPart* part = host.Library().Find(rail.RecordCopy().object.libIndex);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->name, "RL");
+    std::vector<host::Body3D> bodies;
+    for (const host::Element3D& built : host::BuildModel3D(project))
+        if (std::memcmp(&built.guid, &rail.Header().guid, sizeof built.guid) == 0)
+            bodies = built.bodies;
+    ASSERT_FALSE(bodies.empty());
+    double volume = 0;
+    for (const host::Body3D& body : bodies)
+        volume += host::script::BodyVolume(body);
+    EXPECT_NEAR(volume, 0.05 * 0.1 * 2, kTolerance);
+    host::Vertex3D min, max;
+    ASSERT_TRUE(host::script::BodiesBox(bodies, min, max));
+    EXPECT_NEAR(min.x, 2, kTolerance);
+    EXPECT_NEAR(min.y, 0.95, kTolerance);
+    EXPECT_NEAR(min.z, 0.975, kTolerance);
+    EXPECT_NEAR(max.x, 4, kTolerance);
+    EXPECT_NEAR(max.y, 1.05, kTolerance);
+    EXPECT_NEAR(max.z, 1.025, kTolerance);
 }
 
 TEST_F(RailingPartsThroughAppTest, TheFixedPartCarriesTheProfileAndTheRailingsNames) {
