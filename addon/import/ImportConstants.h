@@ -52,6 +52,8 @@ inline constexpr int32_t kUpdatePathBuffer = 512;
 // ---- progress ----
 // The phases of the steps before the elements.
 inline constexpr const char* kPhaseCollecting = "Collecting the objects";
+inline constexpr const char* kPhaseGlobalIds = "Checking the GlobalIds"; // one step per percent of the roots
+inline constexpr int32_t kGlobalIdSteps = 100;
 inline constexpr const char* kPhaseBuildTree = "Building the model tree";
 inline constexpr const char* kPhaseStoreTree = "Storing the model tree";
 inline constexpr const char* kPhaseStories = "Stories";

@@ -146,15 +146,20 @@ CXString DerivedGlobalId(std::string_view oldId, int32_t stepId, const char* ent
 // importers, the registry): an instance whose GlobalId is malformed, or the same as an earlier instance's, is
 // given a new one (DerivedGlobalId, unlike every GlobalId of the file), with a warning line naming it, so
 // that what the import makes (and the next export writes) never carries a GlobalId twice. The first instance
-// that holds a GlobalId keeps it.
-void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
+// that holds a GlobalId keeps it. `progress` (may be null) moves one step per percent of the roots read.
+void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress* progress) {
     std::unordered_map<std::string, int32_t> holders; // GlobalId -> the index of the root that keeps it
     const int32_t count = roots.GetMemberCount();
     holders.reserve(size_t(count));
     // The roots that keep their GlobalId (the first to hold a well-formed one): the second pass reads only the
     // others again.
     std::vector<bool> keeps(size_t(count > 0 ? count : 0), false);
+    int32_t shown = 0;
     for (int32_t i = 0; i < count; ++i) {
+        if (progress && int64_t(i) * kGlobalIdSteps / count > shown) {
+            shown = int32_t(int64_t(i) * kGlobalIdSteps / count);
+            progress->SetValue(shown);
+        }
         std::string text = TextOf(roots[i].GetGlobalId());
         if (IsWellFormedGlobalId(text))
             keeps[size_t(i)] = holders.emplace(std::move(text), i).second;
@@ -301,7 +306,9 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     GetAllIfcRelAggregates(model, importer->relAggregates);
     GetAllIfcRoot(model, importer->roots);
     GetAllIfcGrid(model, importer->grids);
-    GiveUniqueGlobalIds(importer->roots);
+    if (preparing)
+        preparing->Start(CXString(kPhaseGlobalIds), kGlobalIdSteps);
+    GiveUniqueGlobalIds(importer->roots, preparing ? &*preparing : nullptr);
 
     importer->project = projects[0];
     importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;

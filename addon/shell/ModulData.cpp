@@ -410,58 +410,74 @@ bool IsValidModulDataBlock(const void* bytes, int32_t length) {
 
 void ForgetCoshareStamp() { CachedStamp().reset(); }
 
-int32_t CXModulData::FindRecord(HostCode key, std::vector<uint8_t>* content, int32_t* version, int32_t* sign) {
-    if (!content)
-        return kModulBadParameter;
-    content->clear();
-    std::vector<uint8_t> block;
+namespace {
+
+// Finds the record of `key` and hands its bytes, version and sign to take(bytes, length, version, sign), valid
+// during the call. The block is read into one handle and the record is not copied on the way: a model tree's
+// record is most of a block of tens of megabytes, read twice when a tree is loaded.
+template <typename Take>
+int32_t VisitRecord(HostCode key, Take take) {
+    HostHandle handle = nullptr;
     HostModuleDataInfo info{};
-    int32_t result = ReadWholeBlock(&block, &info);
-    if (result != kOk)
-        return MapHostAnswer(result);
-    if (block.empty())
-        return kModulMissing;
-    uint32_t count = 0;
-    if (!BlockCount(block, info.platformSign, &count)) {
-        ReportBadData();
-        return kModulBadData;
+    const int32_t result = ReadWholeBlockHandle(&handle, &info);
+    const size_t size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
+    if (result != kOk || size == 0) {
+        MemHandle::Kill(&handle);
+        return result != kOk ? MapHostAnswer(result) : kModulMissing;
     }
-    int32_t found = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
-        if (h.key != key)
-            return false;
-        content->assign(block.begin() + offset + kRecordHeaderSize, block.begin() + offset + h.length);
-        if (version)
-            *version = int32_t(h.version);
-        if (sign)
-            *sign = h.sign;
-        return true;
-    });
+    const BlockView block(*handle, size);
+    uint32_t count = 0;
+    int32_t found = kModulBadData;
+    if (BlockCount(block, info.platformSign, &count)) {
+        found = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+            if (h.key != key)
+                return false;
+            take(block.data + offset + kRecordHeaderSize, size_t(h.length) - kRecordHeaderSize,
+                 int32_t(h.version), h.sign);
+            return true;
+        });
+    }
+    MemHandle::Kill(&handle);
     if (found == kModulBadData)
         ReportBadData();
     return found;
 }
 
+} // namespace
+
+int32_t CXModulData::FindRecord(HostCode key, std::vector<uint8_t>* content, int32_t* version, int32_t* sign) {
+    if (!content)
+        return kModulBadParameter;
+    content->clear();
+    return VisitRecord(key, [&](const uint8_t* bytes, size_t length, int32_t recordVersion, int32_t recordSign) {
+        content->assign(bytes, bytes + length);
+        if (version)
+            *version = recordVersion;
+        if (sign)
+            *sign = recordSign;
+    });
+}
+
 int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
-    std::vector<uint8_t> content;
-    int32_t version = 0;
-    int32_t sign = kPlatformSignThis;
-    int32_t found = FindRecord(key, &content, &version, &sign);
-    if (found != kModulFound)
-        return found;
-    try {
-        stream.Reset();
-        if (!content.empty())
-            stream.WriteBytes(content.data(), int32_t(content.size()));
-        stream.SetVersion(version);
-        stream.SetPlatformSign(sign);
-        return kModulFound;
-    } catch (const ExceptionCXStream& e) {
-        gMessageLog.Append(e.GetText()).Append("\n");
-    } catch (...) {
-        gMessageLog.Append("Error in CXModulData::ReadModulData!!!\n");
-    }
+    bool taken = false;
+    // The record goes from the block straight into the stream.
+    const int32_t found =
+        VisitRecord(key, [&](const uint8_t* bytes, size_t length, int32_t version, int32_t sign) {
+            try {
+                stream.Reset();
+                if (length > 0)
+                    stream.WriteBytes(bytes, int32_t(length));
+                stream.SetVersion(version);
+                stream.SetPlatformSign(sign);
+                taken = true;
+            } catch (const ExceptionCXStream& e) {
+                gMessageLog.Append(e.GetText()).Append("\n");
+            } catch (...) {
+                gMessageLog.Append("Error in CXModulData::ReadModulData!!!\n");
+            }
+        });
     // A stream that could not take the whole record is no record: the caller must not read a part of it.
-    return kModulNoMemory;
+    return found == kModulFound && !taken ? kModulNoMemory : found;
 }
 
 int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream,

@@ -18,6 +18,7 @@
 #include "tree/TreeConstants.h"
 #include "tree/TreeState.h"
 
+#include <optional>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -211,21 +212,23 @@ void CXIfcTree::ReadSpatialRootList(CXStream& stream) {
 }
 
 bool CXIfcTree::LoadFromProject(bool* missing) {
-    CXStream stream;
-    const int32_t found = CXModulData::ReadModulData(kModulKeyTree, stream);
+    // The tree's record (most of the project's block) is let go before the spatial list's record is read.
+    std::optional<CXStream> stream(std::in_place);
+    const int32_t found = CXModulData::ReadModulData(kModulKeyTree, *stream);
     const bool present = found == kModulFound;
     const bool absent = found == kModulMissing;
     if (present) {
         int32_t slotCount = 0, slotsRead = 0;
         bool corrupt = false;
         try {
-            ReadTree(stream, slotCount, slotsRead);
+            ReadTree(*stream, slotCount, slotsRead);
         } catch (const ExceptionCXStream& e) {
             gMessageLog.Append(e.GetText()).Append("\n");
             corrupt = true;
         } catch (...) {
             corrupt = true;
         }
+        stream.reset();
         if (corrupt) {
             ReportCorruptRecord(slotsRead, slotCount);
             Reset();

@@ -2,10 +2,11 @@
 // with site, building and storeys; walls, slabs and columns with local placements and extruded solids; proxies
 // with faceted breps; property sets with typed values; containment, aggregation and property relations.
 //
-//   edmkit_step_generate FILE [MEGABYTES=100] [--unconverted]
+//   edmkit_step_generate FILE [MEGABYTES=100] [--unconverted] [--later-schema]
 //
 // --unconverted adds products an import does not convert (a virtual element in every storey, an annotation in
-// no storey).
+// no storey). --later-schema writes the file as modellers of a later IFC edition write one that names
+// IFC2X2_FINAL (StepGenerator.h): a lenient read repairs or skips some of every element's instances.
 #include "StepGenerator.h"
 
 #include <cstdio>
@@ -15,12 +16,18 @@
 
 int main(int argc, char** argv) {
     edmkit::bench::GeneratorOptions options;
-    if (argc > 2 && std::strcmp(argv[argc - 1], "--unconverted") == 0) {
-        options.unconvertedProducts = true;
-        --argc;
+    for (bool more = true; more && argc > 2;) {
+        more = false;
+        if (std::strcmp(argv[argc - 1], "--unconverted") == 0) {
+            options.unconvertedProducts = more = true;
+            --argc;
+        } else if (std::strcmp(argv[argc - 1], "--later-schema") == 0) {
+            options.laterSchema = more = true;
+            --argc;
+        }
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [MEGABYTES=100] [--unconverted]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [MEGABYTES=100] [--unconverted] [--later-schema]\n", argv[0]);
         return 2;
     }
     double mb = argc > 2 ? std::atof(argv[2]) : 100.0;

@@ -128,7 +128,16 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
             uint64_t storey = o.Inst("IFCBUILDINGSTOREY('%s',#%llu,'Storey %d',$,$,#%llu,$,$,.ELEMENT.,%.1f)",
                                      GlobalId(++guid).c_str(), OH, s, stPl, elevation);
             storeys.push_back(storey);
-            std::vector<uint64_t> contained;
+            std::vector<uint64_t> contained, layered;
+            // A later edition's styles, made once per storey: a colour with a name, a surface style with its
+            // name and side in that edition's order, and the rendering.
+            unsigned long long surfaceStyle = 0;
+            if (options.laterSchema) {
+                unsigned long long colour = o.Inst("IFCCOLOURRGB($,%.3f,0.568,0.788)", 0.001 * double(s % 1000));
+                unsigned long long rendering =
+                    o.Inst("IFCSURFACESTYLERENDERING(#%llu,0.,$,$,$,$,$,$,.NOTDEFINED.)", colour);
+                surfaceStyle = o.Inst("IFCSURFACESTYLE('Material %d',.BOTH.,(#%llu))", s, rendering);
+            }
             for (int k = 0; k < 400 && (k < 4 || o.bytes() < targetBytes); ++k) {
                 ++element;
                 double x = 137.25 * double(k % 20) + 0.125 * double(s), y = 911.0625 * double(k / 20);
@@ -138,7 +147,19 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                 unsigned long long item, rep;
                 const char* repType;
                 int kind = k % 4; // 0 wall, 1 slab, 2 column, 3 proxy with a brep
-                if (kind < 3) {
+                const bool tessellated = options.laterSchema && kind == 3 && (k / 4) % 2 == 1;
+                if (tessellated) {
+                    // A later edition's tessellated box: a point list and a triangulated face set.
+                    double w = 400.0 + double(k % 11), d = 600.0 + double(k % 13), h = 900.0 + double(k % 17);
+                    unsigned long long points = o.Inst(
+                        "IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(%.3f,0.,0.),(%.3f,%.3f,0.),(0.,%.3f,0.),(0.,0.,%.3f),"
+                        "(%.3f,0.,%.3f),(%.3f,%.3f,%.3f),(0.,%.3f,%.3f)),$)",
+                        w, w, d, d, h, w, h, w, d, h, d, h);
+                    item = o.Inst("IFCTRIANGULATEDFACESET(#%llu,$,.T.,((1,3,2),(1,4,3),(5,6,7),(5,7,8),(1,2,6),"
+                                  "(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),(4,1,5),(4,5,8)),$)",
+                                  points);
+                    repType = "Tessellation";
+                } else if (kind < 3) {
                     double len = 1000.0 + 13.7 * double(k), thick = kind == 1 ? 5000.0 : 240.0 + k % 7;
                     unsigned long long pp = o.Inst("IFCAXIS2PLACEMENT2D(#%llu,$)", origin2);
                     unsigned long long prof =
@@ -168,25 +189,37 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                     repType = "Brep";
                 }
                 rep = o.Inst("IFCSHAPEREPRESENTATION(#%llu,'Body','%s',(#%llu))", ctx, repType, item);
+                if (options.laterSchema) {
+                    // The style given straight, without the assignment 2x2 puts between.
+                    o.Inst("IFCSTYLEDITEM(#%llu,(#%llu),$)", item, surfaceStyle);
+                    layered.push_back(rep);
+                }
                 unsigned long long shape = o.Inst("IFCPRODUCTDEFINITIONSHAPE($,$,(#%llu))", rep);
                 std::string g = GlobalId(++guid);
                 uint64_t el;
                 switch (kind) {
                 case 0:
-                    el = o.Inst("IFCWALL('%s',#%llu,'Wall %llu','Generated wall \\X2\\00E9\\X0\\',$,#%llu,#%llu,'W%llu')",
-                                g.c_str(), OH, (unsigned long long)element, pl, shape, (unsigned long long)element);
+                    if (options.laterSchema)
+                        el = o.Inst("IFCWALLSTANDARDCASE('%s',#%llu,'Wall %llu','Generated wall \\X2\\00E9\\X0\\',$,"
+                                    "#%llu,#%llu,'W%llu',.STANDARD.)",
+                                    g.c_str(), OH, (unsigned long long)element, pl, shape, (unsigned long long)element);
+                    else
+                        el = o.Inst("IFCWALL('%s',#%llu,'Wall %llu','Generated wall \\X2\\00E9\\X0\\',$,#%llu,#%llu,'W%llu')",
+                                    g.c_str(), OH, (unsigned long long)element, pl, shape, (unsigned long long)element);
                     break;
                 case 1:
                     el = o.Inst("IFCSLAB('%s',#%llu,'Slab %llu',$,$,#%llu,#%llu,$,.FLOOR.)", g.c_str(), OH,
                                 (unsigned long long)element, pl, shape);
                     break;
                 case 2:
-                    el = o.Inst("IFCCOLUMN('%s',#%llu,'Column %llu',$,$,#%llu,#%llu,$)", g.c_str(), OH,
-                                (unsigned long long)element, pl, shape);
+                    el = o.Inst(options.laterSchema ? "IFCCOLUMN('%s',#%llu,'Column %llu',$,$,#%llu,#%llu,$,.COLUMN.)"
+                                                    : "IFCCOLUMN('%s',#%llu,'Column %llu',$,$,#%llu,#%llu,$)",
+                                g.c_str(), OH, (unsigned long long)element, pl, shape);
                     break;
                 default:
-                    el = o.Inst("IFCBUILDINGELEMENTPROXY('%s',#%llu,'Proxy %llu',$,$,#%llu,#%llu,$,.ELEMENT.)",
-                                g.c_str(), OH, (unsigned long long)element, pl, shape);
+                    el = o.Inst("IFCBUILDINGELEMENTPROXY('%s',#%llu,'Proxy %llu',$,$,#%llu,#%llu,$,.%s.)",
+                                g.c_str(), OH, (unsigned long long)element, pl, shape,
+                                options.laterSchema ? "NOTDEFINED" : "ELEMENT");
                     break;
                 }
                 contained.push_back(el);
@@ -198,14 +231,46 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                                                0.25 + 0.001 * double(k));
                 unsigned long long p4 = o.Inst("IFCPROPERTYSINGLEVALUE('Height',$,IFCLENGTHMEASURE(%.2f),#%llu)",
                                                2800.0 + double(k % 5), (unsigned long long)u1);
-                unsigned long long ps = o.Inst("IFCPROPERTYSET('%s',#%llu,'Pset_Common',$,(#%llu,#%llu,#%llu,#%llu))",
-                                               GlobalId(++guid).c_str(), OH, p1, p2, p3, p4);
+                std::string props = "#" + std::to_string(p1) + ",#" + std::to_string(p2) + ",#" + std::to_string(p3) +
+                                    ",#" + std::to_string(p4);
+                if (options.laterSchema) {
+                    // Measure types of a later edition.
+                    unsigned long long p5 =
+                        o.Inst("IFCPROPERTYSINGLEVALUE('LastInspection',$,IFCDATE('2026-%02d-01'),$)", 1 + k % 12);
+                    unsigned long long p6 =
+                        o.Inst("IFCPROPERTYSINGLEVALUE('Layers',$,IFCPOSITIVEINTEGER(%d),$)", 1 + k % 5);
+                    props += ",#" + std::to_string(p5) + ",#" + std::to_string(p6);
+                }
+                unsigned long long ps = o.Inst("IFCPROPERTYSET('%s',#%llu,'Pset_Common',$,(%s))",
+                                               GlobalId(++guid).c_str(), OH, props.c_str());
                 o.Inst("IFCRELDEFINESBYPROPERTIES('%s',#%llu,$,$,(#%llu),#%llu)", GlobalId(++guid).c_str(), OH,
                        (unsigned long long)el, ps);
+                if (options.laterSchema) {
+                    // Quantities with the later edition's Formula.
+                    unsigned long long q1 =
+                        o.Inst("IFCQUANTITYLENGTH('Length',$,$,%.1f,$)", 1000.0 + 13.7 * double(k));
+                    unsigned long long q2 =
+                        o.Inst("IFCQUANTITYAREA('NetSideArea',$,$,%.3f,$)", 2.5 + 0.01 * double(k));
+                    unsigned long long q3 =
+                        o.Inst("IFCQUANTITYVOLUME('NetVolume',$,$,%.4f,$)", 0.6 + 0.001 * double(k));
+                    unsigned long long qs =
+                        o.Inst("IFCELEMENTQUANTITY('%s',#%llu,'Qto_Base',$,$,(#%llu,#%llu,#%llu))",
+                               GlobalId(++guid).c_str(), OH, q1, q2, q3);
+                    o.Inst("IFCRELDEFINESBYPROPERTIES('%s',#%llu,$,$,(#%llu),#%llu)", GlobalId(++guid).c_str(), OH,
+                           (unsigned long long)el, qs);
+                }
             }
             if (options.unconvertedProducts)
                 contained.push_back(o.Inst("IFCVIRTUALELEMENT('%s',#%llu,'Boundary %d',$,$,#%llu,$,$)",
                                            GlobalId(++guid).c_str(), OH, s, stPl));
+            if (options.laterSchema) {
+                // A material with the later edition's description and category, and the storey's layer with
+                // its identifier.
+                unsigned long long material = o.Inst("IFCMATERIAL('Concrete %d',$,'Concrete')", s % 7);
+                o.Inst("IFCRELASSOCIATESMATERIAL('%s',#%llu,$,$,%s,#%llu)", GlobalId(++guid).c_str(), OH,
+                       IdList(contained).c_str(), material);
+                o.Inst("IFCPRESENTATIONLAYERASSIGNMENT('Storey %d',$,%s,'L%d')", s, IdList(layered).c_str(), s);
+            }
             o.Inst("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',#%llu,$,$,%s,#%llu)", GlobalId(++guid).c_str(), OH,
                    IdList(contained).c_str(), (unsigned long long)storey);
         }
@@ -213,6 +278,9 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                (unsigned long long)building, IdList(storeys).c_str());
         if (options.unconvertedProducts)
             o.Inst("IFCANNOTATION('%s',#%llu,'Note',$,$,#%llu,$)", GlobalId(++guid).c_str(), OH, bldPl);
+        if (options.laterSchema) // the later edition's declaration of what the project holds
+            o.Inst("IFCRELDECLARES('%s',#%llu,$,$,#%llu,(#%llu))", GlobalId(++guid).c_str(), OH,
+                   (unsigned long long)project, (unsigned long long)site);
         o.Raw("ENDSEC;\nEND-ISO-10303-21;\n");
         o.Flush();
         ok = o.ok();

@@ -6,8 +6,9 @@ and what the import reported as skipped.
 usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work FOLDER [--megabytes 100]
                        [--check]
 
---check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (to the end of
-storing the model and of saving the project) and reported skipped products; no figure is checked.
+--check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (through the roots
+whose GlobalIds are checked, to the end of storing the model and of saving the project) and reported skipped
+products; no figure is checked.
 """
 import argparse
 import os
@@ -107,6 +108,10 @@ def main():
         saving = [i for i, t in enumerate(texts) if t[0] == "open" and t[2:] == ["Saving the project"]]
         if not stored or not any(t[0] == "value" and t[1] == "100" for t in texts[stored[-1]:]):
             problems.append("storing the model did not move the bar to its end")
+        # The GlobalIds of all roots are checked before the elements, moving the bar through the roots.
+        checking = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Checking the GlobalIds"]]
+        if not checking or not any(t[0] == "value" and t[1] == "99" for t in texts[checking[0]:]):
+            problems.append("checking the GlobalIds did not move the bar through the roots")
         if not saving or not stored or saving[-1] < stored[-1] or \
                 not any(t[0] == "value" and t[1] == "100" for t in texts[saving[-1]:]):
             problems.append("the project's save after the import did not move the bar to its end")

@@ -1,6 +1,7 @@
 // Lenient STEP reading: files written by other programs whose instances do not all fit the schema are read
 // with each misfit skipped or repaired and reported; truncated files are refused as truncated in both modes.
 #include "step/StepFile.h"
+#include "step/StepReader.h"
 
 #include "core/ReadReport.h"
 #include "edmkit/sdai.h"
@@ -8,10 +9,14 @@
 #include "model/Model.h"
 #include "schema/Schema.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -202,6 +207,140 @@ TEST(LenientStep, ReportIsBounded) {
     EXPECT_EQ(l->report.Count(), n);
     ASSERT_EQ(l->lines.size(), kMaxReportLines + 1);
     EXPECT_EQ(l->lines.back(), "... and 5 more cases not listed");
+}
+
+// References to skipped instances, before and after them, among more cases than the report lists: the lines
+// listed are the first ones, those found while reading (instances skipped, parameters dropped) before those of
+// references, each group in file order, and the last line counts all the others.
+TEST(LenientStep, ReferencesToSkippedInstancesAreListedInFileOrderAndCountedBeyondTheBound) {
+    struct Case {
+        size_t skipped;      // unknown instances, each referred to before and after it
+        size_t extraParams;  // instances with a parameter too many, read before the references' lines
+        std::vector<std::string> firstLines;
+        std::string lastLine; // empty: no line counts the rest
+    };
+    const Case cases[] = {
+        {2, 1,
+         {"line 8, column 4 (#1): unknown entity IFCINDEXEDPOLYCURVE: instance skipped",
+          "line 9, column 29 (#2): IfcCartesianPoint takes 1 parameter, found 2: the last 1 dropped",
+          "line 10, column 4 (#3): unknown entity IFCINDEXEDPOLYCURVE: instance skipped",
+          "line 13, column 4 (#6): unknown entity IFCINDEXEDPOLYCURVE: instance skipped",
+          "line 11, column 17 (#4): #1 was skipped: reference removed from its aggregate",
+          "line 11, column 23 (#4): #3 was skipped: reference removed from its aggregate",
+          "line 11, column 29 (#4): #6 was skipped: reference removed from its aggregate",
+          "line 12, column 22 (#5): #1 was skipped: attribute left unset",
+          "line 14, column 22 (#7): #6 was skipped: attribute left unset"},
+         ""},
+        {kMaxReportLines, 0, {}, "... and 20000 more cases not listed"},
+        {kMaxReportLines / 2 + 3, 0, {}, "... and 5009 more cases not listed"},
+    };
+    for (const Case& c : cases) {
+        std::string data;
+        if (c.skipped == 2) {
+            data = "#1=IFCINDEXEDPOLYCURVE(#9,$,$);\n"
+                   "#2=IFCCARTESIANPOINT((0.,0.),7.);\n"
+                   "#3=IFCINDEXEDPOLYCURVE(#9,$,$);\n"
+                   "#4=IFCPOLYLINE((#1,#8,#3,#8,#6));\n"
+                   "#5=IFCLOCALPLACEMENT(#1,#10);\n"
+                   "#6=IFCINDEXEDPOLYCURVE(#9,$,$);\n"
+                   "#7=IFCLOCALPLACEMENT(#6,#10);\n"
+                   "#8=IFCCARTESIANPOINT((1.,0.));\n"
+                   "#10=IFCAXIS2PLACEMENT3D(#11,$,$);\n"
+                   "#11=IFCCARTESIANPOINT((0.,0.,0.));\n";
+        } else {
+            // Each unknown instance 3k+2 is referred to by the placement 3k+1 before it and 3k+3 after it.
+            for (size_t k = 0; k < c.skipped; ++k) {
+                const size_t id = 3 * k + 2;
+                data += "#" + std::to_string(id - 1) + "=IFCLOCALPLACEMENT(#" + std::to_string(id) + ",$);\n";
+                data += "#" + std::to_string(id) + "=IFCINDEXEDPOLYCURVE($,$,$);\n";
+                data += "#" + std::to_string(id + 1) + "=IFCLOCALPLACEMENT(#" + std::to_string(id) + ",$);\n";
+            }
+        }
+        auto l = Read(kHead + data + kTail, true);
+        ASSERT_TRUE(l->ok) << l->err.Message();
+        // Every case is counted: an instance skipped, its two references, and the dropped parameters; a
+        // placement made without its required relative placement is not a further case.
+        EXPECT_EQ(l->report.Count(), c.skipped == 2 ? 9u : 3 * c.skipped) << c.skipped;
+        if (!c.firstLines.empty()) {
+            EXPECT_EQ(l->lines, c.firstLines) << Joined(l->lines);
+            continue;
+        }
+        ASSERT_EQ(l->lines.size(), kMaxReportLines + 1);
+        EXPECT_EQ(l->lines.back(), c.lastLine);
+        // The instances skipped come first; then the references, in file order.
+        const size_t shown = std::min(c.skipped, kMaxReportLines);
+        const std::string lastId = std::to_string(3 * (shown - 1) + 2);
+        EXPECT_EQ(l->lines[shown - 1], "line " + std::to_string(8 + 3 * (shown - 1) + 1) + ", column " +
+                                           std::to_string(lastId.size() + 3) + " (#" + lastId +
+                                           "): unknown entity IFCINDEXEDPOLYCURVE: instance skipped");
+        if (shown < kMaxReportLines) {
+            EXPECT_EQ(l->lines[shown], "line 8, column 22 (#1): #2 was skipped: attribute left unset");
+            EXPECT_EQ(l->lines[shown + 1], "line 10, column 22 (#3): #2 was skipped: attribute left unset");
+        }
+        // Each placement has its relative placement left unset.
+        EXPECT_EQ(l->model->FindByStepId(1)->Codes()[0], code::Unset);
+        EXPECT_EQ(l->model->FindByStepId(3)->Codes()[0], code::Unset);
+    }
+}
+
+// Reads `text` leniently from pages of its own, each made unreadable once the reader lets it go (so that reading it
+// again ends the process), and exits 0 when the report is `expected`.
+[[noreturn]] void ReadWithPagesLetGoShut(const std::string& text, const std::vector<std::string>& expected) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = (text.size() + page - 1) / page * page;
+    void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) std::exit(3);
+    char* data = static_cast<char*>(mem);
+    std::memcpy(data, text.data(), text.size());
+    StepReader reader(data, text.size());
+    size_t shut = 0; // bytes made unreadable
+    reader.SetReleaseHook([&](uint64_t offset) {
+        const size_t below = size_t(offset) / page * page;
+        if (below > shut) {
+            ::mprotect(data + shut, below - shut, PROT_NONE);
+            shut = below;
+        }
+    });
+    ReadReport report;
+    reader.SetLenient(&report);
+    Model header(0, "H", nullptr, SchemaRegistry::Instance().HeaderSchema());
+    Model model(0, "M", nullptr, Ifc());
+    StepError err;
+    if (!reader.ReadHeader(header, err) || !reader.ReadData(model, err)) {
+        std::fprintf(stderr, "not read: %s\n", err.Message().c_str());
+        std::exit(2);
+    }
+    if (shut == 0) std::exit(4); // the file must outgrow one batch
+    const std::vector<std::string> lines = report.Lines();
+    if (lines != expected) {
+        std::fprintf(stderr, "report:\n%s", Joined(lines).c_str());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// The reader lets the pages it has passed go (the release hook); the report's lines of references found wanting
+// only once every instance is read, and the lines of misfits far apart, name their places without reading those
+// pages again.
+TEST(LenientStep, TheReportReadsNoPageTheReaderLetGo) {
+    std::string data = "#1=IFCLOCALPLACEMENT(#40000,$);\n#2=IFCPOLYLINE((#3,#40000,#3));\n"
+                       "#3=IFCCARTESIANPOINT((0.,0.));\n";
+    for (int id = 4; id < 40000; ++id) data += "#" + std::to_string(id) + "=IFCDIRECTION((1.,0.));\n";
+    data += "#40000=IFCINDEXEDPOLYCURVE($,$,$);\n#40001=IFCLOCALPLACEMENT(#40000,$);\n"
+            "#40002=IFCLOCALPLACEMENT(#40009,$);\n";
+    const std::vector<std::string> expected = {
+        "line 40007, column 8 (#40000): unknown entity IFCINDEXEDPOLYCURVE: instance skipped",
+        "line 8, column 22 (#1): #40000 was skipped: attribute left unset",
+        "line 9, column 20 (#2): #40000 was skipped: reference removed from its aggregate",
+        "line 40008, column 26 (#40001): #40000 was skipped: attribute left unset",
+        "line 40009, column 26 (#40002): #40009 is not in the file: attribute left unset"};
+    const std::string text = kHead + data + kTail;
+    Ifc(); // compiled before the child starts
+    // The same read from the text as it is gives the same report.
+    auto plain = Read(text, true);
+    ASSERT_TRUE(plain->ok) << plain->err.Message();
+    EXPECT_EQ(plain->lines, expected) << Joined(plain->lines);
+    EXPECT_EXIT(ReadWithPagesLetGoShut(text, expected), ::testing::ExitedWithCode(0), "");
 }
 
 // The C API: strict by default; EDMI_STEP_LENIENT reads the file and hands the report back, line by line and

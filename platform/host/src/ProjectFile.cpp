@@ -1189,18 +1189,18 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
             e["version"] = block.version;
             e["platformSign"] = block.platformSign;
             e["data"] = Base64Encode(block.bytes);
-            list.push_back(e);
+            list.push_back(std::move(e)); // a model tree's block is tens of megabytes: moved, never copied
         }
-        j["moduleData"] = list;
+        j["moduleData"] = std::move(list);
     }
     if (!p.projectData.empty()) {
         Json list = Json::array();
         for (const auto& [id, bytes] : p.projectData) {
             Json e = ModuleIdJson(id);
             e["data"] = Base64Encode(bytes);
-            list.push_back(e);
+            list.push_back(std::move(e));
         }
-        j["projectData"] = list;
+        j["projectData"] = std::move(list);
     }
     j["modStamp"] = p.modStamp;
     return j;

@@ -19,6 +19,11 @@ public:
         if (lines_.size() < kMaxReportLines) lines_.push_back(std::move(line));
         else ++omitted_;
     }
+    // Whether a further case is only counted: a reader that knows it need not make the line's text (nor find
+    // its place in the file).
+    bool Full() const { return lines_.size() >= kMaxReportLines; }
+    // Cases that would have come after the listed lines, counted without a line.
+    void AddUnlisted(uint64_t cases) { omitted_ += cases; }
     void Clear() {
         lines_.clear();
         omitted_ = 0;

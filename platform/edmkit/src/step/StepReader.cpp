@@ -99,11 +99,39 @@ void StepReader::Locate(uint64_t offset, uint32_t& line, uint32_t& column) {
 }
 
 void StepReader::Note(uint64_t offset, const std::string& what) {
+    if (report_->Full()) { // counted only: its place is not looked for
+        report_->AddUnlisted(1);
+        return;
+    }
     uint32_t line = 0, column = 0;
     Locate(offset, line, column);
     std::string text = "line " + std::to_string(line) + ", column " + std::to_string(column);
     if (currentId_) text += " (#" + std::to_string(currentId_) + ")";
     report_->Add(text + ": " + what);
+}
+
+void StepReader::NoteAt(const Pending& p, const std::string& what) {
+    if (report_->Full()) {
+        report_->AddUnlisted(1);
+        return;
+    }
+    std::string text = "line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
+    if (p.sourceId) text += " (#" + std::to_string(p.sourceId) + ")";
+    report_->Add(text + ": " + what);
+}
+
+void StepReader::SkippedIds::Insert(uint32_t id) {
+    if (id >= limit_) {
+        beyond_.insert(id);
+        return;
+    }
+    if (id / 64 >= bits_.size()) bits_.resize(std::max<size_t>(id / 64 + 1, bits_.size() + bits_.size() / 2), 0);
+    bits_[id / 64] |= uint64_t(1) << (id % 64);
+}
+
+bool StepReader::SkippedIds::Contains(uint32_t id) const {
+    if (id >= limit_) return !beyond_.empty() && beyond_.count(id) != 0;
+    return id / 64 < bits_.size() && (bits_[id / 64] >> (id % 64) & 1) != 0;
 }
 
 bool StepReader::Truncated() {
@@ -132,6 +160,12 @@ bool StepReader::Expect(TokenKind kind, const char* what) {
 bool StepReader::NextStatement(StepError& err) {
     if (pos_ >= batch_.tokens.size()) {
         if (feed_.AtEnd()) return false;
+        // A lenient read counts lines up to here while the pages are still there, so that a report line later
+        // (or a place kept for the end) need not read the file again from an earlier place.
+        if (report_ && !report_->Full()) {
+            uint32_t line, column;
+            Locate(feed_.Position(), line, column);
+        }
         if (release_) release_(feed_.Position());
         pos_ = 0;
         if (!feed_.Next(batch_, err)) return false;
@@ -319,6 +353,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
     err_ = &err;
     model_ = &model;
     currentId_ = 0;
+    skipped_.SetLimit(size_);
     auto body = [&]() -> bool {
         if (model.InstanceCount() == 0) model.ExpectStepBytes(size_ - feed_.Position());
         bool named = false;
@@ -353,8 +388,11 @@ bool StepReader::ReadData(Model& model, StepError& err) {
                             if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
                             return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
                         }
-                        std::string why = !e ? "unknown entity " + std::string(name) : "abstract entity " + e->name;
-                        if (!SkipInstance(Offset(), why + ": instance skipped")) return false;
+                        std::string why;
+                        if (!report_->Full())
+                            why = (!e ? "unknown entity " + std::string(name) : "abstract entity " + e->name) +
+                                  ": instance skipped";
+                        if (!SkipInstance(Offset(), why)) return false;
                     } else {
                         ++pos_;
                         Instance* inst = model.CreateInstance(*e, id);
@@ -391,19 +429,26 @@ bool StepReader::ReadData(Model& model, StepError& err) {
     bool ok = body();
     if (ok) {
         // Every reference must now find its instance, of an entity the attribute accepts.
-        std::vector<uint32_t> unresolved;
-        model.ResolveForwardReferences(&unresolved);
+        model.ResolveForwardReferences(nullptr);
         const Pending* dangling = nullptr;
-        if (report_) // reports in file order
-            std::stable_sort(pending_.begin(), pending_.end(),
-                             [](const Pending& a, const Pending& b) { return a.offset < b.offset; });
+        // Reports in file order; the references were read in it (a sort would need a second list's memory).
+        const auto byOffset = [](const Pending& a, const Pending& b) { return a.offset < b.offset; };
+        if (report_ && !std::is_sorted(pending_.begin(), pending_.end(), byOffset))
+            std::stable_sort(pending_.begin(), pending_.end(), byOffset);
         for (const Pending& p : pending_) {
             const char* done = p.aggr ? ": reference removed from its aggregate" : ": attribute left unset";
+            if (!p.slot.word) { // dropped when it was read
+                if (!report_->Full()) NoteAt(p, "#" + std::to_string(p.targetId) + " was skipped" + done);
+                else report_->AddUnlisted(1);
+                continue;
+            }
             if (*p.slot.code != code::Instance) {
                 if (report_) {
-                    currentId_ = p.sourceId;
-                    Note(p.offset, "#" + std::to_string(p.targetId) +
-                                       (skipped_.count(p.targetId) ? " was skipped" : " is not in the file") + done);
+                    if (!report_->Full())
+                        NoteAt(p, "#" + std::to_string(p.targetId) +
+                                      (skipped_.Contains(p.targetId) ? " was skipped" : " is not in the file") + done);
+                    else
+                        report_->AddUnlisted(1);
                     DropReference(p.slot, p.aggr);
                     continue;
                 }
@@ -416,7 +461,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
                 std::string what = "#" + std::to_string(target->StepId()) + " is " + target->Entity().name + ", not " +
                                    TypeName(*p.type);
                 if (report_) {
-                    Note(p.offset, what + done);
+                    NoteAt(p, what + done);
                     DropReference(p.slot, p.aggr);
                     continue;
                 }
@@ -424,6 +469,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
                 break;
             }
         }
+        if (ok && report_) report_->AddUnlisted(droppedUnlisted_);
         if (ok) CompactAggregates();
         if (ok && dangling) {
             currentId_ = dangling->sourceId;
@@ -467,6 +513,8 @@ bool StepReader::ReadEntityParameters(Instance& inst, const EntityDef& e) {
 bool StepReader::ReadParameter(const EntityDef& e, uint32_t i, Instance& inst) {
     const size_t start = pos_;
     const size_t pendingMark = pending_.size();
+    const size_t droppedKeptMark = droppedKept_;
+    const uint64_t droppedUnlistedMark = droppedUnlisted_;
     memberOf_ = nullptr;
     SlotRef slot = inst.Slot(i);
     if (ReadValue(e.stepAttributes[i]->type, slot, e.stepDerived[i], 0)) return true;
@@ -479,6 +527,8 @@ bool StepReader::ReadParameter(const EntityDef& e, uint32_t i, Instance& inst) {
     std::string what = std::string(StepErrorName(err_->code)) + ": " + err_->detail;
     *err_ = StepError();
     pending_.resize(pendingMark);
+    droppedKept_ = droppedKeptMark;
+    droppedUnlisted_ = droppedUnlistedMark;
     Model::SetUnset(slot);
     pos_ = start;
     SkipValue();
@@ -513,14 +563,16 @@ bool StepReader::RepairParameterCount(const EntityDef& e, size_t expected, size_
         SkipValue();
     }
     if (!Expect(TokenKind::RParen, "')'")) return false;
-    Note(at, e.name + " takes " + Plural(expected, "parameter") + ", found " + std::to_string(expected + extra) +
-                 ": the last " + std::to_string(extra) + " dropped");
+    if (report_->Full()) report_->AddUnlisted(1);
+    else
+        Note(at, e.name + " takes " + Plural(expected, "parameter") + ", found " + std::to_string(expected + extra) +
+                     ": the last " + std::to_string(extra) + " dropped");
     return true;
 }
 
 bool StepReader::SkipInstance(uint64_t offset, const std::string& why) {
     Note(offset, why);
-    skipped_.insert(uint32_t(currentId_));
+    skipped_.Insert(uint32_t(currentId_));
     skippedStatement_ = true;
     while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
     return true;
@@ -763,9 +815,29 @@ bool StepReader::ReadReference(const TypeDesc& type, SlotRef slot) {
         Model::SetInstance(slot, *target);
         return true;
     }
+    if (report_ && skipped_.Contains(id)) {
+        DropSkippedReference(slot, at, id);
+        return true;
+    }
     model_->SetReference(slot, id);
-    pending_.push_back(Pending{slot, &type, at, currentId_, id, memberOf_});
+    Pending p{slot, &type, at, uint32_t(currentId_), id, memberOf_};
+    if (report_ && !report_->Full()) Locate(at, p.line, p.column);
+    pending_.push_back(p);
     return true;
+}
+
+void StepReader::DropSkippedReference(SlotRef slot, uint64_t offset, uint32_t targetId) {
+    DropReference(slot, memberOf_);
+    // The report lists at most kMaxReportLines lines, and those read in file order come first: a reference
+    // beyond as many kept here comes after every line it can still list.
+    if (report_->Full() || droppedKept_ >= kMaxReportLines) {
+        ++droppedUnlisted_;
+        return;
+    }
+    Pending p{SlotRef{nullptr, nullptr}, nullptr, offset, uint32_t(currentId_), targetId, memberOf_};
+    Locate(offset, p.line, p.column);
+    pending_.push_back(p);
+    ++droppedKept_;
 }
 
 bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {

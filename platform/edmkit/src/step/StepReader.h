@@ -65,12 +65,30 @@ public:
 
 private:
     struct Pending { // a reference to an instance not read yet, checked once all are read
-        SlotRef slot;
+        SlotRef slot;        // null word: a reference to an instance skipped before it, dropped when it was read
         const TypeDesc* type;
         uint64_t offset;
-        uint64_t sourceId;
+        uint32_t sourceId;
         uint32_t targetId;   // the STEP id referred to
         Aggregate* aggr;     // the aggregate the slot is a member of, null for an attribute
+        // Lenient reading: the place of the reference, found while its page is still read, so that the report
+        // made at the end need not read the file again from its start.
+        uint32_t line = 0;
+        uint32_t column = 0;
+    };
+
+    // STEP ids of the instances a lenient read left out: a bit per id up to `limit` (the file's size in bytes,
+    // which no instance number of a real file comes near), a set for ids beyond.
+    class SkippedIds {
+    public:
+        void SetLimit(uint64_t limit) { limit_ = limit; }
+        void Insert(uint32_t id);
+        bool Contains(uint32_t id) const;
+
+    private:
+        std::vector<uint64_t> bits_;
+        std::unordered_set<uint32_t> beyond_;
+        uint64_t limit_ = 0;
     };
 
     // Token access within the current batch; statements never span batches.
@@ -97,7 +115,11 @@ private:
     void SkipValue();     // moves past one parameter value (to the ',' or ')' after it)
     void DropReference(SlotRef slot, Aggregate* aggr); // unsets the slot or marks the member for removal
     void CompactAggregates(); // removes the members DropReference marked
-    void Note(uint64_t offset, const std::string& what); // one report line
+    void Note(uint64_t offset, const std::string& what); // one report line (only counted once the report is full)
+    void NoteAt(const Pending& p, const std::string& what); // the same at a reference's place found before
+    // Lenient mode: a reference to an instance skipped earlier; the slot is unset or the member removed at once,
+    // and the report gets its line with those of the references resolved at the end.
+    void DropSkippedReference(SlotRef slot, uint64_t offset, uint32_t targetId);
     bool Truncated();     // the file ends inside the statement at pos_
     void Locate(uint64_t offset, uint32_t& line, uint32_t& column); // line and column, counted onwards
     bool ReadValue(const TypeDesc& type, SlotRef slot, bool derived, int depth);
@@ -127,7 +149,11 @@ private:
 
     // Lenient reading.
     ReadReport* report_ = nullptr;
-    std::unordered_set<uint32_t> skipped_; // STEP ids of instances left out
+    SkippedIds skipped_;                   // STEP ids of instances left out
+    // References to skipped instances dropped as they were read: those kept in pending_ for the report, and
+    // those beyond what the report can list, only counted.
+    size_t droppedKept_ = 0;
+    uint64_t droppedUnlisted_ = 0;
     Aggregate* memberOf_ = nullptr;        // the aggregate whose member is being read, null for an attribute
     std::vector<Aggregate*> holed_;        // aggregates with members to remove
     bool skippedStatement_ = false;        // the instance just read was left out
