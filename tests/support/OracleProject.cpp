@@ -302,6 +302,16 @@ public:
         return words;
     }
 
+    // A corner window (the host's corner-window tool: its own part and variation) in a wall, `along` metres from
+    // its begin.
+    void CornerWindow(const std::string& wallGuid, double along) {
+        const double width = random_.Cm(0.6, 1.0), height = random_.Cm(0.8, 1.4);
+        Add({{"type", "window"}, {"variation", "CRWD"}, {"layer", kOpeningLayer}, {"ownerGuid", wallGuid},
+             {"libIndex", parts_["Corner Window 90"]}, {"width", width}, {"height", height},
+             {"centerPosition", along - width / 2}, {"sill", random_.Cm(0.5, 0.9)}, {"material", kGlass},
+             {"memo", {{"params", Params(width, 0.1, height)}}}});
+    }
+
     std::string Slab(const std::string& variant) {
         json slab = {{"type", "slab"}, {"layer", kSlabLayer}, {"level", random_.Cm(-0.3, 0.5)},
                      {"thickness", random_.Cm(0.15, 0.4)}, {"material", {kConcrete, kConcrete, kConcrete}}};
@@ -435,16 +445,21 @@ const std::vector<Kind>& Kinds() {
              const std::string turn = variant == "curved" && w.TurnsRight() ? " turning right" : "";
              return variant + turn + Fillings(w, guid, length, kLowestWall);
          }},
-        {"junction", {"L", "T", "X"},
+        {"junction", {"L", "T", "X", "L with a corner window"},
          [](ItemWriter& w, const std::string& variant) {
              const double a = w.random().Cm(3, 7), b = w.random().Cm(3, 7);
              const std::string first = w.Wall(0, 0, a, 0, "straight");
-             if (variant == "L")
+             const bool corner = variant == "L with a corner window";
+             if (variant == "L" || corner)
                  w.Wall(a, 0, a, b, "straight");
              else if (variant == "T")
                  w.Wall(a / 2, 0, a / 2, b, "straight");
              else
                  w.Wall(a / 2, -b / 2, a / 2, b / 2, "straight");
+             // A corner window ends at the corner, where the first wall meets the second; the other fillings
+             // keep to the first wall's first half.
+             if (corner)
+                 w.CornerWindow(first, a);
              return variant + Fillings(w, first, a / 2, kLowestWall);
          }},
         {"solid operation", {"box from wall"}, [](ItemWriter& w, const std::string& variant) {
