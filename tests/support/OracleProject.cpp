@@ -22,7 +22,8 @@ constexpr int kMinItems = 3;
 constexpr int kMaxItems = 14;
 constexpr double kPi = std::numbers::pi;
 constexpr double kLowestWall = 2.4;    // metres: every wall is at least this high, so its fillings fit
-constexpr uint64_t kSelectionSalt = 0x5E1EC7;  // the seeds of the selection and the current story, apart from the items'
+// Salt of the seeds of the selection and of the current story, apart from the items' seeds.
+constexpr uint64_t kSelectionSalt = 0x5E1EC7;
 
 // Layer indices of the attribute list below.
 enum Layer { kWallLayer = 2, kSlabLayer = 3, kOpeningLayer = 4, kStructureLayer = 5, kZoneLayer = 6 };
