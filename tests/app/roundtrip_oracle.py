@@ -140,12 +140,12 @@ OPEN_FAULTS = [
     {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
      "why": "a polygonal wall comes back with another net footprint area and volume",
      "types": {}, "skip": {("IFCWALL", "quantity")}},
-    {"name": "profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"],
-     "why": "a wall drawn from its own section on a story above the ground comes back raised by the story's "
-            "elevation, its doors and windows moved across it",
-     "types": {}, "skip": {(e, w) for e in ("IFCWALL", "IFCWALLSTANDARDCASE", "IFCDOOR", "IFCWINDOW",
-                                             "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "shape", "lining depth", "quantity")}},
+    {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
+     and ("door" in words or "window" in words),
+     "why": "the doors and windows of a wall drawn from its own section, on a story above the ground, come back "
+            "lower by the story's elevation and moved across the wall",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "lining depth")}},
     {"name": "fillings-without-bodies", "when": lambda words, o: o.get("fillings as brep") == "off" and
      o["library"] == "none" and ("door" in words or "window" in words),
      "why": "a door or window written without a body, imported without a library, goes out again as an opening "
