@@ -23,8 +23,9 @@ ifcXML, a new project with or without the example's library). For each seed:
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
     roundtrip_oracle.py replay FIXTURE.json... --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py
         runs roundtrip, twice and units on kept smallest projects; each FIXTURE.options beside its project gives
-        the options ("option NAME VALUE", blanks in NAME as _), the items ("item NUMBER WORDS...") and the
-        properties it runs ("property NAME"; all three when none is named)
+        the options ("option NAME VALUE", blanks in NAME as _), the items ("item NUMBER WORDS..."), the
+        properties it runs ("property NAME"; those three when none is named; change only when named) and the
+        seed that picks the element change moves ("seed N", 0 when not given)
 
 Exit 0: every property holds; 1: a property failed (the seed, the property, the differences and, with --shrink,
 the smallest project are printed); 2: a command could not run.
@@ -73,14 +74,21 @@ _STANDARD_FILLING = ("a door or window whose file carries no lining (written wit
                      "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
 _PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
                        "bounding box only, which the import cannot turn into an element (it reports the failure) "
-                       "unless \"Extended Properties\" carry the host object; a wall it was subtracted from comes back "
-                       "whole")
+                       "unless \"Extended Properties\" carry the host object and the new project's library holds "
+                       "its part; a wall it was subtracted from comes back whole")
 _HOLE_ONLY_FILLING = ("a door or window written without a body and imported into a project without a library finds no "
                       "part to stand for it and gets the wall-hole part, which only cuts its hole; the export writes "
                       "a door or window of that part as an empty opening (IfcOpeningElement) under its GlobalId")
 _TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
                  "positive angle, so its placement starts at the other end")
+_GRID_UNFILTERED = ("the grid export takes a story's markers by the host's own element filter, not by the export "
+                    "filter of the options: a grid goes out from every story, selected or not")
+_HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the groups of IFC come from the model "
+               "tree, so the members of any other group go out and come back on their own, without their grouping "
+               "elements")
 DESIGNED = [
+    {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
+     "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
     {"when": lambda words, o: words[:4] == ["wall", "curved", "turning", "right"], "why": _TURNED_ROUND,
      "types": {}, "skip": {("IFCWALLSTANDARDCASE", "origin"), ("IFCWALL", "origin")}},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
@@ -88,8 +96,8 @@ DESIGNED = [
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
-    {"when": lambda words, o: o["objects as brep"] == "off" and o["extended"] == "off" and (
-        words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
+    {"when": lambda words, o: o["objects as brep"] == "off" and (o["extended"] == "off" or o["library"] == "none")
+     and (words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
      "types": lambda words: {"object": -2 if "shared" in words else -1},
      "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and o["library"] == "none",
@@ -115,6 +123,12 @@ OPEN_FAULTS = [
     {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
      "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
+    {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
+     and ("door" in words or "window" in words),
+     "why": "the doors and windows of a wall drawn from its own section, on a story above the ground, come back "
+            "lower by the story's elevation and moved across the wall",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "lining depth")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
@@ -163,8 +177,13 @@ OPTIONS = {
     "default filling type": ("check", 25, ["off", "on"]),
     "space boundaries": ("check", 26, ["on", "off"]),
     "space containment": ("check", 27, ["on", "off"]),
-    "filter": ("click", None, [47, 48]),         # All, All visible (every generated element is visible)
+    "filter": ("click", None, [47, 48, 49, 50, 51]),  # All, All visible (every generated element is visible), All
+                                                      # on current story, All visible on current story, All selected
 }
+# The export filter of the exports after an import: the imported project holds what the first export saved, on
+# stories and in a selection of the import's own, so it is saved whole (all visible, where the first export
+# saved the visible elements only).
+_FILTER_AFTER_IMPORT = {47: 47, 48: 48, 49: 47, 50: 48, 51: 47}
 # Choices beside the dialog: the format of the first export and the library of the new project.
 CHOICES = {"format": ["ifc", "ifcxml"], "library": ["example", "none"]}
 LENGTH_SCALE = {1: 1.0, 2: 1000.0, 3: 1 / 0.0254}
@@ -230,6 +249,17 @@ class Runner:
         else:
             self.check_xml(path)
 
+    def export_imported(self, home, project, options, path, what):
+        """Exports a project that an import made, from the home of the first export, with the filter that saves it
+        whole (_FILTER_AFTER_IMPORT)."""
+        command = self.ifc2x2 + ["--home", home, "--quiet"]
+        if _FILTER_AFTER_IMPORT[options["filter"]] != options["filter"]:
+            answers = os.path.join(home + "-answers-after-import.txt")
+            with open(answers, "w", encoding="utf-8") as f:
+                f.write(answers_text(dict(options, filter=_FILTER_AFTER_IMPORT[options["filter"]])))
+            command += ["--answers", answers]
+        self.run(command + ["export", project, "-o", path], what)
+
     def check_step(self, path):
         done = subprocess.run([sys.executable, self.opts.ifccheck, "--schema", self.opts.schema, path],
                               capture_output=True, text=True)
@@ -263,13 +293,47 @@ def item_by_global_id(r, path):
     return items
 
 
-def element_counts(project_path):
+def _item_number(element):
+    """The generator's item number of an element, from its GUID (None for an element it did not make)."""
+    match = re.match(r"0AC1E([0-9A-F]{3})-", element["guid"], re.IGNORECASE)
+    return int(match.group(1), 16) if match else None
+
+
+def _saved_by_filter(project, options):
+    """Whether the export filter of the options saves an element of the project (a generated element is always
+    visible): all of them, those on the current story, or those selected. A grid goes out whatever the filter
+    (_GRID_UNFILTERED)."""
+    chosen = options.get("filter", 47)
+    grids = {n for n, words in options.get("_items", {}).items() if words[:1] == ["grid"]}
+    if chosen in (49, 50):
+        story = project.get("currentStory", 0)
+        return lambda element: element.get("story", 0) == story or _item_number(element) in grids
+    if chosen == 51:
+        selected = set(project.get("selection", []))
+        return lambda element: element["guid"] in selected or _item_number(element) in grids
+    return lambda element: True
+
+
+def element_counts(project_path, options=None):
+    """The project's host elements by type, of those the export filter of the options saves (all without)."""
     with open(project_path, encoding="utf-8") as f:
-        elements = json.load(f).get("elements", [])
+        project = json.load(f)
+    saved = _saved_by_filter(project, options or {})
     counts = {}
-    for element in elements:
-        counts[element["type"]] = counts.get(element["type"], 0) + 1
+    for element in project.get("elements", []):
+        if saved(element):
+            counts[element["type"]] = counts.get(element["type"], 0) + 1
     return counts
+
+
+def saved_items(project_path, items, options):
+    """The items of the project whose elements the export filter of the options saves (the generator numbers its
+    GUIDs by item, and draws an item whole on one story and in the selection or not)."""
+    with open(project_path, encoding="utf-8") as f:
+        project = json.load(f)
+    saved = _saved_by_filter(project, options)
+    numbers = {_item_number(e) for e in project.get("elements", []) if saved(e)}
+    return {n: words for n, words in items.items() if n in numbers}
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -304,11 +368,11 @@ def prop_roundtrip(r, folder, project, options, seed):
         with open(into[0], "w", encoding="utf-8") as f:
             json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
     r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + into + ["-o", imported], "the import")
-    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", imported, "-o", second], "the second export")
+    r.export_imported(home, imported, options, second, "the second export")
     r.check_step(second)
     lines = []
-    items = options["_items"]
-    before = expected_types(element_counts(project), items.values(), options)
+    items = saved_items(project, options["_items"], options)
+    before = expected_types(element_counts(project, options), items.values(), options)
     after = element_counts(imported)
     if before != after:
         lines.append(f"host elements by type: {sorted(before.items())} expected, {sorted(after.items())} came back")
@@ -424,6 +488,18 @@ def _by_tag(path, r):
     return products
 
 
+def _guid_key(text):
+    """A host GUID as text, comparable whichever way its digits are grouped (a Tag groups them otherwise)."""
+    return text.replace("-", "").upper()
+
+
+def _entities_by_tag(path, r):
+    """The entity of each product of a file by the host GUID its Tag carries (_guid_key)."""
+    return {_guid_key(attributes["Tag"]): entity for entity, attributes in roundtrip_compare.read_model(path, r.schema)
+            .values() if isinstance(attributes, dict) and isinstance(attributes.get("Tag"), str)
+            and attributes["Tag"]}
+
+
 def _comparable(record):
     """A product's summary without what names other products by GlobalId (new at each export)."""
     keep = {}
@@ -474,7 +550,16 @@ def prop_order(r, folder, project, options, seed):
 _MOVABLE = ("column", "beam", "object", "lamp", "slab", "roof")
 
 
+# The points that place an element of each movable type. A project file leaves out a field that holds its type's
+# default, so an element standing at the project's origin (an opening object or a generated part placed there)
+# has none of them written: it is moved from the origin.
+_PLACED_BY = {"column": ("position",), "object": ("position",), "lamp": ("position",), "beam": ("begin", "end"),
+              "roof": ("pivotBegin", "pivotEnd")}
+
+
 def _moved(element, by):
+    for key in _PLACED_BY.get(element["type"], ()):
+        element.setdefault(key, [0.0, 0.0])
     for key in ("begin", "end", "position", "pivotBegin", "pivotEnd"):
         if key in element:
             element[key][0] += by
@@ -492,19 +577,24 @@ def prop_change(r, folder, project, options, seed):
     r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first, "-o", imported], "the import")
     with open(imported, encoding="utf-8") as f:
         model = json.load(f)
+    before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
+    r.export_imported(home, imported, options, before, "the export before the change")
+    skipped = skipped_for(options["_items"], options)
+    # Only an element that goes out as a product of its own, tagged with its GUID, can show its move; the site's
+    # part goes out as a proxy that each export makes anew (another Tag, another GlobalId), and a product left
+    # out of the comparison shows nothing either.
+    compared = {tag for tag, entity in _entities_by_tag(before, r).items() if (entity, "lost") not in skipped}
     movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and e.get("variation") != "GREL"
-               and not e.get("ownerGuid")]
+               and not e.get("ownerGuid") and _guid_key(e["guid"]) in compared]
     if not movable:
         return
-    before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
-    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", imported, "-o", before], "the export before the change")
     _moved(movable[seed % len(movable)], 0.1)
     changed = os.path.join(folder, "changed.json")
     with open(changed, "w", encoding="utf-8") as f:
         json.dump(model, f)
-    r.run(r.ifc2x2 + ["--home", home, "--quiet", "export", changed, "-o", after], "the export after the change")
+    r.export_imported(home, changed, options, after, "the export after the change")
     r.check_step(after)
-    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped_for(options["_items"], options))
+    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped)
     changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
     if len(changed_ids) != 1:
         raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
@@ -618,7 +708,7 @@ def read_fixture(path):
     (NAME with blanks written with _) and "item NUMBER WORDS..."."""
     options = {name: values[0] for name, (_, _, values) in OPTIONS.items()}
     options.update({name: values[0] for name, values in CHOICES.items()})
-    items, properties = {}, []
+    items, properties, seed = {}, [], 0
     with open(os.path.splitext(path)[0] + ".options", encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -631,22 +721,27 @@ def read_fixture(path):
                 items[int(words[1])] = words[2:]
             elif words[0] == "property" and len(words) == 2 and words[1] in PROPERTIES:
                 properties.append(words[1])
+            elif words[0] == "seed" and len(words) == 2 and words[1].isdigit():
+                seed = int(words[1])
             else:
                 raise OSError(f"{path}: cannot read the line '{line.strip()}' of its options")
-    return dict(options, _items=items, _keep=None, _properties=properties)
+    return dict(options, _items=items, _keep=None, _properties=properties, _seed=seed)
 
 
 def replay(opts):
-    """Runs the properties that need no generator (roundtrip, twice, units) on kept projects."""
+    """Runs the properties that need no generator (roundtrip, twice, units, and change where the kept project names
+    it) on kept projects."""
     r = Runner(opts)
     properties = [p for p in (opts.properties.split(",") if opts.properties else PROPERTIES)
-                  if p in ("roundtrip", "twice", "units")]
+                  if p in ("roundtrip", "twice", "units", "change")]
     failures = 0
     for fixture in opts.fixtures:
         options = read_fixture(fixture)
         name = os.path.splitext(os.path.basename(fixture))[0]
-        chosen = [p for p in properties if not options["_properties"] or p in options["_properties"]]
-        failed = check(r, 0, options, None, chosen, os.path.join(opts.out, f"fixture-{name}"), project=fixture)
+        named = options["_properties"]
+        chosen = [p for p in properties if (p in named if named else p != "change")]
+        failed = check(r, options["_seed"], options, None, chosen, os.path.join(opts.out, f"fixture-{name}"),
+                       project=fixture)
         for prop, text in failed.items():
             print(f"{fixture}: {prop}:\n    " + text.replace("\n", "\n    ")[:6000])
         failures += bool(failed)

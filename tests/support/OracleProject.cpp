@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -21,6 +22,8 @@ constexpr int kMinItems = 3;
 constexpr int kMaxItems = 14;
 constexpr double kPi = std::numbers::pi;
 constexpr double kLowestWall = 2.4;    // metres: every wall is at least this high, so its fillings fit
+// Salt of the seeds of the selection and of the current story, apart from the items' seeds.
+constexpr uint64_t kSelectionSalt = 0x5E1EC7;
 
 // Layer indices of the attribute list below.
 enum Layer { kWallLayer = 2, kSlabLayer = 3, kOpeningLayer = 4, kStructureLayer = 5, kZoneLayer = 6 };
@@ -102,6 +105,57 @@ std::vector<std::pair<double, double>> Rect(double x0, double y0, double x1, dou
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            chunk |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            chunk |= uint32_t(uint8_t(bytes[i + 2]));
+        text += kDigits[(chunk >> 18) & 63];
+        text += kDigits[(chunk >> 12) & 63];
+        text += i + 1 < bytes.size() ? kDigits[(chunk >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[chunk & 63] : '=';
+    }
+    return text;
+}
+
+// A vector image (docs/vector-image-format.md) of one filled polygon with one contour, the outline given
+// without its closing point; little-endian, as the format is on every machine this runs on.
+std::string SectionImage(const std::vector<std::pair<double, double>>& outline) {
+    constexpr size_t kImageHeader = 128, kRecordHeader = 88;
+    const int32_t n = int32_t(outline.size()) + 1;  // the contour repeats its first point
+    const size_t coordsAt = kRecordHeader, endsAt = coordsAt + size_t(n + 1) * 16, arcsAt = endsAt + 8;
+    std::string record(arcsAt, '\0');
+    auto put = [&record](size_t at, const auto& value) { std::memcpy(&record[at], &value, sizeof value); };
+    put(0, int32_t(arcsAt));
+    record[4] = 6;  // a filled polygon
+    record[5] = 3;  // with a 2 x 2 hatch matrix
+    put(12, int16_t(1));
+    put(14, int16_t(1));
+    put(16, 1.0);
+    put(40, 1.0);
+    put(48, n);
+    put(52, int32_t(1));
+    put(64, int64_t(coordsAt));
+    put(72, int64_t(endsAt));
+    put(80, int64_t(arcsAt));
+    for (int32_t k = 1; k <= n; ++k) {
+        const auto& [x, y] = outline[size_t(k - 1) % outline.size()];
+        put(coordsAt + size_t(k) * 16, x);
+        put(coordsAt + size_t(k) * 16 + 8, y);
+    }
+    put(endsAt + 4, n);
+    std::string image(kImageHeader, '\0');
+    image.replace(0, 4, "VIMG");
+    const int32_t version = 1, used = int32_t(kImageHeader + record.size());
+    std::memcpy(&image[4], &version, sizeof version);
+    std::memcpy(&image[64], &used, sizeof used);
+    return image + record;
+}
+
 json Params(double a, double b, double height) {
     return json::array({{{"name", "A"}, {"type", 2}, {"value", a}},
                         {{"name", "B"}, {"type", 2}, {"value", b}},
@@ -136,8 +190,9 @@ json Attributes() {
 // What one item draws: its elements, in drawing order, in its own cell.
 class ItemWriter {
 public:
-    ItemWriter(const Parts& parts, int number, int stories, uint64_t seed, json& elements, json& solidLinks)
-        : parts_(parts), number_(number), random_(seed), elements_(elements), solidLinks_(solidLinks),
+    ItemWriter(const Parts& parts, int number, int stories, uint64_t seed, json& elements, json& solidLinks,
+               json& groups)
+        : parts_(parts), number_(number), random_(seed), elements_(elements), solidLinks_(solidLinks), groups_(groups),
           x0_((number % kCellsPerRow) * kCellSize), y0_((number / kCellsPerRow) * kCellSize),
           story_(random_.Int(0, stories - 1)) {}
 
@@ -191,8 +246,34 @@ public:
                                     {X((x0 + x1) / 2), Y((y0 + y1) / 2 + thickness + bulge)}, {X(x0), Y(y0 + thickness)}},
                                    {}, wall);
         }
+        if (form == "gable") {
+            // A straight wall whose top corner at the end is cut off by a plane that falls towards the end: it
+            // runs from `run` metres before the end on the top to `drop` metres below the top at the end, and
+            // stays above the lowest wall's height, so the fillings keep clear of it. The host keeps the plane
+            // in the wall's chord system (origin at the begin on the bottom, x towards the end), its normal
+            // pointing into the part cut off.
+            const double height = random_.Cm(3.0, 3.6), length = std::hypot(x1 - x0, y1 - y0);
+            const double run = random_.Cm(0.5, length / 2), drop = random_.Cm(0.1, height - kLowestWall);
+            const double norm = std::hypot(run, drop);
+            const double nx = drop / norm, nz = run / norm;
+            wall["height"] = height;
+            wall["memo"] = {{"items", json::array({{{"values", {nx, 0.0, nz, nx * (length - run) + nz * height,
+                                                                0.0, 0.0, 0.0, 0.0}}}})}};
+        }
+        if (form == "profiled") {
+            // A wall drawn from its own section: across the wall its thickness, up its height, the top
+            // chamfered on the right from `shoulder` up; the host sweeps the section along the wall.
+            const double height = wall["height"].get<double>();
+            const double shoulder = random_.Cm(kLowestWall - 0.4, height - 0.1);
+            const double top = random_.Cm(0.05, thickness - 0.05);
+            const std::string image =
+                Base64(SectionImage({{0, 0}, {thickness, 0}, {thickness, shoulder}, {top, height}, {0, height}}));
+            wall["profileMode"] = 1;
+            wall["profileValue"] = 0;
+            wall["memo"] = {{"raw", {{"21", image}, {"22", image}}}};
+        }
         wall["thickness"] = thickness;
-        if (form != "curved" && form != "polygonal")
+        if (form != "curved" && form != "polygonal" && form != "profiled")
             wall["refLine"] = random_.Int(0, 3);
         for (auto& [key, value] : extra.items())
             wall[key] = value;
@@ -223,6 +304,16 @@ public:
         if (revealed)
             words += " revealed";
         return words;
+    }
+
+    // A corner window (the host's corner-window tool: its own part and variation) in a wall, `along` metres from
+    // its begin.
+    void CornerWindow(const std::string& wallGuid, double along) {
+        const double width = random_.Cm(0.6, 1.0), height = random_.Cm(0.8, 1.4);
+        Add({{"type", "window"}, {"variation", "CRWD"}, {"layer", kOpeningLayer}, {"ownerGuid", wallGuid},
+             {"libIndex", parts_["Corner Window 90"]}, {"width", width}, {"height", height},
+             {"centerPosition", along - width / 2}, {"sill", random_.Cm(0.5, 0.9)}, {"material", kGlass},
+             {"memo", {{"params", Params(width, 0.1, height)}}}});
     }
 
     std::string Slab(const std::string& variant) {
@@ -272,6 +363,15 @@ public:
         return Add(object);
     }
 
+    std::string Column(double x, double y, bool turned) {
+        json column = {{"type", "column"}, {"layer", kStructureLayer}, {"position", Point(X(x), Y(y))},
+                       {"height", random_.Cm(2.5, 4)}, {"coreWidth", random_.Cm(0.2, 0.6)},
+                       {"coreDepth", random_.Cm(0.2, 0.6)}, {"material", kConcrete}};
+        if (turned)
+            column["angle"] = random_.Cm(0.1, 1.5);
+        return Add(column);
+    }
+
     int Part(const std::string& name) const { return parts_[name]; }
     // Whether the last curved wall drawn turns to the right (a negative arc angle).
     bool TurnsRight() const { return turnsRight_; }
@@ -280,6 +380,17 @@ public:
     void Subtract(const std::string& target, const std::string& tool) {
         constexpr int64_t kSubtraction = ('S' << 24) | ('S' << 16) | ('U' << 8) | 'B';
         solidLinks_.push_back({{"target", target}, {"operator", tool}, {"kind", kSubtraction}, {"flags", 0}});
+    }
+
+    // A grouping element of the host (held by `outer` when given) whose members are `members`; answers its GUID.
+    std::string Group(const std::vector<std::string>& members, const std::string& outer = {}) {
+        json group = {{"type", "group"}};
+        if (!outer.empty())
+            group["link"] = outer;
+        const std::string guid = Add(group);
+        if (!members.empty())
+            groups_.push_back({{"guid", guid}, {"members", members}});
+        return guid;
     }
 
     // The marker of one grid axis (not yet added: a grid may draw its markers in any order).
@@ -304,6 +415,7 @@ private:
     Random random_;
     json& elements_;
     json& solidLinks_;
+    json& groups_;
     double x0_, y0_;
     int story_;
     int serial_ = 0;
@@ -329,7 +441,7 @@ std::string Fillings(ItemWriter& w, const std::string& wallGuid, double length, 
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {"wall", {"straight", "curved", "trapezoid", "slanted", "composite", "fill", "polygonal"},
+        {"wall", {"straight", "curved", "trapezoid", "slanted", "composite", "fill", "polygonal", "gable", "profiled"},
          [](ItemWriter& w, const std::string& variant) {
              const double length = w.random().Cm(2, 9);
              const std::string guid = w.Wall(0, 0, length, 0, variant);
@@ -337,16 +449,21 @@ const std::vector<Kind>& Kinds() {
              const std::string turn = variant == "curved" && w.TurnsRight() ? " turning right" : "";
              return variant + turn + Fillings(w, guid, length, kLowestWall);
          }},
-        {"junction", {"L", "T", "X"},
+        {"junction", {"L", "T", "X", "L with a corner window"},
          [](ItemWriter& w, const std::string& variant) {
              const double a = w.random().Cm(3, 7), b = w.random().Cm(3, 7);
              const std::string first = w.Wall(0, 0, a, 0, "straight");
-             if (variant == "L")
+             const bool corner = variant == "L with a corner window";
+             if (variant == "L" || corner)
                  w.Wall(a, 0, a, b, "straight");
              else if (variant == "T")
                  w.Wall(a / 2, 0, a / 2, b, "straight");
              else
                  w.Wall(a / 2, -b / 2, a / 2, b / 2, "straight");
+             // A corner window ends at the corner, where the first wall meets the second; the other fillings
+             // keep to the first wall's first half.
+             if (corner)
+                 w.CornerWindow(first, a);
              return variant + Fillings(w, first, a / 2, kLowestWall);
          }},
         {"solid operation", {"box from wall"}, [](ItemWriter& w, const std::string& variant) {
@@ -366,12 +483,7 @@ const std::vector<Kind>& Kinds() {
              return variant;
          }},
         {"column", {"upright", "turned"}, [](ItemWriter& w, const std::string& variant) {
-             json column = {{"type", "column"}, {"layer", kStructureLayer}, {"position", Point(w.X(1), w.Y(1))},
-                            {"height", w.random().Cm(2.5, 4)}, {"coreWidth", w.random().Cm(0.2, 0.6)},
-                            {"coreDepth", w.random().Cm(0.2, 0.6)}, {"material", kConcrete}};
-             if (variant == "turned")
-                 column["angle"] = w.random().Cm(0.1, 1.5);
-             w.Add(column);
+             w.Column(1, 1, variant == "turned");
              return variant;
          }},
         {"beam", {"level", "slanted"}, [](ItemWriter& w, const std::string& variant) {
@@ -435,6 +547,19 @@ const std::vector<Kind>& Kinds() {
                  w.Add(std::move(marker));
              return variant;
          }},
+        {"group", {"flat", "nested"}, [](ItemWriter& w, const std::string& variant) {
+             // Elements tied by the host's grouping elements: a column and a chair in one group, or, nested, the
+             // chair in an outer group that holds the column's group through its link.
+             const std::string column = w.Column(1, 1, w.random().Chance(50));
+             const std::string chair = w.Object("sample chair", 4, 2, w.random().Chance(40));
+             if (variant == "flat") {
+                 w.Group({column, chair});
+             } else {
+                 const std::string outer = w.Group({chair});
+                 w.Group({column}, outer);
+             }
+             return variant;
+         }},
         {"mesh", {"terrain"}, [](ItemWriter& w, const std::string& variant) {
              json mesh = {{"type", "mesh"}, {"skirtHeight", w.random().Cm(0.2, 1)}};
              const double a = w.random().Cm(6, 12), b = w.random().Cm(5, 10);
@@ -478,23 +603,30 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
     }
 
     OracleProject made;
-    json elements = json::array(), solidLinks = json::array();
+    json elements = json::array(), solidLinks = json::array(), groups = json::array(), selection = json::array();
     const int count = random.Int(kMinItems, kMaxItems);
     for (int number = 0; number < count; ++number) {
         const Kind& kind = Kinds()[random.Next() % Kinds().size()];
         const std::string& variant = kind.variants[random.Next() % kind.variants.size()];
         const uint64_t itemSeed = Mix(spec.seed, uint64_t(number));
         json drawn = json::array();
-        json links = json::array();
-        ItemWriter writer(parts, number, stories, itemSeed, drawn, links);
+        json links = json::array(), itemGroups = json::array();
+        ItemWriter writer(parts, number, stories, itemSeed, drawn, links, itemGroups);
         std::string words = kind.make(writer, variant);
         made.items.push_back({number, kind.name, words});
         if (spec.keep && !spec.keep->count(number))
             continue;
-        for (json& element : drawn)
+        // The selection (what the export filter of the selection saves) holds each item whole or not at all.
+        const bool selected = Random(Mix(spec.seed, kSelectionSalt + uint64_t(number))).Chance(50);
+        for (json& element : drawn) {
+            if (selected)
+                selection.push_back(element["guid"]);
             elements.push_back(std::move(element));
+        }
         for (json& link : links)
             solidLinks.push_back(std::move(link));
+        for (json& group : itemGroups)
+            groups.push_back(std::move(group));
     }
     if (spec.orderSeed != 0) {
         Random order(spec.orderSeed);
@@ -511,6 +643,12 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
                     {"elements", elements}};
     if (!solidLinks.empty())
         made.project["solidLinks"] = solidLinks;
+    if (!groups.empty())
+        made.project["groups"] = groups;
+    // The current story (what the export filters of the current story save) and the selection.
+    made.project["currentStory"] = Random(Mix(spec.seed, kSelectionSalt - 1)).Int(0, stories - 1);
+    if (!selection.empty())
+        made.project["selection"] = selection;
     return made;
 }
 

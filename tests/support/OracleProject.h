@@ -1,7 +1,8 @@
 // Host projects made from a seed for the round-trip oracle: a seed picks the stories and a list of items (a wall
 // of some form with its fillings, a junction of walls, a slab with a hole, a roof, a zone of some outline, library
-// parts, ...), each item drawn in a cell of its own from a seed of its own, so that any subset of the items can be
-// made again alike when a failing project is shrunk.
+// parts, groups, ...), each item drawn in a cell of its own from a seed of its own, so that any subset of the items
+// can be made again alike when a failing project is shrunk. The current story and the selection (each item whole or
+// not at all) come from seeds of their own too, for the export filters.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -416,9 +416,13 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             } else {
                 Vec3 minimum, size;
                 if (!contour.GetExtent(&minimum, &size)) return false;
+                // The section keeps its heights from the wall's base (its lowest point), where the host
+                // stands it and the export reads it; the base's level goes into the wall's bottom.
                 geo::CurveEvaluator mirrored = contour;
-                for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k)
+                for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k) {
                     mirrored.Points.Get(k).x = -mirrored.Points.At(k).x;
+                    mirrored.Points.Get(k).y -= minimum.y;
+                }
                 read.polygons.Push(mirrored);
                 params.kind = kWallProfiled;
                 params.baseOffset = minimum.y;
