@@ -4,4 +4,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "foundation/Guid.h"
 
-inline IfcGloballyUniqueId NewIfcGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
+inline IfcGloballyUniqueId NewIfcGlobalId() {
+    char text[kGlobalIdSize];
+    return IfcGloballyUniqueId(NewGlobalIdText(text));
+}

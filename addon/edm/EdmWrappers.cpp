@@ -8,7 +8,9 @@
 #include "foundation/CXString.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -528,7 +530,10 @@ int32_t EdmGetStepId(SdaiInstance instance) {
 }
 
 int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t size) {
-    // The dictionary is opened for the lookup and closed again, so repeated calls hold nothing open.
+    // The dictionary is opened for the lookup and closed again, so repeated calls hold nothing open. An entity's
+    // name is kept once read (entity ids are never reused within the process, and a name never changes): opening
+    // the dictionary cost far more than the lookup, and the export asks for the names of thousands of properties.
+    static std::unordered_map<SdaiEntity, std::string> names;
     SdaiRepository repository = 0;
     SdaiModel dictionary = 0;
     int32_t result = -1;
@@ -538,6 +543,10 @@ int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t 
         SdaiEntity entity = sdaiGetInstanceType(instance);
         if (entity == 0)
             return 0;
+        if (auto known = names.find(entity); known != names.end()) {
+            StrCopyBounded(buffer, known->second.c_str(), size);
+            return 0;
+        }
         repository = sdaiOpenRepositoryBN(kDictionaryRepository);
         if (repository != 0)
             dictionary = sdaiOpenModelBN(repository, kIfcDictionaryModel, sdaiRO);
@@ -546,6 +555,11 @@ int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t 
             sdaiGetAttrBN(entity, "Name", sdaiSTRING, &text);
             if (text) {
                 StrCopyBounded(buffer, text, size);
+                try {
+                    names.emplace(entity, text);
+                } catch (const std::bad_alloc&) {
+                    // Not kept: the next lookup opens the dictionary again.
+                }
                 edmiFree(text);
             } else if (buffer && size > 0) {
                 buffer[0] = 0;

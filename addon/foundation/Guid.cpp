@@ -102,15 +102,20 @@ void NewGuid(GUID& guid) {
     ParseGuid(text, GuidTextForm::Hyphenated, guid); // a malformed text leaves the caller's GUID alone
 }
 
-CXString NewGlobalIdString() {
+const char* NewGlobalIdText(char (&text)[kGlobalIdSize]) {
+    text[0] = 0;
     GUID guid{};
     NewGuid(guid);
     static const GUID kNull{};
-    if (std::memcmp(&guid, &kNull, sizeof guid) == 0)
-        return CXString();
+    if (std::memcmp(&guid, &kNull, sizeof guid) != 0)
+        GuidToGlobalId(guid, text, sizeof text);
+    return text;
+}
+
+CXString NewGlobalIdString() {
     char text[kGlobalIdSize];
-    GuidToGlobalId(guid, text, sizeof text);
-    return CXString(text);
+    NewGlobalIdText(text);
+    return text[0] ? CXString(text) : CXString();
 }
 
 int32_t GuidTextLength(GuidTextForm form) {

@@ -23,6 +23,9 @@ inline constexpr int32_t kHostGuidTextLength = 36; // the host's unbraced text o
 void NewGuid(GUID& guid);
 // A fresh 22-character GlobalId; empty when no GUID could be made.
 CXString NewGlobalIdString();
+// The same written into text with its terminator (the empty text when no GUID could be made), for a caller that
+// hands it straight on: no string is made for it.
+const char* NewGlobalIdText(char (&text)[kGlobalIdSize]);
 
 // The text forms of a GUID: its 32 hexadecimal digits (data1, data2, data3, then the eight bytes of data4, each
 // field most significant digit first) in groups separated by hyphens.

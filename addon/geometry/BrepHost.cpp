@@ -40,6 +40,9 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
     int32_t firstBody = 0, lastBody = 0;
     if (!HostOk(hostrec::Get3DComponentIds(table.GetGuid(i), &firstBody, &lastBody)))
         return false;
+    // Kept from body to body (an element has one body or a few).
+    std::vector<int32_t> vertexMap;
+    std::vector<int32_t> queue;
     for (int32_t b = firstBody; b <= lastBody && b > 0; ++b) {
         int32_t vertexCount = 0, edgeCount = 0, polygonCount = 0, flags = 0;
         double matrix[12];
@@ -52,9 +55,8 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
         Vec3 origin, zAxis, xAxis;
         TranMat34::GetOriginAndAxes(m, origin, zAxis, xAxis);
         LocalTran bodyTran = TranFromPlacement(origin, zAxis, xAxis);
-        std::vector<int32_t> vertexMap(size_t(vertexCount) + 1, -1);
+        vertexMap.assign(size_t(vertexCount) + 1, -1);
         CXBit visited(polygonCount + 1);
-        std::vector<int32_t> queue;
         int32_t taken = 0, lowest = 1;
         while (taken < polygonCount) {
             while (lowest <= polygonCount && visited.Test(lowest))

@@ -144,6 +144,8 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
     auto inside = [&](const Vec3& p) { return std::fabs(p.x) < hw + kGeomEps && std::fabs(p.y) < hh + kGeomEps; };
     PointList best;
     double bestArea = 0;
+    // One list for every hole looked at, emptied for the next (its page stays).
+    PointList hole;
     for (const FaceSpan& f : faces) {
         if (!faceCounts(f))
             continue;
@@ -152,7 +154,7 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
             ++k;
         while (k < f.end) {
             ++k; // past the -1
-            PointList hole;
+            hole.Truncate(0);
             bool fits = true;
             for (; k < f.end && loops.At(k) >= 0; ++k) {
                 Vec3 p = ToLocal(local, vertices.At(loops.At(k)));
@@ -176,10 +178,11 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
     }
     if (std::fabs(sweep) >= kGeomEps)
         return false;
+    std::vector<Vec3> loop;
     for (const FaceSpan& f : faces) {
         if (!faceCounts(f))
             continue;
-        std::vector<Vec3> loop;
+        loop.clear();
         for (int32_t k = f.start; k < f.end && loops.At(k) >= 0; ++k)
             loop.push_back(ToLocal(local, vertices.At(loops.At(k))));
         int32_t count = 0;

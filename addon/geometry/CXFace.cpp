@@ -87,6 +87,16 @@ void CXFace2D::StartHole() {
 bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, const LocalTran* tran) {
     Clear();
     ResetIndexList();
+    // Each list in one block of the size the loop list asks for, rather than grown entry by entry (a dropped
+    // point leaves a spare entry or two).
+    int32_t numbers = 0, marks = 0;
+    for (int32_t k = 0; k < list.GetCount(); ++k)
+        (list.At(k) < 0 ? marks : numbers) += 1;
+    const bool endMarked = list.GetCount() > 0 && list.At(list.GetCount() - 1) < 0;
+    points.ReserveExact(numbers);
+    indexList.ReserveExact(numbers + marks + (endMarked ? 0 : 1));
+    if (marks > 1)
+        holeStarts.ReserveExact(marks - 1);
     std::optional<LocalTran> storage;
     const LocalTran* inverse = tran ? &WithInverse(*tran, storage) : nullptr;
     int32_t loopStart = 0;   // position in indexList of the current loop's first entry

@@ -639,7 +639,8 @@ bool CXFace2DOperations::CollectIntersectionFaces(CXPagedArray<CXFace2D>& result
                        IsPointInsideFace(edge.loopKind == kLoopOuterA ? kLoopOuterB : kLoopOuterA, EdgeStart(e)));
         if (!starts)
             continue;
-        CXFace2D face;
+        CXFace2D& face = walked;
+        face.Clear();
         if (WalkLoop(e, face, next) && face.GetPointCount() >= 3)
             KeepWalkedLoop(face, result);
     }
@@ -691,7 +692,8 @@ bool CXFace2DOperations::CollectDifferenceFaces(CXPagedArray<CXFace2D>& result) 
             starts = IsPointInsideFace(kLoopOuterA, EdgeStart(e));
         if (!starts)
             continue;
-        CXFace2D face;
+        CXFace2D& face = walked;
+        face.Clear();
         if (WalkLoop(e, face, next) && face.GetPointCount() >= 3)
             KeepWalkedLoop(face, result);
     }

@@ -58,6 +58,7 @@ public:
     CXFace2DOperations() {
         faceA.KeepBlocks();
         faceB.KeepBlocks();
+        walked.KeepBlocks();
     }
     CXFace2DOperations(const CXFace2DOperations&) = delete;
     CXFace2DOperations& operator=(const CXFace2DOperations&) = delete;
@@ -128,6 +129,9 @@ private:
 
     std::vector<int32_t> loopFirstEdges;
     std::vector<CXFace2D> pendingHoles;
+    // The loop being walked (CollectIntersectionFaces, CollectDifferenceFaces), kept with its lists' room: a loop
+    // is walked into it and copied where it is kept.
+    CXFace2D walked;
     // Scratch of IsPointInsideFace, reused from call to call.
     mutable std::vector<bool> scratchSeen;
     mutable std::vector<Vec3> scratchLoop;

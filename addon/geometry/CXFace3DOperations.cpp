@@ -34,14 +34,6 @@ bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t face
 
 double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
 
-// The planar result of one operation: a face or a few, so a page holds few (every face of a page is made, with
-// its lists, when the page is).
-class ResultFaces : public CXPagedArray<CXFace2D> {
-public:
-    ResultFaces()
-        : CXPagedArray(kResultFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
-};
-
 } // namespace
 
 CXFace3DOperations::CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& faceB, double minCos,
@@ -133,10 +125,19 @@ bool CXFace3DOperations::Finish(bool planarOk, const CXPagedArray<CXFace2D>& fac
     return true;
 }
 
+CXPagedArray<CXFace2D>& CXFace3DOperations::EmptyResults() {
+    // Faces that came out of an earlier call keep their blocks from here on; a page's faces not reached yet get
+    // theirs when first filled, and keep them from the call after.
+    for (int32_t f = 0; f < results_.GetCount(); ++f)
+        results_.At(f).KeepBlocks();
+    results_.Truncate(0);
+    return results_;
+}
+
 bool CXFace3DOperations::Intersect(CXPagedArray<CXFace3D>& out) {
     if (!ready)
         return !HasFailed();
-    ResultFaces faces;
+    CXPagedArray<CXFace2D>& faces = EmptyResults();
     bool ok = CXFace2DOperations::Intersect(faces);
     return Finish(ok, faces, out);
 }
@@ -144,7 +145,7 @@ bool CXFace3DOperations::Intersect(CXPagedArray<CXFace3D>& out) {
 bool CXFace3DOperations::Subtract(CXPagedArray<CXFace3D>& out) {
     if (!ready)
         return !HasFailed();
-    ResultFaces faces;
+    CXPagedArray<CXFace2D>& faces = EmptyResults();
     bool ok = CXFace2DOperations::Subtract(faces);
     return Finish(ok, faces, out);
 }

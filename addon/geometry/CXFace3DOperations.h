@@ -6,6 +6,7 @@
 #pragma once
 
 #include "geometry/CXFace2DOperations.h"
+#include "geometry/GeoConstants.h"
 
 #include <cstdint>
 
@@ -57,8 +58,15 @@ private:
     void Prepare(const CXFace3D& faceA, const CXFace3D& faceB);
     bool Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out);
 
+    // Empties the planar result for this operation's call, its faces and their lists' blocks kept.
+    CXPagedArray<CXFace2D>& EmptyResults();
+
     // B moved into A's plane, kept with its lists' room for the next pair.
     CXFace3D movedB;
+    // The planar result of the last call: a face or a few, so a page holds few. Its faces keep their lists'
+    // blocks, so that an operation started for pair after pair does not make them again for every pair.
+    CXPagedArray<CXFace2D> results_{kResultFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
+                                    cxpaged::kLevel3FanOut};
 };
 
 } // namespace geo

@@ -86,6 +86,10 @@ public:
         return false;
     }
 
+    // Room for n elements in all: a block that is smaller grows to exactly n (entries kept). What GetAllocated
+    // answers does not change by it. False, the list unchanged, when the block cannot be had.
+    bool ReserveExact(int32_t n) { return n <= capacity_ || Reserve(n, n); }
+
     // A list that keeps its block (a scratch face filled again and again): Clear and a smaller assignment empty
     // it without giving the block back, so that it grows only to the largest face it held. What GetAllocated
     // answers does not change by it. A copy of the list does not inherit it.

@@ -4,6 +4,7 @@
 #include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcObject.h"
+#include "edm/EdmWrappers.h"
 #include "foundation/Guid.h"
 
 #include <cstring>
@@ -150,8 +151,13 @@ void DeleteComplexDeep(const IfcComplexProperty_Hnd& complex) {
     std::vector<IfcProperty_Hnd> doomed;
     std::set<SdaiInstance> seen{complex.GetInstanceId()};
     CollectBelow(complex, doomed, seen, 0);
-    for (IfcProperty_Hnd& property : doomed)
-        property.DeleteInstance();
+    // Each member goes before the complex that lists it, so it is still referred to when it goes: its references
+    // are removed and it goes deeply, as a plain deletion would after being refused (asked directly, without the
+    // refusal and the error raised for it).
+    for (IfcProperty_Hnd& property : doomed) {
+        EdmDeepDeleteInstance(property.GetInstanceId());
+        property.Detach();
+    }
     IfcComplexProperty_Hnd self = complex;
     self.DeleteInstance();
 }

@@ -10,6 +10,7 @@
 #include "psets/PsetIfc.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 
 // Each part of a key is its length and its text, so that no two different sequences of parts read alike.
 void AppendPart(std::string& key, const char* text) {
-    const std::string part = text ? text : "";
+    const std::string_view part = text ? text : "";
     key.append(std::to_string(part.size())).append(":").append(part);
 }
 

@@ -188,7 +188,9 @@ TEST(Guid, NewGuidsAndGlobalIds) {
     HostedAddOn addOn;
     std::set<std::string> seen;
     for (int i = 0; i < 20; ++i) {
-        CXString id = NewGlobalIdString();
+        // Every other one written into a buffer: both makers answer the same form.
+        char buffer[kGlobalIdSize];
+        CXString id = i % 2 == 0 ? NewGlobalIdString() : CXString(NewGlobalIdText(buffer));
         ASSERT_EQ(id.GetLength(), kGlobalIdLength);
         GUID guid{};
         EXPECT_TRUE(GlobalIdToGuid(id.GetText(), guid));
@@ -205,6 +207,8 @@ TEST(Guid, NewGuidsAndGlobalIds) {
     NewGuid(kept);
     EXPECT_EQ(kept.data1, 0x22222222u);
     EXPECT_EQ(NewGlobalIdString().GetLength(), 0);
+    char buffer[kGlobalIdSize] = "not written over";
+    EXPECT_STREQ(NewGlobalIdText(buffer), "");
 }
 
 TEST(Guid, NowSecondsIsNotCutAt2038) {

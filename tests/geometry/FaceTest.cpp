@@ -323,6 +323,49 @@ TEST(FaceLists, AFaceHoldsEachListInOneBlockSizedToIt) {
     }
 }
 
+// A face set from a loop list takes each list's block once, of the size the list asks for: exactly its entries,
+// or one more for a point dropped within the tolerance; set again from a shorter list it reads as a new face.
+TEST(FaceLists, AFaceSetFromALoopListTakesEachBlockOnceAtItsSize) {
+    PointList points;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{9, 0, 0}, Vec3{9, 9, 0}, Vec3{0, 9, 0}, Vec3{3, 3, 0}, Vec3{3, 6, 0},
+                          Vec3{6, 6, 0}, Vec3{6, 3, 0}, Vec3{9, 0.000001, 0}})
+        points.Push(p);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> loops;
+        std::vector<int32_t> entries; // the face's index list
+        int32_t spare;                // entries of the point and index blocks not used (dropped points)
+    };
+    const Case cases[] = {
+        {"a square with two holes", {0, 1, 2, 3, -1, 4, 5, 6, -1, 7, 6, 5, -2},
+         {0, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -2}, 0},
+        {"a point dropped", {0, 1, 8, 2, 3, -2}, {0, 1, 2, 3, -2}, 1},
+        {"without its end mark", {0, 1, 2}, {0, 1, 2, -2}, 0},
+        {"a triangle", {0, 1, 2, -2}, {0, 1, 2, -2}, 0},
+        {"no loops", {}, {-2}, 0},
+    };
+    CXFace2D reused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexList list;
+        for (int32_t entry : c.loops)
+            list.Push(entry);
+        CXFace2D fresh;
+        ASSERT_TRUE(fresh.SetFromIndexList(points, list, nullptr));
+        ASSERT_TRUE(reused.SetFromIndexList(points, list, nullptr));
+        for (const CXFace2D* face : {&fresh, &reused})
+            EXPECT_EQ(Entries(face->indexList), c.entries);
+        EXPECT_EQ(fresh.points.GetCapacity(), fresh.points.GetCount() + c.spare);
+        EXPECT_EQ(fresh.indexList.GetCapacity(), fresh.indexList.GetCount() + c.spare);
+        EXPECT_EQ(fresh.holeStarts.GetCapacity(), fresh.holeStarts.GetCount());
+        EXPECT_EQ(Entries(reused.holeStarts), Entries(fresh.holeStarts));
+        EXPECT_EQ(reused.points.GetAllocated(), fresh.points.GetAllocated());
+        EXPECT_EQ(reused.indexList.GetAllocated(), fresh.indexList.GetAllocated());
+        for (int32_t k = 0; k < fresh.GetPointCount(); ++k)
+            ASSERT_EQ(Distance(reused.points.At(k), fresh.points.At(k)), 0.0);
+    }
+}
+
 // Pushing an entry of the list itself when the block is full moves the block: the entry must be read first.
 TEST(FaceLists, PushingAnEntryOfTheListItselfWhileItGrows) {
     FacePointList points(kFacePointPage);

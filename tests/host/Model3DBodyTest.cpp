@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,77 @@ TEST(Model3DBodyTest, FacesGiveTheirLoopsEdgesInOrderWithAZeroBeforeEachHole) {
         refs += polygon.size();
     EXPECT_EQ(refs, 24u);
     EXPECT_EQ(box.edges.size(), 12u);
+}
+
+// The faces of a prism over contours as the model describes them: the bottom with every contour reversed, the
+// top, then a side for every contour edge, contour by contour.
+std::vector<host::Face3D> PrismFaces(const std::vector<std::vector<host::Vertex3D>>& contours,
+                                     std::vector<host::Vertex3D>& vertices, double z0, double z1) {
+    host::Face3D bottom, top;
+    std::vector<host::Face3D> sides;
+    for (const std::vector<host::Vertex3D>& contour : contours) {
+        const int32_t base = int32_t(vertices.size()), n = int32_t(contour.size());
+        for (const double z : {z0, z1})
+            for (const host::Vertex3D& p : contour)
+                vertices.push_back({p.x, p.y, z});
+        bottom.emplace_back();
+        top.emplace_back();
+        for (int32_t k = 0; k < n; ++k) {
+            bottom.back().push_back(base + n - 1 - k);
+            top.back().push_back(base + n + k);
+            const int32_t a = base + k, b = base + (k + 1) % n;
+            sides.push_back({{a, b, b + n, a + n}});
+        }
+    }
+    std::vector<host::Face3D> faces = {bottom, top};
+    faces.insert(faces.end(), sides.begin(), sides.end());
+    return faces;
+}
+
+void ExpectSameBody(const host::Body3D& body, const host::Body3D& expected) {
+    ASSERT_EQ(body.vertices.size(), expected.vertices.size());
+    for (size_t k = 0; k < body.vertices.size(); ++k) {
+        EXPECT_EQ(body.vertices[k].x, expected.vertices[k].x);
+        EXPECT_EQ(body.vertices[k].y, expected.vertices[k].y);
+        EXPECT_EQ(body.vertices[k].z, expected.vertices[k].z);
+    }
+    ASSERT_EQ(body.edges.size(), expected.edges.size());
+    for (size_t k = 0; k < body.edges.size(); ++k) {
+        const host::Edge3D &e = body.edges[k], &x = expected.edges[k];
+        EXPECT_EQ(std::vector<int32_t>({e.v1, e.v2, e.left, e.right}), std::vector<int32_t>({x.v1, x.v2, x.left, x.right}))
+            << "edge " << k + 1;
+    }
+    EXPECT_EQ(AllRefs(body.polygons), AllRefs(expected.polygons));
+}
+
+// A prism, with holes or without, is the body its faces make: vertices, edges with their polygons on each side,
+// and every polygon's edge numbers the same.
+TEST(Model3DBodyTest, PrismsAreTheBodiesOfTheirFaces) {
+    std::vector<host::Vertex3D> hole = Square(1, 1, 2);
+    std::reverse(hole.begin(), hole.end());
+    std::vector<host::Vertex3D> secondHole = Square(5, 1, 1);
+    std::reverse(secondHole.begin(), secondHole.end());
+    struct Case {
+        const char* name;
+        std::vector<std::vector<host::Vertex3D>> contours;
+    };
+    const Case cases[] = {
+        {"a triangle", {{{0, 0, 0}, {3, 0, 0}, {0, 2, 0}}}},
+        {"a square", {Square(0, 0, 4)}},
+        {"an L", {{{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}}},
+        {"a square with a hole", {Square(0, 0, 4), hole}},
+        {"two holes", {Square(0, 0, 8), hole, secondHole}},
+        {"no contour", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<host::Vertex3D> vertices;
+        const std::vector<host::Face3D> faces = PrismFaces(c.contours, vertices, -0.5, 2.5);
+        const host::Body3D expected = host::BodyFromFaces(vertices, faces);
+        ExpectSameBody(host::PrismWithHoles(c.contours, -0.5, 2.5), expected);
+        if (c.contours.size() == 1)
+            ExpectSameBody(host::Prism(c.contours[0], -0.5, 2.5), expected);
+    }
 }
 
 TEST(Model3DBodyTest, APolygonChangedOrTakenOutLeavesTheOthersAsTheyWere) {

@@ -12,6 +12,7 @@
 #include "foundation/CXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ElemTable.h"
 
 #include <cstring>
@@ -92,8 +93,14 @@ Vec3 UnitOf(const Vec3& v) {
 }
 
 // Two texts equal without regard to letter case; an unset attribute never matches.
+// Letter case aside, compared in place (the contexts are looked up for every representation made).
 bool LabelMatches(const IfcLabel& label, const char* text) {
-    return label.IsSet() == kIfcTrue && CXString(label.GetText()).IsEqual(text);
+    if (label.IsSet() != kIfcTrue || !text)
+        return false;
+    const char* held = label.GetText();
+    if (!held)
+        held = "";
+    return std::strlen(held) == std::strlen(text) && HostCompareTexts(held, text, false) == 0;
 }
 
 Vec3 ReadPoint(const IfcCartesianPoint_Hnd& point) {

@@ -65,19 +65,20 @@ IfcRelSpaceBoundary_Hnd CreateRelSpaceBoundary(CXIfcExporter& context, const Ifc
     if (!space.IsValid())
         return IfcRelSpaceBoundary_Hnd();
     const bool physical = element.IsValid() && !IsIfcVirtualElement(element);
-    const CXString globalId = NewGlobalIdString();
+    char globalId[kGlobalIdSize];
     return CreateIfcRelSpaceBoundary(
-        context.Factory(), IfcGloballyUniqueId(globalId.IsEmpty() ? "" : globalId.GetText()),
+        context.Factory(), IfcGloballyUniqueId(NewGlobalIdText(globalId)),
         context.GetOwnerHistory(), IfcLabel(kBoundaryName), IfcText(), space, element, geometry,
         EnumValue<IfcPhysicalOrVirtualEnum>(physical ? "PHYSICAL" : "VIRTUAL"),
         EnumValue<IfcInternalOrExternalEnum>(internal ? "INTERNAL" : "EXTERNAL"));
 }
 
 IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement) {
-    const CXString globalId = NewGlobalIdString();
+    char globalId[kGlobalIdSize];
+    NewGlobalIdText(globalId);
     IfcLocalPlacement_Hnd local = context.CreateElementPlacement(IfcAnyHandle(), placement, ExportLengthScale());
     return CreateIfcVirtualElement(context.Factory(),
-                                   IfcGloballyUniqueId(globalId.IsEmpty() ? "" : globalId.GetText()),
+                                   IfcGloballyUniqueId(globalId),
                                    context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), local,
                                    IfcProductRepresentation_Hnd(), IfcIdentifier());
 }

@@ -9,26 +9,50 @@ namespace spacebound {
 CXFaceList& CXFaceList::operator=(const CXFaceList& other) {
     if (this == &other)
         return *this;
-    faces_.clear();
-    faces_.reserve(other.faces_.size());
-    for (const auto& face : other.faces_)
-        faces_.push_back(std::make_unique<geo::CXFace3D>(*face));
+    Clear();
+    Reserve(other.GetCount());
+    for (const geo::CXFace3D* face : other.faces_)
+        Append() = *face;
     return *this;
 }
 
+void CXFaceList::Reserve(int32_t n) {
+    room_ = nullptr;
+    roomLeft_ = 0;
+    if (n <= 0)
+        return;
+    faces_.reserve(faces_.size() + static_cast<size_t>(n));
+    blocks_.push_back(std::make_unique<geo::CXFace3D[]>(static_cast<size_t>(n)));
+    room_ = blocks_.back().get();
+    roomLeft_ = n;
+}
+
 geo::CXFace3D& CXFaceList::Append() {
-    faces_.push_back(std::make_unique<geo::CXFace3D>());
-    return *faces_.back();
+    geo::CXFace3D* face = nullptr;
+    if (roomLeft_ > 0) {
+        face = room_++;
+        --roomLeft_;
+    } else {
+        blocks_.push_back(std::make_unique<geo::CXFace3D[]>(1));
+        face = blocks_.back().get();
+    }
+    faces_.push_back(face);
+    return *face;
 }
 
 geo::CXFace3D& CXFaceList::Push(const geo::CXFace3D& face) {
-    faces_.push_back(std::make_unique<geo::CXFace3D>(face));
-    return *faces_.back();
+    geo::CXFace3D& added = Append();
+    added = face;
+    return added;
 }
 
 void CXFaceList::Clear() {
     faces_.clear();
     faces_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    room_ = nullptr;
+    roomLeft_ = 0;
 }
 
 CXSpaceRelGeom::CXSpaceRelGeom() : CXSpaceRelGeom(kDefaultAngle, kDefaultDistance, kDefaultDistance) {}
@@ -118,6 +142,7 @@ bool CXSpaceRelGeom::BuildFaces() {
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
     geo::IndexList loopList;
+    faces.Reserve(count);
     // Each made in its place in the list: a face is not built and then copied.
     for (int32_t i = 0; i < count; ++i)
         BuildFace(i, faces.Append(), loopList);

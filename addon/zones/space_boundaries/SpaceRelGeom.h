@@ -19,9 +19,10 @@
 
 namespace spacebound {
 
-// A geometry's list of faces: each face has its own block, so that a face's address stays valid while faces are
-// appended, and the list holds only the faces it has (a paged list would hold a page of faces, and its spare
-// elements, for every zone and element of the table).
+// A geometry's list of faces: a face never moves, so that its address stays valid while faces are appended, and
+// the list holds only the faces it has (a paged list would hold a page of faces, and its spare elements, for every
+// zone and element of the table). The faces a list is built with are made together in one block (Reserve); a
+// face appended beyond them takes a block of its own.
 class CXFaceList {
 public:
     CXFaceList() = default;
@@ -35,10 +36,16 @@ public:
     // Appends an empty face, or a copy of face, and answers it.
     geo::CXFace3D& Append();
     geo::CXFace3D& Push(const geo::CXFace3D& face);
+    // Makes the next n faces appended in one block (the room left by an earlier call is given up unused).
+    void Reserve(int32_t n);
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<geo::CXFace3D>> faces_;
+    std::vector<geo::CXFace3D*> faces_;
+    // The blocks the faces live in, and the faces of the last Reserve not appended yet.
+    std::vector<std::unique_ptr<geo::CXFace3D[]>> blocks_;
+    geo::CXFace3D* room_ = nullptr;
+    int32_t roomLeft_ = 0;
 };
 
 // The pieces one face operation cuts a face into: one or a few, so a page holds few (every face of a page is made,

@@ -605,10 +605,6 @@ std::shared_ptr<const ComponentBody3D> MakeComponentBody(std::shared_ptr<const M
     auto c = std::make_shared<ComponentBody3D>();
     c->model = std::move(model);
     c->body = &body;
-    for (std::span<const int32_t> polygon : body.polygons) {
-        c->firstEdge.push_back(int32_t(c->edgeIndex.size()) + 1);
-        c->edgeIndex.insert(c->edgeIndex.end(), polygon.begin(), polygon.end());
-    }
     return c;
 }
 
@@ -650,7 +646,7 @@ HostResult CountComponents(Host& host, int32_t kind, int32_t& count) {
         count = current ? int32_t(current->body->polygons.size()) : 0;
         return kOk;
     case k3DCompEdgeIndex:
-        count = current ? int32_t(current->edgeIndex.size()) : 0;
+        count = current ? int32_t(current->EdgeIndices().size()) : 0;
         return kOk;
     case k3DCompEdge:
         count = current ? int32_t(current->body->edges.size()) : 0;
@@ -687,16 +683,16 @@ HostResult FillComponent(Host& host, Host3DComponent& c) {
     case k3DCompPolygon: {
         if (!InRange(i, b.polygons.size()))
             return kErrBadIndex;
-        int32_t first = current->firstEdge[size_t(i - 1)];
+        int32_t first = current->FirstEdge(size_t(i - 1));
         c.polygon.firstEdge = first;
         c.polygon.lastEdge = first + int32_t(b.polygons[size_t(i - 1)].size()) - 1;
         c.polygon.material = 0;
         return kOk;
     }
     case k3DCompEdgeIndex:
-        if (!InRange(i, current->edgeIndex.size()))
+        if (!InRange(i, current->EdgeIndices().size()))
             return kErrBadIndex;
-        c.edgeIndex.edge = current->edgeIndex[size_t(i - 1)];
+        c.edgeIndex.edge = current->EdgeIndices()[size_t(i - 1)];
         return kOk;
     case k3DCompEdge: {
         if (!InRange(i, b.edges.size()))
@@ -795,32 +791,60 @@ void PolygonList::erase(size_t i) {
         ends_[k] -= uint32_t(count);
 }
 
-Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
+namespace {
+
+// Faces laid flat: every loop's vertex numbers one after the other, where each loop ends, and where each face's
+// loops end (its outer loop first). The prisms of the model (a body for almost every element) are built in this
+// form, one list each, rather than a list for every loop of every face.
+struct FlatFaces {
+    std::vector<int32_t> vertexNumbers;
+    std::vector<uint32_t> loopEnds; // into vertexNumbers
+    std::vector<uint32_t> faceEnds; // into loopEnds
+
+    void reserve(size_t faces, size_t loops, size_t numbers) {
+        faceEnds.reserve(faces);
+        loopEnds.reserve(loops);
+        vertexNumbers.reserve(numbers);
+    }
+    void EndLoop() { loopEnds.push_back(uint32_t(vertexNumbers.size())); }
+    void EndFace() { faceEnds.push_back(uint32_t(loopEnds.size())); }
+    size_t LoopBegin(size_t l) const { return l == 0 ? 0 : loopEnds[l - 1]; }
+    size_t FaceBegin(size_t f) const { return f == 0 ? 0 : faceEnds[f - 1]; }
+};
+
+// Edges shared by two faces are one edge: numbered as first met, the left polygon the one that met it first.
+Body3D BodyFromFlatFaces(std::vector<Vertex3D> vertices, const FlatFaces& faces) {
     Body3D body;
-    body.vertices = vertices;
-    size_t corners = 0;
-    size_t refCount = 0; // each loop's edges, and a 0 before each hole
-    for (const Face3D& face : faces) {
-        for (const std::vector<int32_t>& loop : face) {
-            corners += loop.size() + 1;
-            refCount += loop.size() + 1;
+    body.vertices = std::move(vertices);
+    const size_t loopCount = faces.loopEnds.size();
+    size_t corners = faces.vertexNumbers.size() + loopCount;
+    // Each loop's edges, and a 0 before each hole.
+    size_t refCount = faces.vertexNumbers.size() + loopCount;
+    size_t longestFace = 0;
+    for (size_t f = 0; f < faces.faceEnds.size(); ++f) {
+        const size_t loopsBegin = faces.FaceBegin(f), loopsEnd = faces.faceEnds[f];
+        if (loopsEnd > loopsBegin) {
+            refCount -= 1;
+            longestFace = std::max(longestFace, faces.loopEnds[loopsEnd - 1] - faces.LoopBegin(loopsBegin) +
+                                                    (loopsEnd - loopsBegin));
         }
-        refCount -= face.empty() ? 0 : 1;
     }
     // (v1, v2) as first met -> edge number.
     EdgeTable edgeOf(corners);
     body.edges.reserve(corners);
-    body.polygons.reserve(faces.size(), refCount);
+    body.polygons.reserve(faces.faceEnds.size(), refCount);
     std::vector<int32_t> refs;
-    for (const Face3D& face : faces) {
+    refs.reserve(longestFace);
+    for (size_t f = 0; f < faces.faceEnds.size(); ++f) {
         int32_t polygon = int32_t(body.polygons.size()) + 1;
         refs.clear();
-        for (size_t l = 0; l < face.size(); ++l) {
-            const std::vector<int32_t>& loop = face[l];
-            if (l > 0)
+        for (size_t l = faces.FaceBegin(f); l < faces.faceEnds[f]; ++l) {
+            const int32_t* loop = faces.vertexNumbers.data() + faces.LoopBegin(l);
+            const size_t n = faces.loopEnds[l] - faces.LoopBegin(l);
+            if (l > faces.FaceBegin(f))
                 refs.push_back(0);
-            for (size_t k = 0; k < loop.size(); ++k) {
-                int32_t a = loop[k] + 1, b = loop[(k + 1) % loop.size()] + 1;
+            for (size_t k = 0; k < n; ++k) {
+                int32_t a = loop[k] + 1, b = loop[(k + 1) % n] + 1;
                 if (const int32_t backward = edgeOf.Find(b, a)) {
                     body.edges[size_t(backward - 1)].right = polygon;
                     refs.push_back(-backward);
@@ -841,51 +865,98 @@ Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Fa
     return body;
 }
 
+} // namespace
+
+Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
+    FlatFaces flat;
+    size_t loops = 0, numbers = 0;
+    for (const Face3D& face : faces) {
+        loops += face.size();
+        for (const std::vector<int32_t>& loop : face)
+            numbers += loop.size();
+    }
+    flat.reserve(faces.size(), loops, numbers);
+    for (const Face3D& face : faces) {
+        for (const std::vector<int32_t>& loop : face) {
+            flat.vertexNumbers.insert(flat.vertexNumbers.end(), loop.begin(), loop.end());
+            flat.EndLoop();
+        }
+        flat.EndFace();
+    }
+    return BodyFromFlatFaces(vertices, flat);
+}
+
 Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1) {
-    size_t n = outline.size();
+    const size_t n = outline.size();
     std::vector<Vertex3D> vertices;
+    vertices.reserve(2 * n);
     for (const Vertex3D& p : outline)
         vertices.push_back(Vertex3D{p.x, p.y, z0});
     for (const Vertex3D& p : outline)
         vertices.push_back(Vertex3D{p.x, p.y, z1});
-    std::vector<Face3D> faces;
-    std::vector<int32_t> bottom, top;
-    for (size_t k = 0; k < n; ++k) {
-        bottom.push_back(int32_t(n - 1 - k));
-        top.push_back(int32_t(n + k));
-    }
-    faces.push_back({bottom});
-    faces.push_back({top});
+    FlatFaces faces;
+    faces.reserve(n + 2, n + 2, 6 * n);
+    // The bottom, the top, then a side for every outline edge.
+    for (size_t k = 0; k < n; ++k)
+        faces.vertexNumbers.push_back(int32_t(n - 1 - k));
+    faces.EndLoop();
+    faces.EndFace();
+    for (size_t k = 0; k < n; ++k)
+        faces.vertexNumbers.push_back(int32_t(n + k));
+    faces.EndLoop();
+    faces.EndFace();
     for (size_t k = 0; k < n; ++k) {
         int32_t a = int32_t(k), b = int32_t((k + 1) % n);
-        faces.push_back({{a, b, b + int32_t(n), a + int32_t(n)}});
+        faces.vertexNumbers.insert(faces.vertexNumbers.end(), {a, b, b + int32_t(n), a + int32_t(n)});
+        faces.EndLoop();
+        faces.EndFace();
     }
-    return BodyFromFaces(vertices, faces);
+    return BodyFromFlatFaces(std::move(vertices), faces);
 }
 
 Body3D PrismWithHoles(const std::vector<std::vector<Vertex3D>>& contours, double z0, double z1) {
+    size_t corners = 0;
+    for (const std::vector<Vertex3D>& contour : contours)
+        corners += contour.size();
     std::vector<Vertex3D> vertices;
-    std::vector<std::vector<int32_t>> bottomLoops, topLoops;
-    std::vector<Face3D> sides;
+    vertices.reserve(2 * corners);
+    // Every contour's bottom and top vertices, contour after contour.
+    std::vector<int32_t> bases;
+    bases.reserve(contours.size());
     for (const std::vector<Vertex3D>& contour : contours) {
-        int32_t base = int32_t(vertices.size()), n = int32_t(contour.size());
+        bases.push_back(int32_t(vertices.size()));
         for (const Vertex3D& p : contour)
             vertices.push_back(Vertex3D{p.x, p.y, z0});
         for (const Vertex3D& p : contour)
             vertices.push_back(Vertex3D{p.x, p.y, z1});
-        std::vector<int32_t> bottom, top;
-        for (int32_t k = 0; k < n; ++k) {
-            bottom.push_back(base + n - 1 - k);
-            top.push_back(base + n + k);
-            int32_t a = base + k, b = base + (k + 1) % n;
-            sides.push_back({{a, b, b + n, a + n}});
-        }
-        bottomLoops.push_back(std::move(bottom));
-        topLoops.push_back(std::move(top));
     }
-    std::vector<Face3D> faces{bottomLoops, topLoops};
-    faces.insert(faces.end(), sides.begin(), sides.end());
-    return BodyFromFaces(vertices, faces);
+    FlatFaces faces;
+    faces.reserve(corners + 2, corners + 2 * contours.size(), 6 * corners);
+    // The bottom with every contour as a loop, the top likewise, then the sides contour by contour.
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const int32_t base = bases[c], n = int32_t(contours[c].size());
+        for (int32_t k = 0; k < n; ++k)
+            faces.vertexNumbers.push_back(base + n - 1 - k);
+        faces.EndLoop();
+    }
+    faces.EndFace();
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const int32_t base = bases[c], n = int32_t(contours[c].size());
+        for (int32_t k = 0; k < n; ++k)
+            faces.vertexNumbers.push_back(base + n + k);
+        faces.EndLoop();
+    }
+    faces.EndFace();
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const int32_t base = bases[c], n = int32_t(contours[c].size());
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t a = base + k, b = base + (k + 1) % n;
+            faces.vertexNumbers.insert(faces.vertexNumbers.end(), {a, b, b + n, a + n});
+            faces.EndLoop();
+            faces.EndFace();
+        }
+    }
+    return BodyFromFlatFaces(std::move(vertices), faces);
 }
 
 int ArcSegments(double sweep) {

@@ -1239,7 +1239,7 @@ void Model::CompactExtent(Extent& e) {
     const size_t lists = e.lists.size();
     size_t listsKept = 0;
     for (size_t i = 0; i < positions.size(); ++i)
-        if (positions[i]) {
+        if (!(positions[i] & ExtentMembers::kHole)) {
             if (i < lists) {
                 e.lists[w] = e.lists[i];
                 listsKept = w + 1;
@@ -1711,7 +1711,8 @@ void Model::DeleteScratch(AggrRef* scratch) {
 // ---- Deletion -----------------------------------------------------------------------------------------
 
 // An instance's place in its extent: the extent lists its instances in creation order, as the model does, so
-// their model positions ascend; deleted ones are holes (null), stepped over.
+// their model positions ascend; deleted ones are holes that keep their position (ExtentMembers::kHole), so the
+// order holds over them too.
 size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
     const BigVector<uint32_t>& m = e.members.Positions();
     const uint32_t key = inst.modelPos + 1;
@@ -1734,23 +1735,11 @@ size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
         const uint32_t* found = std::lower_bound(m.data() + lo, m.data() + hi, key);
         return found != m.data() + hi && *found == key ? size_t(found - m.data()) : m.size();
     }
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        size_t p = mid;
-        while (p < hi && !m[p])
-            ++p;
-        if (p == hi) { // holes from mid on: the instance lies before them
-            hi = mid;
-            continue;
-        }
-        if (m[p] == key)
-            return p;
-        if (m[p] < key)
-            lo = p + 1;
-        else
-            hi = mid;
-    }
-    return m.size(); // not in the extent
+    // A hole compares by the position it keeps; the instance's own entry is the one without the mark.
+    const uint32_t* found = std::lower_bound(m.data(), m.data() + hi, key, [](uint32_t entry, uint32_t wanted) {
+        return (entry & ~ExtentMembers::kHole) < wanted;
+    });
+    return found != m.data() + hi && *found == key ? size_t(found - m.data()) : m.size();
 }
 
 void Model::Destroy(Instance& inst) {

@@ -221,16 +221,22 @@ struct alignas(8) Aggregate {
 static_assert(sizeof(Aggregate) == 16);
 
 // The instances of an extent as positions in their model's instance list (4 bytes each instead of an address):
-// position + 1, 0 where a deleted instance was. Both lists are in creation order, so the positions ascend.
+// position + 1, with kHole set where a deleted instance was. Both lists are in creation order, so the positions
+// ascend, holes included: a hole keeps its instance's position, so that a place is found by halving however many
+// holes lie in a row.
 class ExtentMembers {
 public:
+    static constexpr uint32_t kHole = 0x80000000u;
+
     explicit ExtentMembers(const BigVector<Instance*>& all) : all_(&all) {}
     size_t size() const { return positions_.size(); }
-    Instance* operator[](size_t i) const { return positions_[i] ? (*all_)[positions_[i] - 1] : nullptr; }
+    Instance* operator[](size_t i) const {
+        return positions_[i] & kHole ? nullptr : (*all_)[positions_[i] - 1];
+    }
     void push_back(const Instance& inst) { positions_.push_back(inst.modelPos + 1); }
     void reserve(size_t n) { positions_.reserve(n); }
-    void Clear(size_t i) { positions_[i] = 0; }
-    // The positions themselves (+ 1; 0 for a hole).
+    void Clear(size_t i) { positions_[i] |= kHole; }
+    // The positions themselves (+ 1; with kHole for a hole).
     BigVector<uint32_t>& Positions() { return positions_; }
     const BigVector<uint32_t>& Positions() const { return positions_; }
 

@@ -35,6 +35,9 @@ public:
         refs_.insert(refs_.end(), refs.begin(), refs.end());
         ends_.push_back(uint32_t(refs_.size()));
     }
+    // Every polygon's edge numbers laid end to end, polygon after polygon, and where polygon i's begin there.
+    std::span<const int32_t> AllRefs() const { return {refs_.data(), refs_.size()}; }
+    size_t RefsBegin(size_t i) const { return Begin(i); }
     // Removes polygon i (from 0); those after it move up by one.
     void erase(size_t i);
     void reserve(size_t polygons, size_t refs) {
@@ -113,11 +116,14 @@ std::vector<Element3D> BuildModel3D(const Project& project);
 struct Model3DCache; // Model3DServices.cpp
 struct ComponentBody3D {
     // The model the body belongs to, kept as long as the body is the current one (a model built again meanwhile
-    // leaves it be), and the body in it: read where it is, not copied for each body request.
+    // leaves it be), and the body in it: read where it is, not copied for each body request. The body's polygon
+    // list already lays the references end to end, so the edge indices are its references as they lie.
     std::shared_ptr<const Model3DCache> model;
     const Body3D* body = nullptr;
-    std::vector<int32_t> edgeIndex;   // all polygons' signed edge references, in polygon order
-    std::vector<int32_t> firstEdge;   // per polygon, its first position in edgeIndex (from 1)
+    // All polygons' signed edge references, in polygon order.
+    std::span<const int32_t> EdgeIndices() const { return body->polygons.AllRefs(); }
+    // Polygon p's (from 0) first position among the edge indices (from 1).
+    int32_t FirstEdge(size_t p) const { return int32_t(body->polygons.RefsBegin(p)) + 1; }
 };
 
 // Test control: elements added to every model built from now on (an empty list ends it).
