@@ -125,10 +125,6 @@ OPEN_FAULTS = [
      "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
                            for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
-    {"name": "window-without-body-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
-     o["fillings as brep"] == "off" and ("door" in words or "window" in words),
-     "why": "a door or window written without a body in a curved wall comes back facing the other way",
-     "types": {}, "skip": {(e, "axes") for e in ("IFCDOOR", "IFCWINDOW")}},
     {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
      "why": "a polygonal wall comes back with another net footprint area and volume",
      "types": {}, "skip": {("IFCWALL", "quantity")}},
