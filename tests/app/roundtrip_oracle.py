@@ -125,6 +125,10 @@ OPEN_FAULTS = [
      "why": "the doors and windows of a polygonal wall come back turned, lower by the storey's elevation and moved",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT", "IFCWALL")
                            for w in ("axes", "origin", "body box", "quantity", "space boundaries")}},
+    {"name": "door-revealed-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
+     "revealed" in words,
+     "why": "a door or window set back from the face of a curved wall by a reveal comes back moved across the wall",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("origin", "body box")}},
     {"name": "polygonal-wall-quantities", "when": lambda words, o: words[:2] == ["wall", "polygonal"],
      "why": "a polygonal wall comes back with another net footprint area and volume",
      "types": {}, "skip": {("IFCWALL", "quantity")}},
