@@ -335,7 +335,7 @@ TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelBecomesAZone) {
                                        "; no zone outline can be made of it: it covers no area in plan.\n"),
                       1u)
                 << log;
-            EXPECT_EQ(CountOf(log, "\t \\+1 - IfcSpace \\(failed: no zone outline can be made of its body: it covers "
+            EXPECT_EQ(CountOf(log, "\t +1 - IfcSpace \\(failed: no zone outline can be made of its body: it covers "
                                    "no area in plan\\)\n"),
                       1u)
                 << log;
