@@ -32,6 +32,11 @@ inline constexpr int32_t kLoopBody = -3;  // follows the last face of a body
 
 inline constexpr int32_t kMaxOutlineVertices = 200; // top outlines are built for breps of at most this many vertices
 
+// Plan outlines of a body (a space's faces): points within this of one another in plan are one, vertices within
+// this of a level lie on it (metres); no outline is traced of more than this many face vertices.
+inline constexpr double kPlanOutlineTolerance = 1e-5;
+inline constexpr int32_t kMaxPlanOutlineVertices = 20000;
+
 // Side-area tests of a wall: the cosine tolerance of the point variant.
 inline constexpr double kSideAreaPointEps = 0.001;
 

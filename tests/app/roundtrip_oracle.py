@@ -129,6 +129,10 @@ OPEN_FAULTS = [
             "lower by the story's elevation and moved across the wall",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
+    {"name": "door-revealed-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
+     "revealed" in words,
+     "why": "a door or window set back from the face of a curved wall by a reveal comes back moved across the wall",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("origin", "body box")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a

@@ -280,14 +280,15 @@ TEST_F(RealFileFormsThroughAppTest, StepImportReportLinesEachEndTheirLine) {
     EXPECT_EQ(lines, expected) << ReadText(out);
 }
 
-// A space whose body is a surface model makes no zone, and the report says so with the space and what its body
-// is, in the error lines and in the import's verdict; the spaces beside it come in.
-TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelIsReportedWithItsKind) {
+// A space whose body is a surface model becomes a zone of the model's plan outline and height, whichever model
+// holds the faces; a model of upright faces only covers nothing in plan: it makes no zone, and the report says so
+// with the space, what its body is and why, in the error lines and in the import's verdict.
+TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelBecomesAZone) {
     const std::string original = ReadText(kFixtures / "clipped-space.ifc");
     const std::string body = "#59=IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#58));";
     const size_t at = original.find(body);
     ASSERT_NE(at, std::string::npos);
-    // The plain space's box, 2 x 2 x 3, as six faces.
+    // The plain space's box, 2 x 2 x 3, as six faces; the sides alone are the first four after the bottom and top.
     const std::string faces =
         "#100=IFCCARTESIANPOINT((0.,0.,0.));\n#101=IFCCARTESIANPOINT((2.,0.,0.));\n"
         "#102=IFCCARTESIANPOINT((2.,2.,0.));\n#103=IFCCARTESIANPOINT((0.,2.,0.));\n"
@@ -303,35 +304,54 @@ TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelIsReportedWithItsKind) {
     struct Case {
         const char* model; // the item, #140, over the faces
         const char* entity;
+        bool zone; // whether the space becomes a zone
     };
     const Case cases[] = {
         {"#139=IFCCONNECTEDFACESET((#130,#131,#132,#133,#134,#135));\n#140=IFCFACEBASEDSURFACEMODEL((#139));\n",
-         "IfcFaceBasedSurfaceModel"},
+         "IfcFaceBasedSurfaceModel", true},
         {"#139=IFCOPENSHELL((#130,#131,#132,#133,#134,#135));\n#140=IFCSHELLBASEDSURFACEMODEL((#139));\n",
-         "IfcShellBasedSurfaceModel"},
+         "IfcShellBasedSurfaceModel", true},
+        {"#139=IFCOPENSHELL((#132,#133,#134,#135));\n#140=IFCSHELLBASEDSURFACEMODEL((#139));\n",
+         "IfcShellBasedSurfaceModel", false},
     };
+    int index = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entity);
+        SCOPED_TRACE(std::string(c.entity) + (c.zone ? "" : " of upright faces"));
         std::string text = original;
         text.replace(at, body.size(),
                      faces + c.model + "#59=IFCSHAPEREPRESENTATION(#15,'Body','SurfaceModel',(#140));");
-        const std::string stem = std::string("surface-") + c.entity;
+        const std::string stem = "surface-" + std::to_string(index++);
         const fs::path file = folder_ / (stem + ".ifc");
         std::ofstream(file, std::ios::binary) << text;
         ASSERT_TRUE(test_support::PassesIfcChecker(file));
         ASSERT_EQ(Import(file, stem), 0) << ReadText(Path(stem + ".log"));
         const std::string log = ReadText(Path(stem + ".log"));
-        EXPECT_EQ(CountOf(log, std::string("\nError:   The body of the space #61 is ") + c.entity +
-                                   " \\(representation type SurfaceModel\\), not an extrusion; no zone is made of it.\n"),
-                  1u)
-            << log;
-        EXPECT_EQ(CountOf(log, std::string("\t +1 - IfcSpace \\(failed: its body is no extrusion: ") + c.entity + "\\)\n"),
-                  1u)
-            << log;
         host::Project project;
         std::string error;
         ASSERT_TRUE(host::LoadProject(Path(stem + ".json"), project, error)) << error;
-        EXPECT_EQ(OfType(project, hostkit::kElemZone).size(), 2u) << log;
+        const host::ElementList& zones = OfType(project, hostkit::kElemZone);
+        if (!c.zone) {
+            EXPECT_EQ(CountOf(log, std::string("\nError:   The body of the space #61 is ") + c.entity +
+                                       "; no zone outline can be made of it: it covers no area in plan.\n"),
+                      1u)
+                << log;
+            EXPECT_EQ(CountOf(log, "\t +1 - IfcSpace \\(failed: no zone outline can be made of its body: it covers "
+                                   "no area in plan\\)\n"),
+                      1u)
+                << log;
+            EXPECT_EQ(zones.size(), 2u) << log;
+            continue;
+        }
+        EXPECT_EQ(CountOf(log, "The body of the space #61"), 0u) << log;
+        ASSERT_EQ(zones.size(), 3u) << log;
+        const host::Element* plain = nullptr;
+        for (const host::Element& zone : zones)
+            if (std::string(zone.RecordCopy().zone.number) == "A2")
+                plain = &zone;
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(SameCorners(Corners(*plain), {{6, 2}, {8, 2}, {8, 4}, {6, 4}}));
+        EXPECT_NEAR(plain->RecordCopy().zone.height, 3, kSame);
+        EXPECT_NEAR(plain->RecordCopy().zone.bottom, 0, kSame);
     }
 }
 
@@ -484,6 +504,63 @@ TEST_F(WrappedNumbersThroughAppTest, EachWrapperFormReadsAndABadNumberFailsItsWa
         ASSERT_NE(east, nullptr) << report;
         EXPECT_TRUE(Near(east->RecordCopy().wall.end, {5.9, 4})) << Text(east->RecordCopy().wall.end);
         EXPECT_EQ(CountOf(report, "\nError"), 0u) << report;
+    }
+}
+
+// tests/fixtures/import/faceted-spaces.ifc: an L-shaped room whose body is a faceted brep, placed turned a quarter,
+// and a box whose body is a face-based surface model, its floor above the storey. Each becomes a zone of its plan
+// outline where the space stands, from its lowest to its highest level; exported again, each is a space whose body
+// fills the same box. The shell of upright faces beside them makes no zone and is reported.
+TEST_F(RealFileFormsThroughAppTest, SpacesOfFacesBecomeZonesAndGoOutAgain) {
+    const fs::path fixture = kFixtures / "faceted-spaces.ifc";
+    ASSERT_TRUE(test_support::PassesIfcChecker(fixture));
+    ASSERT_EQ(Import(fixture, "faceted"), 0) << ReadText(Path("faceted.log"));
+    const std::string log = ReadText(Path("faceted.log"));
+    EXPECT_EQ(CountOf(log, "\nError:   The body of the space #261 is IfcShellBasedSurfaceModel; no zone outline can be "
+                           "made of it: it covers no area in plan.\n"),
+              1u)
+        << log;
+    EXPECT_EQ(CountOf(log, "\nError"), 1u) << log;
+
+    struct Room {
+        const char* number;
+        std::vector<Point> corners;
+        double bottom, height;
+        double box[6]; // the exported body's box in the world (millimetres)
+    };
+    const Room rooms[] = {
+        {"B1", {{1, 1}, {1, 5}, {-1, 5}, {-1, 3}, {-3, 3}, {-3, 1}}, 0, 2.8, {-3000, 1000, 0, 1000, 5000, 2800}},
+        {"B2", {{8, 1}, {11, 1}, {11, 3}, {8, 3}}, 0.2, 2.5, {8000, 1000, 200, 11000, 3000, 2700}},
+    };
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(Path("faceted.json"), project, error)) << error;
+    const host::ElementList& zones = OfType(project, hostkit::kElemZone);
+    EXPECT_EQ(zones.size(), 2u);
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.number);
+        const host::Element* zone = nullptr;
+        for (const host::Element& e : zones)
+            if (std::string(e.RecordCopy().zone.number) == room.number)
+                zone = &e;
+        ASSERT_NE(zone, nullptr);
+        EXPECT_TRUE(SameCorners(Corners(*zone), room.corners));
+        EXPECT_NEAR(zone->RecordCopy().zone.bottom, room.bottom, kSame);
+        EXPECT_NEAR(zone->RecordCopy().zone.height, room.height, kSame);
+    }
+
+    ASSERT_EQ(test_support::RunApp(folder_ / "home-faceted",
+                                   "export '" + Path("faceted.json") + "' -o '" + Path("faceted-again.ifc") + "'",
+                                   folder_ / "faceted-again.log"),
+              0)
+        << ReadText(Path("faceted-again.log"));
+    EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "faceted-again.ifc"));
+    const std::map<std::string, Placed> places = PlacesInFile(folder_ / "faceted-again.ifc", folder_ / "faceted-again");
+    for (const Room& room : rooms) {
+        const auto found = places.find(room.number);
+        ASSERT_NE(found, places.end()) << room.number;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(found->second.box[k], room.box[k], kSameInFile) << room.number << " box " << k;
     }
 }
 

@@ -4,11 +4,14 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/entities/IfcClassificationReference.h"
+#include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
+#include "binding/generated/entities/IfcManifoldSolidBrep.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
 #include "binding/generated/entities/IfcRepresentation.h"
 #include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
@@ -16,8 +19,11 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
+#include "geometry/BrepPlanOutline.h"
+#include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/VectorImage.h"
+#include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
@@ -120,15 +126,20 @@ double CurrentStoryLevel() {
     return GetStoryCache(&index, &level) ? level : 0.0;
 }
 
+void SetImportedStamp(ElemTable& table, RecordIndex i) {
+    ZoneDesc& d = table.GetRecord(i)->desc.zone;
+    std::memset(d.stampName, 0, sizeof d.stampName);
+    std::strncpy(d.stampName, kImportedZoneStamp, sizeof d.stampName - 1);
+}
+
 void ReportZoneGeometry(const IfcAnyHandle& space) {
     gMessageLog.AppendFormat("Error:   The body of the space #%d is no upright extrusion; no zone is made of it.",
                              int(space.GetStepId()));
     gMessageLog.EndLine();
 }
 
-// A body the import could not read as an extrusion (a surface model, a brep, ...) makes no zone; the line names
-// the space and what its body is, as a body that is an extrusion but no upright one is named above.
-void ReportUnreadBody(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, CXIfcImporter& importer) {
+// The entity names of the body's items, ", " between them; "no items" when it has none.
+CXString ItemKinds(const IfcRepresentation_Hnd& body) {
     CXString kind;
     const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = body.GetItems();
     for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
@@ -141,12 +152,101 @@ void ReportUnreadBody(const IfcAnyHandle& space, const IfcRepresentation_Hnd& bo
     }
     if (kind.IsEmpty())
         kind.Append("no items");
+    return kind;
+}
+
+// Whether every item of the body is a faceted (or other manifold) brep or a surface model: a body of faces that
+// the zone's outline can be taken from.
+bool IsFaceBody(const IfcRepresentation_Hnd& body) {
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = body.GetItems();
+    if (items.GetMemberCount() == 0)
+        return false;
+    for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
+        const IfcRepresentationItem_Hnd item = geo::UnwrapStyledItem(items.GetAt(k));
+        if (!IsIfcManifoldSolidBrep(item) && !IsIfcFaceBasedSurfaceModel(item) && !IsIfcShellBasedSurfaceModel(item))
+            return false;
+    }
+    return true;
+}
+
+// A body of faces becomes a zone of its plan outline, from its lowest level to its highest, placed where the
+// space is. A body without an outline makes no zone; the line names the space and why.
+bool ApplyFaceBodyToZone(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
+                         ElemTable& table, RecordIndex i, CXIfcImporter& importer) {
+    geo::CXBrep brep;
+    geo::PlanOutline outline;
+    if (!geo::ReadIfc(brep, body) || !brep.TransformBy(tran))
+        outline.fault = geo::PlanOutlineFault::NoFaces;
+    else
+        geo::FindPlanOutline(brep, outline);
+    if (outline.fault == geo::PlanOutlineFault::None && ApplyPlanOutlineToZone(outline, table, i, CurrentStoryLevel())) {
+        if (outline.droppedParts > 0) {
+            gMessageLog.AppendFormat("Warning: The body of the space #%d covers %d more separate part(s) in plan; "
+                                     "the zone takes the largest.",
+                                     int(space.GetStepId()), int(outline.droppedParts));
+            gMessageLog.EndLine();
+        }
+        return true;
+    }
+    const char* why = outline.fault == geo::PlanOutlineFault::None ? "its outline makes no zone"
+                                                                   : geo::PlanOutlineFaultText(outline.fault);
+    const CXString kind = ItemKinds(body);
+    gMessageLog.AppendFormat("Error:   The body of the space #%d is %s; no zone outline can be made of it: %s.",
+                             int(space.GetStepId()), kind.GetText(), why);
+    gMessageLog.EndLine();
+    importer.NoteSkipped(space, true, std::string("no zone outline can be made of its body: ") + why);
+    return false;
+}
+
+// A body the import could not read as an extrusion (a surface model, a brep, ...) makes no zone; the line names
+// the space and what its body is, as a body that is an extrusion but no upright one is named above.
+void ReportUnreadBody(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, CXIfcImporter& importer) {
+    const CXString kind = ItemKinds(body);
     const CXString type = TextOf(body.GetRepresentationType());
     gMessageLog.AppendFormat("Error:   The body of the space #%d is %s (representation type %s), not an extrusion; "
                              "no zone is made of it.",
                              int(space.GetStepId()), kind.GetText(), type.IsEmpty() ? "not given" : type.GetText());
     gMessageLog.EndLine();
     importer.NoteSkipped(space, true, std::string("its body is no extrusion: ") + kind.GetText());
+}
+
+} // namespace
+
+namespace {
+
+// Zone record i from an outline at the level `bottom` (world) and a height: the outline (holes as further
+// contours), the base level relative to the story, the height and the stamp at the outline's middle.
+bool ApplyOutlineToZone(const geo::CurveEvaluator& outer, const std::vector<geo::CurveEvaluator>& holes,
+                        double bottomLevel, double height, ElemTable& table, RecordIndex i, double storyLevel) {
+    geo::CXAPICurve polygon;
+    polygon.FromCurveEvaluator(outer);
+    for (const geo::CurveEvaluator& hole : holes)
+        polygon.FromCurveEvaluator(hole);
+    if (!polygon.ToHostElement(table, i))
+        return false;
+
+    const double bottom = bottomLevel - storyLevel;
+    Vec3 low, size;
+    ElemRecord* record = table.GetRecord(i);
+    ZoneDesc& d = record->desc.zone;
+    d.bottom = bottom;
+    d.height = height;
+    if (outer.GetExtent(&low, &size)) {
+        d.stampPosition[0] = low.x + size.x / 2;
+        d.stampPosition[1] = low.y + size.y / 2;
+    }
+    d.room.flThick = record->elem.zone.floorThickness;
+    table.ApplyZonePlacement(i);
+    table.SetLibPartParamReal(i, kBaseLevelParam, bottom);
+    table.SetLibPartParamReal(i, kHeightParam, height);
+    return true;
+}
+
+geo::CurveEvaluator ContourOf(const std::vector<Vec3>& loop) {
+    geo::CurveEvaluator contour(geo::kCurveOpen, 1.0);
+    for (const Vec3& p : loop)
+        contour.AddPoint(p);
+    return ClosedContour(contour);
 }
 
 } // namespace
@@ -171,30 +271,22 @@ bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, Rec
         if (holes.back().Points.GetCount() < 4 || !IsLevelAt(holes.back(), profileLevel))
             return false;
     }
+    return ApplyOutlineToZone(outer, holes, std::min(profileLevel, profileLevel + sweep.z), std::fabs(sweep.z), table,
+                              i, storyLevel);
+}
 
-    geo::CXAPICurve polygon;
-    polygon.FromCurveEvaluator(outer);
-    for (const geo::CurveEvaluator& hole : holes)
-        polygon.FromCurveEvaluator(hole);
-    if (!polygon.ToHostElement(table, i))
+bool ApplyPlanOutlineToZone(const geo::PlanOutline& outline, ElemTable& table, RecordIndex i, double storyLevel) {
+    if (!table.GetZoneData(i) || outline.fault != geo::PlanOutlineFault::None || outline.outer.size() < 3)
         return false;
-
-    const double bottom = std::min(profileLevel, profileLevel + sweep.z) - storyLevel;
-    const double height = std::fabs(sweep.z);
-    Vec3 low, size;
-    ElemRecord* record = table.GetRecord(i);
-    ZoneDesc& d = record->desc.zone;
-    d.bottom = bottom;
-    d.height = height;
-    if (outer.GetExtent(&low, &size)) {
-        d.stampPosition[0] = low.x + size.x / 2;
-        d.stampPosition[1] = low.y + size.y / 2;
-    }
-    d.room.flThick = record->elem.zone.floorThickness;
-    table.ApplyZonePlacement(i);
-    table.SetLibPartParamReal(i, kBaseLevelParam, bottom);
-    table.SetLibPartParamReal(i, kHeightParam, height);
-    return true;
+    const double height = outline.top - outline.bottom;
+    const geo::CurveEvaluator outer = ContourOf(outline.outer);
+    if (height < kMinZoneHeight || std::fabs(PlanArea2(outer)) < 2 * kMinZoneArea)
+        return false;
+    std::vector<geo::CurveEvaluator> holes;
+    for (const std::vector<Vec3>& hole : outline.holes)
+        if (hole.size() >= 3)
+            holes.push_back(ContourOf(hole));
+    return ApplyOutlineToZone(outer, holes, outline.bottom, height, table, i, storyLevel);
 }
 
 bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, RecordIndex i) {
@@ -263,17 +355,19 @@ int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex
     const bool found = wrapped.GetTransform(&tran) && wrapped.FindBodyRepresentation(&body);
     if (!found) {
         importer.NoteSkipped(space, false, "it has no body representation");
-    } else if (!geo::ReadIfc(extruded, body, tran, true)) {
-        ReportUnreadBody(space, body, importer);
-    } else if (found) {
-        ZoneDesc& d = table.GetRecord(i)->desc.zone;
-        std::memset(d.stampName, 0, sizeof d.stampName);
-        std::strncpy(d.stampName, kImportedZoneStamp, sizeof d.stampName - 1);
+    } else if (geo::ReadIfc(extruded, body, tran, true)) {
+        SetImportedStamp(table, i);
         // A body that cannot be a zone makes none: the space is reported and left out whole.
         if (ApplyExtrusionToZone(extruded, table, i, CurrentStoryLevel()))
             result = 0;
         else
             ReportZoneGeometry(space);
+    } else if (IsFaceBody(body)) {
+        SetImportedStamp(table, i);
+        if (ApplyFaceBodyToZone(space, body, tran, table, i, importer))
+            result = 0;
+    } else {
+        ReportUnreadBody(space, body, importer);
     }
     ImportSpaceCategory(space, table, i);
     SetZoneTexts(table, i, product);

@@ -1,5 +1,6 @@
 // Spaces on import: an IfcSpace first hands the elements it contains to the import visitor, then becomes a host
-// zone from its extruded body (outline, base level and height), with its number (Name), name (LongName, else
+// zone from its extruded body (outline, base level and height) or, when its body is a faceted brep or a surface
+// model, from that body's plan outline and its lowest and highest levels, with its number (Name), name (LongName, else
 // Description), the category of its first usable classification reference and the zone stamp
 // "Zone_Stamp_IFC_01". A space whose GlobalId a zone of the project already holds (an earlier import of the
 // same file) makes no second zone.
@@ -15,6 +16,7 @@ enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
+struct PlanOutline;
 }
 
 namespace elements {
@@ -25,9 +27,9 @@ bool ImportSpace(const IfcAnyHandle& space, CXIfcImporter& importer);
 // Hands the products contained in the space to the import visitor, in the file's order.
 void ImportSpaceContents(CXIfcImporter& importer, const IfcAnyHandle& space);
 
-// Fills record i as a zone from the space's extruded body and texts; 0 when the zone geometry was set, -1
-// otherwise (no placement, no extruded body, or a body that is no upright extrusion). The texts and the
-// category are set in either case.
+// Fills record i as a zone from the space's extruded body (or body of faces) and texts; 0 when the zone geometry
+// was set, -1 otherwise (no placement, no body, a body that is no upright extrusion, or a body of faces without
+// a plan outline). The texts and the category are set in either case.
 int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex i, CXIfcImporter& importer,
                         geo::CXExtruded& extruded);
 
@@ -39,5 +41,10 @@ bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, RecordInde
 // record's story level and its height. False, the record untouched, unless the sweep is vertical, the profile
 // level and the outline has at least three points.
 bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, double storyLevel);
+
+// Gives zone record i the outline (in world coordinates) with its holes, the base level of the outline's bottom
+// relative to the record's story level and the height from bottom to top. False, the record untouched, for an
+// outline with a fault, of less than three points, without area or without height.
+bool ApplyPlanOutlineToZone(const geo::PlanOutline& outline, ElemTable& table, RecordIndex i, double storyLevel);
 
 } // namespace elements

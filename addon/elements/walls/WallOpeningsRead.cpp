@@ -515,7 +515,10 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     place.distance = params.position.x;
     place.width = params.width;
     place.mirrored = filling.flipSide != 0;
-    place.flipSide = hostType == kTypeWindow;
+    // The export places a window as it places a door, its x along the wall when it opens to the left-hand face;
+    // in an arched wall, where that placement alone tells the side, a window's side is therefore not inverted (in
+    // a straight wall the filling's placement decides below in any case).
+    place.flipSide = hostType == kTypeWindow && !wall.IsArched();
     place.instanceLabel = fillingElement.GetStepId();
     place.result = globalPosition;
     const bool placed = PlaceDoorWindow(wall, place);
