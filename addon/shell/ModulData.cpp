@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -457,6 +458,8 @@ int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
         return kModulFound;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).Append("\n");
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         gMessageLog.Append("Error in CXModulData::ReadModulData!!!\n");
     }
