@@ -41,7 +41,7 @@ void LogRunException() { gMessageLog.Append("Error: Exception occured!\n"); }
 // project it imported into is what the run had made of it so far).
 void LogOutOfMemory() {
     try {
-        gMessageLog.Append("Error: Out of memory: the run was stopped before its end.\n");
+        gMessageLog.Append("\nError: Out of memory: the run was stopped before its end.\n");
     } catch (...) {
     }
 }

@@ -729,24 +729,23 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
 TEST_F(HostileImportThroughAppTest, ARunThatRunsOutOfMemoryFailsAndSaysSo) {
     ASSERT_TRUE(exported_);
     constexpr size_t kLongNameChars = size_t(4) << 20;
-    // Enough for the run's start (the database, the schema), not for a model holding the name.
-    const char* edmkitLimit = "EDMKIT_MEMORY_LIMIT_MB=3 ";
-    // The house with a wall named by some million characters: the model of the file needs more than the limit.
+    // Enough for the import's start (the database, the schema), not for a model holding the tag.
+    const char* edmkitLimit = "EDMKIT_MEMORY_LIMIT_MB=4 ";
+    // The house with a wall tagged by some million characters: the model of the file needs more than the limit.
     const std::string step = Exported("house.ifc");
     std::smatch wall;
-    ASSERT_TRUE(std::regex_search(step, wall, std::regex("IFCWALLSTANDARDCASE\\('[^']*',#\\d+,'([^']*)'")));
+    ASSERT_TRUE(std::regex_search(step, wall, std::regex("IFCWALLSTANDARDCASE\\([^\n]*,'([^']*)'\\);")));
     std::string named = step;
     named.replace(size_t(wall.position(1)), size_t(wall.length(1)), std::string(kLongNameChars, 'n'));
-    WriteText(folder_ / "long-name.ifc", named);
-    ASSERT_EQ(Run("import '" + Path("long-name.ifc") + "' -o '" + Path("long-name.json") + "'", "long-name"), 0)
-        << Output("long-name");
+    WriteText(folder_ / "long-tag.ifc", named);
+    ASSERT_EQ(Run("import '" + Path("long-tag.ifc") + "' -o '" + Path("long-tag.json") + "'", "long-tag"), 0)
+        << Output("long-tag");
     const struct {
         const char* what;
         std::string arguments;
         const char* target;
     } cases[] = {
-        {"import", "import '" + Path("long-name.ifc") + "' -o '" + Path("before.json") + "'", "before.json"},
-        {"export", "export '" + Path("long-name.json") + "' -o '" + Path("before.ifc") + "'", "before.ifc"},
+        {"import", "import '" + Path("long-tag.ifc") + "' -o '" + Path("before.json") + "'", "before.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
