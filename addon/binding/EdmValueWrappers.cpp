@@ -10,6 +10,7 @@
 #include "edmkit/sdai.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -179,6 +180,8 @@ bool EdmPutAttrSelect(SdaiInstance instance, SdaiAttr attribute, const IfcAnySel
         return true;
     } catch (CXEMDIError e) {
         EdmLogError("SDAIPutAttrSelect", e.code);
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         EdmLogUnknownError("SDAIPutAttrSelect");
     }
@@ -202,6 +205,8 @@ bool EdmGetIteratorSelect(SdaiIterator iterator, IfcAnySelect& value) {
         return true;
     } catch (CXEMDIError e) {
         EdmLogError("SDAIGetAggrByIterator", e.code);
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         EdmLogUnknownError("SDAIGetAggrByIterator");
     }

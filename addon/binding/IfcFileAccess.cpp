@@ -13,6 +13,7 @@
 #include "shell/Progress.h"
 #include "shell/TemporaryFiles.h"
 
+#include <new>
 #include <unistd.h>
 
 #include <algorithm>
@@ -577,6 +578,8 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
         }
         file = std::move(fresh);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }

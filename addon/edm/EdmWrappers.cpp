@@ -4,6 +4,7 @@
 #include "edm/EdmState.h"
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
+#include "edmkit/sdai_memory.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 
@@ -35,6 +36,10 @@ bool Guarded(const char* label, int32_t expected, Call&& call) {
         return true;
     } catch (CXEMDIError e) {
         Report(label, e.code, expected);
+        if (e.code == edmiE_OUT_OF_MEMORY)
+            throw std::bad_alloc(); // the data manager ran out: the run ends as when the add-on does
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so: no call goes on as if it had answered
     } catch (...) {
         EdmLogUnknownError(label);
     }
@@ -321,6 +326,10 @@ int32_t XmlDocument(const char* label, const char* path, Call&& call) {
         if (!xml)
             return kEdmStatusFailed; // no handle: no log line
         EdmLogError(label, e.code);
+        if (e.code == edmiE_OUT_OF_MEMORY)
+            throw std::bad_alloc(); // the data manager ran out: the run ends as when the add-on does
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         EdmLogUnknownError(label);
     }

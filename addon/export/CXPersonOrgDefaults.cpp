@@ -16,6 +16,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -250,6 +251,8 @@ bool BuildPersonAndOrganization(const CXPersonOrgDefaults& store, CXIfcExporter&
         if (result)
             *result = both;
         return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }

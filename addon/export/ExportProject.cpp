@@ -25,6 +25,7 @@
 #include "tree/TreeConstants.h"
 
 #include <cmath>
+#include <new>
 
 namespace exportrun {
 
@@ -131,6 +132,8 @@ void ExportIfcProject(CXIfcExporter& context) {
     if (IFCTreeNode* node = nodeIndex >= 0 ? tree->NodeRecordAt(nodeIndex) : nullptr) {
         try {
             BindExportedNode(*tree, dynamic_cast<IFCRealObjectNode*>(node), project, context);
+        } catch (const std::bad_alloc&) {
+            throw; // out of memory ends the run, whose handler says so
         } catch (...) {
         }
     }

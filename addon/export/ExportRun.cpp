@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -181,6 +182,8 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
         // draughting sets' equal members written once.
         MakeGlobalIdsUnique(factory);
         pset::ShareDraughtingMembers(factory);
+    } catch (const std::bad_alloc&) {
+        throw; // a model left half made is not written: the run ends, and its handler says why
     } catch (...) {
         ReportEdmError(&factory);
     }
@@ -199,7 +202,15 @@ void ExportWithContext(IfcFactory& factory, CXIfcTree& tree, CXFillTable& fills,
         context.SetMaterialServices(&materialServices);
         ApplyTrueNorth(context);
         services::ElemParams().PrepareExportRootConversion(context);
-        ExportProper(context, tree, factory, fileRun);
+        try {
+            ExportProper(context, tree, factory, fileRun);
+        } catch (...) {
+            // Out of memory, which the export proper lets through: the run ends without what it held.
+            tree.ReleaseObjectHandles();
+            ReleasePsetXmlIo();
+            FreePsetGlobals();
+            throw;
+        }
         tree.ReleaseObjectHandles();
     }
     ReleasePsetXmlIo();
@@ -338,6 +349,10 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
         progress.Start(title, 1);
         progress.SetValue(0);
         written = xml ? model.WriteXml(working, &header) : model.WriteStep(working, &header);
+    } catch (const std::bad_alloc&) {
+        std::error_code ec;
+        fs::remove(working, ec);
+        throw; // the target stays as it was; the run's handler says why
     } catch (...) {
         ReportEdmError(nullptr);
     }
@@ -374,6 +389,8 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
         CXFillTable fills;
         CXMatTable materials;
         ExportWithContext(model.Factory(), *tree, fills, materials, false);
+    } catch (const std::bad_alloc&) {
+        throw; // ExportWithContext has released what it held; the run's handler says why
     } catch (...) {
         // The export proper reports its own errors; anything else ends the run with what the model holds.
         tree->ReleaseObjectHandles();

@@ -49,6 +49,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace import {
@@ -557,6 +558,8 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
                     made->node = node->me;
                 }
             }
+        } catch (const std::bad_alloc&) {
+            throw; // out of memory ends the run, whose handler says so
         } catch (...) {
             // The tree node is a convenience: the host story stands without it.
         }
@@ -583,6 +586,8 @@ void LinkStoreyNode(CXIfcImporter& importer, const StoreyStory& made) {
             node->AddHostElementRef(storyGuid, 0, 0);
             tree->NotifyViewersNodeChanged(node);
         }
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
     }
 }

@@ -39,13 +39,16 @@ int32_t HostTypeCode(int32_t type) {
 int32_t WriteSection(int32_t started, const ScriptChunkList* chunks, const char* text) {
     if (started != 0)
         return started;
+    // The first failure is the answer (host codes are not flags: two of them or-ed make a third); the section
+    // is ended whatever happened, so that the host holds no open section.
     int32_t result = 0;
     if (chunks)
-        for (int32_t k = 0; k < chunks->GetCount(); ++k)
-            result |= WriteLibPartSectionText(chunks->At(k).GetText());
-    if (text)
-        result |= WriteLibPartSectionText(text);
-    return result | EndLibPartSection();
+        for (int32_t k = 0; k < chunks->GetCount() && result == 0; ++k)
+            result = WriteLibPartSectionText(chunks->At(k).GetText());
+    if (text && result == 0)
+        result = WriteLibPartSectionText(text);
+    const int32_t ended = EndLibPartSection();
+    return result != 0 ? result : ended;
 }
 
 int32_t WriteParams(ElemTable& table, RecordIndex i, const LibPartDescriptor* params) {
@@ -172,14 +175,19 @@ int32_t Do_LibObjectFromCStr(ElemTable& table, RecordIndex i, int32_t kind, cons
     table.ReleaseRecord(i);
     result = WriteParams(table, i, params);
     table.ReleaseRecord(i);
-    result |= WriteSection(table.StartLibPart2DScript(i), &script2D, nullptr);
-    result |= WriteSection(table.StartLibPart3DScript(i), &script3D, nullptr);
-    if (valueList && valueList->GetLength() > 0)
-        result |= WriteSection(table.StartLibPartValueListScript(i), nullptr, valueList->GetText());
+    // The first failure is the answer, and what follows it is not done: a part that lacks its parameters or a
+    // section is not saved into the library.
+    if (result == 0)
+        result = WriteSection(table.StartLibPart2DScript(i), &script2D, nullptr);
+    if (result == 0)
+        result = WriteSection(table.StartLibPart3DScript(i), &script3D, nullptr);
+    if (result == 0 && valueList && valueList->GetLength() > 0)
+        result = WriteSection(table.StartLibPartValueListScript(i), nullptr, valueList->GetText());
     const char* ifcText = ifcSection ? ifcSection : key;
-    if (ifcText)
-        result |= WriteSection(table.StartLibPartIfcSection(i), nullptr, ifcText);
-    result |= table.SaveLibPart(i);
+    if (result == 0 && ifcText)
+        result = WriteSection(table.StartLibPartIfcSection(i), nullptr, ifcText);
+    if (result == 0)
+        result = table.SaveLibPart(i);
     if (result != 0)
         return result;
     int32_t type = ElemTypeOfKind(kind);

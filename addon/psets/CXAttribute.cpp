@@ -303,7 +303,7 @@ void GatherRecord(psets::PartBuffer& out, const CXAttribute& attribute) {
 } // namespace
 
 void CXAttributeSet::Write(CXStream& stream) const {
-    psets::PartBuffer out;
+    psets::PartBuffer out(stream);
     WriteTo(out);
     out.WriteTo(stream);
 }

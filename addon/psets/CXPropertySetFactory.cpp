@@ -177,6 +177,8 @@ CXPropertySetFactoryXML::CXPropertySetFactoryXML(const CXString& document) {
     bool parsed = false;
     try {
         parsed = parser->Parse(psets::kDefinitionsTitle, document);
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         parsed = false;
     }

@@ -138,10 +138,12 @@ private:
 
 // Values gathered for a stream in the form its own writes give them (this platform's byte order, a text as its
 // length and bytes), and put into it with one write: a part of many small values does not lock the stream's
-// handle for each.
+// handle for each. A buffer that knows its stream puts a long text (kDirectBytes and more) straight into it,
+// after what was gathered before: such a text is not held once more in the buffer.
 class PartBuffer {
 public:
     PartBuffer() { bytes_.reserve(kFirstRoom); }
+    explicit PartBuffer(CXStream& stream) : PartBuffer() { stream_ = &stream; }
 
     void Int32(int32_t value) { Append(&value, sizeof value); }
     void Byte(uint8_t value) { bytes_.push_back(char(value)); }
@@ -161,6 +163,11 @@ public:
     }
     void Append(const void* data, size_t count) {
         const char* from = static_cast<const char*>(data);
+        if (stream_ && count >= kDirectBytes) {
+            WriteTo(*stream_);
+            stream_->WriteBytes(from, int32_t(count));
+            return;
+        }
         bytes_.insert(bytes_.end(), from, from + count);
     }
     // Writes what was gathered at the stream's write position and starts over.
@@ -172,7 +179,9 @@ public:
 
 private:
     static constexpr size_t kFirstRoom = 512;
+    static constexpr size_t kDirectBytes = 64 * 1024;
     std::vector<char> bytes_;
+    CXStream* stream_ = nullptr;
 };
 
 } // namespace psets

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 using namespace hostkit;
 
@@ -104,6 +105,8 @@ bool CXDataContainer::GetUserData(int32_t type, int32_t index, CXStream& stream)
         return true;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).EndLine();
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         gMessageLog.Append("Error in CXDataContainer::GetUserData !!!").EndLine();
     }
@@ -139,6 +142,8 @@ bool ApplyStreamToElement(int32_t type, int32_t index, const HostGuid* guid, CXS
         return result;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).EndLine();
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         gMessageLog.Append("Fatal Error in Stream Read!\n");
     }

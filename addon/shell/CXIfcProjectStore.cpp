@@ -7,6 +7,7 @@
 #include "shell/RecordUtilities.h"
 #include "shell/Tolerances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -507,9 +508,10 @@ CXString CXIfcProjectStore::GetUnusedStoreyGlobalId(double elevation, const std:
     CXIfcProjectStore* s = g_store.get();
     if (!s)
         return CXString();
-    for (int32_t k = 0; k < s->stories_.GetCount(); ++k) {
+    for (int32_t k : s->StoreysNear(elevation)) {
+        ++s->storeysExamined_;
         const CXBuildingStoreyData& d = s->stories_.At(k);
-        if (std::fabs(d.Elevation() - elevation) < shell::kStoryLevelTolerance && !used.count(d.GlobalId().GetText()))
+        if (!used.count(d.GlobalId().GetText()))
             return d.GlobalId();
     }
     CXObjectData fresh = CXObjectData::MakeNew();
@@ -517,24 +519,38 @@ CXString CXIfcProjectStore::GetUnusedStoreyGlobalId(double elevation, const std:
     return fresh.GlobalId();
 }
 
-int32_t CXIfcProjectStore::FirstStoreyNear(double elevation) const {
+std::vector<int32_t> CXIfcProjectStore::StoreysNear(double elevation) const {
+    std::vector<int32_t> near;
     if (!std::isfinite(elevation))
-        return -1; // no elevation is within the tolerance of one that is not finite
+        return near; // no elevation is within the tolerance of one that is not finite
     // The window is twice the tolerance wide on each side so that rounding of the bounds loses no candidate;
     // the tolerance test itself is the one the stored storeys were always matched with.
     const double reach = 2 * shell::kStoryLevelTolerance;
+    auto at = storeysByElevation_.lower_bound(elevation - reach);
+    for (; at != storeysByElevation_.end() && at->first <= elevation + reach; ++at)
+        if (std::fabs(at->first - elevation) < shell::kStoryLevelTolerance)
+            near.insert(near.end(), at->second.begin(), at->second.end());
+    std::sort(near.begin(), near.end());
+    return near;
+}
+
+int32_t CXIfcProjectStore::FirstStoreyNear(double elevation) const {
+    if (!std::isfinite(elevation))
+        return -1;
+    const double reach = 2 * shell::kStoryLevelTolerance;
     int32_t first = -1;
-    for (auto at = firstStoreyByElevation_.lower_bound(elevation - reach);
-         at != firstStoreyByElevation_.end() && at->first <= elevation + reach; ++at)
-        if (std::fabs(at->first - elevation) < shell::kStoryLevelTolerance && (first < 0 || at->second < first))
-            first = at->second;
+    for (auto at = storeysByElevation_.lower_bound(elevation - reach);
+         at != storeysByElevation_.end() && at->first <= elevation + reach; ++at)
+        if (std::fabs(at->first - elevation) < shell::kStoryLevelTolerance &&
+            (first < 0 || at->second.front() < first))
+            first = at->second.front();
     return first;
 }
 
 void CXIfcProjectStore::PushStorey(const CXBuildingStoreyData& storey) {
     storeysByGlobalId_[storey.GlobalId().GetText()].push_back(stories_.GetCount());
     if (std::isfinite(storey.Elevation()))
-        firstStoreyByElevation_.try_emplace(storey.Elevation(), stories_.GetCount());
+        storeysByElevation_[storey.Elevation()].push_back(stories_.GetCount());
     stories_.Push(storey);
 }
 

@@ -103,8 +103,9 @@ public:
     static CXString GetSiteGlobalId();
     static CXString GetBuildingGlobalId();
     static CXString GetStoreyGlobalId(double elevation);
-    // The GlobalId of a stored storey at this elevation that is not among used; when every one is used, a new
-    // record with a new GlobalId. Two stories at one elevation so keep a GlobalId each from export to export.
+    // The GlobalId of the first stored storey within the level tolerance of this elevation that is not among
+    // used; when every one is used, a new record with a new GlobalId. Two stories at one elevation so keep a
+    // GlobalId each from export to export. Only the storeys near the elevation are looked at.
     static CXString GetUnusedStoreyGlobalId(double elevation, const std::set<std::string>& used);
     static void AddStorey(const char* globalId, const char* applicationName, double elevation);
     // An import keeps the GlobalIds of the project, site and building it read (null or empty: left as they are).
@@ -118,6 +119,9 @@ public:
 
     int32_t RecordCount() const;
     int32_t StoreyCount() const { return stories_.GetCount(); }
+    // How many stored storeys the questions for an unused storey GlobalId have looked at since the store was
+    // made: what such a question costs, for tests and benchmarks.
+    int64_t StoreysExamined() const { return storeysExamined_; }
 
 private:
     static CXIfcProjectStore* Ensure();
@@ -139,10 +143,13 @@ private:
     // The positions in stories_ by GlobalId text, kept with every storey added (stories_ only grows), so that
     // registering the storeys of an import does not compare each with all before it.
     std::unordered_map<std::string, std::vector<int32_t>> storeysByGlobalId_;
-    // The first position in stories_ of each finite elevation, so that the storey of an elevation is found
+    // The positions in stories_ of each finite elevation, rising, so that the storeys of an elevation are found
     // without comparing it with every storey stored (an export asks once per story).
-    std::map<double, int32_t> firstStoreyByElevation_;
-    // The first position in stories_ of a storey within the level tolerance of elevation; -1 when none.
+    std::map<double, std::vector<int32_t>> storeysByElevation_;
+    int64_t storeysExamined_ = 0;
+    // The positions in stories_ of the storeys within the level tolerance of elevation, rising.
+    std::vector<int32_t> StoreysNear(double elevation) const;
+    // The first of them; -1 when none.
     int32_t FirstStoreyNear(double elevation) const;
     void PushStorey(const CXBuildingStoreyData& storey);
     char carried_[projstore::kTextChars + 1] = {};

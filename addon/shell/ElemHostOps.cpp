@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -144,6 +145,8 @@ int32_t ElemTable::CreateHostElem(RecordIndex i) {
     int32_t result;
     try {
         result = hostrec::CreateElementUnguarded(&r->elem, &r->memo);
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         gMessageLog.Append("Create Element exception!!! id:").AppendInt(type);
         if (type == kElemZone) {

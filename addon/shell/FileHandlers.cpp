@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 using namespace hostkit;
@@ -35,6 +36,15 @@ void ShowErrorMessage(int32_t number) {
 }
 
 void LogRunException() { gMessageLog.Append("Error: Exception occured!\n"); }
+
+// A run that ran out of memory ends there: one line says so (the file it was to write stays as it was, the
+// project it imported into is what the run had made of it so far).
+void LogOutOfMemory() {
+    try {
+        gMessageLog.Append("\nError: Out of memory: the run was stopped before its end.\n");
+    } catch (...) {
+    }
+}
 
 // A location that FillFilePathPairs refused: the run does not start, and the user is told why.
 void ReportUnusableLocation(const HostFileLocation* location) {
@@ -89,6 +99,9 @@ int32_t RunExportSteps(const HostFileLocation* location, const char* secondName,
     int32_t result = kOk;
     try {
         result = services::Runs().Export(request);
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory();
+        result = kErrNoMemory;
     } catch (...) {
         LogRunException();
         result = kErrException;
@@ -173,6 +186,9 @@ extern "C" HostResult SaveHandler(const HostFileRecord* file) {
                 HostSetCurrentDatabase(&kept);
             }
         }
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory();
+        result = kErrNoMemory;
     } catch (...) {
         try {
             ShowErrorMessage(kMsgUnidentifiedFailure);
@@ -206,6 +222,9 @@ HostResult DispatchCommand(HostCommandRequest* request, HostHandle params, int32
         default:
             return kRequestFailed;
         }
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory();
+        return kErrNoMemory;
     } catch (...) {
         return kErrException;
     }
@@ -285,6 +304,9 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
                 result = kRequestFailed;
             }
         }
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory();
+        result = kErrNoMemory;
     } catch (...) {
         LogRunException();
         result = kErrException;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -418,13 +419,16 @@ namespace {
 template <typename Take>
 int32_t VisitRecord(HostCode key, Take take) {
     HostHandle handle = nullptr;
+    // Given back however the visit ends, out of memory in take among the ways.
+    struct KillAtEnd {
+        HostHandle* handle;
+        ~KillAtEnd() { MemHandle::Kill(handle); }
+    } killAtEnd{&handle};
     HostModuleDataInfo info{};
     const int32_t result = ReadWholeBlockHandle(&handle, &info);
     const size_t size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
-    if (result != kOk || size == 0) {
-        MemHandle::Kill(&handle);
+    if (result != kOk || size == 0)
         return result != kOk ? MapHostAnswer(result) : kModulMissing;
-    }
     const BlockView block(*handle, size);
     uint32_t count = 0;
     int32_t found = kModulBadData;
@@ -437,7 +441,6 @@ int32_t VisitRecord(HostCode key, Take take) {
             return true;
         });
     }
-    MemHandle::Kill(&handle);
     if (found == kModulBadData)
         ReportBadData();
     return found;
@@ -472,6 +475,8 @@ int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
                 taken = true;
             } catch (const ExceptionCXStream& e) {
                 gMessageLog.Append(e.GetText()).Append("\n");
+            } catch (const std::bad_alloc&) {
+                throw; // out of memory ends the run, whose handler says so
             } catch (...) {
                 gMessageLog.Append("Error in CXModulData::ReadModulData!!!\n");
             }

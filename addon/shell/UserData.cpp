@@ -9,6 +9,7 @@
 #include "win/Clock.h"
 
 #include <cstring>
+#include <new>
 
 using namespace hostkit;
 
@@ -397,6 +398,8 @@ bool DefaultElemUserData::GetData(CXStream& stream) const {
         return true;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).Append("\n");
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         gMessageLog.Append("Error in DefaultElemUserData::GetData !!!\n");
     }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -281,6 +282,8 @@ bool CXIfcBriselTree::BuildFromProject() {
         spatialPath_.clear();
         CollectSpatialPath();
         return result;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         spatialPath_.clear();
         return false;
@@ -323,6 +326,8 @@ bool CXIfcBriselTree::ImportSiteNode(const IfcSite_Hnd& site, int32_t parentInde
         }
         spatialPath_.pop_back();
         return result;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }
@@ -342,6 +347,8 @@ bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_
             complex->compositionKind = CompositionKind(building);
         // The building's storeys get their nodes from the storey import.
         return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }
@@ -386,6 +393,8 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
             }
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }
@@ -476,6 +485,8 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
         }
         MoveGroupingNodes(Table(), moves);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
         return false;
     }
@@ -503,6 +514,8 @@ void ReportRelationsWithoutGroup(IfcFactory& model) {
 bool CXIfcBriselTree::ImportZones(IfcFactory& model) {
     try {
         ReportRelationsWithoutGroup(model);
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
     }
     return ImportGroupings(model, true);

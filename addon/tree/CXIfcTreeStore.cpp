@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -225,6 +226,8 @@ bool CXIfcTree::LoadFromProject(bool* missing) {
         } catch (const ExceptionCXStream& e) {
             gMessageLog.Append(e.GetText()).Append("\n");
             corrupt = true;
+        } catch (const std::bad_alloc&) {
+            throw; // not a damaged record: the run ends, and its handler says why
         } catch (...) {
             corrupt = true;
         }
@@ -320,6 +323,8 @@ bool CXIfcTree::CheckGUIDs() {
                     owner->GetPropertySet(sorted[k]->set)->SetGlobalId(fresh.GetText());
                 progress.SetValue(table_->GetSize() + int32_t(k));
             }
+        } catch (const std::bad_alloc&) {
+            throw; // out of memory ends the run, whose handler says so
         } catch (...) {
             gMessageLog.Append("\nTRY CATCH error in CXIfcTree::CheckGUIDs!");
         }

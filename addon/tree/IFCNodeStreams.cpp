@@ -62,7 +62,7 @@ void IFCTreeNode::WriteToStream(CXStream& stream) const { WriteFolderPart(stream
 void IFCRealObjectNode::WriteRealObjectPart(CXStream& stream) const {
     const int32_t version = stream.GetVersion();
     // Everything up to the property sets goes into the stream at once.
-    psets::PartBuffer out;
+    psets::PartBuffer out(stream); // a long name or attribute text goes straight into the stream
     for (int32_t link : {up, down, next, prev, me})
         out.Int32(link);
     out.Text(name_);
@@ -211,6 +211,8 @@ void IFCRealObjectNode::ReadAttributesAndSets(CXStream& stream) {
                                failure.GetCode() == ExceptionCXStream::kLength || stream.GetBytesLeft() == 0;
         if (!dataEnded)
             throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         if (stream.GetBytesLeft() > 0)
             throw;

@@ -7,6 +7,8 @@
 #include "zones/space_boundaries/SpaceBoundaryRun.h"
 #include "zones/usable_area/UsableAreaCommand.h"
 
+#include <new>
+
 namespace {
 
 class UsableAreaTools final : public services::ZoneTools {
@@ -18,6 +20,8 @@ public:
         try {
             spacebound::ExportSpaceBoundaries(
                 context, [](ElemTable& table) { return int32_t(elements::ClassifyLibraryObject(table, kFirstRecord)); });
+        } catch (const std::bad_alloc&) {
+            throw; // out of memory ends the run, whose handler says so
         } catch (...) {
             gMessageLog.Append("Error: Exception occured!\n");
         }

@@ -5,9 +5,11 @@
 #include "step/StepReader.h"
 #include "step/StepWriter.h"
 
+#include "core/MemoryLimit.h"
 #include "model/Database.h"
 #include "model/Model.h"
 #include "edmkit/sdai.h"
+#include "edmkit/sdai_memory.h"
 #include "edmkit/sdai_file.h"
 #include "schema/Schema.h"
 #include "support/IfcChecker.h"
@@ -709,6 +711,41 @@ TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {
     EXPECT_EQ(edmiWriteStepFile("IfcRep1", nullptr, "M", (TempDir() / "no-dir" / "x.ifc").c_str(), nullptr, nullptr, 0,
                                 8, nullptr, nullptr, nullptr),
               edmiE_IO);
+}
+
+// A read that needs more memory than it is given (here the data manager's limit, which refuses as the system
+// does) fails as out of memory, not as a malformed file, and leaves the models as they were: an old model keeps
+// its instances, a new one is not left behind.
+TEST_F(StepFileApi, AReadThatRunsOutOfMemorySaysSoAndLeavesModelsAsTheyWere) {
+    ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "M_HDR", "M", "", "", 0, 0x2040040,
+                               nullptr),
+              edmiOK);
+    const size_t before = Open("M")->InstanceCount();
+    std::string data;
+    for (uint32_t i = 1; i <= 150000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    const std::filesystem::path file = TempDir() / "large.ifc";
+    std::ofstream(file, std::ios::binary) << kHead << data << kTail;
+    struct LimitScope {
+        size_t before = edmkit::memory::SetMemoryLimit(edmkit::memory::Taken() + (size_t(1) << 20));
+        ~LimitScope() { edmkit::memory::SetMemoryLimit(before); }
+    };
+    for (const char* model : {"M", "N"}) {
+        SCOPED_TRACE(model);
+        {
+            LimitScope limit;
+            EXPECT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", model, "", "", 0, 0x2040040,
+                                       nullptr),
+                      edmiE_OUT_OF_MEMORY);
+        }
+        EXPECT_EQ(sdaiErrorQuery(), edmiE_OUT_OF_MEMORY);
+        const std::string text = edmiGetStepErrorText();
+        EXPECT_NE(text.find("large.ifc: out of memory"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Open("M")->InstanceCount(), before);
+    EXPECT_EQ(repo_->FindModel("N"), nullptr);
+    // Given the memory, the same file reads.
+    EXPECT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", "N", "", "", 0, 0, nullptr), edmiOK);
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 #include "win/Credentials.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -157,6 +160,64 @@ TEST_F(HostileFilesTest, SavesNeverWriteThroughALinkPlantedBesideTheTarget) {
     };
     EXPECT_EQ(count(root), 6); // lib, p.json, preferences.json, the victim and two planted links
     EXPECT_EQ(count(part.parent_path()), 2);
+}
+
+// A process id that no process has now: a child's that has ended.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+// The file a killed run left while it replaced a file goes when this run replaces that file, and only then; a
+// folder is read for such files once per run, at the first replacement in it, so that saving many parts into
+// one library folder does not read the folder once per part: one left after that waits for the next run.
+TEST_F(HostileFilesTest, AKilledRunsFileGoesWhenItsTargetIsReplacedAndTheFolderIsReadOnce) {
+    const fs::path folder = root / "library";
+    fs::create_directories(folder);
+    const std::string gone = std::to_string(GonePid()), live = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {".a.part." + gone + "-a1B2c3", ".b.part." + gone + "-x9Y8z7",
+                                                ".b.part.7." + gone + "-q1W2e3"};
+    const std::vector<std::string> kept = {".a.part." + live + "-a1B2c3", ".a.part.a1B2c3",
+                                           ".a.part." + gone + "-a1B2c", ".c.part." + gone + "-a1B2c3"};
+    for (const std::string& name : leftovers)
+        WriteText(folder / name, "left");
+    for (const std::string& name : kept)
+        WriteText(folder / name, "kept");
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder))
+            all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    auto expect = [&](std::vector<std::string> present) {
+        std::sort(present.begin(), present.end());
+        EXPECT_EQ(names(), present);
+    };
+    std::string error;
+    ASSERT_TRUE(host::ReplaceFileContents(folder / "a.part", "a", error)) << error;
+    std::vector<std::string> present = kept;
+    present.insert(present.end(), {leftovers[1], leftovers[2], "a.part"});
+    expect(present);
+
+    // Left after the folder was read: it stays, while one found at the first reading goes with its target.
+    const std::string late = ".b.part." + gone + "-l4T3r5";
+    WriteText(folder / late, "late");
+    ASSERT_TRUE(host::ReplaceFileContents(folder / "b.part", "b", error)) << error;
+    present = kept;
+    present.insert(present.end(), {leftovers[2], late, "a.part", "b.part"});
+    expect(present);
+    ASSERT_TRUE(host::ReplaceFileContents(folder / "b.part.7", "b7", error)) << error;
+    present.erase(std::find(present.begin(), present.end(), leftovers[2]));
+    present.push_back("b.part.7");
+    expect(present);
+    // The next run reads the folder afresh.
+    EXPECT_EQ(host::RemoveLeftoverTemporaries(folder, ".b.part."), 1);
+    EXPECT_FALSE(fs::exists(folder / late));
 }
 
 TEST_F(HostileFilesTest, SavingOntoAPathThatIsNoRegularFileIsRefused) {

@@ -723,6 +723,49 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
     EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
     EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
 }
+// A run that runs out of memory (here under the data manager's memory limit, which refuses memory as the system
+// does: a sanitizer build's allocator would end the process instead of refusing) fails with a line that says so,
+// not as a file that cannot be read nor as an exception, and leaves the file written before as it was.
+TEST_F(HostileImportThroughAppTest, ARunThatRunsOutOfMemoryFailsAndSaysSo) {
+    ASSERT_TRUE(exported_);
+    constexpr size_t kLongNameChars = size_t(4) << 20;
+    // Enough for the import's start (the database, the schema), not for a model holding the tag.
+    const char* edmkitLimit = "EDMKIT_MEMORY_LIMIT_MB=4 ";
+    // The house with a wall tagged by some million characters: the model of the file needs more than the limit.
+    const std::string step = Exported("house.ifc");
+    std::smatch wall;
+    ASSERT_TRUE(std::regex_search(step, wall, std::regex("IFCWALLSTANDARDCASE\\([^\n]*,'([^']*)'\\);")));
+    std::string named = step;
+    named.replace(size_t(wall.position(1)), size_t(wall.length(1)), std::string(kLongNameChars, 'n'));
+    WriteText(folder_ / "long-tag.ifc", named);
+    ASSERT_EQ(Run("import '" + Path("long-tag.ifc") + "' -o '" + Path("long-tag.json") + "'", "long-tag"), 0)
+        << Output("long-tag");
+    const struct {
+        const char* what;
+        std::string arguments;
+        const char* target;
+    } cases[] = {
+        {"import", "import '" + Path("long-tag.ifc") + "' -o '" + Path("before.json") + "'", "before.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(folder_ / c.target, "written before");
+        const int rc = RunCommand(std::string(edmkitLimit) + App() + c.arguments + " > '" + Path("limited.stdout") +
+                                  "' 2>&1");
+        const std::string output = Output("limited");
+        EXPECT_EQ(rc, 1) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex("ifc2x2: " + std::string(c.what) +
+                                                             "[^\n]* failed: [^\n]*out of memory")))
+            << output;
+        EXPECT_EQ(output.find("not a readable IFC 2x2 file"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Exception occured"), std::string::npos) << output;
+        EXPECT_EQ(ReadText(folder_ / c.target), "written before");
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_))
+            EXPECT_EQ(e.path().filename().string().rfind(std::string(".") + c.target, 0), std::string::npos)
+                << e.path();
+    }
+}
+
 // A folder the import writes in that fills up (a small file system mounted on it in a user and mount namespace
 // of its own) fails the run with a line naming the file or folder and the system's reason, instead of an import
 // that succeeds with the elements after it blamed for their bodies; the project written before stays.

@@ -10,6 +10,7 @@
 #include "host/Script.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
+#include "hostlayer/HostFunctions.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace libparts;
 using namespace libparts_test;
@@ -292,4 +294,68 @@ TEST_F(BrepPartTest, MappedItemMakesThePartOfItsSourceBrep) {
     EXPECT_NEAR(size.x, 2, 1e-12);
     EXPECT_NEAR(size.z, 0.5, 1e-12);
     table.ReleaseRecord(kFirstRecord);
+}
+
+namespace {
+
+// The host's section writes, with an answer of our own for some of them (0: the host's answer).
+struct SectionWrites {
+    static inline hostkit::WriteLibPartSectionFn host = nullptr;
+    static inline std::vector<hostkit::HostResult> answers;
+    static inline size_t calls = 0;
+    static hostkit::HostResult Write(hostkit::AddOnToken token, const char* data, int32_t length) {
+        const size_t k = calls++;
+        return k < answers.size() && answers[k] != 0 ? answers[k] : host(token, data, length);
+    }
+};
+
+} // namespace
+
+// A part whose parameters or sections the host refuses answers the first refusal, as the host gave it (its codes
+// are no flags: two of them or-ed make a third), and is not saved into the library half written; the host is
+// left ready for the next part.
+TEST_F(BrepPartTest, AFailedSectionAnswersTheFirstCodeAndSavesNoPart) {
+    using hostkit::kErrBadParameter;
+    using hostkit::kErrNotFinite;
+    static_assert((kErrBadParameter | kErrNotFinite) == kErrNotFinite);
+    ScriptChunkList script2D, script3D;
+    script2D.Append("\nHOTSPOT2 0, 0\n");
+    script3D.Append("\nBLOCK 1, 1, 1\n");
+    // The writes in order: the 2D script, the 3D script, the IFC section.
+    const struct {
+        const char* what;
+        std::vector<hostkit::HostResult> answers;
+        hostkit::HostResult expected;
+    } cases[] = {
+        {"every section refused, the first otherwise", {kErrBadParameter, kErrNotFinite, kErrNotFinite},
+         kErrBadParameter},
+        {"the 3D script refused", {0, kErrNotFinite, kErrBadParameter}, kErrNotFinite},
+        {"the IFC section refused", {0, 0, kErrBadParameter}, kErrBadParameter},
+    };
+    hostkit::HostFunction& slot = g_hostFunctionTable.slot[hostkit::kSlotWriteLibPartSection];
+    SectionWrites::host = HostService<hostkit::WriteLibPartSectionFn>(hostkit::kSlotWriteLibPartSection);
+    slot = reinterpret_cast<hostkit::HostFunction>(&SectionWrites::Write);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionWrites::answers = c.answers;
+        SectionWrites::calls = 0;
+        const int32_t parts = host().Library().Count();
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, kElemObject);
+        EXPECT_EQ(Do_LibObjectFromCStr(table, kFirstRecord, kKindObject, "Refused", script2D, script3D, "IFCPROXY",
+                                       nullptr, nullptr, nullptr, true),
+                  c.expected);
+        EXPECT_EQ(host().Library().Count(), parts);
+        EXPECT_EQ(table.GetHostElem(kFirstRecord)->object.libIndex, 0);
+    }
+    slot = reinterpret_cast<hostkit::HostFunction>(SectionWrites::host);
+    SectionWrites::answers.clear();
+    ElemTable table(1);
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_EQ(Do_LibObjectFromCStr(table, kFirstRecord, kKindObject, "Refused", script2D, script3D, "IFCPROXY", nullptr,
+                                   nullptr, nullptr, true),
+              0);
+    const host::LibPart* part = host().Library().Find(table.GetHostElem(kFirstRecord)->object.libIndex);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Section(hostkit::MakeCode("3DSC"), 0)->bytes, script3D.Text().GetText());
 }

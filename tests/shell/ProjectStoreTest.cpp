@@ -4,6 +4,8 @@
 #include "shell/CXIfcProjectStore.h"
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,3 +275,41 @@ TEST_F(ProjectStoreTest, AStoreThatHasNotReadTheProjectDataDoesNotReplaceIt) {
 }
 
 } // namespace
+
+// A storey GlobalId not used yet by the export is the first stored one within the level tolerance that is not
+// among the used, in the order stored; when all are used a new one is stored. Only the storeys near the
+// elevation are looked at: a store of many storeys is not walked once per question.
+TEST_F(ProjectStoreTest, AnUnusedStoreyGlobalIdIsTheFirstFreeOneNearItsElevation) {
+    CXIfcProjectStore::InitRecords(true);
+    const int32_t levels = 2000;
+    for (int32_t k = 0; k < levels; ++k) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0Level%016d", k);
+        CXIfcProjectStore::AddStorey(id, "", 3.0 * k);
+    }
+    CXIfcProjectStore::AddStorey("0Second000000000000000", "", 3.000009);
+    CXIfcProjectStore::AddStorey("0Third0000000000000000", "", 2.999995);
+    CXIfcProjectStore::AddStorey("0Apart0000000000000000", "", 3.00003);
+    const std::string first = "0Level" + std::string(15, '0') + "1";
+    std::set<std::string> used{first};
+    EXPECT_STREQ(CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0, used).GetText(), "0Second000000000000000");
+    used.insert("0Second000000000000000");
+    EXPECT_STREQ(CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0, used).GetText(), "0Third0000000000000000");
+    used.insert("0Third0000000000000000");
+    const std::string fresh = CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0, used).GetText();
+    ASSERT_EQ(fresh.size(), 22u);
+    EXPECT_NE(fresh, "0Apart0000000000000000");
+    EXPECT_STREQ(CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0, used).GetText(), fresh.c_str()); // kept
+    used.insert(fresh);
+    EXPECT_STRNE(CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0, used).GetText(), fresh.c_str());
+
+    // An export of as many stories, two at each level: one question per level, each looking at its level only.
+    CXIfcProjectStore* store = CXIfcProjectStore::Current();
+    const int64_t before = store->StoreysExamined();
+    for (int32_t k = 10; k < levels; ++k) {
+        const std::string stored = CXIfcProjectStore::GetStoreyGlobalId(3.0 * k).GetText();
+        std::set<std::string> taken{stored};
+        EXPECT_STRNE(CXIfcProjectStore::GetUnusedStoreyGlobalId(3.0 * k, taken).GetText(), stored.c_str());
+    }
+    EXPECT_LE(store->StoreysExamined() - before, int64_t(levels));
+}

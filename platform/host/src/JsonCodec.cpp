@@ -152,10 +152,17 @@ struct Base64Pairs {
 } // namespace
 
 std::string Base64Encode(std::string_view bytes) {
+    std::string out;
+    Base64Append(bytes, out);
+    return out;
+}
+
+void Base64Append(std::string_view bytes, std::string& out) {
     static const Base64Pairs pairs;
-    // Written in place into the text of its final size: a large memo block is some thousands of characters.
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
-    char* to = out.data();
+    // Written in place into the text grown to its final size: a large memo block is some thousands of characters.
+    const size_t from = out.size();
+    out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
+    char* to = out.data() + from;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3, to += 4) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
@@ -172,7 +179,6 @@ std::string Base64Encode(std::string_view bytes) {
         to[1] = kAlphabet[(v >> 12) & 63];
         to[2] = kAlphabet[(v >> 6) & 63];
     }
-    return out;
 }
 
 bool Base64Decode(const std::string& text, std::string& bytes) {
@@ -873,6 +879,11 @@ public:
                 out_.clear();
             }
         };
+        spill_ = &spill;
+        struct Forget {
+            const std::function<void()>*& spill;
+            ~Forget() { spill = nullptr; }
+        } forget{spill_};
         if (!v.is_object() || v.empty()) {
             Write(v, 0);
             return;
@@ -899,8 +910,22 @@ private:
     void Key(const std::string& key) { key_.get_ref<std::string&>().assign(key); }
 
     // A number that is not finite has no JSON form (the library would write null, which no load takes back):
-    // the file is not written at all.
+    // the file is not written at all. Bytes (a document's binary value: a module's data block, which may be the
+    // model tree of a large project) are written as their base64 text, a piece at a time, so that a streamed
+    // text hands them on as they are written instead of holding them whole once more.
     void Value(const Json& v) {
+        if (v.is_binary()) {
+            const auto& bytes = v.get_binary();
+            const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            out_ += '"';
+            for (size_t at = 0; at < all.size(); at += kBase64Piece) {
+                Base64Append(all.substr(at, kBase64Piece), out_);
+                if (spill_)
+                    (*spill_)();
+            }
+            out_ += '"';
+            return;
+        }
         // A text of printable ASCII without quote or backslash (a base64 block) is written as it stands.
         if (v.is_string()) {
             const std::string& text = v.get_ref<const std::string&>();
@@ -917,9 +942,12 @@ private:
         serializer_.dump(v, false, false, 0);
     }
 
+    static constexpr size_t kBase64Piece = size_t(3) << 18; // bytes of binary per piece of text (1 MB of text)
+
     std::string& out_;
     nlohmann::detail::serializer<Json> serializer_;
     Json key_ = "";
+    const std::function<void()>* spill_ = nullptr; // hands the text on while a streamed document is written
 };
 
 } // namespace

@@ -48,6 +48,8 @@ void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<s
               const std::vector<FieldDesc>& fields);
 
 std::string Base64Encode(std::string_view bytes);
+// The same text appended to `out`.
+void Base64Append(std::string_view bytes, std::string& out);
 bool Base64Decode(const std::string& text, std::string& bytes);
 std::string BytesField(const Json& obj, const char* key, const std::string& place);
 

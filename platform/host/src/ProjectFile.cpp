@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace host {
 
@@ -1053,6 +1055,12 @@ HostElemRecord SavedRecord(const HostElemRecord& record, int32_t type, const Sav
     return saved;
 }
 
+// Bytes as a document's binary value.
+Json BinaryOf(const char* bytes, size_t size) {
+    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
+    return Json::binary(std::vector<std::uint8_t>(from, from + size));
+}
+
 // The project as the file holds it, except for its elements: the member "elements" is there, in its place,
 // without a value (SaveProjectText writes the elements one by one).
 Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) {
@@ -1188,8 +1196,10 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
             Json e = ModuleIdJson(id);
             e["version"] = block.version;
             e["platformSign"] = block.platformSign;
-            e["data"] = Base64Encode(block.bytes);
-            list.push_back(std::move(e)); // a model tree's block is tens of megabytes: moved, never copied
+            // Bytes, which the project writer writes as base64 text a piece at a time: a block may be the model
+            // tree of a large project, held so once more as it is rather than as a whole text a third longer.
+            e["data"] = BinaryOf(block.bytes.data(), block.bytes.size());
+            list.push_back(std::move(e));
         }
         j["moduleData"] = std::move(list);
     }
@@ -1197,7 +1207,7 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
         Json list = Json::array();
         for (const auto& [id, bytes] : p.projectData) {
             Json e = ModuleIdJson(id);
-            e["data"] = Base64Encode(bytes);
+            e["data"] = BinaryOf(bytes.data(), bytes.size());
             list.push_back(std::move(e));
         }
         j["projectData"] = std::move(list);

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -191,36 +194,110 @@ void ForgetTemporary(const fs::path& path) {
 
 std::string TemporaryTag() { return std::to_string(::getpid()) + "-XXXXXX"; }
 
+namespace {
+
+constexpr size_t kTagRandomChars = 6; // the characters mkostemp puts after the process id and '-'
+
+// The process id of a temporary's name part PID + "-" + six characters; -1 when the text has not that form.
+long TaggedPid(std::string_view tagged) {
+    if (tagged.size() < kTagRandomChars + 2 || tagged[tagged.size() - kTagRandomChars - 1] != '-')
+        return -1;
+    const std::string_view pid = tagged.substr(0, tagged.size() - kTagRandomChars - 1);
+    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    if (pid.empty() || pid.size() > 10 || !std::all_of(pid.begin(), pid.end(), digit))
+        return -1;
+    return std::stol(std::string(pid));
+}
+
+// Removes a killed run's entry: a regular file, or with `folders` a folder holding regular files only.
+int RemoveLeftover(const fs::path& entry, bool folders) {
+    std::error_code status;
+    const fs::file_status kind = fs::symlink_status(entry, status);
+    if (status)
+        return 0;
+    if (fs::is_regular_file(kind))
+        return fs::remove(entry, status) ? 1 : 0;
+    if (!folders || !fs::is_directory(kind))
+        return 0;
+    // Only what an export stages there: regular files, no deeper folders.
+    bool plain = true;
+    for (fs::directory_iterator in(entry, status), last; !status && in != last; in.increment(status))
+        plain = plain && fs::is_regular_file(in->symlink_status());
+    if (status || !plain)
+        return 0;
+    for (fs::directory_iterator in(entry, status), last; !status && in != last; in.increment(status))
+        fs::remove(in->path(), status);
+    return fs::remove(entry, status) ? 1 : 0;
+}
+
+// The killed runs' files that were to replace files of a folder, found by reading each folder once per run and
+// kept by the name of the file each was to replace: a run that saves many files into one folder (the parts of
+// a library) reads it once, not once per file. A leftover that appears later waits for the next run.
+class FolderLeftovers {
+public:
+    // Removes the leftovers of `fileName` in `folder` found when the folder was first read.
+    void RemoveFor(const fs::path& folder, const std::string& fileName) {
+        std::vector<fs::path> mine;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            std::error_code ec;
+            fs::path key = fs::absolute(folder, ec).lexically_normal();
+            if (ec)
+                key = folder;
+            auto [at, first] = folders_.try_emplace(key.string());
+            if (first)
+                Read(folder, at->second);
+            const auto found = at->second.find(fileName);
+            if (found == at->second.end())
+                return;
+            mine = std::move(found->second);
+            at->second.erase(found);
+        }
+        for (const fs::path& entry : mine)
+            RemoveLeftover(entry, false);
+    }
+
+private:
+    using ByFile = std::unordered_map<std::string, std::vector<fs::path>>;
+
+    // Files named "." + NAME + "." + PID + "-" + six characters whose process is gone, by NAME.
+    static void Read(const fs::path& folder, ByFile& found) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() < 2 || name[0] != '.')
+                continue;
+            const size_t dot = name.rfind('.');
+            if (dot == 0 || dot == 1)
+                continue;
+            const long pid = TaggedPid(std::string_view(name).substr(dot + 1));
+            if (pid >= 0 && ProcessGone(pid))
+                found[name.substr(1, dot - 1)].push_back(it->path());
+        }
+    }
+
+    std::mutex lock_;
+    std::unordered_map<std::string, ByFile> folders_;
+};
+
+FolderLeftovers& Leftovers() {
+    static FolderLeftovers leftovers;
+    return leftovers;
+}
+
+} // namespace
+
 int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix, bool folders) {
-    constexpr size_t kRandom = 6;
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() < prefix.size() + kRandom + 2 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - kRandom - 1);
-        if (name[name.size() - kRandom - 1] != '-' || pid.empty() || pid.size() > 10 ||
-            !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-            !ProcessGone(std::stol(pid)))
+        const long pid = TaggedPid(std::string_view(name).substr(prefix.size()));
+        if (pid < 0 || !ProcessGone(pid))
             continue;
-        std::error_code status;
-        const fs::file_status kind = fs::symlink_status(it->path(), status);
-        if (status)
-            continue;
-        if (fs::is_regular_file(kind)) {
-            removed += fs::remove(it->path(), status);
-        } else if (folders && fs::is_directory(kind)) {
-            // Only what an export stages there: regular files, no deeper folders.
-            bool plain = true;
-            for (fs::directory_iterator in(it->path(), status), last; !status && in != last; in.increment(status))
-                plain = plain && fs::is_regular_file(in->symlink_status());
-            if (!status && plain) {
-                for (fs::directory_iterator in(it->path(), status), last; !status && in != last; in.increment(status))
-                    fs::remove(in->path(), status);
-                removed += fs::remove(it->path(), status);
-            }
-        }
+        removed += RemoveLeftover(it->path(), folders);
     }
     return removed;
 }
@@ -250,7 +327,7 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     // A killed run's file beside this one goes first; the process id in the name tells whose a file is.
     const std::string prefix = "." + file.filename().string() + ".";
-    RemoveLeftoverTemporaries(folder, prefix);
+    Leftovers().RemoveFor(folder, file.filename().string());
     std::string pattern = (folder / (prefix + TemporaryTag())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -1,6 +1,8 @@
 // The arena's blocks.
 #include "core/Arena.h"
 
+#include "core/MemoryLimit.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 namespace edmkit {
 
 void Arena::FreeBlock(const Block& b) {
+    memory::Give(b.size);
     if (b.mapped) ::munmap(b.data, b.size);
     else std::free(b.data);
 }
@@ -38,15 +41,23 @@ void Arena::Reset() {
 
 Arena::Block Arena::NewBlock(size_t size) {
     if (size < kMappedFrom) {
+        memory::Take(size);
         void* p = std::calloc(1, size);
-        if (!p) throw std::bad_alloc();
+        if (!p) {
+            memory::Give(size);
+            throw std::bad_alloc();
+        }
         return Block{static_cast<char*>(p), size, false};
     }
     // Whole huge pages, at a 2 MB boundary: map one huge page more and trim the ends.
     size = (size + kHugePage - 1) & ~(kHugePage - 1);
+    memory::Take(size);
     const size_t span = size + kHugePage;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
+    if (raw == MAP_FAILED) {
+        memory::Give(size);
+        throw std::bad_alloc();
+    }
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
     if (aligned > start) ::munmap(raw, aligned - start);

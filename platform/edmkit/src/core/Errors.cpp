@@ -1,6 +1,7 @@
 // Error reporting, error texts, the call log and the toolkit's small general calls.
 #include "core/Errors.h"
 
+#include "edmkit/sdai_memory.h"
 #include "edmkit/sdai_model.h"
 
 #include <cstdlib>
@@ -49,6 +50,7 @@ constexpr CodeText kTexts[] = {
     {edmiE_NOT_SUPPORTED, "The operation is not supported by this data manager"},
     // The codes of the ifcXML and server calls, declared with those calls.
     {28, "The ifcXML document is malformed"},
+    {edmiE_OUT_OF_MEMORY, "Out of memory: the system or the data manager's memory limit refused what was needed"},
     {11301, "The model server cannot be reached"},
     {11302, "The model server's answer is malformed or incomplete, or the connection broke"},
     {11303, "The model server did not answer in time"},

@@ -1,6 +1,7 @@
 // The C API of STEP physical files over the reader and writer: repository and model lookup, the header
 // model, error texts and codes.
 #include "edmkit/sdai_file.h"
+#include "edmkit/sdai_memory.h"
 
 #include "core/Errors.h"
 #include "model/Database.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ EdmiError CodeFor(const StepError& e) {
     switch (e.code) {
     case StepErrorCode::FileOpen:
     case StepErrorCode::FileWrite: return edmiE_IO;
+    case StepErrorCode::OutOfMemory: return edmiE_OUT_OF_MEMORY;
     default: return edmiE_STEP_SYNTAX;
     }
 }
@@ -156,8 +159,17 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
         progress = [fn = g_readProgress, user = g_readProgressUser](uint64_t done, uint64_t total) {
             fn(int64_t(done), int64_t(total), user);
         };
-    const bool read =
-        ReadStepFile(fileName, *header, choose, err, &stats, lenient ? &report : nullptr, progress);
+    bool read = false;
+    try {
+        read = ReadStepFile(fileName, *header, choose, err, &stats, lenient ? &report : nullptr, progress);
+    } catch (const std::bad_alloc&) {
+        // What was read so far goes with the models this call made (below): the memory it held comes back.
+        err = StepError{};
+        err.code = StepErrorCode::OutOfMemory;
+        err.detail = "the file needs more memory than the system or the data manager's limit gives";
+        if (fresh) fresh.reset();
+        else if (target.slot && target.slot->model && target.slot != createdTarget) target.slot->model->Clear();
+    }
     g_lastStepReport = report.Lines();
     if (!read) {
         if (target.slot && target.slot == createdTarget) {
@@ -220,7 +232,15 @@ extern "C" EdmiError edmiWriteStepFile(const char* repositoryName, const char* h
     opt.keepStepIds = (options & EDMI_STEP_KEEP_INSTANCE_NUMBERS) != 0;
     StepError err;
     StepWriteStats stats;
-    if (!WriteStepFile(fileName, *slot->model, headerModel, opt, err, &stats))
+    bool written = false;
+    try {
+        written = WriteStepFile(fileName, *slot->model, headerModel, opt, err, &stats);
+    } catch (const std::bad_alloc&) {
+        err = StepError{};
+        err.code = StepErrorCode::OutOfMemory;
+        err.detail = "the file was not written";
+    }
+    if (!written)
         return Report(CodeFor(err), std::string(fileName) + ": " + err.Message(), diagnosticFile);
     if (instancesWritten) *instancesWritten = SdaiInteger(stats.instances);
     if (errorCount) *errorCount = 0;

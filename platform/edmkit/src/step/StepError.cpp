@@ -41,6 +41,7 @@ const char* StepErrorName(StepErrorCode code) {
     case StepErrorCode::FileWrite: return "cannot write file";
     case StepErrorCode::NotWritable: return "value not representable in STEP";
     case StepErrorCode::ModelError: return "model refused the data";
+    case StepErrorCode::OutOfMemory: return "out of memory";
     }
     return "unknown error";
 }

@@ -48,6 +48,7 @@ enum class StepErrorCode : uint16_t {
     FileWrite = 61,           // the output cannot be written or renamed into place
     NotWritable = 62,         // a value that STEP cannot hold (infinite or NaN real)
     ModelError = 63,          // the model refused an instance or a value
+    OutOfMemory = 64,         // the memory the read or write needed was refused
 };
 
 // A short name for the code ("unterminated string"), for messages.

@@ -1,5 +1,6 @@
 // The C API of ifcXML documents over the reader, the writer and the configurations: argument checks, model
 // lookup, the XML platform, error texts and codes.
+#include "edmkit/sdai_memory.h"
 #include "edmkit/sdai_xml.h"
 
 #include "core/Errors.h"
@@ -179,7 +180,7 @@ extern "C" EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr, SdaiInteger
         ok = WriteXmlFile(xml->fileName, *slot->model, headerData, options, err, &stats);
     } catch (const std::bad_alloc&) {
         err = XmlError{};
-        err.code = edmiE_IO;
+        err.code = edmiE_OUT_OF_MEMORY;
         err.detail = "out of memory while writing the document";
     }
     if (!ok) return Report(err.code, std::string(xml->fileName) + ": " + err.Message());
@@ -225,7 +226,7 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
             ok = ReadXmlFile(xml->fileName, *fresh, options, err, &stats);
         } catch (const std::bad_alloc&) {
             err = XmlError{};
-            err.code = edmiE_XML_SYNTAX;
+            err.code = edmiE_OUT_OF_MEMORY;
             err.detail = "out of memory while reading the document";
         }
     }

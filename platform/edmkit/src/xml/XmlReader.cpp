@@ -1,6 +1,7 @@
 // The ifcXML reader: SAX2 events into a model, with an explicit stack of open elements.
 #include "xml/XmlReader.h"
 
+#include "edmkit/sdai_memory.h"
 #include "xml/XmlNames.h"
 #include "xml/XmlText.h"
 
@@ -1376,6 +1377,7 @@ bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& opti
                 uint32_t(e.getColumnNumber()));
     } catch (const std::bad_alloc&) {
         stopped("out of memory while reading the document", 0, 0);
+        err.code = edmiE_OUT_OF_MEMORY;
     } catch (...) {
         stopped("the XML reader stopped", 0, 0);
     }
