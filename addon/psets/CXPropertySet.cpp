@@ -6,6 +6,7 @@
 #include "psets/CXProperty.h"
 #include "psets/CXPropertySetFactory.h"
 #include "psets/PsetConstants.h"
+#include "psets/SetPropertyIndex.h"
 #include "psets/StreamChecks.h"
 
 #include <memory>
@@ -186,6 +187,7 @@ void CXPropertySet::Read(CXStream& stream, CXPropertySetFactory* factory) {
     else
         incoming.filter = false;
 
+    psets::SetPropertyIndex byName(incoming);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t code = psets::ReadInt32(stream);
         if (code == psets::kCodeBase)
@@ -194,10 +196,14 @@ void CXPropertySet::Read(CXStream& stream, CXPropertySetFactory* factory) {
         if (!property)
             throw ExceptionCXStream(ExceptionCXStream::kType);
         property->Read(stream);
-        if (CXProperty* defined = incoming.FindProperty(property->GetName()))
+        if (CXProperty* defined = byName.Find(property->GetName())) {
             defined->AssignValue(*property); // a property of another class than its namesake is dropped
-        else if (!AppendOwned(incoming.properties_, property.release()))
-            throw ExceptionCXStream(ExceptionCXStream::kAllocation);
+        } else {
+            CXProperty* appended = property.release();
+            if (!AppendOwned(incoming.properties_, appended))
+                throw ExceptionCXStream(ExceptionCXStream::kAllocation);
+            byName.Added(appended, false);
+        }
     }
     TakeFrom(incoming);
 }

@@ -16,6 +16,7 @@
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
 #include "psets/PsetConstants.h"
+#include "psets/SetPropertyIndex.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -284,6 +285,9 @@ void ReadValue(CXProperty& property, const IfcProperty_Hnd& source) {
     }
 }
 
+void ImportPropertyIndexed(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex,
+                           int32_t depth, psets::SetPropertyIndex* index);
+
 void ImportSet(const IfcPropertySet_Hnd& source, const AddPropertySetFn& addSet) {
     CXPropertySet* set = addSet(TextOf(source.GetName()));
     if (!set)
@@ -295,18 +299,13 @@ void ImportSet(const IfcPropertySet_Hnd& source, const AddPropertySetFn& addSet)
             attribute->isSet = 1;
         }
     set->SetGlobalId(TextOf(source.GetGlobalId()).GetText());
+    psets::SetPropertyIndex index(*set);
     for (const IfcProperty_Hnd& member : MembersOf(source))
-        ImportProperty(member, *set, nullptr);
+        ImportPropertyIndexed(member, *set, nullptr, 0, &index);
 }
 
-} // namespace
-
-void ImportProperty(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex) {
-    ImportPropertyAt(property, set, complex, 0);
-}
-
-void ImportPropertyAt(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex,
-                      int32_t depth) {
+void ImportPropertyIndexed(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex,
+                           int32_t depth, psets::SetPropertyIndex* index) {
     if (!property.IsValid() || depth > kMaxPropertyDepth)
         return;
     const CXString name = TextOf(property.GetName());
@@ -324,14 +323,14 @@ void ImportPropertyAt(const IfcProperty_Hnd& property, CXPropertySet& set, CXPro
                 set.AddProperty(created);
         }
         for (const IfcProperty_Hnd& member : MembersOf(source))
-            ImportPropertyAt(member, set, created ? created : complex, depth + 1);
+            ImportPropertyIndexed(member, set, created ? created : complex, depth + 1, index);
         return;
     }
     const bool single = IsIfcPropertySingleValue(property), enumerated = IsIfcPropertyEnumeratedValue(property),
                bounded = IsIfcPropertyBoundedValue(property);
     if (!single && !enumerated && !bounded)
         return;
-    CXProperty* present = complex ? complex->FindProperty(name) : set.FindProperty(name);
+    CXProperty* present = complex ? complex->FindProperty(name) : index ? index->Find(name) : set.FindProperty(name);
     if (!present) {
         if (single)
             present = CXPropertySetFactory::CreateSingleValue(name.GetText(), "", false, true, nullptr);
@@ -345,8 +344,21 @@ void ImportPropertyAt(const IfcProperty_Hnd& property, CXPropertySet& set, CXPro
             complex->AddProperty(present);
         else
             set.AddProperty(present);
+        if (index)
+            index->Added(present, complex != nullptr);
     }
     ReadValue(*present, property);
+}
+
+} // namespace
+
+void ImportProperty(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex) {
+    ImportPropertyIndexed(property, set, complex, 0, nullptr);
+}
+
+void ImportPropertyAt(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex,
+                      int32_t depth) {
+    ImportPropertyIndexed(property, set, complex, depth, nullptr);
 }
 
 void ImportPropertySets(const IfcAnyHandle& object, const AddPropertySetFn& addSet) {

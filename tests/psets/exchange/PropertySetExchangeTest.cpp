@@ -85,6 +85,26 @@ TEST_F(PropertySetExchangeTest, ExportedSetsComeBackWithTheirNamesValuesAndGloba
     ExpectValidFile("psets.ifc");
 }
 
+TEST_F(PropertySetExchangeTest, AReadPropertyOfANameTheSetHoldsFillsTheFirstOfThatNameInTheSetsOrder) {
+    // Names are compared without letter case, and members of complex properties count where they stand.
+    auto set = std::make_unique<CXPropertySet>("Pset_Repeated");
+    set->AddProperty(Single("Width", "IfcLabel", "1"));
+    CXPropertyComplex* frame = CXPropertySetFactory::CreateComplex("Frame", false);
+    frame->AddProperty(Single("depth", "IfcLabel", "2"));
+    set->AddProperty(frame);
+    set->AddProperty(Single("WIDTH", "IfcLabel", "3"));
+    set->AddProperty(Single("Depth", "IfcLabel", "4"));
+    set->AddProperty(Single("Height", "IfcLabel", "5"));
+    set->AddProperty(Single("height", "IfcLabel", "6"));
+    pset::ExportPropertySets(target_, building_.wall, {set.get()});
+
+    std::vector<std::unique_ptr<CXPropertySet>> back = Import(building_.wall);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->GetCount(), 3);
+    EXPECT_EQ(Flatten(*back[0]), (std::map<std::string, std::string>{
+                                     {"Width", "3|IfcLabel"}, {"Frame/depth", "4|IfcLabel"}, {"Height", "6|IfcLabel"}}));
+}
+
 TEST_F(PropertySetExchangeTest, ASecondExportFillsTheSameSetWithoutRepeatingSingleValues) {
     std::unique_ptr<CXPropertySet> set = MakeSet();
     pset::ExportPropertySets(target_, building_.wall, {set.get()});
