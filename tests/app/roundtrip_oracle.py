@@ -79,8 +79,6 @@ _PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kin
 _HOLE_ONLY_FILLING = ("a door or window written without a body and imported into a project without a library finds no "
                       "part to stand for it and gets the wall-hole part, which only cuts its hole; the export writes "
                       "a door or window of that part as an empty opening (IfcOpeningElement) under its GlobalId")
-_TURNED_ROUND = ("a curved wall of a negative arc angle comes back turned round: drawn from its end with the "
-                 "positive angle, so its placement starts at the other end")
 _GRID_UNFILTERED = ("the grid export takes a story's markers by the host's own element filter, not by the export "
                     "filter of the options: a grid goes out from every story, selected or not")
 _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the groups of IFC come from the model "
@@ -89,8 +87,6 @@ _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the
 DESIGNED = [
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
-    {"when": lambda words, o: words[:4] == ["wall", "curved", "turning", "right"], "why": _TURNED_ROUND,
-     "types": {}, "skip": {("IFCWALLSTANDARDCASE", "origin"), ("IFCWALL", "origin")}},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
         "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
@@ -129,10 +125,6 @@ OPEN_FAULTS = [
             "lower by the story's elevation and moved across the wall",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
-    {"name": "door-revealed-in-curved-wall", "when": lambda words, o: words[:2] == ["wall", "curved"] and
-     "revealed" in words,
-     "why": "a door or window set back from the face of a curved wall by a reveal comes back moved across the wall",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("origin", "body box")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a

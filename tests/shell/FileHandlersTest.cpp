@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 using namespace hostkit;
@@ -301,16 +302,28 @@ TEST(ImportWorker, CancelledLibraryChoiceImportsNothing) {
 }
 
 TEST(ImportWorker, ExceptionInTheRunIsAFailure) {
-    ShellSession s;
-    ASSERT_TRUE(s.Start());
-    s.runs.before = [](const std::string& call) {
-        if (call == "import")
-            throw std::bad_alloc();
-    };
-    EXPECT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), kErrException);
-    EXPECT_NE(s.Host().ReportText().find("Error: Exception occured!"), std::string::npos);
-    EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
-    EXPECT_FALSE(gShellFlags.busy);
+    // Any exception fails the run; running out of memory says so.
+    struct Case {
+        bool outOfMemory;
+        int32_t answer;
+        const char* line;
+    } cases[] = {{false, kErrException, "Error: Exception occured!"},
+                 {true, kErrNoMemory, "Error: Out of memory: the run was stopped before its end."}};
+    for (const Case& c : cases) {
+        ShellSession s;
+        ASSERT_TRUE(s.Start());
+        s.runs.before = [&c](const std::string& call) {
+            if (call != "import")
+                return;
+            if (c.outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("stopped");
+        };
+        EXPECT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), c.answer) << c.line;
+        EXPECT_NE(s.Host().ReportText().find(c.line), std::string::npos) << s.Host().ReportText();
+        EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
+        EXPECT_FALSE(gShellFlags.busy);
+    }
 }
 
 TEST(SkipFlag, FirstProjectEventAfterARunIsIgnoredTheSecondHandled) {
