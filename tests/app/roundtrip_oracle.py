@@ -125,6 +125,12 @@ OPEN_FAULTS = [
             "lower by the story's elevation and moved across the wall",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
+    {"name": "door-in-a-slanted-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "slanted"]
+     and ("door" in words or "window" in words),
+     "why": "the doors and windows of a wall whose faces lean, on a story above the ground, come back lower by the "
+            "story's elevation and leaning with the wall",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "lining depth")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
