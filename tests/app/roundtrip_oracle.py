@@ -121,14 +121,13 @@ OPEN_FAULTS = [
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
     {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
      and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall drawn from its own section, on a story above the ground, come back "
-            "lower by the story's elevation and moved across the wall",
+     "why": "the doors and windows of a wall drawn from its own section come back moved across the wall",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
     {"name": "door-in-a-slanted-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "slanted"]
      and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall whose faces lean, on a story above the ground, come back lower by the "
-            "story's elevation and leaning with the wall",
+     "why": "the doors and windows of a wall whose faces lean come back leaning with the wall, their bodies reaching "
+            "across it",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
 ]

@@ -165,6 +165,8 @@ public:
         bool hasThickness = false;
         bool hasOffset = false;
         bool converted = false;
+        // Read from its section across the wall: its base offset is a level, and its placement lies at level 0.
+        bool baseIsLevel = false;
         geo::LocalTran bodyPlacement;
         geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
         CXPagedArray<geo::CurveEvaluator> polygons;

@@ -474,7 +474,10 @@ bool CXOpening::FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hn
             Warn(kWarnProfileNotParallel, openingElement.GetStepId());
         }
         globalXAxis = pathDirection;
-        params.position = Vec3(pathPoint.x, 0, pathPoint.z - w.baseOffset);
+        // Above the wall's bottom: a wall read from its section has its bottom as a level, the others above their
+        // body's base.
+        params.position = Vec3(pathPoint.x, 0,
+                               wall.read.baseIsLevel ? globalPosition.z - w.baseOffset : pathPoint.z - w.baseOffset);
         if (hostType == 0)
             hostType = params.position.z < kDoorSillLimit ? kTypeDoor : kTypeWindow;
     }

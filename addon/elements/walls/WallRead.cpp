@@ -435,6 +435,7 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             // The section's heights are levels: the wall's system lies at level 0.
             placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                                geo::Normalized(axis));
+            read.baseIsLevel = true;
             return true;
         }
     }
@@ -667,6 +668,7 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         read.hasHeight = read.hasThickness = read.hasOffset = true;
         placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                            geo::Normalized(chord));
+        read.baseIsLevel = true;
         return true;
     }
     Vec3 minimum, size;
@@ -684,6 +686,7 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     read.hasHeight = read.hasThickness = read.hasOffset = true;
     placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                        geo::Normalized(chord));
+    read.baseIsLevel = true;
     return true;
 }
 

@@ -987,6 +987,34 @@ TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
     }
 }
 
+TEST_F(WallImportTest, DoorsOfWallsReadFromTheirSectionStandOnTheWallsBottomOnARaisedStory) {
+    // A wall whose faces lean and a wall drawn from its own section, each with a door on a story above the ground:
+    // the walls are read from their sections across them, whose heights are levels, and each door comes back
+    // standing where it stood above its wall's bottom, not lower by the story's elevation.
+    using nlohmann::json;
+    const fs::path kept = fs::path(HOST_EXAMPLES_DIR) / ".." / "tests" / "app" / "fixtures" / "oracle";
+    for (const char* name : {"door-in-a-slanted-wall-on-a-raised-story", "door-in-a-profiled-wall-on-a-raised-story"}) {
+        SCOPED_TRACE(name);
+        const fs::path source = kept / (std::string(name) + ".json"), exported = folder_ / (std::string(name) + ".ifc"),
+                       imported = folder_ / (std::string(name) + "-imported.json");
+        std::string report;
+        ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+        ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+        const auto sills = [](const fs::path& file) {
+            std::vector<double> found;
+            const json project = json::parse(ReadText(file));
+            for (const json& e : project["elements"])
+                if (e["type"] == "door")
+                    found.push_back(e.value("sill", 0.0));
+            return found;
+        };
+        const std::vector<double> before = sills(source), after = sills(imported);
+        ASSERT_EQ(after.size(), before.size()) << report;
+        for (size_t k = 0; k < before.size(); ++k)
+            EXPECT_NEAR(after[k], before[k], kSame);
+    }
+}
+
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
     // A straight wall whose begin the host moved 0.2 forward: its doors and windows move 0.2 back.
     EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.2, 0, 0), Vec3(4, 0, 0), 0),
