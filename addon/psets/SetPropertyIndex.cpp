@@ -22,9 +22,7 @@ CXProperty* SetPropertyIndex::Find(const CXString& name) {
 void SetPropertyIndex::Added(CXProperty* property, bool insideComplex) {
     if (insideComplex)
         built_ = false;
-    else if (built_ && property && property->TypeCode() != kCodeComplex)
-        byKey_[Key(property->GetName())].push_back(property);
-    else if (built_ && property)
+    else if (built_)
         FileIn(property);
 }
 
