@@ -1,6 +1,7 @@
 // Toolkit call wrappers: each call in a try block, errors logged (unless expected) and turned into neutral answers.
 #include "edm/EdmWrappers.h"
 
+#include "edm/EdmFileFailure.h"
 #include "edm/EdmState.h"
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
@@ -73,6 +74,10 @@ const char* OrEmpty(const char* text) { return text ? text : ""; }
 bool g_quietUnset = false;
 bool g_unsetNoted = false;
 
+// The first file failure logged since it was last forgotten.
+std::string g_firstFileFailure;
+bool g_fileFailureNoted = false;
+
 class QuietUnsetScope {
 public:
     QuietUnsetScope() : previous_(g_quietUnset) {
@@ -111,7 +116,18 @@ void EdmLogError(const char* label, int32_t code) {
         inside = false;
     }
     gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, OrEmpty(text), OrEmpty(label));
+    if (code == edmiE_IO && !g_fileFailureNoted && text && *text) {
+        g_firstFileFailure = text;
+        g_fileFailureNoted = true;
+    }
     EdmFree(text);
+}
+
+std::string EdmFirstFileFailure() { return g_firstFileFailure; }
+
+void EdmForgetFileFailure() {
+    g_firstFileFailure.clear();
+    g_fileFailureNoted = false;
 }
 
 void EdmLogUnknownError(const char* label) { gMessageLog.AppendFormat("\nError - unknown:%s", OrEmpty(label)); }

@@ -84,7 +84,8 @@ void ReportEdmError(IfcFactory* factory) {
 void ReportWriteFailure(const fs::path& target, const std::string& reason) {
     std::string line = "Error: the IFC file " + target.string() + " was not written (" + reason +
                        "); the previous file is kept.\n";
-    gMessageLog.Append(line.c_str());
+    // A line of its own, also after the data manager's error lines, which end without one.
+    gMessageLog.Append(("\n" + line).c_str());
     services::Ui().Alert(services::AlertKind::Error, line.c_str());
 }
 
@@ -359,6 +360,8 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     run.End();
 
     std::string reason = "the data manager could not write it";
+    if (!written && !model.WriteFailure().empty())
+        reason += ": " + model.WriteFailure();
     if (!written || !ReplaceTargetFile(working, target, xml, &reason)) {
         std::error_code ec;
         fs::remove(working, ec);

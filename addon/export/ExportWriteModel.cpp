@@ -5,6 +5,7 @@
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
+#include "edm/EdmFileFailure.h"
 #include "foundation/IFCXString.h"
 
 #include <cstring>
@@ -54,13 +55,21 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
     // Written from the model in memory while it is open; closing stores it afterwards, as it did before.
     EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
     bool written = false;
+    writeFailure_.clear();
+    EdmForgetFileFailure();
     if (session && session->IsOpen() && session->GetModelId() != 0) {
         written = session->WriteOpenModelStepFile(params_, path.string().c_str(), header);
+        // The file's own failure, before the model's store can fail for the same full disk.
+        if (!written)
+            writeFailure_ = EdmFirstFileFailure();
         file_->Close();
     } else {
         file_->Close();
+        EdmForgetFileFailure();
         written = file_->WriteStepFile(params_, path.string().c_str(), header);
     }
+    if (!written && writeFailure_.empty())
+        writeFailure_ = EdmFirstFileFailure();
     file_.reset();
     return written;
 }
@@ -76,7 +85,11 @@ bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHea
     }
     IFCXString configuration;
     configuration.AppendDataResource(kIfcXmlConfigurationResource);
+    writeFailure_.clear();
+    EdmForgetFileFailure();
     bool written = file_->WriteXmlFile(params_, path.string().c_str(), nullptr, configuration.GetText());
+    if (!written)
+        writeFailure_ = EdmFirstFileFailure();
     file_.reset();
     return written;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 struct StepHeaderInfo;
 
@@ -34,6 +35,9 @@ public:
     bool WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header);
     // The header texts, when given, travel in the header model of the database, where the ifcXML write finds them.
     bool WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header = nullptr);
+    // Why the last WriteStep or WriteXml failed, as the data manager put it when a file could not be written (the
+    // file and the system's reason); empty when it gave none.
+    const std::string& WriteFailure() const { return writeFailure_; }
     // Reads a STEP file into the record's model and opens it; false when either step fails.
     bool ReadStep(const std::filesystem::path& path);
     // Closes the model and releases the factory.
@@ -42,4 +46,5 @@ public:
 private:
     EdmParameters params_{};
     std::unique_ptr<IfcFile> file_;
+    std::string writeFailure_;
 };

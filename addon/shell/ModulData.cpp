@@ -265,6 +265,51 @@ int32_t ReadWholeBlockHandle(HostHandle* handle, HostModuleDataInfo* info) {
     return size > 0 ? HostGetModuleData(info, *handle) : kOk;
 }
 
+// Where the record of `key` goes in a block of `count` records: after the first `before` bytes (the count and the
+// records before it), in place of `replaced` bytes (the old record of the key, 0 when there is none), followed by
+// the block's last `after` bytes. A record of the key takes the place of the old one; a new one follows the records
+// present (bytes beyond those counted are no part of the block, and a count larger than the records present ends
+// where the block ends, so the new count is the number of records present plus one, never a wrapped-round count).
+// kModulBadData when the records do not fit the block.
+struct RecordPlace {
+    size_t before = 0;
+    size_t replaced = 0;
+    size_t after = 0;
+    uint32_t count = 0; // the new block's
+};
+
+int32_t PlaceRecord(BlockView block, uint32_t count, HostCode key, RecordPlace* place) {
+    size_t foundAt = 0;
+    uint32_t foundLength = 0;
+    const int32_t walk = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+        if (h.key != key)
+            return false;
+        foundAt = offset;
+        foundLength = h.length;
+        return true;
+    });
+    if (walk == kModulBadData)
+        return kModulBadData;
+    *place = RecordPlace{};
+    place->count = count;
+    if (walk == kModulFound) {
+        place->before = foundAt;
+        place->replaced = foundLength;
+        place->after = block.size - (foundAt + foundLength);
+        return kOk;
+    }
+    size_t end = kCountSize;
+    uint32_t present = 0;
+    WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+        end = offset + h.length;
+        ++present;
+        return false;
+    });
+    place->before = end;
+    place->count = present + 1;
+    return kOk;
+}
+
 int32_t MapHostAnswer(int32_t result) {
     if (result == kErrBadParameter)
         return kModulBadParameter;
@@ -496,11 +541,80 @@ int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStrea
 
 int32_t CXModulData::MoveModulData(HostCode key, int32_t version, CXStream& stream,
                                    const std::function<void()>& step) {
-    int32_t length = stream.GetDataLength();
+    const int32_t length = stream.GetDataLength();
     HostHandle handle = stream.GetHandle();
     if (length <= 0 || !handle || !*handle)
         return kModulMissing;
-    return WriteRecord(key, version, *handle, length, step, [&stream] { stream.Reset(); });
+    auto tick = [&step] {
+        if (step)
+            step();
+    };
+    // The other records of the old block are taken out of it, and the old block let go, before the new block is
+    // made around the record in the stream's own handle: a large record (the model tree) is not copied, and the
+    // add-on holds no second block beside it.
+    std::vector<uint8_t> recordsBefore, recordsAfter;
+    RecordPlace place;
+    {
+        struct OwnedHandle {
+            HostHandle handle = nullptr;
+            ~OwnedHandle() { MemHandle::Kill(&handle); }
+        } old;
+        int32_t size = 0;
+        int32_t result = GetWholeModulDataSize(&size);
+        uint32_t count = 0;
+        if (result == kOk && size > 0) {
+            HostModuleDataInfo info{};
+            result = ReadWholeBlockHandle(&old.handle, &info);
+            if (result != kOk && result != kErrNoModuleData)
+                return MapHostAnswer(result);
+            if (result == kOk && !BlockCount(BlockView(*old.handle, size_t(MemHandle::GetSize(old.handle))),
+                                             info.platformSign, &count)) {
+                ReportBadData();
+                return kModulBadData;
+            }
+        } else if (result != kOk && result != kErrNoModuleData) {
+            return result == kErrBadParameter ? kModulBadParameter : kModulHostError;
+        }
+        const BlockView block = old.handle && *old.handle
+                                    ? BlockView(*old.handle, size_t(MemHandle::GetSize(old.handle)))
+                                    : BlockView(nullptr, 0);
+        if (PlaceRecord(block, count, key, &place) == kModulBadData) {
+            // Writing over records that do not fit would lose what is left of them.
+            ReportBadData();
+            return kModulBadData;
+        }
+        if (place.before > size_t(kCountSize))
+            recordsBefore.assign(block.data + kCountSize, block.data + place.before);
+        if (place.after > 0)
+            recordsAfter.assign(block.data + block.size - place.after, block.data + block.size);
+    }
+    tick();
+    const RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
+    const size_t recordAt = size_t(kCountSize) + recordsBefore.size() + sizeof header;
+    const uint64_t total = uint64_t(recordAt) + uint64_t(length) + recordsAfter.size();
+    if (total > uint64_t(INT32_MAX))
+        return kModulNoMemory;
+    // A stream grown by half again at a time mostly has the room already; one that has not keeps its bytes.
+    if (total > uint64_t(MemHandle::GetSize(handle)) && !MemHandle::Resize(handle, int32_t(total)))
+        return kModulNoMemory;
+    // From here on the handle's bytes are the new block's, no longer the stream's.
+    uint8_t* out = reinterpret_cast<uint8_t*>(*handle);
+    std::memmove(out + recordAt, out, size_t(length));
+    std::memcpy(out, &place.count, sizeof place.count);
+    if (!recordsBefore.empty())
+        std::memcpy(out + kCountSize, recordsBefore.data(), recordsBefore.size());
+    std::memcpy(out + recordAt - sizeof header, &header, sizeof header);
+    if (!recordsAfter.empty())
+        std::memcpy(out + recordAt + size_t(length), recordsAfter.data(), recordsAfter.size());
+    // The host takes the handle's whole size as the block's.
+    if (total < uint64_t(MemHandle::GetSize(handle)) && !MemHandle::Resize(handle, int32_t(total))) {
+        stream.Reset();
+        return kModulNoMemory;
+    }
+    tick();
+    const int32_t stored = StoreBlockHandle(handle, int32_t(total), 1);
+    stream.Reset();
+    return stored == kErrNoMemory ? kModulNoMemory : stored;
 }
 
 int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length,
@@ -548,42 +662,18 @@ int32_t CXModulData::WriteRecord(HostCode key, int32_t version, const void* byte
     }
     tick();
 
-    size_t foundAt = 0;
-    uint32_t foundLength = 0;
-    int32_t walk = WalkRecords(blockBytes(), count, [&](size_t offset, const RecordHeader& h) {
-        if (h.key != key)
-            return false;
-        foundAt = offset;
-        foundLength = h.length;
-        return true;
-    });
-    if (walk == kModulBadData) {
+    RecordPlace place;
+    if (PlaceRecord(blockBytes(), count, key, &place) == kModulBadData) {
         // Writing over records that do not fit would lose what is left of them.
         ReportBadData();
         return kModulBadData;
     }
-    // The new block: what comes before the record, the record, what comes after it. A record of the key takes
-    // the place of the old one; a new one follows the records present (bytes beyond those counted are no part
-    // of the block, and a count larger than the records present ends where the block ends, so the new count is
-    // the number of records present plus one, never a wrapped-round count).
+    // The new block: what comes before the record, the record, what comes after it.
     const size_t oldSize = size_t(MemHandle::GetSize(block.handle));
-    size_t before = 0;
-    size_t after = 0; // bytes after the old record
-    if (walk == kModulFound) {
-        before = foundAt;
-        after = oldSize - (foundAt + foundLength);
-    } else {
-        size_t end = kCountSize;
-        uint32_t present = 0;
-        WalkRecords(blockBytes(), count, [&](size_t offset, const RecordHeader& h) {
-            end = offset + h.length;
-            ++present;
-            return false;
-        });
-        before = end;
-        foundLength = 0;
-        count = present + 1;
-    }
+    const size_t before = place.before;
+    const size_t after = place.after; // bytes after the old record
+    const size_t foundLength = place.replaced;
+    count = place.count;
     const RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
     const size_t recordSize = sizeof header + size_t(length);
     const uint64_t total = uint64_t(before) + recordSize + after;

@@ -43,9 +43,10 @@ public:
     // so that a caller can move a progress bar.
     static int32_t WriteModulData(hostkit::HostCode key, int32_t version, const CXStream& stream,
                                   const std::function<void()>& step = {});
-    // As WriteModulData, and the stream is emptied (Reset) as soon as its bytes are in the block being made, before
-    // the host keeps its own copy of that block: a large record (the model tree) is then held twice at most, not
-    // three times. A store that answers before the copy leaves the stream as it was.
+    // As WriteModulData, with the new block made around the record in the stream's own handle, which is then
+    // handed to the host: a large record (the model tree) is never copied on the way. The stream is emptied
+    // (Reset) once the block is being made, whatever the answer; a store that answers before (the old block
+    // unreadable, no memory to grow the handle) leaves the stream as it was.
     static int32_t MoveModulData(hostkit::HostCode key, int32_t version, CXStream& stream,
                                  const std::function<void()>& step = {});
     // Stores bytes as the record of the key, replacing a record of the same key: 0 or a find code.

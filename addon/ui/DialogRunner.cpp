@@ -4,6 +4,8 @@
 #include "hostlayer/HostLayer.h"
 #include "ui/UiConstants.h"
 
+#include <new>
+
 namespace ui {
 
 namespace {
@@ -16,6 +18,10 @@ int32_t Trampoline(int32_t dialog, int32_t event, int32_t item, intptr_t userDat
         return event == kEventClose ? 0 : kCancelItem;
     try {
         return handler->HandleEvent(DialogRef(dialog), event, item);
+    } catch (const std::bad_alloc&) {
+        handler->failed = true;
+        handler->outOfMemory = true;
+        return event == kEventClose ? 0 : kCancelItem;
     } catch (...) {
         handler->failed = true;
         return event == kEventClose ? 0 : kCancelItem;
@@ -29,7 +35,10 @@ OwnResourceModule::~OwnResourceModule() { ResetResModule(previous_); }
 
 int32_t RunModalDialog(int32_t resourceId, DialogHandler& handler) {
     OwnResourceModule own;
+    handler.outOfMemory = false;
     int32_t closing = hostdlg::RunModal(resourceId, Trampoline, reinterpret_cast<intptr_t>(&handler));
+    if (handler.outOfMemory)
+        throw std::bad_alloc();
     return handler.failed ? 0 : closing;
 }
 

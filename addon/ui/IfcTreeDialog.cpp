@@ -171,7 +171,13 @@ bool CXIfcTreeDialog::Run(CXIfcBriselTree* tree, bool modal) {
     treeViews_ = 1;
     failed = false;
     if (modal) {
-        int32_t closing = RunModalDialog(kModalDialog, *this);
+        int32_t closing = 0;
+        try {
+            closing = RunModalDialog(kModalDialog, *this);
+        } catch (...) {
+            open_ = false;
+            throw;
+        }
         open_ = false;
         return closing == kOk;
     }

@@ -404,7 +404,14 @@ int32_t OptionsDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t item
 
 bool RunOptionsDialogFromMenu(bool filterAllowed) {
     OptionsDialog dialog(filterAllowed);
-    if (RunModalDialog(kOptionsDialog, dialog) == kOkItem)
+    int32_t closing = 0;
+    try {
+        closing = RunModalDialog(kOptionsDialog, dialog);
+    } catch (...) {
+        dialog.Abandon(); // out of memory: the options stay as they were before the dialog
+        throw;
+    }
+    if (closing == kOkItem)
         return true;
     dialog.Abandon();
     return false;

@@ -211,6 +211,28 @@ TEST_F(ProjectFileTest, ByteBlocksAreBase64WithTheirPadding) {
     }
 }
 
+// Module data and project data are written from the project's own bytes, a piece of base64 text at a time:
+// blocks longer than a piece, and of any tail length, load back unchanged and are written again the same.
+TEST_F(ProjectFileTest, ModuleAndProjectDataLoadBackUnchanged) {
+    for (size_t size : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(786432), size_t(786433),
+                        size_t(2) << 20}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + i / 7) & 0xFF);
+        host::Project p;
+        p.moduleData[{7, 99}] = host::DataBlock{1, uint16_t(kPlatformSignWin), bytes};
+        p.projectData[{7, 99}] = bytes;
+        const std::string text = host::ProjectToJsonText(p);
+        host::Project loaded;
+        std::string error;
+        ASSERT_TRUE(host::ProjectFromJsonText(text, "data.json", loaded, error)) << error;
+        EXPECT_TRUE(loaded.moduleData.at({7, 99}).bytes == bytes);
+        EXPECT_TRUE(loaded.projectData.at({7, 99}) == bytes);
+        EXPECT_TRUE(host::ProjectToJsonText(loaded) == text);
+    }
+}
+
 TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
     std::filesystem::path example = std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json";
     host::Project house;

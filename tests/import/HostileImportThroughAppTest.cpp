@@ -40,6 +40,27 @@ protected:
     static std::string Output(const std::string& out) { return ReadText(Path(out + ".stdout")); }
     static std::string Exported(const std::string& name) { return ReadText(folder_ / name); }
 
+    // The house with a wall tagged by some million characters, as "long-tag.ifc", imported into "long-tag.json"
+    // and exported again as "long-tag.ifcxml": a model of it needs more memory than a few megabytes, and a file
+    // of it is larger. Made once; the model of the last run stays in the suite's database.
+    static bool LongTagFiles() {
+        static const bool made = [] {
+            constexpr size_t kLongTagChars = size_t(4) << 20;
+            if (!exported_)
+                return false;
+            const std::string step = Exported("house.ifc");
+            std::smatch wall;
+            if (!std::regex_search(step, wall, std::regex("IFCWALLSTANDARDCASE\\([^\n]*,'([^']*)'\\);")))
+                return false;
+            std::string tagged = step;
+            tagged.replace(size_t(wall.position(1)), size_t(wall.length(1)), std::string(kLongTagChars, 'n'));
+            WriteText(folder_ / "long-tag.ifc", tagged);
+            return Run("import '" + Path("long-tag.ifc") + "' -o '" + Path("long-tag.json") + "'") == 0 &&
+                   Run("export '" + Path("long-tag.json") + "' -o '" + Path("long-tag.ifcxml") + "'") == 0;
+        }();
+        return made;
+    }
+
     static inline bool exported_ = false;
 };
 
@@ -725,44 +746,71 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
 }
 // A run that runs out of memory (here under the data manager's memory limit, which refuses memory as the system
 // does: a sanitizer build's allocator would end the process instead of refusing) fails with a line that says so,
-// not as a file that cannot be read nor as an exception, and leaves the file written before as it was.
+// not as a file that cannot be read, nor as an exception, nor as a dialog the user cancelled, and leaves the file
+// written before as it was. An export meets the limit first in its options dialog, which reads the person and
+// organisation of the database's model (the tagged house the run before left there).
 TEST_F(HostileImportThroughAppTest, ARunThatRunsOutOfMemoryFailsAndSaysSo) {
-    ASSERT_TRUE(exported_);
-    constexpr size_t kLongNameChars = size_t(4) << 20;
-    // Enough for the import's start (the database, the schema), not for a model holding the tag.
+    ASSERT_TRUE(LongTagFiles());
+    // Enough for the start of a run (the database, the schema), not for a model holding the tag.
     const char* edmkitLimit = "EDMKIT_MEMORY_LIMIT_MB=4 ";
-    // The house with a wall tagged by some million characters: the model of the file needs more than the limit.
-    const std::string step = Exported("house.ifc");
-    std::smatch wall;
-    ASSERT_TRUE(std::regex_search(step, wall, std::regex("IFCWALLSTANDARDCASE\\([^\n]*,'([^']*)'\\);")));
-    std::string named = step;
-    named.replace(size_t(wall.position(1)), size_t(wall.length(1)), std::string(kLongNameChars, 'n'));
-    WriteText(folder_ / "long-tag.ifc", named);
-    ASSERT_EQ(Run("import '" + Path("long-tag.ifc") + "' -o '" + Path("long-tag.json") + "'", "long-tag"), 0)
-        << Output("long-tag");
     const struct {
         const char* what;
         std::string arguments;
         const char* target;
     } cases[] = {
+        {"export", "export '" + Path("long-tag.json") + "' -o '" + Path("before.ifc") + "'", "before.ifc"},
+        {"export", "export '" + Path("long-tag.json") + "' -o '" + Path("before.ifcxml") + "'", "before.ifcxml"},
         {"import", "import '" + Path("long-tag.ifc") + "' -o '" + Path("before.json") + "'", "before.json"},
+        {"import", "import '" + Path("long-tag.ifcxml") + "' -o '" + Path("before-xml.json") + "'",
+         "before-xml.json"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.target);
         WriteText(folder_ / c.target, "written before");
         const int rc = RunCommand(std::string(edmkitLimit) + App() + c.arguments + " > '" + Path("limited.stdout") +
                                   "' 2>&1");
         const std::string output = Output("limited");
         EXPECT_EQ(rc, 1) << output;
         EXPECT_TRUE(std::regex_search(output, std::regex("ifc2x2: " + std::string(c.what) +
-                                                             "[^\n]* failed: [^\n]*out of memory")))
+                                                             "[^\n]* failed: [^\n]*\\(out of memory\\)")))
+            << output;
+        EXPECT_NE(output.find("\nError: Out of memory: the run was stopped before its end.\n"), std::string::npos)
             << output;
         EXPECT_EQ(output.find("not a readable IFC 2x2 file"), std::string::npos) << output;
         EXPECT_EQ(output.find("Exception occured"), std::string::npos) << output;
+        EXPECT_EQ(output.find("cancelled"), std::string::npos) << output;
         EXPECT_EQ(ReadText(folder_ / c.target), "written before");
-        for (const fs::directory_entry& e : fs::directory_iterator(folder_))
-            EXPECT_EQ(e.path().filename().string().rfind(std::string(".") + c.target, 0), std::string::npos)
-                << e.path();
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.rfind(std::string(".") + c.target, 0), std::string::npos) << e.path();
+            EXPECT_EQ(name.rfind(".ifc2x2-export-", 0), std::string::npos) << e.path();
+        }
+    }
+}
+
+// An export whose file does not fit (here the file-size limit of the process, EFBIG, as a full disk gives
+// ENOSPC) fails with a line that gives the system's reason, and leaves the file written before as it was.
+TEST_F(HostileImportThroughAppTest, AnExportThatFailsForWantOfRoomSaysWhy) {
+    ASSERT_TRUE(LongTagFiles());
+    for (const char* target : {"roomless.ifc", "roomless.ifcxml"}) {
+        SCOPED_TRACE(target);
+        WriteText(folder_ / target, "written before");
+        // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process. The tagged
+        // house's file is some megabytes; the schema the run writes into its database fits.
+        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " export '" + Path("long-tag.json") +
+                                  "' -o '" + Path(target) + "' > '" + Path("roomless.stdout") + "' 2>&1)");
+        const std::string output = Output("roomless");
+        EXPECT_EQ(rc, 1) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex("\nError: the IFC file [^\n]* was not written \\(the data "
+                                                         "manager could not write it: [^\n]*\\(File too large\\)\\); "
+                                                         "the previous file is kept\\.\n")))
+            << output;
+        EXPECT_EQ(ReadText(folder_ / target), "written before");
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.rfind(std::string(".") + target, 0), std::string::npos) << e.path();
+            EXPECT_EQ(name.rfind(".ifc2x2-export-", 0), std::string::npos) << e.path();
+        }
     }
 }
 

@@ -141,8 +141,10 @@ struct SeenStore {
     static inline int calls = 0;
     static inline uint8_t handOver = 0;
     static inline int32_t sizeLeft = -1;
+    static inline HostHandle handed = nullptr;
     static HostResult Store(AddOnToken token, const HostModuleDataInfo* info, HostHandle data) {
         ++calls;
+        handed = data;
         handOver = info->handOver;
         const HostResult result = host(token, info, data);
         sizeLeft = MemHandle::GetSize(data);
@@ -188,6 +190,33 @@ TEST_F(ModulDataFixture, TheBlockMadeIsGivenUpToTheStore) {
     }
     g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(SeenStore::host);
     EXPECT_EQ(s.Host().LiveHandleCount(), handlesBefore);
+}
+
+// A stream moved into the module data becomes the block that is stored, the records before and after the one it
+// replaces put around it in the stream's own handle: the record is not copied into a block of its own.
+TEST_F(ModulDataFixture, AMovedStreamBecomesTheStoredBlock) {
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("IFCP"), 1, "head", 4), 0);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "old tree", 8), 0);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TRSP"), 1, "tail", 4), 0);
+    SeenStore::host = HostService<StoreModuleDataFn>(kSlotStoreModuleData);
+    g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(&SeenStore::Store);
+    const std::string content(5000, 'b');
+    CXStream stream;
+    stream.WriteBytes(content.data(), int32_t(content.size()));
+    const HostHandle streamHandle = stream.GetHandle();
+    SeenStore::handed = nullptr;
+    EXPECT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 3, stream), 0);
+    EXPECT_EQ(SeenStore::handed, streamHandle);
+    EXPECT_EQ(stream.GetDataLength(), 0);
+    EXPECT_EQ(Block().bytes, Word(3) + Record(MakeCode("IFCP"), 1, "head") + Record(MakeCode("TREE"), 3, content) +
+                                 Record(MakeCode("TRSP"), 1, "tail"));
+    // A new record follows the records present.
+    CXStream more;
+    more.WriteBytes("more", 4);
+    EXPECT_EQ(CXModulData::MoveModulData(MakeCode("MORE"), 1, more), 0);
+    EXPECT_EQ(Block().bytes, Word(4) + Record(MakeCode("IFCP"), 1, "head") + Record(MakeCode("TREE"), 3, content) +
+                                 Record(MakeCode("TRSP"), 1, "tail") + Record(MakeCode("MORE"), 1, "more"));
+    g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(SeenStore::host);
 }
 
 TEST_F(ModulDataFixture, AStreamThatCannotTakeTheRecordAnswersFailure) {

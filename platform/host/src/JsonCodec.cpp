@@ -795,6 +795,24 @@ namespace {
 
 bool Plain(const Json& v) { return !v.is_array() && !v.is_object(); }
 
+// What a binary value of BorrowedBytes holds: where the bytes are, and how many.
+struct BorrowedReference {
+    const void* data;
+    size_t size;
+};
+// The subtype that tells such a value from bytes held (no subtype).
+constexpr std::uint64_t kBorrowedBytesSubtype = 0xB0;
+
+// The bytes a binary value holds, or those it stands for.
+std::string_view BytesOf(const Json::binary_t& bytes) {
+    if (bytes.has_subtype() && bytes.subtype() == kBorrowedBytesSubtype && bytes.size() == sizeof(BorrowedReference)) {
+        BorrowedReference held{};
+        std::memcpy(&held, bytes.data(), sizeof held);
+        return {static_cast<const char*>(held.data), held.size};
+    }
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 // Writes the document indented two spaces a level, arrays of plain values on one line. One serializer writes
 // every plain value and key straight into the text, so a large project costs no temporary text per value.
 // Texts that are no UTF-8 (names an add-on gave in another code page) are written with replacement characters
@@ -915,8 +933,7 @@ private:
     // text hands them on as they are written instead of holding them whole once more.
     void Value(const Json& v) {
         if (v.is_binary()) {
-            const auto& bytes = v.get_binary();
-            const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            const std::string_view all = BytesOf(v.get_binary());
             out_ += '"';
             for (size_t at = 0; at < all.size(); at += kBase64Piece) {
                 Base64Append(all.substr(at, kBase64Piece), out_);
@@ -951,6 +968,13 @@ private:
 };
 
 } // namespace
+
+Json BorrowedBytes(const void* data, size_t size) {
+    std::vector<std::uint8_t> reference(sizeof(BorrowedReference));
+    const BorrowedReference held{data, size};
+    std::memcpy(reference.data(), &held, sizeof held);
+    return Json::binary(std::move(reference), kBorrowedBytesSubtype);
+}
 
 std::string Pretty(const Json& value) {
     std::string out;

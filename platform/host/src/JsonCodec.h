@@ -177,6 +177,12 @@ void WriteParam(PrettyText& out, const StoredParam& param);
 void WriteGuid(PrettyText& out, const hostkit::HostGuid& guid);
 StoredParam ParamFromJson(const Json& value, const std::string& place);
 
+// A binary value that stands for `size` bytes at `data` without holding them (a module's data block, which may be
+// the model tree of a large project): the pretty writers below write the base64 text of those bytes, the text a
+// binary value holding them gives. The bytes must stay where they are until the document is written; any other
+// use of the value sees only the reference.
+Json BorrowedBytes(const void* data, size_t size);
+
 // JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.
 std::string Pretty(const Json& value);
 // Writes the object `value` as Pretty does, except that the value of its member `streamed` is not taken from

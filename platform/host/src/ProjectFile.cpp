@@ -1055,11 +1055,9 @@ HostElemRecord SavedRecord(const HostElemRecord& record, int32_t type, const Sav
     return saved;
 }
 
-// Bytes as a document's binary value.
-Json BinaryOf(const char* bytes, size_t size) {
-    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
-    return Json::binary(std::vector<std::uint8_t>(from, from + size));
-}
+// Bytes of the project as a document's binary value: a reference to them, which the project writer writes as
+// their base64 text; the project must outlive the document.
+Json BinaryOf(const char* bytes, size_t size) { return BorrowedBytes(bytes, size); }
 
 // The project as the file holds it, except for its elements: the member "elements" is there, in its place,
 // without a value (SaveProjectText writes the elements one by one).
@@ -1196,8 +1194,8 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
             Json e = ModuleIdJson(id);
             e["version"] = block.version;
             e["platformSign"] = block.platformSign;
-            // Bytes, which the project writer writes as base64 text a piece at a time: a block may be the model
-            // tree of a large project, held so once more as it is rather than as a whole text a third longer.
+            // Bytes, which the project writer writes as base64 text a piece at a time from where the project
+            // holds them: a block may be the model tree of a large project, not held a second time.
             e["data"] = BinaryOf(block.bytes.data(), block.bytes.size());
             list.push_back(std::move(e));
         }

@@ -26,17 +26,13 @@ bool StepOutput::Open(const std::string& path) {
 }
 
 void StepOutput::WriteAll(const char* p, size_t n) {
-    while (ok_ && n) {
-        ssize_t w = ::write(fd_, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok_ = false;
-            break;
-        }
-        p += w;
-        n -= size_t(w);
-        written_ += size_t(w);
-    }
+    // The file's own write notes the file and the system's reason of a failure (a full disk among them), for
+    // the text of the error the call reports.
+    if (!ok_ || n == 0) return;
+    if (file_.Write(p, n))
+        written_ += n;
+    else
+        ok_ = false;
 }
 
 void StepOutput::Flush() {
@@ -49,7 +45,9 @@ bool StepOutput::Commit() {
     Flush();
     fd_ = -1;
     if (!ok_) {
+        const int error = errno; // the failed write's, for the caller's text
         file_.Discard();
+        errno = error;
         return false;
     }
     return file_.Commit();
