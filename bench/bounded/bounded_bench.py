@@ -23,12 +23,14 @@ DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,a
                  "property-sets:2500,property-sets:5000,property-sets:10000,property-sets:20000,"
                  "set-properties:2500,set-properties:5000,set-properties:10000,set-properties:20000,"
                  "xml-default:5000,xml-default:10000,xml-default:20000,xml-default:40000,"
+                 "wall-property-sets:2500,wall-property-sets:5000,wall-property-sets:10000,wall-property-sets:20000,"
                  "long-string:8,long-string:16,long-string:32,long-string:64,"
+                 "long-property:8,long-property:16,long-property:32,long-property:64,"
                  "shared-assembly:1000,shared-assembly:8000,assembly-lattice:20,assembly-lattice:30,"
                  "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000")
 XML_KINDS = ("entities", "xml-default")
 # Kinds whose work is in the export of the imported project: that export is timed too, on a row of its own.
-EXPORTED_KINDS = ("property-sets", "set-properties")
+EXPORTED_KINDS = ("property-sets", "set-properties", "wall-property-sets")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -25,6 +25,10 @@ KIND:
   set-properties   a STEP file of one proxy defined by one property set of COUNT properties (the work is in the
                    export of the imported project: bounded_bench.py exports it again)
   long-string      a STEP file of one proxy (a disc of 8 points) whose name is a string of COUNT million characters
+  long-property    a STEP file of one proxy (a disc of 8 points) defined by a property set whose one property is
+                   a text of COUNT million characters
+  wall-property-sets  a STEP file of one straight wall defined by COUNT property sets of one property each (the
+                   work is in the export of the imported project: bounded_bench.py exports it again)
   xml-default      an ifcXML file whose DTD gives the measure element an attribute default of 1,000,000
                    characters, and COUNT measures (the coordinates of COUNT / 3 points)
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
@@ -323,6 +327,39 @@ def long_string(out, count):
     s.end()
 
 
+def long_property(out, count):
+    s = Step(out, "long-property.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxy = disc_proxy(s, storey, 8)
+    value = s.add("IFCPROPERTYSINGLEVALUE('Text',$,IFCTEXT('%s'),$)" % ("t" * (count * 1000000)))
+    pset = s.add("IFCPROPERTYSET('%s',#5,'Pset_Long',$,(#%d))" % (s.gid(), value))
+    s.add("IFCRELDEFINESBYPROPERTIES('%s',#5,$,$,(#%d),#%d)" % (s.gid(), proxy, pset))
+    s.end()
+
+
+def wall_property_sets(out, count):
+    s = Step(out, "wall-property-sets.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    origin = s.add("IFCCARTESIANPOINT((0.,0.))")
+    axis = s.add("IFCPOLYLINE((#%d,#%d))" % (origin, s.add("IFCCARTESIANPOINT((5.,0.))")))
+    middle = s.add("IFCAXIS2PLACEMENT2D(#%d,$)" % s.add("IFCCARTESIANPOINT((2.5,0.))"))
+    profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,5.,0.2)" % middle)
+    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,3.)" % profile)
+    place = s.add("IFCLOCALPLACEMENT(#%d,#14)" % (storey - 1))
+    axis_rep = s.add("IFCSHAPEREPRESENTATION(#15,'Axis','Curve2D',(#%d))" % axis)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d,#%d))" % (axis_rep, body))
+    wall = s.add("IFCWALLSTANDARDCASE('%s',#5,'Wall',$,$,#%d,#%d,$)" % (s.gid(), place, shape))
+    s.contained([wall], storey)
+    for k in range(count):
+        value = s.add("IFCPROPERTYSINGLEVALUE('Value',$,IFCLABEL('%d'),$)" % k)
+        pset = s.add("IFCPROPERTYSET('%s',#5,'Pset_Generated_%d',$,(#%d))" % (s.gid(), k, value))
+        s.add("IFCRELDEFINESBYPROPERTIES('%s',#5,$,$,(#%d),#%d)" % (s.gid(), wall, pset))
+    s.end()
+
+
 # The head of an ifcXML file whose DTD holds the internal subset given (an entity, an attribute list).
 _XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE ex:iso_10303_28 [{subset}]>
@@ -352,7 +389,8 @@ def entities(out, count):
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
          "brep-faces": brep_faces, "property-sets": property_sets,
-         "set-properties": set_properties, "long-string": long_string,
+         "set-properties": set_properties, "long-string": long_string, "long-property": long_property,
+         "wall-property-sets": wall_property_sets,
          "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot}
 
 
