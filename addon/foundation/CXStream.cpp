@@ -131,9 +131,13 @@ void CXStream::WriteBytes(const void* data, int32_t count) {
     if (!handle_ && !EnsureHandle(kInitialSize))
         throw ExceptionCXStream(ExceptionCXStream::kAllocation);
     if (end > capacity_) {
+        // Grown by half again, so that a stream written a value at a time is copied a few times only; but a
+        // large first write into an empty stream (a whole stored record read back) gets just its room: the model
+        // tree of a large project is not held with half as much again unused.
+        constexpr int64_t kLargeFirstWrite = int64_t(1) << 16;
         int64_t size = int64_t(capacity_) * 3 / 2;
         if (size < end)
-            size = end * 3 / 2;
+            size = dataLength_ == 0 && writePos_ == 0 && end > kLargeFirstWrite ? end : end * 3 / 2;
         if (size > kMaxHandleSize)
             size = end;
         if (!MemHandle::Resize(handle_, int32_t(size)))

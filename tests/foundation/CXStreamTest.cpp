@@ -52,6 +52,21 @@ TEST_F(CXStreamTest, GrowsByHalfItsSize) {
     EXPECT_EQ(stream.GetDataLength(), 0);
 }
 
+// A large first write into an empty stream (a stored record read back whole) takes just its room; the stream
+// grows by half again from there.
+TEST_F(CXStreamTest, ALargeFirstWriteTakesJustItsRoom) {
+    CXStream stream;
+    std::vector<char> bytes(size_t(1) << 20, 'r');
+    stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(MemHandle::GetSize(stream.GetHandle()), int32_t(bytes.size()));
+    stream.WriteBytes(bytes.data(), 1);
+    EXPECT_EQ(MemHandle::GetSize(stream.GetHandle()), int32_t(bytes.size()) * 3 / 2);
+    EXPECT_EQ(stream.GetDataLength(), int32_t(bytes.size()) + 1);
+    stream.Reset();
+    stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(MemHandle::GetSize(stream.GetHandle()), int32_t(bytes.size()));
+}
+
 TEST_F(CXStreamTest, ValuesRoundTripInTheirStoredWidths) {
     CXStream stream;
     GUID guid{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};
