@@ -11,7 +11,8 @@
         bytes it spends on bodies (all that the products' Body representations reach) must be at most GROWTH times
         the file's, and the whole export at most G times the file's size (GROWTH when not given). Where the file wrote a body as faces, the export writes that product with
         no more faces, and a closed shell as a closed shell; products that map one representation map in the file
-        map one map in the export.
+        map one map in the export. An element that aggregates others in the file (a curtain wall of its members)
+        comes back as the same entity aggregating the same parts.
     bodies_kept.py measure FILE.ifc --schema S.exp
         prints each product's box, volume, area, faces and shells, and the file's size and counts.
 Exit 0 when the bodies are kept; 1 with the differences listed; 2 when a file could not be read or a run failed.
@@ -400,6 +401,35 @@ def compare(source, export):
     return lines
 
 
+def element_aggregations(model, schema):
+    """{GlobalId: (entity, set of part GlobalIds)} of the elements that aggregate others (a curtain wall of its
+    members and panels, a roof of its slabs); spatial structure left out."""
+    out = {}
+    for entity, a in model.values():
+        if entity != "IFCRELAGGREGATES" or a.get("RelatingObject") not in model:
+            continue
+        whole_entity, whole = model[a["RelatingObject"]]
+        if not is_a(schema, whole_entity, "IFCELEMENT"):
+            continue
+        parts = out.setdefault(whole["GlobalId"], (whole_entity, set()))[1]
+        parts.update(model[p][1].get("GlobalId") for p in a.get("RelatedObjects") or [] if p in model)
+    return out
+
+
+def compare_aggregations(source, export):
+    """Lines naming each aggregating element of the file that the export lost, or whose parts it changed."""
+    lines = []
+    for gid, (entity, parts) in sorted(source.items()):
+        got = export.get(gid)
+        if got is None:
+            lines.append(f"{gid} ({entity} of {len(parts)} parts): not in the export")
+        elif got[0] != entity:
+            lines.append(f"{gid} ({entity}): became {got[0]}")
+        elif got[1] != parts:
+            lines.append(f"{gid} ({entity}): parts {sorted(parts - got[1])} lost, {sorted(got[1] - parts)} added")
+    return lines
+
+
 def _fmt(box):
     return None if box is None else "[" + ", ".join(f"{c:.4f}" for c in box) + "]"
 
@@ -433,6 +463,8 @@ def trip(opts, schema):
     _run([sys.executable, opts.ifccheck, "--schema", opts.schema, export], "the checker on the export")
     source_model, export_model = read_model(opts.file, schema), read_model(export, schema)
     lines = compare(measure(source_model, schema), measure(export_model, schema))
+    lines += compare_aggregations(element_aggregations(source_model, schema),
+                                  element_aggregations(export_model, schema))
     sizes = os.path.getsize(opts.file), os.path.getsize(export)
     bodies = body_bytes(opts.file, source_model, schema), body_bytes(export, export_model, schema)
     counts = entity_counts(source_model, COUNTED), entity_counts(export_model, COUNTED)
