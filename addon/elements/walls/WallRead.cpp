@@ -664,8 +664,21 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
     Vec3 centre, n, x, corner;
     geo::CurveEvaluator probe = contour;
-    if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle) &&
-        (std::fabs(leftAngle - kHalfPi) > kTol || std::fabs(rightAngle - kHalfPi) > kTol)) {
+    if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
+        if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
+        params.kind = kWallStraight;
+        params.baseOffset = centre.y - h / 2;
+        params.height = h;
+        params.thickness = params.thickness2 = w;
+        params.faceLow = centre.x - w / 2;
+        params.refOffset = -params.faceLow;
+        read.hasHeight = read.hasThickness = read.hasOffset = true;
+        placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
+                                           geo::Normalized(chord));
+        read.baseIsLevel = true;
+        return true;
+    }
+    if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) {
         // A band whose faces lean: a slanted wall along the arc, as an extruded body's band is along a line.
         params.kind = kWallSlantedPath;
         params.baseOffset = corner.y;
@@ -680,20 +693,6 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         params.isSlanted = 1;
         read.hasHeight = read.hasThickness = read.hasOffset = true;
         read.polygons.Clear();
-        placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
-                                           geo::Normalized(chord));
-        read.baseIsLevel = true;
-        return true;
-    }
-    if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
-        if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
-        params.kind = kWallStraight;
-        params.baseOffset = centre.y - h / 2;
-        params.height = h;
-        params.thickness = params.thickness2 = w;
-        params.faceLow = centre.x - w / 2;
-        params.refOffset = -params.faceLow;
-        read.hasHeight = read.hasThickness = read.hasOffset = true;
         placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                            geo::Normalized(chord));
         read.baseIsLevel = true;
