@@ -169,6 +169,7 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
             ExportRamps(tree, &context);
             ExportRoofs(tree, &context);
             ExportStairs(tree, &context);
+            ExportCurtainWalls(tree, &context);
         }
         std::set<std::string> writtenGroups;
         ExportZones(tree, &context, &writtenGroups);

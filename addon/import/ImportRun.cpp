@@ -350,6 +350,7 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     importer->tree->ImportRamps(model);
     importer->tree->ImportRoofs(model);
     importer->tree->ImportStairs(model);
+    importer->tree->ImportCurtainWalls(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
     step(kPhaseWallConnections);

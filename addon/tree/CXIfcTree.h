@@ -9,6 +9,7 @@
 #include "foundation/Guid.h"
 #include "tree/CXAttributeHandler.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -162,6 +163,9 @@ public:
     bool ImportRamps(IfcFactory& model);
     bool ImportRoofs(IfcFactory& model);
     bool ImportStairs(IfcFactory& model);
+    // Curtain walls without a body of their own, which the import makes no host element for: their members
+    // and panels gathered under a container node, so that the export aggregates them again.
+    bool ImportCurtainWalls(IfcFactory& model);
     bool ImportZones(IfcFactory& model);
     bool ImportGroups(IfcFactory& model);
     // The zone nodes that hold the element's node as member (each name appended to names when given).
@@ -174,8 +178,15 @@ public:
 private:
     IFCRealObjectNode* NewSpatialNode(int32_t code, const IfcAnyHandle& object, const char* globalId,
                                       const char* name, int32_t nonameItem, int32_t parentIndex);
+    // A part entity of a container and the node type its importer gives it.
+    struct ContainerPart {
+        const char* entity;
+        int32_t nodeType;
+    };
+    // madeType: the node type of a container that the import made into a host element of its own (such a
+    // container keeps that node and gets no second one); 0 when the import never makes one.
     bool ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
-                          const char* const partEntities[2], const int32_t partTypes[2]);
+                          const ContainerPart* parts, size_t partCount, int32_t madeType = 0);
     bool ImportGroupings(IfcFactory& model, bool zones);
     int32_t CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names, int32_t depth) const;
     // The objects of the spatial walk now being built (instance ids), so that a decomposition cycle ends.

@@ -8,6 +8,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcCurtainWall.h"
 #include "binding/generated/entities/IfcRamp.h"
 #include "binding/generated/entities/IfcRelAggregates.h"
 #include "binding/generated/entities/IfcRelAssignsToGroup.h"
@@ -335,6 +336,14 @@ bool ExportStairs(CXIfcTree& tree, CXIfcExporter* context) {
         return CreateIfcStair(context->Factory(), IfcGloballyUniqueId(id.GetText()), context->GetOwnerHistory(),
                               IfcLabel(), IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(),
                               IfcProductRepresentation_Hnd(), IfcIdentifier(), NotDefined<IfcStairTypeEnum>());
+    });
+}
+
+bool ExportCurtainWalls(CXIfcTree& tree, CXIfcExporter* context) {
+    return ExportContainers(tree, context, tree::kNodeCurtainWall, [&](const CXString& id) -> IfcObject_Hnd {
+        return CreateIfcCurtainWall(context->Factory(), IfcGloballyUniqueId(id.GetText()),
+                                    context->GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
+                                    IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier());
     });
 }
 

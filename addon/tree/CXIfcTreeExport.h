@@ -41,6 +41,7 @@ bool WriteNodePropertySets(CXIfcTree& tree, IFCRealObjectNode* node, const IfcAn
 bool ExportRamps(CXIfcTree& tree, CXIfcExporter* context);
 bool ExportRoofs(CXIfcTree& tree, CXIfcExporter* context);
 bool ExportStairs(CXIfcTree& tree, CXIfcExporter* context);
+bool ExportCurtainWalls(CXIfcTree& tree, CXIfcExporter* context);
 // The container takes its parts' place in their storey relations and aggregates them.
 bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& container,
                                 const IfcTypedAggregate<IfcObject_Hnd>& parts);

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -357,13 +358,15 @@ bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_
 // ---- containers -----------------------------------------------------------------------------------------------------
 
 bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
-                                       const char* const partEntities[2], const int32_t partTypes[2]) {
+                                       const ContainerPart* partKinds, size_t partCount, int32_t madeType) {
     try {
         IfcTypedAggregate<IfcProduct_Hnd> products;
         GetAllIfcProduct(model, products);
         for (int32_t i = 0; i < products.GetMemberCount(); ++i) {
             IfcProduct_Hnd container = products[i];
             if (!IsEntity(container, containerEntity))
+                continue;
+            if (madeType != 0 && FindByName(GlobalIdOf(container).GetText(), madeType))
                 continue;
             IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = container.GetIsDecomposedBy();
             for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
@@ -372,9 +375,10 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
                 std::vector<IFCRealObjectNode*> partNodes;
                 IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
                 for (int32_t p = 0; p < parts.GetMemberCount(); ++p)
-                    for (int k = 0; k < 2; ++k)
-                        if (IsEntity(parts[p], partEntities[k])) {
-                            if (IFCRealObjectNode* found = FindByName(GlobalIdOf(parts[p]).GetText(), partTypes[k]))
+                    for (size_t k = 0; k < partCount; ++k)
+                        if (IsEntity(parts[p], partKinds[k].entity)) {
+                            if (IFCRealObjectNode* found =
+                                    FindByName(GlobalIdOf(parts[p]).GetText(), partKinds[k].nodeType))
                                 partNodes.push_back(found);
                             break;
                         }
@@ -401,21 +405,29 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
 }
 
 bool CXIfcBriselTree::ImportRamps(IfcFactory& model) {
-    static const char* const kParts[2] = {"IfcSlab", "IfcRampFlight"};
-    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeRampFlight};
-    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, kTypes);
+    static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcRampFlight", tree::kNodeRampFlight}};
+    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts));
 }
 
 bool CXIfcBriselTree::ImportRoofs(IfcFactory& model) {
-    static const char* const kParts[2] = {"IfcSlab", "IfcBeam"};
-    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeBeam};
-    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, kTypes);
+    static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcBeam", tree::kNodeBeam}};
+    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts));
 }
 
 bool CXIfcBriselTree::ImportStairs(IfcFactory& model) {
-    static const char* const kParts[2] = {"IfcSlab", "IfcStairFlight"};
-    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeStairFlight};
-    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, kTypes);
+    static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcStairFlight", tree::kNodeStairFlight}};
+    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts));
+}
+
+bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model) {
+    // What a curtain wall aggregates: its mullions, transoms and braces, its panels, and the beams, columns,
+    // windows and doors some files make of them.
+    static const ContainerPart kParts[] = {
+        {"IfcMember", tree::kNodeMember}, {"IfcPlate", tree::kNodePlate},   {"IfcBeam", tree::kNodeBeam},
+        {"IfcColumn", tree::kNodeColumn}, {"IfcWindow", tree::kNodeWindow}, {"IfcDoor", tree::kNodeDoor},
+    };
+    return ImportContainers(model, "IfcCurtainWall", tree::kNodeCurtainWallContainer, kParts, std::size(kParts),
+                            tree::kNodeCurtainWall);
 }
 
 // ---- zones and groups -----------------------------------------------------------------------------------------------

@@ -102,6 +102,7 @@ constexpr NodeClassInfo kClasses[] = {
     {tree::kNodeRoofContainer2, tree::kNodeRoof, "IfcRoof", 32531, 97, nullptr, true, false, true, B::Roof, H::Roof, P::RealObject, kRoofPsets},
     {tree::kNodeStairContainer, tree::kNodeStair, "IfcStair", 32517, 53, nullptr, true, false, true, B::Stair, H::Stair, P::RealObject, kStairPsets},
     {tree::kNodeRampContainer, tree::kNodeRamp, "IfcRamp", 5, 67, nullptr, true, false, true, B::Ramp, H::Ramp, P::RealObject, kRampPsets},
+    {tree::kNodeCurtainWallContainer, tree::kNodeCurtainWall, "IfcCurtainWall", 32520, 0, "CurtainWall", true, false, true, B::Element, H::CurtainWall, P::RealObject, kWallPsets},
     // Generic element classes: they keep host references and are labelled with their IFC type name.
     {123, 123, "IfcControlElement", kIconDistribution, 0, nullptr, false, true, false, B::Element, H::Element, P::RealObject, nullptr},
     {124, 124, "IfcActuator", kIconDistribution, 0, nullptr, false, true, false, B::Element, H::Element, P::RealObject, nullptr},
@@ -233,6 +234,7 @@ IFCTreeNode* NewNodeOfCode(int32_t code) {
     case tree::kNodeRoofContainer2: return new IFCRoofTreeNode_Removable(*FindNodeClassInfo(tree::kNodeRoofContainer2));
     case tree::kNodeStairContainer: return new IFCStairTreeNode_Removable();
     case tree::kNodeRampContainer: return new IFCRampTreeNode_Removable();
+    case tree::kNodeCurtainWallContainer: return new IFCCurtainWallTreeNode_Removable();
     case 123: return new IFCControlElementTreeNode();
     case 124: return new IFCActuatorTreeNode();
     case 125: return new IFCControllerTreeNode();

@@ -112,6 +112,7 @@ IFC_TREE_NODE_CLASS(IFCSlabTreeNode, IFCBldgElementTreeNode, tree::kNodeSlab);
 IFC_TREE_NODE_CLASS(IFCRampFlightTreeNode, IFCBldgElementTreeNode, tree::kNodeRampFlight);
 IFC_TREE_NODE_CLASS(IFCWallTreeNode, IFCBldgElementTreeNode, tree::kNodeWall);
 IFC_TREE_NODE_CLASS(IFCCurtainWallTreeNode, IFCWallTreeNode, tree::kNodeCurtainWall);
+IFC_TREE_NODE_CLASS(IFCCurtainWallTreeNode_Removable, IFCCurtainWallTreeNode, tree::kNodeCurtainWallContainer);
 IFC_TREE_NODE_CLASS(IFCColumnTreeNode, IFCBldgElementTreeNode, tree::kNodeColumn);
 IFC_TREE_NODE_CLASS(IFCBeamTreeNode, IFCBldgElementTreeNode, tree::kNodeBeam);
 IFC_TREE_NODE_CLASS(IFCWindowTreeNode, IFCBldgElementTreeNode, tree::kNodeWindow);

@@ -53,6 +53,7 @@ inline constexpr int32_t kNodeTransportElement = 185;
 inline constexpr int32_t kNodeBuildingElementPart = 186;
 inline constexpr int32_t kNodeFastener = 187;
 inline constexpr int32_t kNodeDiscreteAccessory = 188;
+inline constexpr int32_t kNodeCurtainWallContainer = 189; // curtain-wall container (answers kNodeCurtainWall)
 inline constexpr int32_t kNodeProject = CXFourCharCode('I', 'F', 'P', 'N');
 inline constexpr int32_t kNodeSite = CXFourCharCode('I', 'F', 'S', 'N');
 inline constexpr int32_t kNodeBuilding = CXFourCharCode('I', 'F', 'B', 'N');

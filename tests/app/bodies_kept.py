@@ -11,7 +11,8 @@
         bytes it spends on bodies (all that the products' Body representations reach) must be at most GROWTH times
         the file's, and the whole export at most G times the file's size (GROWTH when not given). Where the file wrote a body as faces, the export writes that product with
         no more faces, and a closed shell as a closed shell; products that map one representation map in the file
-        map one map in the export.
+        map one map in the export. An element that aggregates others in the file (a curtain wall of its members)
+        comes back as the same entity aggregating the same parts.
     bodies_kept.py measure FILE.ifc --schema S.exp
         prints each product's box, volume, area, faces and shells, and the file's size and counts.
 Exit 0 when the bodies are kept; 1 with the differences listed; 2 when a file could not be read or a run failed.
@@ -29,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from roundtrip_compare import (Ref, StepError, _axes, _body_box, _item_points, _place, _profile_points,  # noqa: E402
                                _transformation, _vec, _within, _world_origin, is_a, read_model, read_schema,
                                step_statements)
+from wall_bodies import _curve_outline  # noqa: E402
 
 # Lengths are in metres: a millimetre.
 TOLERANCE = 0.001
@@ -137,6 +139,10 @@ def _profile_loops(model, ref):
         loops = []
         for curve in curves:
             curve_entity, c = model[curve]
+            if curve_entity == "IFCCOMPOSITECURVE":
+                # Lines and arcs (a curved wall's outline), the arcs sampled.
+                loops.append([list(p) + [0.0] * (3 - len(p)) for p in _curve_outline(model, curve)])
+                continue
             if curve_entity != "IFCPOLYLINE":
                 raise StepError(f"#{curve}: a profile's {curve_entity} is not measured")
             points = [_vec(model, p, (0, 0, 0)) for p in c["Points"]]
@@ -169,6 +175,38 @@ def _extrusion_faces(model, a, axes):
             ph, qh = ([pl[i] + _direct_sweep(solid, sweep)[i] for i in range(3)],
                       [ql[i] + _direct_sweep(solid, sweep)[i] for i in range(3)])
             faces.append([[pl, ql, qh, ph]])
+    return faces
+
+
+def _rotated(p, origin, d, angle):
+    """p turned by angle about the line through origin along the unit vector d (right-handed)."""
+    v = _sub(p, origin)
+    c, s = math.cos(angle), math.sin(angle)
+    cross = [d[1] * v[2] - d[2] * v[1], d[2] * v[0] - d[0] * v[2], d[0] * v[1] - d[1] * v[0]]
+    dot = sum(d[i] * v[i] for i in range(3))
+    return [origin[i] + v[i] * c + cross[i] * s + d[i] * dot * (1 - c) for i in range(3)]
+
+
+def _revolution_faces(model, a, axes):
+    """The faces of a revolved area solid in the frame of axes, its sweep cut into short steps."""
+    solid = _within(axes, _axes(model, a["Position"]))
+    axis = model[a["Axis"]][1]
+    origin = _vec(model, axis["Location"], (0, 0, 0))
+    d = _vec(model, axis.get("Axis"), (0, 0, 1))
+    length = math.sqrt(sum(c * c for c in d))
+    d = [c / length for c in d]
+    angle = float(a["Angle"]) * angle_unit(model)
+    steps = max(1, math.ceil(abs(angle) / (2 * math.pi) * CIRCLE_SEGMENTS))
+    loops = _profile_loops(model, a["SweptArea"])
+    # Each loop's points at every step of the sweep, in the solid's frame, then in the frame of axes.
+    rings = [[[_place(solid, _rotated(p, origin, d, angle * k / steps)) for p in loop] for k in range(steps + 1)]
+             for loop in loops]
+    faces = [[list(reversed(ring[0])) for ring in rings], [ring[-1] for ring in rings]]
+    for ring in rings:
+        for k in range(steps):
+            for j in range(len(ring[k])):
+                jn = (j + 1) % len(ring[k])
+                faces.append([[ring[k][j], ring[k][jn], ring[k + 1][jn], ring[k + 1][j]]])
     return faces
 
 
@@ -209,6 +247,8 @@ class Body:
         # The way each map's items stand in the world: the direction their z axis points to.
         self.tilts = {}
         self.measured = True
+        # Points of items the box of the product's Body does not reach by itself.
+        self.points = []
 
 
 def _collect(model, item, axes, body, depth=0):
@@ -217,6 +257,11 @@ def _collect(model, item, axes, body, depth=0):
     entity, a = model[item]
     if entity == "IFCEXTRUDEDAREASOLID":
         body.solids.append(_extrusion_faces(model, a, axes))
+    elif entity == "IFCREVOLVEDAREASOLID":
+        faces = _revolution_faces(model, a, axes)
+        body.solids.append(faces)
+        # The shared box reader knows no revolutions: their points join the box here.
+        body.points += [p for face in faces for loop in face for p in loop]
     elif entity in ("IFCFACETEDBREP", "IFCFACETEDBREPWITHVOIDS"):
         faces = [_face_loops(model, f, axes) for f in model[a["Outer"]][1]["CfsFaces"]]
         body.solids.append(faces)
@@ -276,6 +321,22 @@ def length_unit(model):
     return 1.0
 
 
+def angle_unit(model):
+    """The file's plane angle unit in radians (1 without a unit assignment naming one)."""
+    for entity, a in model.values():
+        if entity != "IFCUNITASSIGNMENT":
+            continue
+        for unit in a["Units"]:
+            u_entity, u = model[unit]
+            if str(u.get("UnitType")).upper() != "PLANEANGLEUNIT":
+                continue
+            if u_entity == "IFCCONVERSIONBASEDUNIT":
+                value = model[u["ConversionFactor"]][1]["ValueComponent"]
+                return float(value.value if hasattr(value, "value") else value)
+            return 1.0
+    return 1.0
+
+
 def measure(model, schema):
     """{GlobalId: {entity, name, box, volume, area, faces, shells, closed, maps}} of the products with a Body, in
     metres."""
@@ -305,6 +366,9 @@ def measure(model, schema):
         if not found:
             continue
         box = _body_box(model, a["Representation"], world)
+        if body.points:
+            points = body.points + ([box[:3], box[3:]] if box else [])
+            box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
         out[a["GlobalId"]] = {
             "entity": entity, "name": a.get("Name"), "box": None if box is None else [c * metre for c in box],
             "volume": sum(_solid_volume(s) for s in body.solids) * metre ** 3 if body.measured else None,
@@ -400,6 +464,35 @@ def compare(source, export):
     return lines
 
 
+def element_aggregations(model, schema):
+    """{GlobalId: (entity, set of part GlobalIds)} of the elements that aggregate others (a curtain wall of its
+    members and panels, a roof of its slabs); spatial structure left out."""
+    out = {}
+    for entity, a in model.values():
+        if entity != "IFCRELAGGREGATES" or a.get("RelatingObject") not in model:
+            continue
+        whole_entity, whole = model[a["RelatingObject"]]
+        if not is_a(schema, whole_entity, "IFCELEMENT"):
+            continue
+        parts = out.setdefault(whole["GlobalId"], (whole_entity, set()))[1]
+        parts.update(model[p][1].get("GlobalId") for p in a.get("RelatedObjects") or [] if p in model)
+    return out
+
+
+def compare_aggregations(source, export):
+    """Lines naming each aggregating element of the file that the export lost, or whose parts it changed."""
+    lines = []
+    for gid, (entity, parts) in sorted(source.items()):
+        got = export.get(gid)
+        if got is None:
+            lines.append(f"{gid} ({entity} of {len(parts)} parts): not in the export")
+        elif got[0] != entity:
+            lines.append(f"{gid} ({entity}): became {got[0]}")
+        elif got[1] != parts:
+            lines.append(f"{gid} ({entity}): parts {sorted(parts - got[1])} lost, {sorted(got[1] - parts)} added")
+    return lines
+
+
 def _fmt(box):
     return None if box is None else "[" + ", ".join(f"{c:.4f}" for c in box) + "]"
 
@@ -433,6 +526,8 @@ def trip(opts, schema):
     _run([sys.executable, opts.ifccheck, "--schema", opts.schema, export], "the checker on the export")
     source_model, export_model = read_model(opts.file, schema), read_model(export, schema)
     lines = compare(measure(source_model, schema), measure(export_model, schema))
+    lines += compare_aggregations(element_aggregations(source_model, schema),
+                                  element_aggregations(export_model, schema))
     sizes = os.path.getsize(opts.file), os.path.getsize(export)
     bodies = body_bytes(opts.file, source_model, schema), body_bytes(export, export_model, schema)
     counts = entity_counts(source_model, COUNTED), entity_counts(export_model, COUNTED)

@@ -27,7 +27,7 @@ NodePtr Make(int32_t code, int32_t kind = tree::kNamingNone, const char* name = 
 // Every code the factory knows.
 std::vector<int32_t> AllCodes() {
     std::vector<int32_t> codes;
-    for (int32_t code = 100; code <= 188; ++code)
+    for (int32_t code = 100; code <= tree::kNodeCurtainWallContainer; ++code)
         if (code != tree::kNodeNoClass)
             codes.push_back(code);
     for (int32_t code : {tree::kNodeProject, tree::kNodeSite, tree::kNodeBuilding, tree::kNodeStorey, tree::kNodeSpace})
@@ -71,6 +71,8 @@ TEST_F(NodeClassesTest, EveryCodeMakesANodeThatAnswersItsCode) {
             expected = tree::kNodeStair;
         else if (code == tree::kNodeRampContainer)
             expected = tree::kNodeRamp;
+        else if (code == tree::kNodeCurtainWallContainer)
+            expected = tree::kNodeCurtainWall;
         EXPECT_EQ(node->GetNodeType(), expected);
     }
     EXPECT_EQ(Make(tree::kNodeNoClass), nullptr);

@@ -650,12 +650,19 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     Vec3 chord = params.end - params.start;
     chord.z = 0;
     if (chord.Length() < kTol) return false;
-    // The section: x across the wall (from the path outwards), y up.
+    // The section: x across the wall (from the path outwards), y up. It is read where it stands, across the
+    // path at its start (the path runs along the profile plane's normal there): across the chord, every width
+    // would come out narrower by the cosine of half the arc's angle.
+    Vec3 along = normal;
+    along.z = 0;
+    if (along.Length() < kTol) return false;
+    along = geo::Normalized(along);
+    if (geo::Dot(along, chord) < 0) along = along * -1.0;
     const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
-                                                             Vec3(0, 0, 1), geo::Normalized(chord));
+                                                             Vec3(0, 0, 1), along);
     IntoSectionPlane(contour, A, wallSystem);
-    double w = 0, h = 0;
-    Vec3 centre, n, x;
+    double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
+    Vec3 centre, n, x, corner;
     geo::CurveEvaluator probe = contour;
     if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
         if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
@@ -666,6 +673,26 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         params.faceLow = centre.x - w / 2;
         params.refOffset = -params.faceLow;
         read.hasHeight = read.hasThickness = read.hasOffset = true;
+        placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
+                                           geo::Normalized(chord));
+        read.baseIsLevel = true;
+        return true;
+    }
+    if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) {
+        // A band whose faces lean: a slanted wall along the arc, as an extruded body's band is along a line.
+        params.kind = kWallSlantedPath;
+        params.baseOffset = corner.y;
+        params.height = h;
+        params.thickness = params.thickness2 = w;
+        // The fit hands out the bottom's right end (x negated), which is the left-hand face.
+        params.faceLow = -corner.x - w;
+        params.refOffset = -params.faceLow;
+        params.flipped = params.faceLow >= -kTol ? 1 : 0;
+        params.slantAngle1 = leftAngle;
+        params.slantAngle2 = rightAngle;
+        params.isSlanted = 1;
+        read.hasHeight = read.hasThickness = read.hasOffset = true;
+        read.polygons.Clear();
         placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                            geo::Normalized(chord));
         read.baseIsLevel = true;
