@@ -2,6 +2,7 @@
 #include "psets/SharedPropertySets.h"
 
 #include "binding/IfcBinding.h"
+#include "binding/IfcExtentCollector.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "psets/CXPropertyHandler.h"
@@ -143,14 +144,17 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
     return int32_t(merged.size());
 }
 
-int32_t ShareDraughtingMembers(IfcFactory& factory) {
-    IfcTypedAggregate<IfcRoot_Hnd> roots;
-    GetAllIfcRoot(factory, roots);
+int32_t ShareDraughtingMembers(IfcFactory&) {
+    // The property sets only, in the order a walk of every root meets them: an entity without subtypes has its
+    // instances in its own extent, which the walk of the roots lists whole and in order.
+    static SdaiEntity (*const kSetEntity[])() = {&LookupIfcPropertySetDefinitions};
+    IfcTypedAggregate<IfcPropertySet_Hnd> sets;
+    IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
     std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
     std::vector<IfcProperty_Hnd> replaced;
-    const int32_t count = roots.GetMemberCount();
+    const int32_t count = sets.GetMemberCount();
     for (int32_t i = 0; i < count; ++i) {
-        const IfcPropertySet_Hnd set = AsIfcPropertySet(roots.GetAt(i));
+        const IfcPropertySet_Hnd set = sets.GetAt(i);
         if (!set.IsValid() || CompareText(set.GetName(), kDraughtingSetName) != kTextsEqual)
             continue;
         std::vector<IfcProperty_Hnd> members = MembersOf(set);
