@@ -49,9 +49,19 @@ struct FaceArea {
 // The faces of a body with their area vectors, refilled into `out` (kept by the caller from body to body).
 void FaceAreas(const PointList& vertices, const IndexList& loops, std::vector<FaceArea>& out) {
     out.clear();
-    for (const FaceSpan& f : FaceSpans(loops)) {
-        FaceArea face{f, Vec3{}, false};
-        face.hasArea = LoopAreaVector(vertices, loops, f.start, face.area);
+    // The spans as FaceSpans finds them, walked here without a list of their own.
+    const int32_t n = loops.GetCount();
+    int32_t k = 0;
+    while (k < n) {
+        if (loops.At(k) < 0) {
+            ++k;
+            continue;
+        }
+        const int32_t start = k;
+        while (k < n && loops.At(k) > kLoopFace)
+            ++k;
+        FaceArea face{FaceSpan{start, k}, Vec3{}, false};
+        face.hasArea = LoopAreaVector(vertices, loops, start, face.area);
         out.push_back(face);
     }
 }
@@ -190,10 +200,13 @@ bool FitByFaceOutline(const PointList& vertices, const IndexList& loops, const s
         return f.hasArea && Cross(Normalized(f.area), unitAxis).Length() <= t;
     };
     auto inside = [&](const Vec3& p) { return std::fabs(p.x) < hw + kGeomEps && std::fabs(p.y) < hh + kGeomEps; };
-    PointList best;
+    // The best hole and one list for every hole looked at, emptied for the next: both kept from call to call
+    // (statics: openings are fitted one at a time), so that their pages stay.
+    static PointList best;
+    best.Truncate(0);
     double bestArea = 0;
-    // One list for every hole looked at, emptied for the next (its page stays).
-    PointList hole;
+    static PointList hole;
+    hole.Truncate(0);
     for (const FaceArea& face : faces) {
         if (!faceCounts(face))
             continue;
@@ -213,7 +226,9 @@ bool FitByFaceOutline(const PointList& vertices, const IndexList& loops, const s
             double area = 0;
             if (fits && hole.GetCount() >= 3 && PolygonNormalAndArea(hole, nullptr, &area) &&
                 area > bestArea + kGeomEps) {
-                best = hole;
+                best.Truncate(0);
+                for (int32_t h = 0; h < hole.GetCount(); ++h)
+                    best.Push(hole.At(h));
                 bestArea = area;
                 break;
             }
@@ -227,7 +242,7 @@ bool FitByFaceOutline(const PointList& vertices, const IndexList& loops, const s
     }
     if (std::fabs(sweep) >= kGeomEps)
         return false;
-    std::vector<Vec3> loop;
+    static std::vector<Vec3> loop; // kept from call to call, as the lists above
     for (const FaceArea& face : faces) {
         if (!faceCounts(face))
             continue;
@@ -303,9 +318,11 @@ bool FitByCorners(const PointList& vertices, const IndexList& loops, const std::
     struct Segment {
         Vec3 a, b;
     };
-    std::vector<Segment> segments;
+    // Kept from call to call (statics: openings are fitted one at a time).
+    static std::vector<Segment> segments;
+    segments.clear();
     int flags = 0;
-    std::vector<int32_t> loop;
+    static std::vector<int32_t> loop;
     for (const FaceArea& face : faces) {
         if (!face.hasArea || Angle(face.area, axis) > 2 * t)
             continue;
