@@ -1200,10 +1200,8 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         }
     }
     DetachedRef* view = inverseViews_[key].get();
-    // Refresh from the index: only the lists of this instance are read (into a list kept from call to call:
-    // one per thread, the answer is copied into the view before the call returns).
-    thread_local std::vector<SdaiId> sources;
-    sources.clear();
+    // Refresh from the index: only the lists of this instance are read.
+    std::vector<SdaiId> sources;
     if (inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
         const uint32_t slot = uint32_t(inverse.invertedAttr->stepIndex);
         for (const BackRef& r : RefsOf(inst))
