@@ -37,6 +37,41 @@ struct ShortGlobalIdHash {
     }
 };
 
+// The first root of each 22-character GlobalId, in one block of slots (open addressing, linear probing): tens of
+// thousands of ids without a heap node each. The table is sized for every root at once and never fills.
+class FirstShortIds {
+public:
+    explicit FirstShortIds(size_t expected) {
+        size_t size = 16;
+        while (size < expected + expected / 2 + 1)
+            size <<= 1;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+    }
+    // True when id is new (index kept for it); otherwise false with the root number kept first in `earlier`.
+    bool Emplace(const ShortGlobalId& id, int32_t index, int32_t& earlier) {
+        size_t at = ShortGlobalIdHash()(id) & mask_;
+        while (slots_[at].index >= 0) {
+            if (slots_[at].id == id) {
+                earlier = slots_[at].index;
+                return false;
+            }
+            at = (at + 1) & mask_;
+        }
+        slots_[at].id = id;
+        slots_[at].index = index;
+        return true;
+    }
+
+private:
+    struct Slot {
+        ShortGlobalId id{};
+        int32_t index = -1;
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
 // The later instances of one GlobalId against the first: equal copies of a property set merge into it (all in
 // one step, so that the kept set's object list is written once), every other one is given a new GlobalId.
 void ResolveGroup(std::vector<IfcRoot_Hnd>& group, GlobalIdRepairs& repairs) {
@@ -67,11 +102,10 @@ GlobalIdRepairs MakeGlobalIdsUnique(IfcFactory& factory) {
     IfcTypedAggregate<IfcRoot_Hnd> roots;
     GetAllIfcRoot(factory, roots);
     // The first instance of each GlobalId; the groups of those met again.
-    std::unordered_map<ShortGlobalId, int32_t, ShortGlobalIdHash> firstShort;
+    const int32_t count = roots.GetMemberCount();
+    FirstShortIds firstShort(size_t(count > 0 ? count : 0));
     std::unordered_map<std::string, int32_t> firstOther;
     std::unordered_map<std::string, std::vector<IfcRoot_Hnd>> repeated;
-    const int32_t count = roots.GetMemberCount();
-    firstShort.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         const IfcRoot_Hnd root = roots.GetAt(i);
         if (!root.IsValid())
@@ -85,10 +119,8 @@ GlobalIdRepairs MakeGlobalIdsUnique(IfcFactory& factory) {
         if (length == ShortGlobalId::kLength) {
             ShortGlobalId key;
             std::memcpy(key.text, text, ShortGlobalId::kLength);
-            const auto [at, added] = firstShort.emplace(key, i);
-            if (added)
+            if (firstShort.Emplace(key, i, earlier))
                 continue;
-            earlier = at->second;
         } else {
             const auto [at, added] = firstOther.emplace(std::string(text, length), i);
             if (added)

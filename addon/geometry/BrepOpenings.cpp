@@ -39,6 +39,33 @@ std::vector<FaceSpan> FaceSpans(const IndexList& loops) {
     return faces;
 }
 
+// A face's span with its loop's area vector, worked out once for both ways of fitting an opening.
+struct FaceArea {
+    FaceSpan span;
+    Vec3 area;
+    bool hasArea; // LoopAreaVector's answer: false for a loop without area
+};
+
+// The faces of a body with their area vectors, refilled into `out` (kept by the caller from body to body).
+void FaceAreas(const PointList& vertices, const IndexList& loops, std::vector<FaceArea>& out) {
+    out.clear();
+    // The spans as FaceSpans finds them, walked here without a list of their own.
+    const int32_t n = loops.GetCount();
+    int32_t k = 0;
+    while (k < n) {
+        if (loops.At(k) < 0) {
+            ++k;
+            continue;
+        }
+        const int32_t start = k;
+        while (k < n && loops.At(k) > kLoopFace)
+            ++k;
+        FaceArea face{FaceSpan{start, k}, Vec3{}, false};
+        face.hasArea = LoopAreaVector(vertices, loops, start, face.area);
+        out.push_back(face);
+    }
+}
+
 // The normal tolerance of curved walls: hw / R (times a method's factor), at most 0.3.
 double NormalTolerance(double hw, const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset,
                        double factor) {
@@ -119,6 +146,18 @@ bool CXBrep::AnalyseOpeningBody(PointList& planes, PointList& holePoints, IndexL
     return true;
 }
 
+namespace {
+
+// The two ways of fitting an opening's rectangle (below), over a body's faces with their area vectors.
+bool FitByFaceOutline(const PointList& vertices, const IndexList& loops, const std::vector<FaceArea>& faces,
+                      const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline,
+                      const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset);
+bool FitByCorners(const PointList& vertices, const IndexList& loops, const std::vector<FaceArea>& faces,
+                  const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline, const Vec3& arcStart,
+                  const Vec3& arcEnd, double sweep, double offset);
+
+} // namespace
+
 bool CXBrep::FitOpening(const Vec3& origin, const Vec3& axis, const Vec3& direction, double width, double height,
                         PointList& outline, const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset) {
     Vec3 q = Cross(axis, direction);
@@ -127,28 +166,51 @@ bool CXBrep::FitOpening(const Vec3& origin, const Vec3& axis, const Vec3& direct
     Vec3 ref = Cross(Normalized(q), axis);
     LocalTran local = TranFromPlacement(origin, axis, ref);
     double hw = width / 2, hh = height / 2;
-    if (FitOpeningByFaceOutline(axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset))
+    // Both ways look at the same faces: their spans and area vectors are worked out once (the list is kept
+    // from opening to opening, as the walls' openings are fitted one after the other).
+    static std::vector<FaceArea> faces;
+    FaceAreas(vertices, loops, faces);
+    if (FitByFaceOutline(vertices, loops, faces, axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset))
         return true;
-    return FitOpeningByCorners(axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset);
+    return FitByCorners(vertices, loops, faces, axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset);
 }
 
 bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline,
                                      const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset) {
+    std::vector<FaceArea> faces;
+    FaceAreas(vertices, loops, faces);
+    return FitByFaceOutline(vertices, loops, faces, axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset);
+}
+
+bool CXBrep::FitOpeningByCorners(const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline,
+                                 const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset) {
+    std::vector<FaceArea> faces;
+    FaceAreas(vertices, loops, faces);
+    return FitByCorners(vertices, loops, faces, axis, hw, hh, local, outline, arcStart, arcEnd, sweep, offset);
+}
+
+namespace {
+
+bool FitByFaceOutline(const PointList& vertices, const IndexList& loops, const std::vector<FaceArea>& faces,
+                      const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline,
+                      const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset) {
     double t = NormalTolerance(hw, arcStart, arcEnd, sweep, offset, 1.0);
     Vec3 unitAxis = Normalized(axis);
-    std::vector<FaceSpan> faces = FaceSpans(loops);
-    auto faceCounts = [&](const FaceSpan& f) {
-        Vec3 a;
-        return LoopAreaVector(vertices, loops, f.start, a) && Cross(Normalized(a), unitAxis).Length() <= t;
+    auto faceCounts = [&](const FaceArea& f) {
+        return f.hasArea && Cross(Normalized(f.area), unitAxis).Length() <= t;
     };
     auto inside = [&](const Vec3& p) { return std::fabs(p.x) < hw + kGeomEps && std::fabs(p.y) < hh + kGeomEps; };
-    PointList best;
+    // The best hole and one list for every hole looked at, emptied for the next: both kept from call to call
+    // (statics: openings are fitted one at a time), so that their pages stay.
+    static PointList best;
+    best.Truncate(0);
     double bestArea = 0;
-    // One list for every hole looked at, emptied for the next (its page stays).
-    PointList hole;
-    for (const FaceSpan& f : faces) {
-        if (!faceCounts(f))
+    static PointList hole;
+    hole.Truncate(0);
+    for (const FaceArea& face : faces) {
+        if (!faceCounts(face))
             continue;
+        const FaceSpan& f = face.span;
         int32_t k = f.start;
         while (k < f.end && loops.At(k) != kLoopHole)
             ++k;
@@ -164,7 +226,9 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
             double area = 0;
             if (fits && hole.GetCount() >= 3 && PolygonNormalAndArea(hole, nullptr, &area) &&
                 area > bestArea + kGeomEps) {
-                best = hole;
+                best.Truncate(0);
+                for (int32_t h = 0; h < hole.GetCount(); ++h)
+                    best.Push(hole.At(h));
                 bestArea = area;
                 break;
             }
@@ -178,10 +242,11 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
     }
     if (std::fabs(sweep) >= kGeomEps)
         return false;
-    std::vector<Vec3> loop;
-    for (const FaceSpan& f : faces) {
-        if (!faceCounts(f))
+    static std::vector<Vec3> loop; // kept from call to call, as the lists above
+    for (const FaceArea& face : faces) {
+        if (!faceCounts(face))
             continue;
+        const FaceSpan& f = face.span;
         loop.clear();
         for (int32_t k = f.start; k < f.end && loops.At(k) >= 0; ++k)
             loop.push_back(ToLocal(local, vertices.At(loops.At(k))));
@@ -232,8 +297,9 @@ bool CXBrep::FitOpeningByFaceOutline(const Vec3& axis, double hw, double hh, Loc
     return outline.GetCount() > 2;
 }
 
-bool CXBrep::FitOpeningByCorners(const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline,
-                                 const Vec3& arcStart, const Vec3& arcEnd, double sweep, double offset) {
+bool FitByCorners(const PointList& vertices, const IndexList& loops, const std::vector<FaceArea>& faces,
+                  const Vec3& axis, double hw, double hh, LocalTran& local, PointList& outline, const Vec3& arcStart,
+                  const Vec3& arcEnd, double sweep, double offset) {
     outline.Clear();
     double t = NormalTolerance(hw, arcStart, arcEnd, sweep, offset, kOpeningCornerFactor);
     bool curved = sweep > kGeomEps;
@@ -252,13 +318,16 @@ bool CXBrep::FitOpeningByCorners(const Vec3& axis, double hw, double hh, LocalTr
     struct Segment {
         Vec3 a, b;
     };
-    std::vector<Segment> segments;
+    // Kept from call to call (statics: openings are fitted one at a time).
+    static std::vector<Segment> segments;
+    segments.clear();
     int flags = 0;
-    for (const FaceSpan& f : FaceSpans(loops)) {
-        Vec3 area;
-        if (!LoopAreaVector(vertices, loops, f.start, area) || Angle(area, axis) > 2 * t)
+    static std::vector<int32_t> loop;
+    for (const FaceArea& face : faces) {
+        if (!face.hasArea || Angle(face.area, axis) > 2 * t)
             continue;
-        std::vector<int32_t> loop;
+        const FaceSpan& f = face.span;
+        loop.clear();
         for (int32_t k = f.start; k < f.end && loops.At(k) >= 0; ++k)
             loop.push_back(loops.At(k));
         for (size_t e = 0; e < loop.size() && flags != 15; ++e) {
@@ -341,5 +410,7 @@ bool CXBrep::FitOpeningByCorners(const Vec3& axis, double hw, double hh, LocalTr
     }
     return outline.GetCount() > 2;
 }
+
+} // namespace
 
 } // namespace geo

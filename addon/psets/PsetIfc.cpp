@@ -33,7 +33,9 @@ IfcTypedAggregate<IfcProperty_Hnd> ListOf(const std::vector<Handle>& members) {
 
 std::vector<IfcProperty_Hnd> Unpack(const IfcTypedAggregate<IfcProperty_Hnd>& list) {
     std::vector<IfcProperty_Hnd> out;
-    for (int32_t i = 0; i < list.GetMemberCount(); ++i)
+    const int32_t count = list.GetMemberCount();
+    out.reserve(size_t(count > 0 ? count : 0)); // one block, not grown member by member
+    for (int32_t i = 0; i < count; ++i)
         out.push_back(list.GetAt(i));
     return out;
 }

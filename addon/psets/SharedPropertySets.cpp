@@ -2,6 +2,7 @@
 #include "psets/SharedPropertySets.h"
 
 #include "binding/IfcBinding.h"
+#include "binding/IfcExtentCollector.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "psets/CXPropertyHandler.h"
@@ -42,7 +43,9 @@ void AppendValue(std::string& key, const IfcValue& value) {
 }
 
 void AppendProperty(std::string& key, const IfcProperty_Hnd& property, int32_t depth) {
-    CXString entity;
+    // The entity name's text is kept from call to call (a static: it is appended before any member's key is
+    // made), so that a name is read into room already there.
+    static CXString entity;
     property.GetEntityName(entity);
     AppendPart(key, entity.GetText());
     AppendText(key, property.GetName());
@@ -143,14 +146,18 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
     return int32_t(merged.size());
 }
 
-int32_t ShareDraughtingMembers(IfcFactory& factory) {
-    IfcTypedAggregate<IfcRoot_Hnd> roots;
-    GetAllIfcRoot(factory, roots);
+int32_t ShareDraughtingMembers(IfcFactory&) {
+    // The property sets only, in the order a walk of every root meets them: an entity without subtypes has its
+    // instances in its own extent, which the walk of the roots lists whole and in order.
+    static SdaiEntity (*const kSetEntity[])() = {&LookupIfcPropertySetDefinitions};
+    IfcTypedAggregate<IfcPropertySet_Hnd> sets;
+    IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
     std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
     std::vector<IfcProperty_Hnd> replaced;
-    const int32_t count = roots.GetMemberCount();
+    std::string key; // one text for every member's key: it is copied into the table only for a new content
+    const int32_t count = sets.GetMemberCount();
     for (int32_t i = 0; i < count; ++i) {
-        const IfcPropertySet_Hnd set = AsIfcPropertySet(roots.GetAt(i));
+        const IfcPropertySet_Hnd set = sets.GetAt(i);
         if (!set.IsValid() || CompareText(set.GetName(), kDraughtingSetName) != kTextsEqual)
             continue;
         std::vector<IfcProperty_Hnd> members = MembersOf(set);
@@ -158,10 +165,14 @@ int32_t ShareDraughtingMembers(IfcFactory& factory) {
         for (IfcProperty_Hnd& member : members) {
             if (!IsIfcPropertySingleValue(member) && !IsIfcComplexProperty(member))
                 continue;
-            std::string key;
+            key.clear();
             AppendProperty(key, member, 0);
-            const auto [first, added] = firstOfContent.emplace(std::move(key), member);
-            if (added || first->second.GetInstanceId() == member.GetInstanceId())
+            const auto first = firstOfContent.find(key);
+            if (first == firstOfContent.end()) {
+                firstOfContent.emplace(key, member);
+                continue;
+            }
+            if (first->second.GetInstanceId() == member.GetInstanceId())
                 continue;
             replaced.push_back(member);
             member = first->second;

@@ -813,6 +813,33 @@ TEST_F(ModelTest, DeepDeleteNeverDeletesAnInstanceStillReferenced) {
     EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 0);
 }
 
+TEST_F(ModelTest, ADeepDeletionOfAnInstanceThatRefersToNothingTakesThatInstanceAlone) {
+    SdaiInstance leaf = New("Point"), other = New("Point");
+    SdaiInstance line = NewLine(leaf, other);
+    // An inverse asked first leaves the index answering for instances with inverses only.
+    EXPECT_EQ(Inverse(other, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+    // Still referred to by the line: refused, nothing deleted.
+    EXPECT_EQ(edmiDeepDeleteInstance(leaf), edmiE_INSTANCE_REFERENCED);
+    EXPECT_EQ(sdaiGetInstanceType(leaf), Entity("Point"));
+    // Its references removed, it goes alone: the line and the other point stay.
+    EXPECT_EQ(edmiDeleteInstanceReferences(leaf), 0);
+    EXPECT_EQ(edmiDeepDeleteInstance(leaf), 0);
+    EXPECT_EQ(sdaiGetInstanceType(leaf), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(line), Entity("Line"));
+    EXPECT_EQ(Inverse(other, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+    // An instance whose one reference is to itself goes the same way.
+    SdaiInstance self = New("Holder");
+    sdaiPutAttrBN(self, "Target", sdaiINSTANCE, self);
+    EXPECT_EQ(edmiDeepDeleteInstance(self), 0);
+    EXPECT_EQ(sdaiGetInstanceType(self), 0u);
+    // A holder of the line still takes the line and its last point with it.
+    SdaiInstance holder = New("Holder");
+    sdaiPutAttrBN(holder, "Target", sdaiINSTANCE, line);
+    EXPECT_EQ(edmiDeepDeleteInstance(holder), 0);
+    EXPECT_EQ(sdaiGetInstanceType(line), 0u);
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 0);
+}
+
 TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
     sdaiSetErrorHandler(ThrowingHandler);
     SdaiInstance p = New("Point");

@@ -35,7 +35,9 @@ IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& lo
     if (loop.empty())
         return IfcCompositeCurve_Hnd();
     // The points' instances alone: no handle is made, copied and released for each.
-    std::vector<SdaiInstance> points;
+    // Kept from loop to loop (a static: a loop is written whole before the next), so that its block stays.
+    static std::vector<SdaiInstance> points;
+    points.clear();
     points.reserve(loop.size() + 1);
     auto pointAt = [&](const Vec3& p) {
         const Vec3 q = p * scale;
@@ -68,7 +70,9 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const 
         factory, CreatePoint(factory, location * scale), CreateDirection(factory, axis), CreateDirection(factory, refDirection));
     IfcPlane_Hnd plane = CreateIfcPlane(factory, position);
 
-    std::vector<Vec3> outer;
+    // The loops' points, kept from face to face (statics: a face is written whole before the next).
+    static std::vector<Vec3> outer;
+    outer.clear();
     Vec3 p;
     for (int32_t i = 0; face.GetOuterPoint(i, p); ++i)
         outer.push_back(p);
@@ -76,7 +80,8 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const 
 
     IfcTypedAggregate<IfcCurve_Hnd> innerBoundaries(true); // present also when empty: the set is mandatory
     for (int32_t h = 0; face.GetHolePoint(h, 0, p); ++h) {
-        std::vector<Vec3> hole;
+        static std::vector<Vec3> hole;
+        hole.clear();
         for (int32_t j = 0; face.GetHolePoint(h, j, p); ++j)
             hole.push_back(p);
         innerBoundaries.AddHandle(WriteLoop(factory, hole, scale));

@@ -132,22 +132,22 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     const int32_t startCount = zone.GetFaceCount();
     const int32_t m = other.GetFaceCount();
     bool result = m > 0;
-    // The faces of other each face was already compared with (pieces inherit their parent's list).
-    std::vector<std::set<int32_t>> compared(static_cast<size_t>(startCount));
+    // The faces of other each face was already compared with (pieces inherit their parent's list). A face
+    // without an entry has none: the lists are made only once a face is split, which most calls never do.
+    std::vector<std::set<int32_t>> compared;
     int32_t counter = 0;
     const CXElemRef none{};
     PairScratch scratch;
     for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
         if (NamesElement(zone, f))
             continue;
-        if (static_cast<size_t>(f) >= compared.size())
-            compared.resize(static_cast<size_t>(f) + 1);
         for (int32_t e = 0; e < m && result; ++e) {
             if (++counter > kMaxSplitComparisons)
                 break;
             if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone)
                 continue;
-            if (f >= startCount && compared[static_cast<size_t>(f)].count(e))
+            if (f >= startCount && static_cast<size_t>(f) < compared.size() &&
+                compared[static_cast<size_t>(f)].count(e))
                 continue;
             geo::CXFace3D* faceE = nullptr;
             geo::CXFace3D* faceF = nullptr;
@@ -178,7 +178,9 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             }
             if (before)
                 before->Keep(zone);
-            std::set<int32_t> inherited = compared[static_cast<size_t>(f)];
+            std::set<int32_t> inherited;
+            if (static_cast<size_t>(f) < compared.size())
+                inherited = compared[static_cast<size_t>(f)];
             inherited.insert(e);
             auto append = [&](const geo::CXFace3D& piece, const CXElemRef& ref) {
                 int32_t index = -1;

@@ -28,9 +28,13 @@ bool AddOpeningRectangles(const Vec3& s, const Vec3& p, double width, double hei
                           geo::CXBrep* body) {
     if (!body)
         return false;
+    // One point and one loop list for both rectangles, kept from call to call (a static: the body copies them,
+    // and the pass adds one opening at a time), so that their pages stay.
+    static geo::PointList points;
+    static geo::IndexList loops;
     for (const Vec3& n : {p, q}) {
         const Vec3 r = Cross(kUp, n);
-        geo::PointList points;
+        points.Truncate(0);
         Vec3 corner = s + r * (width / 2);
         points.Push(corner);
         corner = corner + kUp * height;
@@ -39,7 +43,7 @@ bool AddOpeningRectangles(const Vec3& s, const Vec3& p, double width, double hei
         points.Push(corner);
         corner = corner - kUp * height;
         points.Push(corner);
-        geo::IndexList loops;
+        loops.Truncate(0);
         for (int32_t k = 0; k < 4; ++k)
             loops.Push(k);
         loops.Push(-2);

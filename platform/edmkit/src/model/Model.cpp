@@ -1856,11 +1856,25 @@ EdmiError Model::RemoveReferencesTo(Instance& inst) {
 EdmiError Model::DeepDelete(Instance& root) {
     if (readOnly_)
         return edmiE_READ_ONLY;
+    std::vector<SdaiId> targets;
+    for (uint32_t i = 0; i < root.AttrCount(); ++i)
+        ForEachTarget(*this, root.Slot(i), [&](Instance& t) {
+            if (t.id != root.id)
+                targets.push_back(t.id);
+        });
+    if (targets.empty()) {
+        // Nothing below it: the index need only answer for the instance itself, as for a plain deletion (the
+        // whole index is built only when instances it refers to must be asked about).
+        EnsureIndexFor(root);
+        if (ReferencedByOthers(root))
+            return edmiE_INSTANCE_REFERENCED;
+        Destroy(root);
+        return edmiOK;
+    }
     EnsureFullIndex(); // the instances it refers to are asked about too
     if (ReferencedByOthers(root))
         return edmiE_INSTANCE_REFERENCED;
     std::vector<Instance*> work{&root};
-    std::vector<SdaiId> targets;
     while (!work.empty()) {
         Instance* inst = work.back();
         work.pop_back();
