@@ -494,6 +494,21 @@ bool CXOpening::FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hn
     return true;
 }
 
+void CXOpening::RestoreHeightInSlantedWall(const CXWallItem& wall) {
+    const WallItemParams& w = wall.params;
+    if (w.kind != kWallSlantedPath || !w.isSlanted)
+        return;
+    // The export gives the opening of a door or window in a wall whose faces lean the vertical extent of that
+    // face over the filling's height (CXWallItem::AdjustForSlantedWall), read from the side byte of its record: a
+    // door's left-face byte, a window's flip byte. The host stands the filling upright at the record's height,
+    // which that extent over the face's sine gives back. The fitted band's first angle is the face of the side
+    // byte clear, whichever way the wall is flipped.
+    const bool sideByte = hostType == kTypeDoor ? filling.openingSide == 0 : filling.openingSide != filling.flipSide;
+    const double lean = std::sin(sideByte ? w.slantAngle2 : w.slantAngle1);
+    if (lean > kGeomTolerance)
+        params.height /= lean;
+}
+
 bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     bool read = false;
     if (IsIfcDoor(fillingElement)) {
@@ -543,6 +558,7 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
         if (place.side)
             std::swap(filling.sideLeft, filling.sideRight);
     }
+    RestoreHeightInSlantedWall(wall);
     if (!wall.HasFreeFormBody())
         filling.stylePosition = place.result;
     filling.FromIfcBody(fillingElement);
