@@ -131,9 +131,11 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
     Vec3 h = Unit(Flat(globalXAxis));
     Vec3 g = globalPosition;
     const bool arched = std::fabs(wall.arcAngle) >= kGeomTolerance;
-    // A polygonal wall places its doors and windows between the faces of its straight reference line.
+    // A polygonal wall places its doors and windows between the faces of its straight reference line, and a wall
+    // drawn from its section between the faces of its record.
     const bool straightKind = wall.kind == kWallStraight || wall.kind == kWallTrapezoid ||
-                              wall.kind == kWallSlantedPath || wall.kind == kWallPolygonal;
+                              wall.kind == kWallSlantedPath || wall.kind == kWallPolygonal ||
+                              wall.kind == kWallProfiled;
     if (straightKind && !arched) {
         const Vec3 along = Unit(Flat(wall.end - wall.start));
         if (geo::Dot(h, along) < 0)

@@ -273,9 +273,10 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
         *across = sense * (radius - Dot(Plan(origin) - centre, outwards)) - w.faceLow;
         return true;
     }
-    // A polygonal wall's doors and windows stand between the faces of its straight reference line as well.
+    // A polygonal wall's doors and windows stand between the faces of its straight reference line as well, and
+    // so do those of a wall drawn from its section, between the faces of its record.
     if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath &&
-        w.kind != kWallPolygonal)
+        w.kind != kWallPolygonal && w.kind != kWallProfiled)
         return false;
     const Vec3 u = Unit(Plan(w.end - w.start));
     if (u.Length() < kGeomTolerance)
