@@ -119,17 +119,6 @@ OPEN_FAULTS = [
     {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
      "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
-    {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
-     and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall drawn from its own section come back moved across the wall",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "lining depth")}},
-    {"name": "door-in-a-slanted-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "slanted"]
-     and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall whose faces lean come back leaning with the wall, their bodies reaching "
-            "across it",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "lining depth")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
