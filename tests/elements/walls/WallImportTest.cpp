@@ -1094,6 +1094,31 @@ TEST_F(WallImportTest, DoorsAndWindowsOfLeaningWallsComeBackUprightAtTheirHeight
     }
 }
 
+TEST_F(WallImportTest, TheDoorOfAWallDrawnFromItsSectionComesBackBetweenTheFacesOfItsRecord) {
+    // A wall drawn from its own section with a door opening to its left-hand face: the host places the door
+    // between the faces its record gives, and after the export and the import into a new project, whose record
+    // has other faces across the line, it draws the door where it drew it.
+    const fs::path kept = fs::path(HOST_EXAMPLES_DIR) / ".." / "tests" / "app" / "fixtures" / "oracle";
+    const fs::path source = kept / "door-in-a-profiled-wall-on-a-raised-story.json",
+                   exported = folder_ / "profiled-door.ifc", imported = folder_ / "profiled-door-imported.json";
+    std::string report, error;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    const auto before = FillingBoxesByRow(source, folder_ / "home", &error);
+    const auto after = FillingBoxesByRow(imported, folder_ / "home", &error);
+    ASSERT_EQ(before.size(), 1u) << error;
+    ASSERT_EQ(after.size(), 1u) << report << error;
+    const auto& [min, max] = after.begin()->second;
+    const auto& [minBefore, maxBefore] = before.begin()->second;
+    EXPECT_NEAR(min.x, minBefore.x, kSame);
+    EXPECT_NEAR(min.y, minBefore.y, kSame);
+    EXPECT_NEAR(min.z, minBefore.z, kSame);
+    EXPECT_NEAR(max.x, maxBefore.x, kSame);
+    EXPECT_NEAR(max.y, maxBefore.y, kSame);
+    EXPECT_NEAR(max.z, maxBefore.z, kSame);
+}
+
 TEST_F(WallImportTest, DoorsOfWallsReadFromTheirSectionStandOnTheWallsBottomOnARaisedStory) {
     // A wall whose faces lean and a wall drawn from its own section, each with a door on a story above the ground:
     // the walls are read from their sections across them, whose heights are levels, and each door comes back
