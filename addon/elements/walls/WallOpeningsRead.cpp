@@ -550,7 +550,9 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
         // back from that one by the reveal depth.
         filling.openingSide = rightFace ? 1 : 0;
         const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
-        const double thickness = std::max(0.0, wall.params.thickness);
+        // The thickness between the faces the host places the filling by (the export measures a filling opening to
+        // the left-hand face back from there).
+        const double thickness = std::max(0.0, wall.params.thickness * HostAcrossFactor(wall.params));
         filling.revealDepth = std::clamp(rightFace ? across + lining : thickness - across, 0.0, thickness);
         if (rightFace)
             std::swap(filling.sideLeft, filling.sideRight);
