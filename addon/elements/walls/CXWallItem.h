@@ -172,6 +172,10 @@ public:
         bool converted = false;
         // Read from its section across the wall: its base offset is a level, and its placement lies at level 0.
         bool baseIsLevel = false;
+        // A wall whose faces lean: the lowest across its whole section (left positive), which the export measures
+        // its openings and their fillings from.
+        bool hasSectionLow = false;
+        double sectionLow = 0;
         geo::LocalTran bodyPlacement;
         geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
         CXPagedArray<geo::CurveEvaluator> polygons;

@@ -282,7 +282,9 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
     if (u.Length() < kGeomTolerance)
         return false;
     *rightFace = Dot(x, u) < 0;
-    *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - w.faceLow;
+    // A wall whose faces lean has its openings measured from the lowest across its whole section.
+    const double low = w.kind == kWallSlantedPath && wall.read.hasSectionLow ? wall.read.sectionLow : w.faceLow;
+    *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - low;
     return true;
 }
 

@@ -1028,17 +1028,20 @@ TEST_F(WallImportTest, DoorsAndWindowsOfLeaningWallsComeBackUprightAtTheirHeight
         double first, second;
         int refLine;
         double refOffset;
-        bool door, opensRight;
+        bool door, opensRight, mirrored;
         double reveal;
     } cases[] = {
-        {"alike, door to the right-hand face", kAlike, 1.37, 1.37, 0, 0, true, true, 0.03},
-        {"alike, door to the left-hand face", kAlike, 1.37, 1.37, 0, 0, true, false, 0.05},
-        {"alike, flipped, door to the right-hand face", kAlike, 1.3, 1.3, 0, 0.3, true, true, 0},
-        {"alike, leaning the other way, window to the left-hand face", kAlike, 1.75, 1.75, 1, 0, false, false, 0.04},
-        {"apart, door to the right-hand face", kApart, 1.3, 1.45, 0, 0, true, true, 0.02},
-        {"apart, door to the left-hand face", kApart, 1.3, 1.45, 0, 0, true, false, 0.02},
-        {"apart, flipped, window to the right-hand face", kApart, 1.3, 1.45, 2, 0, false, true, 0.06},
-        {"apart, flipped, window to the left-hand face", kApart, 1.45, 1.3, 2, 0, false, false, 0},
+        {"alike, door to the right-hand face", kAlike, 1.37, 1.37, 0, 0, true, true, false, 0.03},
+        {"alike, door to the left-hand face", kAlike, 1.37, 1.37, 0, 0, true, false, false, 0.05},
+        {"alike, flipped, door to the right-hand face", kAlike, 1.3, 1.3, 0, 0.3, true, true, false, 0},
+        {"alike, leaning the other way, window to the left-hand face", kAlike, 1.75, 1.75, 1, 0, false, false, false,
+         0.04},
+        {"alike, flipped, mirrored window to the right-hand face under the leaning face", kAlike, 1.44, 1.44, 2, 0,
+         false, true, true, 0.07},
+        {"apart, door to the right-hand face", kApart, 1.3, 1.45, 0, 0, true, true, false, 0.02},
+        {"apart, door to the left-hand face", kApart, 1.3, 1.45, 0, 0, true, false, true, 0.02},
+        {"apart, flipped, window to the right-hand face", kApart, 1.3, 1.45, 2, 0, false, true, false, 0.06},
+        {"apart, flipped, window to the left-hand face", kApart, 1.45, 1.3, 2, 0, false, false, false, 0},
     };
     host::Host library;
     std::string error;
@@ -1060,7 +1063,7 @@ TEST_F(WallImportTest, DoorsAndWindowsOfLeaningWallsComeBackUprightAtTheirHeight
         json filling = {{"type", c.door ? "door" : "window"}, {"guid", fillingGuid}, {"story", 1}, {"layer", 4},
                         {"ownerGuid", wallGuid}, {"libIndex", c.door ? doorPart : windowPart}, {"width", width},
                         {"height", height}, {"centerPosition", 2.2}, {"frame", {c.reveal, 0, 0, 0}},
-                        {"orientation", {c.opensRight ? 1 : 0, c.opensRight ? 1 : 0, 0, 0}},
+                        {"orientation", {c.mirrored != c.opensRight ? 1 : 0, c.opensRight ? 1 : 0, 0, 0}},
                         {"memo", {{"params", {{{"name", "A"}, {"type", 2}, {"value", width}},
                                               {{"name", "B"}, {"type", 2}, {"value", 0.1}},
                                               {{"name", "ZZYZX"}, {"type", 2}, {"value", height}}}}}}};
