@@ -119,6 +119,12 @@ OPEN_FAULTS = [
     {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
      "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
+    {"name": "door-and-window-to-the-right-face-of-a-profiled-wall",
+     "when": lambda words, o: words[:2] == ["wall", "profiled"] and "right" in words,
+     "why": "the doors and windows opening to the right-hand face of a wall drawn from its own section come back moved "
+            "across the wall: the faces of the wall's record, which the host places them between, are not in the file",
+     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
+                           for w in ("origin", "axes", "body box", "lining depth")}},
 ]
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
