@@ -119,15 +119,10 @@ OPEN_FAULTS = [
     {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
      "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
      "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
-    {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
-     and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall drawn from its own section come back moved across the wall",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "lining depth")}},
-    {"name": "door-in-a-slanted-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "slanted"]
-     and ("door" in words or "window" in words),
-     "why": "the doors and windows of a wall whose faces lean come back leaning with the wall, their bodies reaching "
-            "across it",
+    {"name": "door-and-window-to-the-right-face-of-a-profiled-wall",
+     "when": lambda words, o: words[:2] == ["wall", "profiled"] and "right" in words,
+     "why": "the doors and windows opening to the right-hand face of a wall drawn from its own section come back moved "
+            "across the wall: the faces of the wall's record, which the host places them between, are not in the file",
      "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
                            for w in ("origin", "axes", "body box", "lining depth")}},
 ]

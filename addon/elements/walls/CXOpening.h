@@ -93,6 +93,8 @@ public:
     bool FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd>& extrusions, const CXWallItem& wall,
                           IfcAggregate* unplaced);
     bool FromIfcFilling(const CXWallItem& wall);
+    // Import, in a wall whose faces lean: the filling's height from its opening's, once its side is known.
+    void RestoreHeightInSlantedWall(const CXWallItem& wall);
     // Import: the library part of the door or window (record index of table) that fills this opening: a
     // generated filler part of the filling's body with the hole it cuts, or the wall-hole part of the outline
     // when the filling has no body. The answer is the record's library index, 0 when no part was made.

@@ -50,6 +50,13 @@ int32_t ExteriorStateOf(ElemTable& table, RecordIndex index) {
 
 CXWallItem::CXWallItem() : footprint(geo::kCurveOpen, 1.0) { ResetUnits(); }
 
+double HostAcrossFactor(const WallItemParams& w) {
+    if (w.kind != kWallSlantedPath || std::fabs(w.slantAngle1 - w.slantAngle2) >= kGeomTolerance)
+        return 1;
+    const double lean = std::sin(w.slantAngle1);
+    return std::fabs(lean) > kGeomTolerance ? lean : 1;
+}
+
 bool CXWallItem::IsArched() const { return std::fabs(params.arcAngle) > kGeomTolerance; }
 
 bool CXWallItem::ArcCentre(Vec3* centre) const {

@@ -85,6 +85,11 @@ struct WallItemParams {
     uint8_t isSlanted = 0;
 };
 
+// A wall whose faces lean alike is read from its section as the band across it at its base, while the host keeps
+// that band's thickness and offset times the sine of the lean and places its doors and windows between the faces
+// those give. The factor from the band to the host's measures across: that sine; 1 for every other wall.
+double HostAcrossFactor(const WallItemParams& w);
+
 class CXWallItem : public ConvertUnit {
 public:
     CXWallItem();
@@ -167,6 +172,10 @@ public:
         bool converted = false;
         // Read from its section across the wall: its base offset is a level, and its placement lies at level 0.
         bool baseIsLevel = false;
+        // A wall whose faces lean: the lowest across its whole section (left positive), which the export measures
+        // its openings and their fillings from.
+        bool hasSectionLow = false;
+        double sectionLow = 0;
         geo::LocalTran bodyPlacement;
         geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
         CXPagedArray<geo::CurveEvaluator> polygons;

@@ -59,7 +59,7 @@ CXString Real(double value) {
 Vec3 OntoWallFace(const Vec3& g, const WallItemParams& wall, const Vec3& along) {
     const Vec3 start = Flat(wall.start);
     const Vec3 left(-along.y, along.x, 0);
-    Vec3 onFace = start + along * geo::Dot(Flat(g) - start, along) + left * wall.faceLow;
+    Vec3 onFace = start + along * geo::Dot(Flat(g) - start, along) + left * (wall.faceLow * HostAcrossFactor(wall));
     onFace.z = g.z;
     return onFace;
 }
@@ -131,9 +131,11 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
     Vec3 h = Unit(Flat(globalXAxis));
     Vec3 g = globalPosition;
     const bool arched = std::fabs(wall.arcAngle) >= kGeomTolerance;
-    // A polygonal wall places its doors and windows between the faces of its straight reference line.
+    // A polygonal wall places its doors and windows between the faces of its straight reference line, and a wall
+    // drawn from its section between the faces of its record.
     const bool straightKind = wall.kind == kWallStraight || wall.kind == kWallTrapezoid ||
-                              wall.kind == kWallSlantedPath || wall.kind == kWallPolygonal;
+                              wall.kind == kWallSlantedPath || wall.kind == kWallPolygonal ||
+                              wall.kind == kWallProfiled;
     if (straightKind && !arched) {
         const Vec3 along = Unit(Flat(wall.end - wall.start));
         if (geo::Dot(h, along) < 0)
@@ -162,17 +164,14 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
         Vec3 inward = filling.openingSide ? Vec3(-h.y, h.x, 0) : Vec3(h.y, -h.x, 0);
         const double reveal = filling.RecordRevealDepth();
         if (straightKind && !arched)
-            g = filling.openingSide ? g + inward * reveal : g - inward * (wall.thickness - reveal);
+            g = filling.openingSide ? g + inward * reveal
+                                    : g - inward * (wall.thickness * HostAcrossFactor(wall) - reveal);
         else if (arched)
             g = filling.stylePosition;
         Vec3 along = filling.openingSide != filling.mirrored ? h * -1.0 : h;
-        if (wall.kind == kWallSlantedPath) {
-            // The filling leans with the wall's face on its side.
-            const double angle = filling.openingSide ? wall.slantAngle1 : kPi - wall.slantAngle2;
-            inward = Unit(inward * std::sin(angle) + Vec3(0, 0, 1) * std::cos(angle));
-            const double rise = g.z - wall.baseOffset - wall.storyLevel;
-            g = g + Flat(geo::Cross(inward, along)) * rise;
-        }
+        // The host stands a door or window upright from its sill even where the wall's faces lean
+        // (docs/host-simulator.md), so the body is kept in the upright system it was exported in: leaning the
+        // system with the face would bring the body back leaning across the wall.
         zAxis = inward;
         xAxis = along;
         body.TransformBack(geo::TranFromPlacement(g, zAxis, xAxis));

@@ -326,12 +326,10 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
             // The host measures a wall whose faces lean alike across its faces, and lays its section out
             // with the thickness and the offset divided by the sine of the lean: the band read at the base is
             // that wide, so the record takes it times the sine.
-            const double lean = std::sin(params.slantAngle1);
-            if (std::fabs(lean) > kTol) {
-                thickness *= lean;
-                thickness2 *= lean;
-                faceLow *= lean;
-            }
+            const double lean = HostAcrossFactor(params);
+            thickness *= lean;
+            thickness2 *= lean;
+            faceLow *= lean;
         }
     }
     d.bottom = bottom;

@@ -273,15 +273,18 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
         *across = sense * (radius - Dot(Plan(origin) - centre, outwards)) - w.faceLow;
         return true;
     }
-    // A polygonal wall's doors and windows stand between the faces of its straight reference line as well.
+    // A polygonal wall's doors and windows stand between the faces of its straight reference line as well, and
+    // so do those of a wall drawn from its section, between the faces of its record.
     if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath &&
-        w.kind != kWallPolygonal)
+        w.kind != kWallPolygonal && w.kind != kWallProfiled)
         return false;
     const Vec3 u = Unit(Plan(w.end - w.start));
     if (u.Length() < kGeomTolerance)
         return false;
     *rightFace = Dot(x, u) < 0;
-    *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - w.faceLow;
+    // A wall whose faces lean has its openings measured from the lowest across its whole section.
+    const double low = w.kind == kWallSlantedPath && wall.read.hasSectionLow ? wall.read.sectionLow : w.faceLow;
+    *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - low;
     return true;
 }
 
@@ -494,6 +497,21 @@ bool CXOpening::FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hn
     return true;
 }
 
+void CXOpening::RestoreHeightInSlantedWall(const CXWallItem& wall) {
+    const WallItemParams& w = wall.params;
+    if (w.kind != kWallSlantedPath || !w.isSlanted)
+        return;
+    // The export gives the opening of a door or window in a wall whose faces lean the vertical extent of that
+    // face over the filling's height (CXWallItem::AdjustForSlantedWall), read from the side byte of its record: a
+    // door's left-face byte, a window's flip byte. The host stands the filling upright at the record's height,
+    // which that extent over the face's sine gives back. The fitted band's first angle is the face of the side
+    // byte clear, whichever way the wall is flipped.
+    const bool sideByte = hostType == kTypeDoor ? filling.openingSide == 0 : filling.openingSide != filling.flipSide;
+    const double lean = std::sin(sideByte ? w.slantAngle2 : w.slantAngle1);
+    if (lean > kGeomTolerance)
+        params.height /= lean;
+}
+
 bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     bool read = false;
     if (IsIfcDoor(fillingElement)) {
@@ -534,7 +552,9 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
         // back from that one by the reveal depth.
         filling.openingSide = rightFace ? 1 : 0;
         const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
-        const double thickness = std::max(0.0, wall.params.thickness);
+        // The thickness between the faces the host places the filling by (the export measures a filling opening to
+        // the left-hand face back from there).
+        const double thickness = std::max(0.0, wall.params.thickness * HostAcrossFactor(wall.params));
         filling.revealDepth = std::clamp(rightFace ? across + lining : thickness - across, 0.0, thickness);
         if (rightFace)
             std::swap(filling.sideLeft, filling.sideRight);
@@ -543,6 +563,7 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
         if (place.side)
             std::swap(filling.sideLeft, filling.sideRight);
     }
+    RestoreHeightInSlantedWall(wall);
     if (!wall.HasFreeFormBody())
         filling.stylePosition = place.result;
     filling.FromIfcBody(fillingElement);

@@ -411,6 +411,10 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
                 params.slantAngle1 = leftAngle;
                 params.slantAngle2 = rightAngle;
                 params.isSlanted = 1;
+                read.sectionLow = contour.Points.At(0).x;
+                for (int32_t k = 1; k < contour.Points.GetCount(); ++k)
+                    read.sectionLow = std::min(read.sectionLow, contour.Points.At(k).x);
+                read.hasSectionLow = true;
                 read.hasHeight = read.hasThickness = read.hasOffset = true;
                 read.polygons.Clear();
             } else {

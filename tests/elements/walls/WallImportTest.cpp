@@ -987,6 +987,141 @@ TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
     }
 }
 
+// The boxes of the host's door and window bodies in a project, by the row of the wall they stand in (walls 4 m
+// apart across the plan), with the generated parts of the run's home.
+std::map<int, std::pair<host::Vertex3D, host::Vertex3D>> FillingBoxesByRow(const fs::path& file, const fs::path& home,
+                                                                           std::string* error) {
+    std::map<int, std::pair<host::Vertex3D, host::Vertex3D>> boxes;
+    host::Host host;
+    host.Files().SetRoot(home);
+    host::Project project;
+    if (!host::LoadProject(file, project, *error))
+        return boxes;
+    host.SetProject(std::move(project));
+    host.SetProjectFile(fs::absolute(file));
+    host.LoadProjectLibraries(*error);
+    for (const host::Element3D& element : host::BuildModel3D(host.CurrentProject())) {
+        host::Vertex3D min, max;
+        if ((element.type != hostkit::kElemDoor && element.type != hostkit::kElemWindow) ||
+            !host::script::BodiesBox(element.bodies, min, max))
+            continue;
+        boxes[int(std::lround((min.y + max.y) / 2 / 4))] = {min, max};
+    }
+    return boxes;
+}
+
+TEST_F(WallImportTest, DoorsAndWindowsOfLeaningWallsComeBackUprightAtTheirHeight) {
+    // Doors and windows in walls whose faces lean, alike or each its own way, on either side of the reference line
+    // and opening to either face, on a raised story: the host stands them upright at their height, and after the
+    // export and the import into a new project it draws them where it drew them, upright and as tall, although
+    // the file gives each opening the vertical extent of the leaning face.
+    using nlohmann::json;
+    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    project["elements"] = json::array();
+    project["selection"] = json::array();
+    project["links"] = json::array();
+    project["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    constexpr int kAlike = 2 | 1, kApart = 4 | 1;
+    struct Case {
+        const char* what;
+        int mode;
+        double first, second;
+        int refLine;
+        double refOffset;
+        bool door, opensRight, mirrored;
+        double reveal;
+    } cases[] = {
+        {"alike, door to the right-hand face", kAlike, 1.37, 1.37, 0, 0, true, true, false, 0.03},
+        {"alike, door to the left-hand face", kAlike, 1.37, 1.37, 0, 0, true, false, false, 0.05},
+        {"alike, flipped, door to the right-hand face", kAlike, 1.3, 1.3, 0, 0.3, true, true, false, 0},
+        {"alike, leaning the other way, window to the left-hand face", kAlike, 1.75, 1.75, 1, 0, false, false, false,
+         0.04},
+        {"alike, flipped, mirrored window to the right-hand face under the leaning face", kAlike, 1.44, 1.44, 2, 0,
+         false, true, true, 0.07},
+        {"apart, door to the right-hand face", kApart, 1.3, 1.45, 0, 0, true, true, false, 0.02},
+        {"apart, door to the left-hand face", kApart, 1.3, 1.45, 0, 0, true, false, true, 0.02},
+        {"apart, flipped, window to the right-hand face", kApart, 1.3, 1.45, 2, 0, false, true, false, 0.06},
+        {"apart, flipped, window to the left-hand face", kApart, 1.45, 1.3, 2, 0, false, false, false, 0},
+    };
+    host::Host library;
+    std::string error;
+    library.Library().LoadFolder(fs::path(HOST_EXAMPLES_DIR) / "library", error);
+    const int32_t doorPart = library.Library().FindByName(0, "Door 100"),
+                  windowPart = library.Library().FindByName(0, "Window 120");
+    ASSERT_GT(doorPart, 0) << error;
+    ASSERT_GT(windowPart, 0) << error;
+    int row = 0;
+    for (const Case& c : cases) {
+        char wallGuid[40], fillingGuid[40];
+        std::snprintf(wallGuid, sizeof wallGuid, "5E1B%04X-0000-4000-8000-%012X", row, row);
+        std::snprintf(fillingGuid, sizeof fillingGuid, "5E1C%04X-0000-4000-8000-%012X", row, row);
+        project["elements"].push_back({{"type", "wall"}, {"guid", wallGuid}, {"story", 1}, {"layer", 2},
+                                       {"begin", {0, 4.0 * row}}, {"end", {5, 4.0 * row}}, {"height", 2.8},
+                                       {"thickness", 0.3}, {"refLine", c.refLine}, {"refOffset", c.refOffset},
+                                       {"profileMode", c.mode}, {"profileLength", {c.first, c.second}}});
+        const double width = 0.9, height = c.door ? 2.1 : 1.2;
+        json filling = {{"type", c.door ? "door" : "window"}, {"guid", fillingGuid}, {"story", 1}, {"layer", 4},
+                        {"ownerGuid", wallGuid}, {"libIndex", c.door ? doorPart : windowPart}, {"width", width},
+                        {"height", height}, {"centerPosition", 2.2}, {"frame", {c.reveal, 0, 0, 0}},
+                        {"orientation", {c.mirrored != c.opensRight ? 1 : 0, c.opensRight ? 1 : 0, 0, 0}},
+                        {"memo", {{"params", {{{"name", "A"}, {"type", 2}, {"value", width}},
+                                              {{"name", "B"}, {"type", 2}, {"value", 0.1}},
+                                              {{"name", "ZZYZX"}, {"type", 2}, {"value", height}}}}}}};
+        if (!c.door)
+            filling["sill"] = 0.8;
+        project["elements"].push_back(filling);
+        ++row;
+    }
+    fs::create_directories(folder_ / "leaning");
+    const fs::path source = folder_ / "leaning" / "leaning.json", exported = folder_ / "leaning.ifc",
+                   imported = folder_ / "leaning-imported.json";
+    test_support::WriteText(source, project.dump(1));
+    std::string report;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    const auto before = FillingBoxesByRow(source, folder_ / "home", &error);
+    const auto after = FillingBoxesByRow(imported, folder_ / "home", &error);
+    ASSERT_EQ(before.size(), std::size(cases)) << error;
+    for (const auto& [at, box] : before) {
+        SCOPED_TRACE(cases[at].what);
+        const auto found = after.find(at);
+        ASSERT_NE(found, after.end()) << report << error;
+        const auto& [min, max] = found->second;
+        EXPECT_NEAR(min.x, box.first.x, kSame);
+        EXPECT_NEAR(min.y, box.first.y, kSame);
+        EXPECT_NEAR(min.z, box.first.z, kSame);
+        EXPECT_NEAR(max.x, box.second.x, kSame);
+        EXPECT_NEAR(max.y, box.second.y, kSame);
+        EXPECT_NEAR(max.z, box.second.z, kSame);
+    }
+}
+
+TEST_F(WallImportTest, TheDoorOfAWallDrawnFromItsSectionComesBackBetweenTheFacesOfItsRecord) {
+    // A wall drawn from its own section with a door opening to its left-hand face: the host places the door
+    // between the faces its record gives, and after the export and the import into a new project, whose record
+    // has other faces across the line, it draws the door where it drew it.
+    const fs::path kept = fs::path(HOST_EXAMPLES_DIR) / ".." / "tests" / "app" / "fixtures" / "oracle";
+    const fs::path source = kept / "door-in-a-profiled-wall-on-a-raised-story.json",
+                   exported = folder_ / "profiled-door.ifc", imported = folder_ / "profiled-door-imported.json";
+    std::string report, error;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    const auto before = FillingBoxesByRow(source, folder_ / "home", &error);
+    const auto after = FillingBoxesByRow(imported, folder_ / "home", &error);
+    ASSERT_EQ(before.size(), 1u) << error;
+    ASSERT_EQ(after.size(), 1u) << report << error;
+    const auto& [min, max] = after.begin()->second;
+    const auto& [minBefore, maxBefore] = before.begin()->second;
+    EXPECT_NEAR(min.x, minBefore.x, kSame);
+    EXPECT_NEAR(min.y, minBefore.y, kSame);
+    EXPECT_NEAR(min.z, minBefore.z, kSame);
+    EXPECT_NEAR(max.x, maxBefore.x, kSame);
+    EXPECT_NEAR(max.y, maxBefore.y, kSame);
+    EXPECT_NEAR(max.z, maxBefore.z, kSame);
+}
+
 TEST_F(WallImportTest, DoorsOfWallsReadFromTheirSectionStandOnTheWallsBottomOnARaisedStory) {
     // A wall whose faces lean and a wall drawn from its own section, each with a door on a story above the ground:
     // the walls are read from their sections across them, whose heights are levels, and each door comes back
