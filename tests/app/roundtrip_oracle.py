@@ -116,9 +116,6 @@ DESIGNED = [
 # seeds and the fixtures never do.
 _WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
 OPEN_FAULTS = [
-    {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
-     "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
-     "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
     {"name": "door-in-a-profiled-wall-on-a-raised-story", "when": lambda words, o: words[:2] == ["wall", "profiled"]
      and ("door" in words or "window" in words),
      "why": "the doors and windows of a wall drawn from its own section come back moved across the wall",
