@@ -90,13 +90,13 @@ DESIGNED = [
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
         "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
-    {"when": lambda words, o: words[:2] == ["roof", "hole"], "why": _ROOF_HOLE,
+    {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
     {"when": lambda words, o: o["objects as brep"] == "off" and (o["extended"] == "off" or o["library"] == "none")
      and (words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
      "types": lambda words: {"object": -2 if "shared" in words else -1},
      "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
-    {"when": lambda words, o: words[:2] == ["roof", "hole"] and o["library"] == "none",
+    {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words and o["library"] == "none",
      "why": _ROOF_HOLE_WITHOUT_LIBRARY, "types": {},
      "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
                                                        "property PSet_Draughting.Layername")}
@@ -116,9 +116,6 @@ DESIGNED = [
 # seeds and the fixtures never do.
 _WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
 OPEN_FAULTS = [
-    {"name": "roof-hole-in-volume", "when": lambda words, o: words[:2] == ["roof", "hole"],
-     "why": "a roof whose hole came back as an opening object gets the volume of its whole outline",
-     "types": {}, "skip": {("IFCSLAB", "quantity"), ("IFCROOF", "quantity")}},
     {"name": "door-and-window-to-the-right-face-of-a-profiled-wall",
      "when": lambda words, o: words[:2] == ["wall", "profiled"] and "right" in words,
      "why": "the doors and windows opening to the right-hand face of a wall drawn from its own section come back moved "

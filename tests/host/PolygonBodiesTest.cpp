@@ -5,6 +5,8 @@
 #include "host/Model3D.h"
 #include "host/Script.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +41,54 @@ protected:
         e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends.data()),
                                        ends.size() * sizeof(int32_t));
     }
+    HostGuid AddSlab(const std::vector<Point>& points, double level, double thickness) {
+        host::Element e;
+        e.Record() = host::BuiltInDefault(kElemSlab);
+        e.Record().slab.level = level;
+        e.Record().slab.thickness = thickness;
+        SetPolygon(e, points);
+        return project().AddElement(std::move(e)).Record().header.guid;
+    }
+    // A roof whose pivot line runs from (0, 0) along x, rising towards y.
+    HostGuid AddRoof(const std::vector<Point>& points, double level, double thickness, double slope) {
+        host::Element e;
+        e.Record() = host::BuiltInDefault(kElemRoof);
+        e.Record().roof.level = level;
+        e.Record().roof.thickness = thickness;
+        e.Record().roof.slopeAngle = slope;
+        e.Record().roof.pivotBegin[0] = e.Record().roof.pivotBegin[1] = 0;
+        e.Record().roof.pivotEnd[0] = 4;
+        e.Record().roof.pivotEnd[1] = 0;
+        e.Record().roof.sideFlag = 1;
+        SetPolygon(e, points);
+        return project().AddElement(std::move(e)).Record().header.guid;
+    }
+    // An object at the plan's origin and the given level whose part draws the given 3D script.
+    HostGuid AddDrawn(const std::string& script, double level) {
+        host::LibPart part;
+        part.kind = 4;
+        part.name = "Drawn " + std::to_string(++parts_);
+        char unId[80];
+        std::snprintf(unId, sizeof unId, "{F2220000-0000-4000-8000-%012d}-{00000000-0000-0000-0000-000000000000}",
+                      parts_);
+        part.unId = unId;
+        part.sections.push_back(host::LibSection{MakeCode("3DSC"), 0, script});
+        host::Element e;
+        e.Record() = host::BuiltInDefault(kElemObject);
+        e.Record().object.libIndex = host.Library().Add(part);
+        e.Record().object.position[0] = e.Record().object.position[1] = 0;
+        e.Record().object.level = level;
+        e.Record().object.angle = 0;
+        return project().AddElement(std::move(e)).Record().header.guid;
+    }
+    double Volume(const HostGuid& guid) {
+        double volume = 0;
+        for (const host::Body3D& body : Bodies(guid))
+            volume += host::script::BodyVolume(body);
+        return volume;
+    }
+    int parts_ = 0;
+
     std::vector<host::Body3D> Bodies(const HostGuid& guid) {
         for (const host::Element3D& element : host::BuildModel3D(project()))
             if (std::memcmp(&element.guid, &guid, sizeof guid) == 0)
@@ -70,6 +120,56 @@ TEST_F(PolygonBodiesTest, APolygonalWallIsItsFootprintExtruded) {
     EXPECT_NEAR(high.y, 0.6, kVolumeTolerance);
     EXPECT_NEAR(low.z, -0.5 + 0.1, kVolumeTolerance); // the story's level and the wall's bottom
     EXPECT_NEAR(high.z, -0.5 + 0.1 + 3, kVolumeTolerance);
+}
+
+std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// A 4 x 3 slab or roof, 0.2 thick, from 0.3 to 0.5 in the model, and a 1 x 1 prism subtracted from it: a prism
+// through the whole thickness, inside the outline, makes a hole, upright or, in a sloped roof, across its plane
+// (as an opening object of an imported roof's hole stands); one only partly through, over the edge, upright
+// beside a sloped roof's rise, or another operation, leaves the element whole.
+TEST_F(PolygonBodiesTest, APrismSubtractedThroughASlabOrRoofIsAHole) {
+    const std::vector<Point> outline{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    const double whole = 4 * 3 * 0.2, holed = (4 * 3 - 1) * 0.2;
+    const double slope = 0.3, c = std::cos(slope);
+    const std::string upright = "EXTRUDE 4, 0, 0, 0.5, 63, 1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0\n";
+    const std::string across = "ROTX " + Number(slope * 180 / 3.14159265358979323846) + "\nEXTRUDE 4, 0, 0, " +
+                               Number(0.2 * c) + ", 63, 1, " + Number(1 / c) + ", 0, 2, " + Number(1 / c) +
+                               ", 0, 2, " + Number(2 / c) + ", 0, 1, " + Number(2 / c) + ", 0\n";
+    struct Case {
+        const char* what;
+        int32_t type;
+        double slope;
+        std::string prism;
+        double prismLevel; // from the story; the element's bottom is 0.8 above it
+        HostCode operation;
+        double volume;
+    } cases[] = {
+        {"slab, upright through", kElemSlab, 0, upright, 0.7, MakeCode("SSUB"), holed},
+        {"flat roof, upright through", kElemRoof, 0, upright, 0.7, MakeCode("SSUB"), holed},
+        {"slab, partly through", kElemSlab, 0, upright, 0.9, MakeCode("SSUB"), whole},
+        {"slab, over its edge", kElemSlab, 0, "ADD 2.5, 0, 0\n" + upright, 0.7, MakeCode("SSUB"), whole},
+        {"slab, an intersection", kElemSlab, 0, upright, 0.7, MakeCode("SINT"), whole},
+        {"sloped roof, across its plane", kElemRoof, slope, across, 0.8, MakeCode("SSUB"), holed},
+        {"sloped roof, across it but short", kElemRoof, slope, "mul 1, 1, 0.5\n" + across, 0.8, MakeCode("SSUB"),
+         whole},
+        {"sloped roof, upright through its rise", kElemRoof, slope,
+         "EXTRUDE 4, 0, 0, 2, 63, 1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0\n", 0.7, MakeCode("SSUB"), holed},
+        {"sloped roof, upright below its rise", kElemRoof, slope, upright, 0.7, MakeCode("SSUB"), whole},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        project().elements.clear();
+        project().solidLinks.clear();
+        const HostGuid target = k.type == kElemSlab ? AddSlab(outline, 1.0, 0.2) : AddRoof(outline, 0.8, 0.2, k.slope);
+        const HostGuid prism = AddDrawn(k.prism, k.prismLevel);
+        project().solidLinks.push_back(host::SolidLink{target, prism, int32_t(k.operation), 0});
+        EXPECT_NEAR(Volume(target), k.volume, kVolumeTolerance);
+    }
 }
 
 } // namespace

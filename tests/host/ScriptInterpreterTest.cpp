@@ -127,6 +127,45 @@ TEST(ScriptInterpreter, VariablesAndExpressions) {
     EXPECT_NEAR(std::fabs(TotalVolume(r)), 4 * 2 * 3, 1e-9);
 }
 
+// A part that draws its profile from array parameters: the rows put into the buffer in a loop and extruded with
+// GET, as the fixed extruded parts of the example library draw theirs.
+TEST(ScriptInterpreter, LoopsArraysAndTheBufferDrawAProfile) {
+    Variables vars = Vars({{"N", 5}, {"ZZYZX", 0.5}});
+    vars["PROFILE"] = Value::Array({1, 1, 3, 1, 3, 2, 1, 2, 1, 1, 0, 0}, 2);
+    vars["PSTATUS"] = Value::Array({0, 0, 0, 0, 0, 0}, 1);
+    const char* script = "FOR i = 1 TO n\n  PUT Profile[i][1], profile[i][2], PStatus[i]\nNEXT i\n"
+                         "EXTRUDE NSP / 3, 0, 0, ZZYZX, 63, GET(NSP)\n"
+                         "FOR j = 3 TO 1\n  SPHERE 1\nNEXT j\n"
+                         "FOR k = 2 TO 1 STEP -1\nFOR m = 1 TO 2\n  PUT k\nNEXT m\nNEXT k\nADD GET(NSP - 1)\nDEL 1\nx = 1 / NSP\n";
+    ScriptResult r = RunScript(Section::Body3D, script, vars);
+    ASSERT_TRUE(r.ok) << r.error.text;
+    ASSERT_EQ(r.bodies.size(), 1u);
+    EXPECT_NEAR(std::fabs(TotalVolume(r)), 2 * 1 * 0.5, 1e-9);
+    host::Vertex3D lo, hi;
+    ASSERT_TRUE(BodiesBox(r.bodies, lo, hi));
+    EXPECT_NEAR(lo.x, 1, 1e-12);
+    EXPECT_NEAR(hi.y, 2, 1e-12);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"x = Profile", "read by its cells"},
+        {"x = Profile[7][1]", "no cell [7][1]"},
+        {"x = Profile[1][3]", "no cell [1][3]"},
+        {"x = Profile[0.5]", "whole number from 1"},
+        {"x = n[1]", "not an array"},
+        {"FOR i = 1 TO 2\nPUT i", "has no NEXT"},
+        {"NEXT i", "NEXT without FOR"},
+        {"FOR i = 1 TO 2\nNEXT j", "closes the loop of I"},
+        {"FOR i = 1 TO 2 STEP 0\nNEXT i", "STEP must not be 0"},
+        {"FOR i = 2 TO 1\nPUT i", "has no NEXT"},
+        {"PUT 1, 2\nADD GET(3)", "buffer holds 2"},
+    };
+    for (const auto& [text, words] : refused) {
+        ScriptResult bad = RunScript(Section::Body3D, text, vars);
+        EXPECT_FALSE(bad.ok) << text;
+        EXPECT_NE(bad.error.text.find(words), std::string::npos) << text << " -> " << bad.error.text;
+    }
+}
+
 struct RefusalCase {
     Section section;
     const char* script;

@@ -324,16 +324,22 @@ public:
         std::vector<std::pair<double, double>> outline = Rect(X(0), Y(0), X(w), Y(d));
         if (variant == "L-shaped")
             outline = {{X(0), Y(0)}, {X(w), Y(0)}, {X(w), Y(d / 2)}, {X(w / 2), Y(d / 2)}, {X(w / 2), Y(d)}, {X(0), Y(d)}};
-        if (variant == "hole")
-            holes.push_back(Rect(X(1), Y(1), X(1 + random_.Cm(0.5, w - 2)), Y(1 + random_.Cm(0.5, d - 2))));
+        if (variant == "hole") {
+            // Drawn one after the other: the order of a call's arguments is the compiler's own.
+            const double depth = random_.Cm(0.5, d - 2), width = random_.Cm(0.5, w - 2);
+            holes.push_back(Rect(X(1), Y(1), X(1 + width), Y(1 + depth)));
+        }
         slab["memo"] = Polygon(outline, holes, slab);
         return Add(slab);
     }
 
+    // The roof's words: its variant, and "shallow" for a hole through a roof whose slope is within the import's
+    // tolerance of upright openings (a sweep less than 0.1 off the vertical becomes the roof's own hole again).
     std::string Roof(const std::string& variant) {
         const double w = random_.Cm(4, 10), d = random_.Cm(3, 6);
-        json roof = {{"type", "roof"}, {"layer", kSlabLayer}, {"level", random_.Cm(2.5, 3.5)},
-                     {"thickness", random_.Cm(0.15, 0.3)}, {"slopeAngle", random_.Cm(0.1, 0.8)},
+        const double level = random_.Cm(2.5, 3.5), thickness = random_.Cm(0.15, 0.3), slope = random_.Cm(0.1, 0.8);
+        json roof = {{"type", "roof"}, {"layer", kSlabLayer}, {"level", level},
+                     {"thickness", thickness}, {"slopeAngle", slope},
                      {"pivotBegin", Point(X(0), Y(0))}, {"pivotEnd", Point(X(w), Y(0))},
                      {"material", {kTiles, kTiles, kTiles}}};
         std::vector<std::vector<std::pair<double, double>>> holes;
@@ -342,7 +348,8 @@ public:
         if (variant == "flat")
             roof["slopeAngle"] = 0.0;
         roof["memo"] = Polygon(Rect(X(0), Y(0), X(w), Y(d)), holes, roof);
-        return Add(roof);
+        Add(roof);
+        return variant == "hole" && std::sin(slope) <= 0.1 ? "hole shallow" : variant;
     }
 
     std::string Zone(const std::vector<std::pair<double, double>>& outline, const std::string& name) {
@@ -479,16 +486,17 @@ const std::vector<Kind>& Kinds() {
              return variant;
          }},
         {"roof", {"sloped", "flat", "hole"}, [](ItemWriter& w, const std::string& variant) {
-             w.Roof(variant);
-             return variant;
+             return w.Roof(variant);
          }},
         {"column", {"upright", "turned"}, [](ItemWriter& w, const std::string& variant) {
              w.Column(1, 1, variant == "turned");
              return variant;
          }},
         {"beam", {"level", "slanted"}, [](ItemWriter& w, const std::string& variant) {
+             // Drawn one after the other: the order of a call's arguments is the compiler's own.
+             const double rise = w.random().Cm(1, 4), run = w.random().Cm(2, 8);
              json beam = {{"type", "beam"}, {"layer", kStructureLayer}, {"begin", Point(w.X(0), w.Y(1))},
-                          {"end", Point(w.X(w.random().Cm(2, 8)), w.Y(w.random().Cm(1, 4)))},
+                          {"end", Point(w.X(run), w.Y(rise))},
                           {"level", w.random().Cm(2.2, 3)}, {"height", w.random().Cm(0.2, 0.5)},
                           {"width", w.random().Cm(0.1, 0.3)},
                           {"material", {kConcrete, kConcrete, kConcrete, kConcrete, kConcrete}}};

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -47,6 +48,7 @@ struct Model3DSource {
     bool allStories = true;
     int16_t firstStory = 0, lastStory = 0;
     uint64_t extraChanges = 0;
+    size_t solidLinks = 0;        // the subtractions change the bodies of their targets
 };
 
 Model3DSource SourceOf(Host& host) {
@@ -65,6 +67,7 @@ Model3DSource SourceOf(Host& host) {
     source.firstStory = project.view3D.firstStory;
     source.lastStory = project.view3D.lastStory;
     source.extraChanges = g_extraChanges;
+    source.solidLinks = project.solidLinks.size();
     return source;
 }
 
@@ -76,7 +79,8 @@ bool StillCurrent(const Model3DSource& source, Host& host) {
         source.changeCount != project.changeCount || source.extraChanges != g_extraChanges ||
         source.allStories != project.view3D.allStories || source.firstStory != project.view3D.firstStory ||
         source.lastStory != project.view3D.lastStory || source.shownTypes != project.view3D.shownTypes ||
-        source.storyLevels.size() != project.stories.size() || source.libraryParts != host.Library().Count())
+        source.storyLevels.size() != project.stories.size() || source.libraryParts != host.Library().Count() ||
+        source.solidLinks != project.solidLinks.size())
         return false;
     for (size_t k = 0; k < project.stories.size(); ++k)
         if (source.storyLevels[k] != std::make_pair(project.stories[k].level, project.stories[k].height))
@@ -964,6 +968,212 @@ int ArcSegments(double sweep) {
     return std::max(n, kMinArcSegments);
 }
 
+namespace {
+
+// Vertices this close to a level lie on it (metres).
+constexpr double kPrismLevelTolerance = 1e-6;
+
+// Whether a body is an upright prism: every vertex on its bottom or its top level, each bottom vertex under a top
+// one. Gives the loop of its bottom face (a face without holes) and the two levels.
+bool UprightPrismFootprint(const Body3D& body, std::vector<Vertex3D>& loop, double& low, double& high) {
+    if (body.vertices.empty())
+        return false;
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    for (const Vertex3D& v : body.vertices) {
+        low = std::min(low, v.z);
+        high = std::max(high, v.z);
+    }
+    if (!(high - low > kPrismLevelTolerance))
+        return false;
+    std::vector<Vertex3D> bottom, top;
+    for (const Vertex3D& v : body.vertices) {
+        if (std::fabs(v.z - low) <= kPrismLevelTolerance)
+            bottom.push_back(v);
+        else if (std::fabs(v.z - high) <= kPrismLevelTolerance)
+            top.push_back(v);
+        else
+            return false;
+    }
+    for (const Vertex3D& b : bottom)
+        if (std::none_of(top.begin(), top.end(), [&](const Vertex3D& t) {
+                return std::fabs(t.x - b.x) <= kPrismLevelTolerance && std::fabs(t.y - b.y) <= kPrismLevelTolerance;
+            }))
+            return false;
+    for (std::span<const int32_t> polygon : body.polygons) {
+        loop.clear();
+        bool onBottom = true;
+        for (int32_t ref : polygon) {
+            const size_t edge = size_t(ref < 0 ? -int64_t(ref) : int64_t(ref));
+            if (ref == 0 || edge > body.edges.size()) {
+                onBottom = false;
+                break;
+            }
+            const Edge3D& e = body.edges[edge - 1];
+            const int32_t from = ref > 0 ? e.v1 : e.v2;
+            if (from < 1 || size_t(from) > body.vertices.size() ||
+                std::fabs(body.vertices[size_t(from) - 1].z - low) > kPrismLevelTolerance) {
+                onBottom = false;
+                break;
+            }
+            loop.push_back(body.vertices[size_t(from) - 1]);
+        }
+        if (onBottom && loop.size() >= 3)
+            return true;
+    }
+    return false;
+}
+
+bool InsidePolygon(const Vertex3D& p, const std::vector<Vertex3D>& polygon) {
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Vertex3D &a = polygon[i], &b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The system of a slab's or roof's plane, in which the element is the layer 0 <= w <= depth: u along the plane's
+// level line, v up its slope, w across it. A slab's (and a flat roof's) is the plan moved to its bottom; a sloped
+// roof's turns about its pivot line by its slope towards its rising side, where a prism across the roof stands
+// upright. The host draws a roof's body as the prism of its plan and vertical thickness, which a prism across
+// its plane cuts where the prism's foot, seen from above, lies.
+struct PlaneSystem {
+    Vertex3D origin;
+    double ux = 1, uy = 0;       // the level line in plan
+    double upx = 0, upy = 1;     // the rising side in plan
+    double cosine = 1, sine = 0; // of the slope
+    double depth = 0;            // the thickness across the plane
+
+    Vertex3D Local(const Vertex3D& p) const {
+        const double dx = p.x - origin.x, dy = p.y - origin.y, dz = p.z - origin.z;
+        const double along = dx * upx + dy * upy;
+        return Vertex3D{dx * ux + dy * uy, along * cosine + dz * sine, -along * sine + dz * cosine};
+    }
+    // The height of the element's bottom above the origin's level at a plan point (its slope's rise there).
+    double BottomRise(const Vertex3D& p) const {
+        return ((p.x - origin.x) * upx + (p.y - origin.y) * upy) * sine / cosine;
+    }
+    // The plan point under the plane's point (u, v).
+    Vertex3D Plan(const Vertex3D& p) const {
+        return Vertex3D{origin.x + p.x * ux + p.y * cosine * upx, origin.y + p.x * uy + p.y * cosine * upy, 0};
+    }
+};
+
+PlaneSystem PlaneSystemOf(const Element& target, double bottom, double top) {
+    PlaneSystem system;
+    system.origin = Vertex3D{0, 0, bottom};
+    system.depth = top - bottom;
+    const HostElemRecord r = target.RecordCopy();
+    if (r.header.typeId != kElemRoof || r.roof.slopeAngle == 0)
+        return system;
+    const HostRoof& roof = r.roof;
+    const double dx = roof.pivotEnd[0] - roof.pivotBegin[0], dy = roof.pivotEnd[1] - roof.pivotBegin[1];
+    const double length = std::hypot(dx, dy);
+    if (!(length > kPrismLevelTolerance) || !(std::cos(roof.slopeAngle) > kPrismLevelTolerance))
+        return system;
+    system.origin = Vertex3D{roof.pivotBegin[0], roof.pivotBegin[1], bottom};
+    system.ux = dx / length;
+    system.uy = dy / length;
+    // The rising side: left of the pivot line, or right of it when the side flag is off.
+    const double side = roof.sideFlag ? 1.0 : -1.0;
+    system.upx = -system.uy * side;
+    system.upy = system.ux * side;
+    system.cosine = std::cos(roof.slopeAngle);
+    system.sine = std::sin(roof.slopeAngle);
+    system.depth = (top - bottom) * system.cosine;
+    return system;
+}
+
+// The subtractions ('SSUB') of prisms from slabs and roofs: a prism that stands across the element's plane
+// (upright in a slab or a flat roof, across a sloped roof's slope), passes through its whole thickness and lies
+// inside the outline, clear of the holes, becomes a hole of the target's body, as the modeler cuts it. Other
+// operations and shapes leave the target as it is.
+void ApplySubtractions(const Project& project, std::vector<Element3D>& model, script::ScriptRuns& runs) {
+    const HostCode subtract = MakeCode("SSUB");
+    std::map<std::string, std::vector<std::vector<Vertex3D>>> cut;   // target GUID -> its contours so far
+    for (const SolidLink& link : project.solidLinks) {
+        if (link.kind != subtract)
+            continue;
+        const Element* target = project.FindElement(link.target);
+        const Element* op = project.FindElement(link.op);
+        if (!target || !op || target->deleted || op->deleted ||
+            (target->Header().typeId != kElemSlab && target->Header().typeId != kElemRoof))
+            continue;
+        auto targetBody = std::find_if(model.begin(), model.end(), [&](const Element3D& e) {
+            return GuidKey(e.guid) == GuidKey(link.target) && e.bodies.size() == 1;
+        });
+        if (targetBody == model.end())
+            continue;
+        std::vector<Body3D> opBodies;
+        auto opElement = std::find_if(model.begin(), model.end(),
+                                      [&](const Element3D& e) { return GuidKey(e.guid) == GuidKey(link.op); });
+        if (opElement != model.end())
+            opBodies = opElement->bodies;
+        else if (!script::PlacedPartBodies(project, *op, opBodies, &runs))
+            continue;
+        auto [entry, fresh] = cut.try_emplace(GuidKey(link.target));
+        std::vector<std::vector<Vertex3D>>& contours = entry->second;
+        if (fresh)
+            contours = Contours(*target);
+        if (contours.empty())
+            continue;
+        double z0 = std::numeric_limits<double>::infinity(), z1 = -z0;
+        for (const Vertex3D& v : targetBody->bodies.front().vertices) {
+            z0 = std::min(z0, v.z);
+            z1 = std::max(z1, v.z);
+        }
+        const PlaneSystem system = PlaneSystemOf(*target, z0, z1);
+        bool changed = false;
+        for (const Body3D& body : opBodies) {
+            std::vector<Vertex3D> loop;
+            double low = 0, high = 0;
+            // An upright prism passes through the element where it reaches below its bottom and above its top
+            // under each corner of its foot.
+            bool through = UprightPrismFootprint(body, loop, low, high) &&
+                           std::all_of(loop.begin(), loop.end(), [&](const Vertex3D& p) {
+                               const double bottom = z0 + system.BottomRise(p);
+                               return low <= bottom + kPrismLevelTolerance &&
+                                      high >= bottom + (z1 - z0) - kPrismLevelTolerance;
+                           });
+            if (!through && system.sine != 0) {
+                // A prism across a sloped roof's plane: upright in the plane's system, through its thickness.
+                Body3D local = body;
+                for (Vertex3D& v : local.vertices)
+                    v = system.Local(v);
+                through = UprightPrismFootprint(local, loop, low, high) && low <= kPrismLevelTolerance &&
+                          high >= system.depth - kPrismLevelTolerance;
+                if (through)
+                    for (Vertex3D& p : loop)
+                        p = system.Plan(p);
+            }
+            if (!through)
+                continue;
+            const bool clear = std::all_of(loop.begin(), loop.end(), [&](const Vertex3D& p) {
+                if (!InsidePolygon(p, contours.front()))
+                    return false;
+                for (size_t k = 1; k < contours.size(); ++k)
+                    if (InsidePolygon(p, contours[k]))
+                        return false;
+                return true;
+            });
+            if (!clear)
+                continue;
+            for (Vertex3D& p : loop)
+                p.z = 0;
+            if (SignedArea(loop) > 0)
+                std::reverse(loop.begin(), loop.end());
+            contours.push_back(std::move(loop));
+            changed = true;
+        }
+        if (changed)
+            targetBody->bodies.front() = PrismWithHoles(contours, z0, z1);
+    }
+}
+
+} // namespace
+
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
     script::ScriptRuns runs;
@@ -1037,6 +1247,8 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             element.bodies.push_back(std::move(body));
         }
     }
+    if (!project.solidLinks.empty())
+        ApplySubtractions(project, model, runs);
     model.insert(model.end(), g_extra.begin(), g_extra.end());
     // The model is kept while the project stays as it is: without the room its list grew into.
     model.shrink_to_fit();

@@ -14,9 +14,11 @@
 #include "host/Project.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host::script {
@@ -24,9 +26,23 @@ namespace host::script {
 enum class Section { Body3D, Drawing2D, ValueList };
 
 struct Value {
+    Value() = default;
+    Value(bool isText_, double number_, std::string text_) : isText(isText_), number(number_), text(std::move(text_)) {}
+    // An array of numbers of `columns` columns.
+    static Value Array(std::vector<double> cells, int32_t columns) {
+        Value v;
+        v.cells = std::move(cells);
+        v.columns = columns;
+        return v;
+    }
+
     bool isText = false;
     double number = 0;
     std::string text;
+    // An array parameter's cells, rows first (read as name[row] or name[row][column], from 1); empty for a
+    // scalar.
+    std::vector<double> cells;
+    int32_t columns = 0;
 };
 
 // Variables by name, upper-cased (names are compared ignoring letter case).
@@ -76,7 +92,8 @@ private:
 };
 
 // The variables a placed part's script sees: A, B (and, for a part without its own, ZZYZX) from the sizes,
-// then every scalar parameter; angle parameters (type 3) are stored in radians and seen in degrees.
+// then every parameter, arrays of numbers by their cells; angle parameters (type 3) are stored in radians and seen
+// in degrees.
 Variables VariablesOf(const std::vector<StoredParam>& params, double a, double b);
 // Parameter values of an instance over the part's defaults (matched by name, ignoring letter case).
 std::vector<StoredParam> MergeParams(const std::vector<StoredParam>& defaults, const std::vector<StoredParam>& own);

@@ -111,6 +111,20 @@ private:
     size_t cutWork_ = 0;
     std::vector<std::vector<int>> pgons_;
     std::vector<Cut> cuts_;
+
+    // Loops and the value buffer.
+    struct ForLoop {
+        std::string name;
+        double last, step;
+        size_t body; // the token after the FOR line
+    };
+    std::vector<ForLoop> loops_;
+    std::vector<double> buffer_; // PUT appends, GET takes from the front
+    size_t bufferFront_ = 0;
+    void For();
+    void NextOfLoop();
+    void SkipLoop();
+    Value Element(const std::string& name, const Value& array, int depth);
 };
 
 double Interpreter::Number(const Value& v, const char* what) const {
@@ -131,9 +145,16 @@ Value Interpreter::Factor(int depth) {
     case Tok::Text:
         return Value{true, 0, t.text};
     case Tok::Name: {
+        if (t.text == "NSP" && vars_.find(t.text) == vars_.end())
+            return Value{false, double(buffer_.size() - bufferFront_), {}};
         auto it = vars_.find(t.text);
         if (it == vars_.end())
             Fail("\"" + t.text + "\" is not defined");
+        if (IsOp("["))
+            return Element(t.text, it->second, depth);
+        if (!it->second.cells.empty())
+            Fail("the array \"" + t.text + "\" is read by its cells, as " + t.text + "[row] or " + t.text +
+                 "[row][column]");
         return it->second;
     }
     case Tok::Op:
@@ -153,6 +174,28 @@ Value Interpreter::Factor(int depth) {
     default:
         Fail("a value is missing");
     }
+}
+
+// A cell of an array: name[row] (the first column) or name[row][column], both counted from 1.
+Value Interpreter::Element(const std::string& name, const Value& array, int depth) {
+    if (array.cells.empty() || array.columns < 1)
+        Fail("\"" + name + "\" is not an array");
+    auto index = [&](const char* what) {
+        Next(); // [
+        double v = Number(Expression(depth + 1), what);
+        if (!IsOp("]"))
+            Fail("\"]\" is missing");
+        Next();
+        if (v != std::floor(v) || v < 1)
+            Fail(std::string("the ") + what + " of \"" + name + "\" must be a whole number from 1");
+        return v;
+    };
+    const size_t rows = array.cells.size() / size_t(array.columns);
+    const double row = index("row");
+    const double column = IsOp("[") ? index("column") : 1;
+    if (row > double(rows) || column > double(array.columns))
+        Fail("\"" + name + "\" has no cell [" + ShowNumber(row) + "][" + ShowNumber(column) + "]");
+    return Value{false, array.cells[(size_t(row) - 1) * size_t(array.columns) + size_t(column) - 1], {}};
 }
 
 Value Interpreter::Term(int depth) {
@@ -184,7 +227,28 @@ std::vector<Value> Interpreter::Arguments(bool valuesStatement) {
     if (AtLineEnd())
         return args;
     for (;;) {
-        args.push_back(Expression(0));
+        if (Peek().kind == Tok::Name && Peek().text == "GET" && vars_.find("GET") == vars_.end() &&
+            pos_ + 1 < tokens_.size() && tokens_[pos_ + 1].kind == Tok::Op && tokens_[pos_ + 1].text == "(") {
+            // GET(n): the first n values of the buffer, taken from it.
+            Next();
+            Next();
+            double n = Number(Expression(1), "GET");
+            if (!IsOp(")"))
+                Fail("\")\" is missing");
+            Next();
+            if (n != std::floor(n) || n < 0 || n > double(buffer_.size() - bufferFront_))
+                Fail("GET takes " + ShowNumber(n) + " values but the buffer holds " +
+                     std::to_string(buffer_.size() - bufferFront_));
+            for (size_t k = 0; k < size_t(n); ++k)
+                args.push_back(Value{false, buffer_[bufferFront_ + k], {}});
+            bufferFront_ += size_t(n);
+            if (bufferFront_ == buffer_.size()) {
+                buffer_.clear();
+                bufferFront_ = 0;
+            }
+        } else {
+            args.push_back(Expression(0));
+        }
         // VALUES "name" may leave out the comma between the name and its first value.
         bool bareValue = valuesStatement && args.size() == 1 && !AtLineEnd() && !IsOp(",");
         if (!IsOp(",") && !bareValue)
@@ -227,6 +291,14 @@ void Interpreter::Statement() {
     if (t.kind != Tok::Name)
         Fail("a statement cannot start with \"" + t.text + "\"");
     std::string name = Next().text;
+    if (name == "FOR" && Peek().kind == Tok::Name) {
+        For();
+        return;
+    }
+    if (name == "NEXT" && !IsOp("=")) {
+        NextOfLoop();
+        return;
+    }
     if (IsOp("=")) {
         Next();
         Value v = Expression(0);
@@ -243,6 +315,79 @@ void Interpreter::Statement() {
     }
     std::vector<Value> args = Arguments(name == "VALUES");
     Command(name, args);
+}
+
+// FOR name = first TO last [STEP step]: the lines up to NEXT name run for each value from first while it has not
+// passed last.
+void Interpreter::For() {
+    std::string name = Next().text;
+    if (!IsOp("="))
+        Fail("FOR needs \"=\" after its name");
+    Next();
+    double first = Number(Expression(0), "FOR");
+    if (Peek().kind != Tok::Name || Peek().text != "TO")
+        Fail("FOR needs TO");
+    Next();
+    double last = Number(Expression(0), "FOR");
+    double step = 1;
+    if (Peek().kind == Tok::Name && Peek().text == "STEP") {
+        Next();
+        step = Number(Expression(0), "STEP");
+        if (step == 0)
+            Fail("STEP must not be 0");
+    }
+    if (!AtLineEnd())
+        Unexpected();
+    if (loops_.size() >= kMaxTransforms)
+        Fail("too many loops inside one another");
+    vars_[name] = Value{false, first, {}};
+    if ((step > 0 && first > last) || (step < 0 && first < last)) {
+        SkipLoop();
+        return;
+    }
+    loops_.push_back(ForLoop{name, last, step, pos_});
+}
+
+// Passes over the lines of a loop that runs no time, to just after its NEXT.
+void Interpreter::SkipLoop() {
+    int depth = 0;
+    bool lineStart = true;
+    while (Peek().kind != Tok::End) {
+        const Token& t = Next();
+        if (t.kind == Tok::EndOfLine) {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && t.kind == Tok::Name && t.text == "FOR" && Peek().kind == Tok::Name)
+            ++depth;
+        else if (lineStart && t.kind == Tok::Name && t.text == "NEXT" && depth-- == 0) {
+            while (!AtLineEnd())
+                Next();
+            return;
+        }
+        lineStart = false;
+    }
+    Fail("FOR has no NEXT");
+}
+
+void Interpreter::NextOfLoop() {
+    if (loops_.empty())
+        Fail("NEXT without FOR");
+    ForLoop& loop = loops_.back();
+    if (Peek().kind == Tok::Name) {
+        if (Peek().text != loop.name)
+            Fail("NEXT " + Peek().text + " closes the loop of " + loop.name);
+        Next();
+    }
+    if (!AtLineEnd())
+        Unexpected();
+    double value = Number(vars_[loop.name], "NEXT") + loop.step;
+    vars_[loop.name] = Value{false, value, {}};
+    if ((loop.step > 0 && value > loop.last) || (loop.step < 0 && value < loop.last)) {
+        loops_.pop_back();
+        return;
+    }
+    pos_ = loop.body;
 }
 
 void Interpreter::Push(const Affine& local) {
@@ -564,6 +709,13 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
         if (!(status > -2 && status < 2))
             Fail("BODY takes the status -1, 0 or 1, not " + ShowNumber(status));
         Body(int(status));
+    } else if (name == "PUT") {
+        if (args.empty())
+            Fail("PUT takes at least 1 value");
+        if (buffer_.size() + args.size() > size_t(kMaxRows) * 4)
+            Fail("the buffer is full");
+        for (double v : Numbers(name, args, 0))
+            buffer_.push_back(v);
     } else if (name == "EXTRUDE") {
         only(in3D, "3D");
         if (args.size() < 5)
@@ -712,6 +864,8 @@ ScriptResult Interpreter::Run() {
             Statement();
         }
         line_ = Peek().line;
+        if (!loops_.empty())
+            Fail("FOR " + loops_.back().name + " has no NEXT");
         if (!cuts_.empty())
             Fail(std::to_string(cuts_.size()) + " cut(s) are not closed by CUTEND");
         if (!verts_.empty() || !edges_.empty() || !pgons_.empty())
@@ -750,6 +904,8 @@ const ScriptResult& ScriptRuns::Run(std::string_view text, const Variables& vari
         key += value.isText ? 't' : 'n';
         key.append(reinterpret_cast<const char*>(&value.number), sizeof value.number);
         add(value.text);
+        add(std::string_view(reinterpret_cast<const char*>(value.cells.data()), value.cells.size() * sizeof(double)));
+        key.append(reinterpret_cast<const char*>(&value.columns), sizeof value.columns);
     }
     const size_t hash = std::hash<std::string>{}(key);
     for (const Kept& k : kept_)

@@ -65,7 +65,8 @@ std::vector<Token> Tokenize(std::string_view s) {
             }
             push(Tok::Text, std::string(s.substr(start, i - start)));
             ++i;
-        } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')' || c == '=' || c == ',') {
+        } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')' || c == '=' || c == ',' ||
+                   c == '[' || c == ']') {
             push(Tok::Op, std::string(1, char(c)));
             ++i;
         } else {

@@ -7,6 +7,7 @@
 #include "hostkit/Library.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -43,11 +44,23 @@ Variables VariablesOf(const std::vector<StoredParam>& params, double a, double b
     vars["B"] = Value{false, b, {}};
     vars["ZZYZX"] = Value{false, 1.0, {}};
     for (const StoredParam& p : params) {
-        if (p.ArrayFlag() != 0)
-            continue;
         std::string name = Upper(p.Name());
         if (name.empty())
             continue;
+        if (p.ArrayFlag() != 0) {
+            // An array of numbers is seen by its cells; one of texts is not seen.
+            const std::string_view bytes = p.arrayBytes.view();
+            const size_t cells = size_t(std::max(p.Rows(), 0)) * size_t(std::max(p.Columns(), 0));
+            if (p.Type() == hostkit::kParamText || cells == 0 || bytes.size() != cells * sizeof(double))
+                continue;
+            std::vector<double> values(cells);
+            std::memcpy(values.data(), bytes.data(), bytes.size());
+            if (p.Type() == kParamAngle)
+                for (double& cell : values)
+                    cell *= kRadiansToDegrees;
+            vars[name] = Value::Array(std::move(values), p.Columns());
+            continue;
+        }
         if (p.Type() == hostkit::kParamText)
             vars[name] = Value{true, 0, Narrow(p.Text())};
         else if (p.Type() == kParamAngle)
