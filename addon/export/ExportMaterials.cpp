@@ -14,9 +14,11 @@
 #include "shell/EnvironmentServices.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,15 @@ namespace exportrun {
 namespace {
 
 std::unique_ptr<CXPagedArray<CXMaterialName>> gCache;
+
+// The layer-set usages of the run, by what they were made from: elements of one material, thickness, offset and
+// direction share one usage (and its layer set), as they share one IfcMaterial. Lives with gCache.
+using UsageKey = std::tuple<int16_t, double, double, int32_t, bool, double>;
+struct MadeUsage {
+    IfcMaterialLayerSetUsage_Hnd usage;
+    int32_t kind = 0;
+};
+std::map<UsageKey, MadeUsage> gUsages;
 
 constexpr int32_t kNameSize = kAttributeNameSize;
 
@@ -112,11 +123,15 @@ IfcMaterialLayerSet_Hnd CompositeLayerSet(CXIfcExporter& context, int16_t compos
 
 bool BeginMaterialCache() {
     gCache.reset();
+    gUsages.clear();
     gCache.reset(new (std::nothrow) CXPagedArray<CXMaterialName>());
     return gCache != nullptr;
 }
 
-void EndMaterialCache() { gCache.reset(); }
+void EndMaterialCache() {
+    gCache.reset();
+    gUsages.clear();
+}
 
 bool HasMaterialCache() { return gCache != nullptr; }
 
@@ -211,6 +226,11 @@ IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t mater
     result = 0;
     if (!gCache || materialIndex == 0)
         return IfcMaterialLayerSetUsage_Hnd();
+    const UsageKey key{materialIndex, thickness + 0.0, offset + 0.0, direction, positiveSense != 0, lengthScale};
+    if (const auto made = gUsages.find(key); made != gUsages.end()) {
+        result = made->second.kind;
+        return made->second.usage;
+    }
     IfcMaterialLayerSet_Hnd set;
     if (materialIndex < 0) {
         set = CompositeLayerSet(context, materialIndex, thickness, lengthScale);
@@ -224,9 +244,13 @@ IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t mater
     if (!set.IsValid())
         return IfcMaterialLayerSetUsage_Hnd();
     const char* axis = direction == 2 ? "AXIS2" : direction == 3 ? "AXIS3" : "AXIS1";
-    return CreateIfcMaterialLayerSetUsage(context.Factory(), set, EnumOf<IfcLayerSetDirectionEnum>(axis),
-                                          EnumOf<IfcDirectionSenseEnum>(positiveSense ? "POSITIVE" : "NEGATIVE"),
-                                          IfcLengthMeasure(offset * lengthScale));
+    IfcMaterialLayerSetUsage_Hnd usage =
+        CreateIfcMaterialLayerSetUsage(context.Factory(), set, EnumOf<IfcLayerSetDirectionEnum>(axis),
+                                       EnumOf<IfcDirectionSenseEnum>(positiveSense ? "POSITIVE" : "NEGATIVE"),
+                                       IfcLengthMeasure(offset * lengthScale));
+    if (usage.IsValid())
+        gUsages[key] = MadeUsage{usage, result};
+    return usage;
 }
 
 bool ExportMaterialAssociation(CXIfcExporter& context, const IfcAnyHandle& element, const IfcMaterialSelect& material) {

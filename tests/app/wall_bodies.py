@@ -10,20 +10,23 @@ OVERLAP_AREA of plan and their heights meet.
     wall_bodies.py measure FILE.ifc --schema S.exp
         prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
     wall_bodies.py roundtrip --ifc2x2 CMD --fixture F.ifc --out DIR --schema S.exp --ifccheck ifccheck.py
-                             [--unjoined NAME ...]
+                             [--unjoined NAME ...] [--growth G]
         imports the fixture into a new project, exports that project to STEP and compares the walls of both files by
         GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
         VOLUME_TOLERANCE, its axis running the same way (a curved one from the same begin over the same middle to
         the same end, a straight one along the same line) and its path connections with the same walls at the same
         ends (but for walls whose bodies are sections swept along them, which go out without connections, and the
         walls named by --unjoined), and no
-        two walls of either file overlap; the export passes the checker. Prints the
-        figures of each wall (source and re-export).
+        two walls of either file overlap; the export passes the checker; with --growth, the export is at most G
+        times the fixture's size, both counted without their element quantities (the export's are those of its
+        "Area/Volume calculation", which this run turns on to check NetVolume). Prints the figures of each wall
+        (source and re-export) and both sizes, whole and without element quantities.
 Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
 """
 import argparse
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -31,7 +34,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from roundtrip_compare import (Ref, StepError, _axes, _direct, _literal, _place, _value, _vec, _within,  # noqa: E402
                                _world_origin,
-                               is_a, named, read_schema, read_step)
+                               is_a, named, read_schema, read_step, step_statements)
 
 BOX_TOLERANCE = 0.001       # metres
 VOLUME_TOLERANCE = 0.01     # share of the source's volume
@@ -245,6 +248,22 @@ def measure(path, schema):
     return {model[ident][1]["GlobalId"]: wall for ident, wall in walls.items()}
 
 
+def quantity_bytes(path, schema):
+    """The bytes a STEP file spends on element quantities: each IfcElementQuantity, its quantities and the
+    relations that give it to elements, with their ';'."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    sizes = {int(m.group(1)): len(statement) + 1 for statement in step_statements(text)
+             for m in [re.match(r"#(\d+)\s*=", statement)] if m}
+    model = named(read_step(path), schema)
+    counted = set()
+    for ident, (entity, a) in model.items():
+        if entity == "IFCRELDEFINESBYPROPERTIES" and model[a["RelatingPropertyDefinition"]][0] == "IFCELEMENTQUANTITY":
+            quantities = a["RelatingPropertyDefinition"]
+            counted |= {ident, quantities} | set(model[quantities][1]["Quantities"])
+    return sum(sizes.get(ref, 0) for ref in counted)
+
+
 def overlap_area(a, b):
     """The plan area two walls share (sampled on a grid), 0 when their heights do not meet."""
     if a.box[5] <= b.box[2] or b.box[5] <= a.box[2]:
@@ -329,6 +348,14 @@ def roundtrip(opts, schema):
         if a.axis and not same_axis(a.axis, b.axis):
             lines.append(f"wall '{a.name}': its axis (begin, middle, end) {_points(a.axis)} became "
                          f"{_points(b.axis) if b.axis else None}")
+    sizes = os.path.getsize(opts.fixture), os.path.getsize(second)
+    bare = sizes[0] - quantity_bytes(opts.fixture, schema), sizes[1] - quantity_bytes(second, schema)
+    print(f"{os.path.basename(opts.fixture)}: {sizes[0]} bytes, exported again {sizes[1]} bytes "
+          f"({sizes[1] / sizes[0]:.2f} times); without element quantities {bare[0]} and {bare[1]} bytes "
+          f"({bare[1] / bare[0]:.2f} times)")
+    if opts.growth is not None and bare[1] > opts.growth * bare[0]:
+        lines.append(f"the export without its element quantities is {bare[1] / bare[0]:.2f} times the fixture's "
+                     f"size, more than {opts.growth}")
     names = {gid: wall.name for gid, wall in source.items()}
     # A wall drawn from a section (its own or a leaning one) goes out without its connections.
     # So does a wall the file names as one the host does not join (--unjoined).
@@ -375,6 +402,8 @@ def main():
     parser.add_argument("--ifccheck")
     parser.add_argument("--unjoined", action="append",
                         help="the name of a wall whose connections the round trip is known to lose")
+    parser.add_argument("--growth", type=float,
+                        help="the most times the fixture's size that its export may take")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)

@@ -107,6 +107,15 @@ TEST_F(ExportContextTest, EqualDirectionsAndTheWorldPlacementAreWrittenOnce) {
     EXPECT_NE(id(context_->CreateDirection(Vec3(1, 1, 0))), id(context_->CreateDirection(Vec3(1, -1, 0))));
     EXPECT_EQ(id(context_->CreateDirection2D(0.6, 0.8)), id(context_->CreateDirection2D(3, 4)));
     EXPECT_NE(id(context_->CreateDirection2D(0.6, 0.8)), id(context_->CreateDirection2D(0.8, 0.6)));
+    // Points at the same coordinates are one point; -0 is 0; NewCartesianPoint3D always makes its own.
+    EXPECT_EQ(id(context_->CreateCartesianPoint2D(5000, -150)), id(context_->CreateCartesianPoint2D(5000, -150)));
+    EXPECT_EQ(id(context_->CreateCartesianPoint2D(0, 0)), id(context_->CreateCartesianPoint2D(-0.0, 0)));
+    EXPECT_EQ(id(context_->CreateCartesianPoint(Vec3(1, 2, 3))), id(context_->CreateCartesianPoint2D(1, 2)));
+    EXPECT_NE(id(context_->CreateCartesianPoint2D(5000, -150)), id(context_->CreateCartesianPoint2D(5000, 150)));
+    EXPECT_EQ(id(context_->CreateCartesianPoint3D(Vec3(0, -150, 0))), id(context_->CreateCartesianPointXYZ(0, -150, 0)));
+    EXPECT_NE(id(context_->CreateCartesianPoint3D(Vec3(0, -150, 0))), id(context_->CreateCartesianPoint3D(Vec3(0, -150, 1))));
+    EXPECT_NE(id(context_->NewCartesianPoint3D(Vec3(0, -150, 0))), id(context_->CreateCartesianPoint3D(Vec3(0, -150, 0))));
+    EXPECT_EQ(context_->CreateCartesianPoint2D(7, 8).GetCoordinates().GetMemberCount(), 2);
     struct Case {
         const char* what;
         IfcAxis2Placement3D_Hnd made;

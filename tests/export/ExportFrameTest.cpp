@@ -350,6 +350,22 @@ TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
         EXPECT_STREQ(set.GetLayerSetName().GetText(), c.setName);
         EXPECT_EQ(set.GetMaterialLayers().GetMemberCount(), c.layers);
     }
+    // Elements of one material, thickness, offset and direction share one usage and its layer set; any
+    // difference makes a usage of its own.
+    const auto id = [this](int16_t index, double thickness, double offset, int32_t direction, uint8_t sense) {
+        int32_t kind = 9;
+        const IfcMaterialLayerSetUsage_Hnd usage =
+            LayerSetUsage(*context_, index, thickness, offset, direction, sense, 1.0, &kind);
+        EXPECT_EQ(kind, index < 0 ? 2 : 1);
+        return usage.GetInstanceId();
+    };
+    const int32_t shared = id(-1, 0.3, 0.1, 2, 1);
+    EXPECT_EQ(id(-1, 0.3, 0.1, 2, 1), shared);
+    EXPECT_EQ(id(1, 0.2, 0.0, 2, 1), id(1, 0.2, 0.0, 2, 1));
+    EXPECT_NE(id(-1, 0.3, 0.2, 2, 1), shared);
+    EXPECT_NE(id(-1, 0.3, 0.1, 3, 1), shared);
+    EXPECT_NE(id(-1, 0.3, 0.1, 2, 0), shared);
+    EXPECT_NE(id(1, 0.3, 0.1, 2, 1), shared);
     EXPECT_EQ(WriteAndCheck("layer-sets.ifc"), "");
 }
 

@@ -228,6 +228,65 @@ TEST_F(WallSectionTest, ACurvedWallDrawnFromItsSectionIsTheSectionSweptAlongItsA
     }
 }
 
+TEST_F(WallSectionTest, AWallDrawnFromItsSectionIsTrimmedByItsJoinsAsAPlainWallIs) {
+    // A plain wall 0.3 thick centred on its line from (0, 0) to (5, 0), and a wall drawn from a section filling
+    // 0.3 right of its line, 2.8 high, running up from (bx, 0) to (bx, 4): its body lies at x in [bx, bx + 0.3].
+    Drawing full;
+    full.points = {{0, 0}, {0.3, 0}, {0.3, 2.8}, {0, 2.8}, {0, 0}};
+    struct Case {
+        const char* what;
+        double bx, by;
+        double lowY;   // the lowest y of the drawn wall's body (relative to the case's place)
+        double volume;
+        double cutX;   // the begin's points lie on x + y = cutX (relative), 0: on y = lowY
+    };
+    const Case cases[] = {
+        // Their ends meet at (5, 0): a mitre from (5, 0.15) to (5.3, -0.15), the corner square shared between them.
+        {"an L corner", 5, 0, -0.15, 0.3 * 4 * 2.8, 5.15},
+        // Its begin on the plain wall's line: it stops at the plain wall's face.
+        {"a T join", 2, 0, 0.15, 0.3 * 3.85 * 2.8, 0},
+        {"joined to nothing", 2, 1, 1, 0.3 * 3 * 2.8, 0},
+    };
+    double y = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostElemRecord plain = Wall(0, y, 5, y);
+        ASSERT_EQ(Create(plain), kOk);
+        HostElemRecord drawn = Wall(c.bx, y + c.by, c.bx, y + 4);
+        drawn.wall.refLine = 0;
+        drawn.wall.refOffset = 0;
+        drawn.wall.height = 2.8;
+        drawn.wall.profileMode = 1;
+        drawn.wall.profileValue = 0;
+        HostElemMemo memo{};
+        memo[kMemoExtraIn] = host::NewBlockFrom(full.Bytes());
+        ASSERT_EQ(Create(drawn, &memo), kOk);
+        host::FreeBlock(memo[kMemoExtraIn]);
+
+        bool found = false;
+        for (const host::Element3D& element : host::BuildModel3D(project())) {
+            if (!host::SameGuid(element.guid, drawn.header.guid)) continue;
+            found = true;
+            ASSERT_EQ(element.bodies.size(), 1u);
+            EXPECT_NEAR(host::script::BodyVolume(element.bodies[0]), c.volume, 1e-9);
+            double lowY = 1e9;
+            for (const host::Vertex3D& v : element.bodies[0].vertices)
+                lowY = std::min(lowY, v.y - y);
+            EXPECT_NEAR(lowY, c.lowY, 1e-9);
+            // The points of the begin (all below y 0.5 of the case) lie on its cut.
+            for (const host::Vertex3D& v : element.bodies[0].vertices) {
+                if (v.y - y > 0.5 + c.by) continue;
+                if (c.cutX != 0)
+                    EXPECT_NEAR(v.x + (v.y - y), c.cutX, 1e-9) << v.x << ", " << v.y - y;
+                else
+                    EXPECT_NEAR(v.y - y, c.lowY, 1e-9) << v.x << ", " << v.y - y;
+            }
+        }
+        EXPECT_TRUE(found);
+        y += 20;
+    }
+}
+
 TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
     HostElemRecord outer = Wall(0, 0, 10, 0); // footprint y in [-0.15, 0.15]
     ASSERT_EQ(Create(outer), kOk);

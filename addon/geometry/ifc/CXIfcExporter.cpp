@@ -178,7 +178,11 @@ CXIfcExporter::~CXIfcExporter() {
 // ---- points and directions ------------------------------------------------------------------------------------
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint2D(double x, double y) {
-    return CreateIfcCartesianPointOf(*factory_, {x, y});
+    // Points are shared by value: an axis, a profile and a connection curve at the same spot name one point.
+    IfcCartesianPoint_Hnd& made = points2D_[{x + 0.0, y + 0.0}];
+    if (!made.IsValid())
+        made = CreateIfcCartesianPointOf(*factory_, {x, y});
+    return made;
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint(const Vec3& point) {
@@ -190,7 +194,12 @@ IfcCartesianPoint_Hnd CXIfcExporter::NewCartesianPoint3D(const Vec3& point) {
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint3D(const Vec3& point) {
-    return SameVector(point, geo::kOrigin) ? GetCachedOrigin() : NewCartesianPoint3D(point);
+    if (SameVector(point, geo::kOrigin))
+        return GetCachedOrigin();
+    IfcCartesianPoint_Hnd& made = points3D_[{point.x + 0.0, point.y + 0.0, point.z + 0.0}];
+    if (!made.IsValid())
+        made = NewCartesianPoint3D(point);
+    return made;
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPointXYZ(double x, double y, double z) {

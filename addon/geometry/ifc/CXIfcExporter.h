@@ -184,10 +184,11 @@ public:
     CXMatTable* GetMatTable() const { return materials_; }
 
     // ---- points and directions (coordinates written as given) ----
+    // The point made before at the same coordinates, or a new one (a point is never changed once written).
     IfcCartesianPoint_Hnd CreateCartesianPoint2D(double x, double y);
     IfcCartesianPoint_Hnd CreateCartesianPoint(const Vec3& point);   // x and y only
     IfcCartesianPoint_Hnd NewCartesianPoint3D(const Vec3& point);
-    // The cached origin for (0, 0, 0), else a new point.
+    // The cached origin for (0, 0, 0), else the point made before at the same coordinates, or a new one.
     IfcCartesianPoint_Hnd CreateCartesianPoint3D(const Vec3& point);
     IfcCartesianPoint_Hnd CreateCartesianPointXYZ(double x, double y, double z);
     // The direction made before for the same unit vector, or a new one.
@@ -358,6 +359,9 @@ private:
     std::map<std::array<double, 2>, IfcDirection_Hnd> directions2D_; // and those of CreateDirection2D
     // The 2D axis placements made by CreateAxis2Placement2D, by their location and their direction's instance.
     std::map<std::array<double, 3>, IfcAxis2Placement2D_Hnd> placements2D_;
+    // The points made by CreateCartesianPoint2D and CreateCartesianPoint3D, by their exact coordinates.
+    std::map<std::array<double, 2>, IfcCartesianPoint_Hnd> points2D_;
+    std::map<std::array<double, 3>, IfcCartesianPoint_Hnd> points3D_;
     std::map<std::string, SharedBody> sharedBodies_;
 };
 

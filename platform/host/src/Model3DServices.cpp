@@ -402,6 +402,26 @@ bool JoinedOutline(const JoinedWallOutlines& outlines, const Element& e, std::ve
     return true;
 }
 
+// The cut lines of a wall drawn from its section at its two ends, as its joins trim its outline: the line from
+// its low face's corner to its high face's at each end (square where nothing trims it). Null when the host does
+// not join the wall.
+const SectionEndCuts* SectionCutsOf(const JoinedWallOutlines* walls, const Element& e, SectionEndCuts& cuts) {
+    WallJoins joins;
+    if (!walls || !walls->Of(e, joins) || joins.outline.size() != 6)
+        return nullptr;
+    // Corners 1 to 4: begin and end on the low face, end and begin on the high face.
+    const HostCoord* low[2] = {&joins.outline[1], &joins.outline[2]};
+    const HostCoord* high[2] = {&joins.outline[4], &joins.outline[3]};
+    for (int atEnd = 0; atEnd < 2; ++atEnd) {
+        cuts.cut[atEnd] = true;
+        cuts.from[atEnd][0] = low[atEnd]->x;
+        cuts.from[atEnd][1] = low[atEnd]->y;
+        cuts.to[atEnd][0] = high[atEnd]->x;
+        cuts.to[atEnd][1] = high[atEnd]->y;
+    }
+    return &cuts;
+}
+
 bool BodyOf(const Project& project, const JoinedWallOutlines* walls, const Element& e, Body3D& body) {
     const HostElemRecord r = e.RecordCopy();
     double base = StoryLevel(project, r.header.story);
@@ -1198,14 +1218,16 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             }
             const HostElemRecord record = e.RecordCopy();
             if (type == kElemWall && HasCustomSection(record.wall)) {
-                // A wall drawn from its own section: the section swept along the wall.
+                // A wall drawn from its own section: the section swept along the wall, its ends trimmed by its joins
+                // as a plain wall's outline is.
                 auto drawing = e.memo.slots.find(kMemoExtraOut);
                 std::vector<SectionPolygon> section;
                 std::vector<Body3D> sectionBodies;
                 std::string error;
+                SectionEndCuts cuts;
                 if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
-                    SectionBodies(record.wall, section,
-                                  StoryLevel(project, e.Header().story) + record.wall.bottom, sectionBodies)) {
+                    SectionBodies(record.wall, section, StoryLevel(project, e.Header().story) + record.wall.bottom,
+                                  sectionBodies, SectionCutsOf(walls.get(), e, cuts))) {
                     model.push_back(Element3D{e.Header().guid, type, std::move(sectionBodies)});
                     continue;
                 }
@@ -1227,13 +1249,13 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 }
             }
             if (type == kElemWall) {
-                // A slanted wall: its leaning section swept along it.
+                // A slanted wall: its leaning section swept along it, its ends trimmed by its joins.
                 std::vector<SectionPolygon> section;
                 std::vector<Body3D> sectionBodies;
+                SectionEndCuts cuts;
                 if (SlantedSection(record.wall, section) &&
-                    SectionBodies(record.wall, section,
-                                  StoryLevel(project, e.Header().story) + record.wall.bottom,
-                                  sectionBodies)) {
+                    SectionBodies(record.wall, section, StoryLevel(project, e.Header().story) + record.wall.bottom,
+                                  sectionBodies, SectionCutsOf(walls.get(), e, cuts))) {
                     model.push_back(Element3D{e.Header().guid, type, std::move(sectionBodies)});
                     continue;
                 }

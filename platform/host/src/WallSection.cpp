@@ -28,6 +28,8 @@ constexpr size_t kCoordSize = 16;       // x, y doubles
 constexpr size_t kEndSize = 4;          // int32 contour end
 constexpr size_t kArcSize = 16;         // int32 first, int32 end coordinate, double sweep
 constexpr size_t kMinContourPoints = 3; // points a contour needs to enclose anything
+constexpr double kCutAlongWall = 1e-3;   // sine of the angle below which an end's cut line runs along the wall
+constexpr double kSlideClearance = 1e-6; // metres an end trimmed by a join stays short of the next station
 
 // A wall joins another when its begin lies this far inside the other's footprint (metres).
 constexpr double kJoinSlack = 1e-4;
@@ -234,8 +236,24 @@ bool LineStations(const HostWall& wall, std::vector<Vertex3D>& points, std::vect
 
 } // namespace
 
+namespace {
+
+// How far a point of an end's ring slides along the wall's direction there (travel, a unit vector) to reach the
+// cut line through from and to; false when the line runs along the wall.
+bool SlideOntoCut(const Vertex3D& point, const Vertex3D& travel, const double from[2], const double to[2],
+                  double* slide) {
+    const double dx = to[0] - from[0], dy = to[1] - from[1];
+    const double across = dx * travel.y - dy * travel.x;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0) || std::fabs(across) < kCutAlongWall * length) return false;
+    *slide = (dx * (from[1] - point.y) - dy * (from[0] - point.x)) / across;
+    return std::isfinite(*slide);
+}
+
+} // namespace
+
 bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
-                   std::vector<Body3D>& bodies) {
+                   std::vector<Body3D>& bodies, const SectionEndCuts* cuts) {
     bodies.clear();
     std::vector<Vertex3D> points, lefts;
     if (wall.form != 0 || section.empty() || !LineStations(wall, points, lefts)) return false;
@@ -262,6 +280,28 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
             for (const SectionPoint& p : outline)
                 vertices.push_back(
                     Vertex3D{points[r].x + lefts[r].x * p.x, points[r].y + lefts[r].y * p.x, base + p.y});
+        for (int atEnd = 0; cuts && atEnd < 2; ++atEnd) {
+            if (!cuts->cut[atEnd]) continue;
+            // The ring of this end, the wall's direction there (its left normal turned right) and the room to the
+            // next station, which a slide along the wall must stay within (forward from the begin, back from the end).
+            const size_t ring = atEnd ? rings - 1 : 0, next = atEnd ? rings - 2 : 1;
+            const Vertex3D travel{lefts[ring].y, -lefts[ring].x, 0};
+            const double room = std::hypot(points[next].x - points[ring].x, points[next].y - points[ring].y);
+            std::vector<double> slides(size_t(n), 0.0);
+            bool fits = true;
+            for (int32_t k = 0; k < n && fits; ++k) {
+                double& slide = slides[size_t(k)];
+                fits = SlideOntoCut(vertices[ring * size_t(n) + size_t(k)], travel, cuts->from[atEnd], cuts->to[atEnd],
+                                    &slide) &&
+                       (atEnd ? -slide : slide) < room - kSlideClearance;
+            }
+            if (!fits) continue;
+            for (int32_t k = 0; k < n; ++k) {
+                Vertex3D& v = vertices[ring * size_t(n) + size_t(k)];
+                v.x += travel.x * slides[size_t(k)];
+                v.y += travel.y * slides[size_t(k)];
+            }
+        }
         // The first ring's cap looks back along the wall, the last one's ahead; each stretch between two
         // rings has a face per edge of the section.
         std::vector<int32_t> first, last;

@@ -92,8 +92,11 @@ TEST_F(WallRunTest, TheHouseKeepsItsWallsDoorsAndWindowsOnASecondExport) {
     EXPECT_EQ(one.entities.at("IFCRELFILLSELEMENT"), 7);
     EXPECT_EQ(one.entities.at("IFCDOOR"), 2);
     EXPECT_EQ(one.entities.at("IFCWINDOW"), 5);
-    // A layer set usage for each standard wall and for each of the three slabs and two roofs.
-    EXPECT_EQ(one.entities.at("IFCMATERIALLAYERSETUSAGE"), one.entities.at("IFCWALLSTANDARDCASE") + 5);
+    // A material association for each standard wall and for each of the three slabs and two roofs; their layer
+    // set usages are shared by the elements of one material, thickness, offset and direction: four in the house.
+    ASSERT_EQ(one.entities.count("IFCRELASSOCIATESMATERIAL"), 1u);
+    EXPECT_GE(one.entities.at("IFCRELASSOCIATESMATERIAL"), one.entities.at("IFCWALLSTANDARDCASE") + 5);
+    EXPECT_EQ(one.entities.at("IFCMATERIALLAYERSETUSAGE"), 4);
     EXPECT_EQ(one.globalIds.size(), 20u);
     {
         HostRun run(root_ / "home");

@@ -50,8 +50,17 @@ bool SlantedSection(const hostkit::HostWall& wall, std::vector<SectionPolygon>& 
 // section's x to the right of the line and its lowest point on the wall's bottom (base, the bottom's level in
 // the model). False, and no body, for a trapezoidal or polygonal wall, a wall of no length, a curve of a full
 // turn or more, or a section without polygons.
+// With cuts, an end that its joins trim ends on the vertical plane through its cut line: each point of the
+// section at that end slides along the wall's direction there onto the line (a mitre at an L join, a face at a T
+// join), as a plain wall's outline is trimmed. An end whose cut runs along the wall, or would slide a point past
+// the next station of the line, stays square.
+struct SectionEndCuts {
+    bool cut[2] = {false, false};   // begin, end
+    double from[2][2] = {};         // a point of each end's cut line (x, y)
+    double to[2][2] = {};           // another point of it
+};
 bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
-                   std::vector<Body3D>& bodies);
+                   std::vector<Body3D>& bodies, const SectionEndCuts* cuts = nullptr);
 
 // The join of a new straight wall whose begin lies strictly inside the footprint of a straight wall of its
 // story (not parallel to it): its begin moves along its own line onto the reference line of that wall, as the
