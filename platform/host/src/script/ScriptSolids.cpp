@@ -225,7 +225,8 @@ Solid ClipSolid(const Solid& solid, const Plane& plane) {
 }
 
 void SubtractTube(const Solid& solid, const std::array<P3, 3>& triangle, P3 direction, std::vector<Solid>& out) {
-    Solid rest = solid;
+    // The tube's three sides, each facing into the tube.
+    std::array<Plane, 3> inside;
     for (int k = 0; k < 3; ++k) {
         P3 a = triangle[size_t(k)], b = triangle[size_t((k + 1) % 3)], c = triangle[size_t((k + 2) % 3)];
         P3 n = Cross(b - a, direction);
@@ -237,12 +238,38 @@ void SubtractTube(const Solid& solid, const std::array<P3, 3>& triangle, P3 dire
         n = n * (1 / length);
         if (Dot(n, c - a) > 0)
             n = n * -1;
-        Plane inside{n, Dot(n, a)};
-        Plane outside{n * -1, -Dot(n, a)};
+        inside[size_t(k)] = Plane{n, Dot(n, a)};
+    }
+    // A solid wholly beyond one side does not meet the tube: it stays as it is, without being clipped and copied.
+    // Pieces of a cut by many triangles mostly lie beside each triangle, so this keeps them cheap.
+    for (const Plane& side : inside) {
+        bool beyond = true;
+        for (const Face& face : solid) {
+            for (const Loop& loop : face) {
+                for (const P3& p : loop)
+                    if (Kept(side, p)) {
+                        beyond = false;
+                        break;
+                    }
+                if (!beyond)
+                    break;
+            }
+            if (!beyond)
+                break;
+        }
+        if (beyond) {
+            if (!Empty(solid))
+                out.push_back(solid);
+            return;
+        }
+    }
+    Solid rest = solid;
+    for (const Plane& side : inside) {
+        Plane outside{side.normal * -1, -side.offset};
         Solid piece = ClipSolid(rest, outside);
         if (!Empty(piece))
             out.push_back(std::move(piece));
-        rest = ClipSolid(rest, inside);
+        rest = ClipSolid(rest, side);
         if (Empty(rest))
             return;
     }
