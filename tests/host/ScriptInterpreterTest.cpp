@@ -124,8 +124,8 @@ TEST(ScriptInterpreter, PolygonCutsTakeTheirHoleOutInFewPieces) {
     const std::string twoRound = "CUTPOLYA 2, 1, 0,\n1, 1, 900,\n0.5, 360, 4000,\n0, 0, 1\n"
                                  "CUTPOLYA 2, 1, 0,\n3, 3, 900,\n0.5, 360, 4000,\n0, 0, 1\n" +
                                  std::string(box) + "\nCUTEND";
-    // A cut direction along one side of the polygon sweeps no volume: the body stays whole, once.
-    const char* edgeOn = "CUTPOLYA 3, 1, 0, 0,0,15, 2,0,15, 1,1,15, 1,0,0\n"
+    // A cut direction along one side of the polygon sweeps no volume: the body stays whole, in one piece.
+    const char* edgeOn = "CUTPOLYA 3, 1, 0, 2,0,15, 1,1,15, 0,0,15, 1,0,0\n"
                          "ADD 0, 0, -0.5\nEXTRUDE 4, 0, 0, 1, 63, 0,0,0, 4,0,0, 4,1,0, 0,1,0\nDEL 1\nCUTEND";
     const HoleCase cases[] = {
         {"round", round.c_str(), 16 - circle72, 72},
@@ -136,7 +136,9 @@ TEST(ScriptInterpreter, PolygonCutsTakeTheirHoleOutInFewPieces) {
     };
     for (const HoleCase& c : cases) {
         ScriptResult r = RunScript(Section::Body3D, c.script, {});
-        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.text;
+        EXPECT_TRUE(r.ok) << c.name << ": " << r.error.text;
+        if (!r.ok)
+            continue;
         EXPECT_NEAR(TotalVolume(r), c.volume, 1e-9) << c.name;
         EXPECT_LE(r.bodies.size(), c.maxBodies) << c.name;
     }
