@@ -106,6 +106,44 @@ TEST(ScriptInterpreter, ExtrusionsCutsAndArcs) {
     }
 }
 
+struct HoleCase {
+    const char* name;
+    const char* script;
+    double volume;
+    size_t maxBodies; // the pieces the cut leaves: at most one beside each side of the hole
+};
+
+// A polygon cut takes its hole out of the body in a few pieces, however many triangles its polygon falls into:
+// a round hole through a box is cut, not refused as too complex.
+TEST(ScriptInterpreter, PolygonCutsTakeTheirHoleOutInFewPieces) {
+    const double circle72 = 0.5 * 72 * std::sin(2 * M_PI / 72); // faceted unit circle
+    const char* box = "EXTRUDE 4, 0, 0, 1, 63, 0,0,0, 4,0,0, 4,4,0, 0,4,0\nCUTEND";
+    const std::string round = "CUTPOLYA 2, 1, 0,\n2, 2, 900,\n1, 360, 4000,\n0, 0, 1\n" + std::string(box);
+    const std::string square = "CUTPOLYA 4, 1, 0, 1,1,15, 3,1,15, 3,3,15, 1,3,15, 0,0,1\n" + std::string(box);
+    const std::string ell = "CUTPOLYA 6, 1, 0, 1,1,15, 3,1,15, 3,2,15, 2,2,15, 2,3,15, 1,3,15, 0,0,1\n" + std::string(box);
+    const std::string twoRound = "CUTPOLYA 2, 1, 0,\n1, 1, 900,\n0.5, 360, 4000,\n0, 0, 1\n"
+                                 "CUTPOLYA 2, 1, 0,\n3, 3, 900,\n0.5, 360, 4000,\n0, 0, 1\n" +
+                                 std::string(box) + "\nCUTEND";
+    // A cut direction along one side of the polygon sweeps no volume: the body stays whole, in one piece.
+    const char* edgeOn = "CUTPOLYA 3, 1, 0, 2,0,15, 1,1,15, 0,0,15, 1,0,0\n"
+                         "ADD 0, 0, -0.5\nEXTRUDE 4, 0, 0, 1, 63, 0,0,0, 4,0,0, 4,1,0, 0,1,0\nDEL 1\nCUTEND";
+    const HoleCase cases[] = {
+        {"round", round.c_str(), 16 - circle72, 72},
+        {"two round", twoRound.c_str(), 16 - 2 * 0.25 * circle72, 2 * 72},
+        {"square", square.c_str(), 12, 4},
+        {"L-shaped", ell.c_str(), 13, 8},
+        {"along the direction", edgeOn, 4, 1},
+    };
+    for (const HoleCase& c : cases) {
+        ScriptResult r = RunScript(Section::Body3D, c.script, {});
+        EXPECT_TRUE(r.ok) << c.name << ": " << r.error.text;
+        if (!r.ok)
+            continue;
+        EXPECT_NEAR(TotalVolume(r), c.volume, 1e-9) << c.name;
+        EXPECT_LE(r.bodies.size(), c.maxBodies) << c.name;
+    }
+}
+
 TEST(ScriptInterpreter, TangentArcsFollowTheLastSegment) {
     // A unit square whose last corner is rounded by a quarter circle of radius 0.5.
     ScriptResult r = RunScript(Section::Body3D,

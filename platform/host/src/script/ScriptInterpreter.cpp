@@ -46,7 +46,7 @@ struct EdgeDef {
 struct Cut {
     bool isPlane = true;
     Plane plane;
-    std::vector<std::array<P3, 3>> triangles;
+    std::vector<std::vector<P3>> parts; // convex, their tubes together the cut polygon's
     P3 direction;
 };
 
@@ -106,8 +106,8 @@ private:
     std::vector<P3> verts_;
     size_t vects_ = 0;
     std::vector<EdgeDef> edges_;
-    // Polygon cuts clip every piece by every triangle of their polygon: the corners clipped in the whole script are
-    // counted, so that cuts of many triangles through many pieces are refused rather than run for minutes.
+    // Polygon cuts clip every piece by every convex part of their polygon: the corners clipped in the whole script
+    // are counted, so that cuts of many parts through many pieces are refused rather than run for minutes.
     size_t cutWork_ = 0;
     std::vector<std::vector<int>> pgons_;
     std::vector<Cut> cuts_;
@@ -492,7 +492,7 @@ void Interpreter::Emit(Solid solid) {
                 continue;
             }
             std::vector<Solid> work{piece};
-            for (const auto& triangle : cut.triangles) {
+            for (const std::vector<P3>& part : cut.parts) {
                 std::vector<Solid> after;
                 for (const Solid& w : work) {
                     for (const Face& face : w)
@@ -500,7 +500,8 @@ void Interpreter::Emit(Solid solid) {
                             cutWork_ += loop.size();
                     if (cutWork_ > kMaxCutWork)
                         Fail("a polygon cut is too complex for the body");
-                    SubtractTube(w, triangle, cut.direction, after);
+                    if (!SubtractTube(w, part, cut.direction, after, cutWork_, kMaxCutWork))
+                        Fail("a polygon cut is too complex for the body");
                 }
                 work = std::move(after);
                 if (work.size() > kMaxPieces)
@@ -584,8 +585,11 @@ void Interpreter::PolygonCut(const std::string& name, const std::vector<double>&
         Fail("too many cuts are open");
     Cut cut;
     cut.isPlane = false;
-    for (auto& t : triangles)
-        cut.triangles.push_back({current_.Apply(t[0]), current_.Apply(t[1]), current_.Apply(t[2])});
+    for (std::vector<P3>& part : ConvexParts(triangles)) {
+        for (P3& p : part)
+            p = current_.Apply(p);
+        cut.parts.push_back(std::move(part));
+    }
     cut.direction = current_.ApplyVector(direction);
     if (std::sqrt(Dot(cut.direction, cut.direction)) <= kDegenerate)
         Fail(name + ": the cut direction is zero");

@@ -121,6 +121,14 @@ double SignedArea2D(const std::vector<P3>& polygon) {
     return area / 2;
 }
 
+size_t Corners(const Solid& solid) {
+    size_t n = 0;
+    for (const Face& face : solid)
+        for (const Loop& loop : face)
+            n += loop.size();
+    return n;
+}
+
 bool Empty(const Solid& solid) { return solid.empty() || std::fabs(SolidVolume(solid)) <= kDegenerate; }
 
 } // namespace
@@ -224,28 +232,64 @@ Solid ClipSolid(const Solid& solid, const Plane& plane) {
     return out;
 }
 
-void SubtractTube(const Solid& solid, const std::array<P3, 3>& triangle, P3 direction, std::vector<Solid>& out) {
-    Solid rest = solid;
-    for (int k = 0; k < 3; ++k) {
-        P3 a = triangle[size_t(k)], b = triangle[size_t((k + 1) % 3)], c = triangle[size_t((k + 2) % 3)];
+bool SubtractTube(const Solid& solid, const std::vector<P3>& polygon, P3 direction, std::vector<Solid>& out,
+                  size_t& work, size_t budget) {
+    // The tube's sides, each keeping the tube's side: the polygon is convex, so its centre lies inside all of them.
+    P3 centre;
+    for (const P3& p : polygon)
+        centre = centre + p;
+    centre = centre * (1.0 / double(polygon.size()));
+    std::vector<Plane> inside;
+    for (size_t k = 0; k < polygon.size(); ++k) {
+        P3 a = polygon[k], b = polygon[(k + 1) % polygon.size()];
         P3 n = Cross(b - a, direction);
         double length = Length(n);
         if (length <= kDegenerate) {
             out.push_back(solid);
-            return;
+            return true;
         }
         n = n * (1 / length);
-        if (Dot(n, c - a) > 0)
+        if (Dot(n, centre - a) > 0)
             n = n * -1;
-        Plane inside{n, Dot(n, a)};
-        Plane outside{n * -1, -Dot(n, a)};
+        inside.push_back(Plane{n, Dot(n, a)});
+    }
+    // A solid wholly beyond one side does not meet the tube: it stays as it is, without being clipped and copied.
+    // Pieces of a cut by many triangles mostly lie beside each triangle, so this keeps them cheap.
+    for (const Plane& side : inside) {
+        bool beyond = true;
+        for (const Face& face : solid) {
+            for (const Loop& loop : face) {
+                for (const P3& p : loop)
+                    if (Kept(side, p)) {
+                        beyond = false;
+                        break;
+                    }
+                if (!beyond)
+                    break;
+            }
+            if (!beyond)
+                break;
+        }
+        if (beyond) {
+            if (!Empty(solid))
+                out.push_back(solid);
+            return true;
+        }
+    }
+    Solid rest = solid;
+    for (const Plane& side : inside) {
+        work += 2 * Corners(rest);
+        if (work > budget)
+            return false;
+        Plane outside{side.normal * -1, -side.offset};
         Solid piece = ClipSolid(rest, outside);
         if (!Empty(piece))
             out.push_back(std::move(piece));
-        rest = ClipSolid(rest, inside);
+        rest = ClipSolid(rest, side);
         if (Empty(rest))
-            return;
+            return true;
     }
+    return true;
 }
 
 bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles) {
@@ -301,6 +345,37 @@ bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>&
     if (idx.size() == 3 && std::fabs(cross2(points[idx[0]], points[idx[1]], points[idx[2]])) > kDegenerate)
         triangles.push_back({points[idx[0]], points[idx[1]], points[idx[2]]});
     return !triangles.empty();
+}
+
+std::vector<std::vector<P3>> ConvexParts(const std::vector<std::array<P3, 3>>& triangles) {
+    auto same = [](P3 a, P3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    auto turn = [](P3 o, P3 a, P3 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<std::vector<P3>> parts;
+    for (const auto& t : triangles) {
+        bool joined = false;
+        if (!parts.empty()) {
+            std::vector<P3>& part = parts.back();
+            size_t n = part.size();
+            // The triangle's side i -> j runs the other way along the part's side j -> i; its third corner k goes
+            // between them when the corners at j and i stay convex.
+            for (size_t s = 0; s < 3 && !joined; ++s) {
+                P3 ti = t[s], tj = t[(s + 1) % 3], tk = t[(s + 2) % 3];
+                for (size_t at = 0; at < n; ++at) {
+                    if (!same(part[at], tj) || !same(part[(at + 1) % n], ti))
+                        continue;
+                    P3 beforeJ = part[(at + n - 1) % n], afterI = part[(at + 2) % n];
+                    if (turn(beforeJ, tj, tk) > kDegenerate && turn(tk, ti, afterI) > kDegenerate) {
+                        part.insert(part.begin() + std::ptrdiff_t(at + 1), tk);
+                        joined = true;
+                    }
+                    break;
+                }
+            }
+        }
+        if (!joined)
+            parts.push_back({t[0], t[1], t[2]});
+    }
+    return parts;
 }
 
 double SolidVolume(const Solid& solid) {

@@ -47,11 +47,16 @@ struct Plane {
 Solid ExtrudeContours(const std::vector<std::vector<P3>>& contours, P3 direction);
 // Keeps the part of the solid on the side n.x <= d and closes it with the cut faces.
 Solid ClipSolid(const Solid& solid, const Plane& plane);
-// Removes from the solid the tube of a convex 2D triangle swept along a direction (all in world terms: the
-// triangle's corners and the direction are mapped already). Appends the remaining pieces.
-void SubtractTube(const Solid& solid, const std::array<P3, 3>& triangle, P3 direction, std::vector<Solid>& out);
+// Removes from the solid the tube of a convex polygon swept along a direction (all in world terms: the polygon's
+// corners and the direction are mapped already). Appends the remaining pieces: at most one for each side.
+// Each clip adds the corners it clips to work first; when work would pass the budget, stops and returns false.
+bool SubtractTube(const Solid& solid, const std::vector<P3>& polygon, P3 direction, std::vector<Solid>& out,
+                  size_t& work, size_t budget);
 // Splits a simple 2D polygon (x, y of the points) into triangles (ear clipping); false when it cannot.
 bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles);
+// Joins counter-clockwise triangles, in their order, into convex polygons: each triangle that shares a side with
+// the polygon before it and keeps it convex joins it. A convex polygon's triangles make one polygon.
+std::vector<std::vector<P3>> ConvexParts(const std::vector<std::array<P3, 3>>& triangles);
 // Area vector of a loop (Newell).
 P3 LoopAreaVector(const Loop& loop);
 double SolidVolume(const Solid& solid);
