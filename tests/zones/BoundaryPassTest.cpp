@@ -218,6 +218,64 @@ TEST(BoundaryPass, AnElementOfTheNextZoneKeepsItsFacesAndACorruptOneIsReportedFo
     EXPECT_EQ(found, 2u) << report;
 }
 
+// Rooms in rows are listed row by row, so the wall between a room and the room of the next row is listed again a
+// row's length of zones later: its faces are kept from the first room's split to the second's for rows of a
+// large storey, and released in between only past a row longer than any storey's.
+TEST(BoundaryPass, AWallBetweenTwoRowsOfRoomsKeepsItsFacesForTheNextRowOfALargeStorey) {
+    struct Case {
+        int32_t roomsPerRow;
+        bool keptBetweenRows;
+    };
+    for (const Case& c : {Case{100, true}, Case{200, true}, Case{300, false}}) {
+        CXElemBoxList boxes;
+        CXSpaceRelGeomTable table;
+        CXIndexListTable zoneLists;
+        auto addZone = [&](int32_t index, const Vec3& lo, const Vec3& hi) {
+            CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+            AddBox(g, lo, hi);
+            g.elemType = kTypeZone;
+            g.elemIndex = static_cast<uint32_t>(index);
+            CXIndexList list;
+            list.Push(boxes.GetCount());
+            boxes.Push(CXElemBox{kTypeZone, index, lo, hi});
+            table.Push(g);
+            zoneLists.Push(list);
+        };
+        for (int32_t row = 0; row < 2; ++row)
+            for (int32_t k = 0; k < c.roomsPerRow; ++k) {
+                const double y = row * 3.3;
+                addZone(row * c.roomsPerRow + k, Vec3(4.0 * k, y, 0), Vec3(4.0 * k + 3.7, y + 3.0, 2.5));
+            }
+        // The wall between the first room of each row, listed by both rooms.
+        const Vec3 lo(0, 3, 0), hi(3.7, 3.3, 2.5);
+        for (int32_t zone : {0, c.roomsPerRow}) {
+            CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+            AddBox(g, lo, hi);
+            g.elemType = kTypeWall;
+            g.elemIndex = 7;
+            ASSERT_TRUE(AddRelatedElement(CXElemBox{kTypeWall, 7, lo, hi}, g, &boxes, &table, &zoneLists.At(zone)));
+        }
+        const int32_t wall = zoneLists.At(0).At(1);
+        ASSERT_EQ(zoneLists.At(c.roomsPerRow).At(1), wall);
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = zoneLists.GetCount();
+        // Steps: the first room's split by the wall, that room done, then one per room without elements.
+        std::vector<bool> builtAtStep;
+        settings.step = [&](int32_t) { builtAtStep.push_back(table.At(wall).facesBuilt); };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, boxes, table, zoneLists, nullptr));
+        ASSERT_GT(builtAtStep.size(), 3u);
+        EXPECT_EQ(builtAtStep[3], c.keptBetweenRows) << c.roomsPerRow;
+        // Both rooms took the wall's faces.
+        for (int32_t zone : {0, c.roomsPerRow}) {
+            CXSpaceRelGeom& z = table.At(zoneLists.At(zone).At(0));
+            bool bounded = false;
+            for (int32_t i = 0; i < z.GetFaceCount(); ++i)
+                bounded = bounded || z.records.At(i).elemIndex == 7;
+            EXPECT_TRUE(bounded) << c.roomsPerRow << " room " << zone;
+        }
+    }
+}
+
 TEST(BoundaryPass, MismatchedContainersOrCancelStopThePass) {
     TwoRooms rooms;
     CXBoundaryPassSettings settings;

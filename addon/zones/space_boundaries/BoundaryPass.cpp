@@ -143,7 +143,10 @@ private:
 // The split only reads an element's faces; what a rebuild would change is the faces' cached checks, and those
 // of a face not known to be sound are forgotten when the face is kept, so that a corrupt face is found (and
 // reported) again by every zone's split, as with faces built anew.
-constexpr int32_t kKeepWindow = 64;
+// The window spans a row of rooms: zones are listed row by row, so a wall between two rows is listed again a
+// row's length of zones later. Storeys of up to this many rooms a row keep those walls; the faces held stay
+// those of a few rows of rooms.
+constexpr int32_t kKeepWindow = 256;
 
 class KeptElementFaces {
 public:
