@@ -801,8 +801,9 @@ bool Plain(const Json& v) { return !v.is_array() && !v.is_object(); }
 // rather than not at all.
 class PrettyWriter {
 public:
-    explicit PrettyWriter(std::string& out)
-        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+    explicit PrettyWriter(std::string& out, const std::vector<std::string_view>* kept = nullptr)
+        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace),
+          kept_(kept) {}
 
     void Write(const Json& v, int depth) {
         if (v.is_object() && !v.empty()) {
@@ -916,7 +917,9 @@ private:
     void Value(const Json& v) {
         if (v.is_binary()) {
             const auto& bytes = v.get_binary();
-            const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (kept_ && bytes.empty() && bytes.has_subtype() && bytes.subtype() < kept_->size())
+                all = (*kept_)[size_t(bytes.subtype())];
             out_ += '"';
             for (size_t at = 0; at < all.size(); at += kBase64Piece) {
                 Base64Append(all.substr(at, kBase64Piece), out_);
@@ -948,6 +951,7 @@ private:
     nlohmann::detail::serializer<Json> serializer_;
     Json key_ = "";
     const std::function<void()>* spill_ = nullptr; // hands the text on while a streamed document is written
+    const std::vector<std::string_view>* kept_ = nullptr; // bytes that empty binary values stand for (by subtype)
 };
 
 } // namespace
@@ -1142,9 +1146,10 @@ void PrettyText::WriteText(std::string_view v) {
 }
 
 void PrettyStreamedText(const Json& value, const std::string& streamed, const std::function<bool(PrettyText&)>& next,
-                        const std::function<void(const std::string&)>& flush) {
+                        const std::function<void(const std::string&)>& flush,
+                        const std::vector<std::string_view>* kept) {
     std::string out;
-    PrettyWriter(out).WriteStreamed(value, streamed, flush, [&](const std::function<void()>& spill) {
+    PrettyWriter(out, kept).WriteStreamed(value, streamed, flush, [&](const std::function<void()>& spill) {
         PrettyText list(out, 1);
         list.BeginList();
         while (next(list))
