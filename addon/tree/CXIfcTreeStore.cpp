@@ -139,7 +139,7 @@ void CXIfcTree::ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRea
     // One step per block of nodes, and two for what follows them (LoadFromProject). The count is the record's
     // word: a damaged one only makes the steps fewer or the bar stop short.
     if (progress)
-        progress->Start(progress->GetPhase(), std::max(count, 0) / tree::kNodesPerProgressStep + 3);
+        progress->Start(progress->GetPhase(), (count > 0 ? (count - 1) / tree::kNodesPerProgressStep : 0) + 2);
 
     // The slots go into a table of their own, which replaces the tree's only when every slot was read: a
     // damaged record never leaves half a tree behind.

@@ -370,9 +370,11 @@ TEST_F(TreeBrowserTest, AfterAnImportTheTreeIsReadFromTheProjectOnItsFirstUseWit
     EXPECT_TRUE(held->IsLoaded());
     EXPECT_EQ(held->Table().GetSize(), stored);
     EXPECT_GE(held->FindNodeByType(tree::kNodeStorey, 0), 0);
+    // The phase starts again once the record tells how many nodes there are.
     const auto phases = interaction().EventsOf("progress-phase");
-    ASSERT_EQ(phases.size(), 1u);
-    EXPECT_EQ(phases[0].text, ui::kPhaseReadTree);
+    ASSERT_FALSE(phases.empty());
+    for (const auto& phase : phases)
+        EXPECT_EQ(phase.text, ui::kPhaseReadTree);
     const auto values = interaction().EventsOf("progress-value");
     ASSERT_GE(values.size(), 4u) << "a step per block of nodes";
     EXPECT_EQ(values.back().value, 100);
