@@ -78,6 +78,20 @@ void CXStream::Reset() {
     }
 }
 
+void CXStream::AdoptHandle(HostHandle handle, int32_t length) {
+    MemHandle::Kill(&handle_);
+    handle_ = handle;
+    capacity_ = handle_ ? int32_t(MemHandle::GetSize(handle_)) : 0;
+    if (length < 0)
+        length = 0;
+    if (length > capacity_)
+        length = capacity_;
+    writePos_ = dataLength_ = length;
+    readPos_ = 0;
+    platformSign_ = kPlatformSignThis;
+    version_ = 0;
+}
+
 bool CXStream::EnsureHandle(int32_t size) {
     if (handle_)
         return true;

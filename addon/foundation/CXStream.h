@@ -50,6 +50,9 @@ public:
 
     void Reset();
     CXStream& Assign(const CXStream& other); // throws kAllocation (after resetting this stream)
+    // Takes `handle` as this stream's own (its former one is killed), its first `length` bytes as the data to
+    // read: bytes already in memory are read where they lie instead of being copied. Positions start at 0.
+    void AdoptHandle(HostHandle handle, int32_t length);
 
     void WriteBytes(const void* data, int32_t count);
     // Reads up to count bytes (fewer at the end of the data); answers how many were read.

@@ -73,8 +73,12 @@ CXTree::CXTree() {
 
 CXTree::~CXTree() { RemoveAll(); }
 
-void CXTree::RemoveAll() {
+void CXTree::RemoveAll() { RemoveAll({}, 0); }
+
+void CXTree::RemoveAll(const std::function<void()>& step, int32_t nodesPerStep) {
     for (int32_t i = 0; i < nodes_.GetCount(); ++i) {
+        if (step && nodesPerStep > 0 && i > 0 && i % nodesPerStep == 0)
+            step();
         delete nodes_.At(i);
         nodes_.At(i) = nullptr;
     }

@@ -4,6 +4,7 @@
 #include "foundation/CXPagedArray.h"
 
 #include <cstdint>
+#include <functional>
 
 class CXString;
 class CXStream;
@@ -79,6 +80,8 @@ public:
     CXTree& operator=(const CXTree&) = delete;
 
     void RemoveAll();
+    // The same, calling `step` after every `nodesPerStep` nodes deleted (a large tree takes seconds to let go).
+    void RemoveAll(const std::function<void()>& step, int32_t nodesPerStep);
     // Adds node under parent (a root when parent is null) and answers it. Null, and the tree keeps nothing,
     // for a null node, a parent that is not in this tree, or a table that cannot grow.
     CXTreeNode* AddNode(CXTreeNode* parent, CXTreeNode* node);

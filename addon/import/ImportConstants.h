@@ -65,6 +65,7 @@ inline constexpr const char* kPhaseCoverings = "Coverings";
 inline constexpr const char* kPhasePropertySets = "Property sets";
 inline constexpr const char* kPhaseReport = "Import report";
 inline constexpr const char* kPhaseTree = "Model tree";
+inline constexpr const char* kPhaseReleaseTree = "Letting go of the model tree";
 
 // ---- tolerances (host metres) ----
 // A storey's Elevation and its placement height differ when they are further apart than this.

@@ -378,6 +378,10 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     importer->WriteImportReport();
     step(kPhaseTree);
     importer->tree->SaveToProject(false, &progress);
+    // The run's tree is in the project now. Its nodes are let go here, where the bar follows them: the end of
+    // the run's importer would take seconds for a large model without a step.
+    step(kPhaseReleaseTree);
+    importer->tree->RemoveAllNodes(&progress);
     return true;
 }
 

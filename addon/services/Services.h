@@ -182,6 +182,11 @@ public:
     virtual void Open() = 0;                      // brings the dialog up, modeless
     virtual void CommitAndClearPanels() = 0;
     virtual void LoadTreeFromProject() = 0;
+    // After an import, which has just stored its tree into the project: the holder lets go of the tree it held
+    // and reads the project's on the tree's first use (a large model's tree takes seconds to read, and a command
+    // that ends after the import never uses it). Called by the import's bracket (FileHandlers). Default: the
+    // tree is read now (LoadTreeFromProject).
+    virtual void LoadTreeFromProjectOnUse() { LoadTreeFromProject(); }
     virtual void SaveTreeToProject(TreeForm form) = 0;
     // The project's model tree that the holder owns, read from the project when it was not; with `synchronise`,
     // refreshed from the host model first when elements changed since the last refresh. Null when it owns none.

@@ -251,7 +251,8 @@ struct ImportBracket {
 // What surrounds every import into the open project: the tree browser closed and the project store dropped
 // while the run changes the project, no element notifications, the library folder chosen (when the options
 // ask for it), and afterwards the store saved (into `second` too, when given), the browser's tree read back from
-// the project, the file state closed and the view zoomed. `importRun` answers whether the import was done.
+// the project (on its first use), the file state closed and the view zoomed. `importRun` answers whether the
+// import was done.
 template <class ImportRun>
 int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* second, ImportRun&& importRun) {
     ShellTreeViewerHolder* holder = EnsureTreeViewerHolder();
@@ -297,7 +298,7 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
             if (importRun()) {
                 SaveProjectStore(second);
                 if (ShellTreeViewerHolder* h = TreeViewerHolder())
-                    h->LoadTreeFromProject();
+                    h->LoadTreeFromProjectOnUse();
                 services::Runs().CloseFileState();
                 EnvironmentRequest(kEnvZOOM, nullptr, 0);
             } else {

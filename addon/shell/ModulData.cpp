@@ -530,6 +530,73 @@ int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
     return found == kModulFound && !taken ? kModulNoMemory : found;
 }
 
+int32_t CXModulData::ReadModulDataPair(HostCode firstKey, CXStream& first, HostCode secondKey, CXStream& second,
+                                      int32_t* secondFound) {
+    int32_t ignored = kModulMissing;
+    int32_t& foundSecond = secondFound ? *secondFound : ignored;
+    foundSecond = kModulMissing;
+    HostHandle handle = nullptr;
+    struct KillAtEnd {
+        HostHandle* handle;
+        ~KillAtEnd() { MemHandle::Kill(handle); }
+    } killAtEnd{&handle};
+    HostModuleDataInfo info{};
+    const int32_t result = ReadWholeBlockHandle(&handle, &info);
+    const size_t size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
+    if (result != kOk || size == 0)
+        return result != kOk ? MapHostAnswer(result) : kModulMissing;
+    const BlockView block(*handle, size);
+    uint32_t count = 0;
+    if (!BlockCount(block, info.platformSign, &count)) {
+        ReportBadData();
+        return kModulBadData;
+    }
+    struct Place {
+        bool found = false;
+        size_t offset = 0;
+        RecordHeader header{};
+    } places[2];
+    // The first record of each key counts, as a lookup of one key finds it.
+    const int32_t walked = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+        for (int k = 0; k < 2; ++k)
+            if (!places[k].found && h.key == (k == 0 ? firstKey : secondKey))
+                places[k] = Place{true, offset, h};
+        return places[0].found && places[1].found;
+    });
+    // A damaged record after one that was found leaves that one readable, as a lookup of its key alone would.
+    if (walked == kModulBadData) {
+        ReportBadData();
+        if (!places[0].found)
+            return kModulBadData;
+        if (!places[1].found)
+            foundSecond = kModulBadData;
+    }
+    if (!places[0].found)
+        return kModulMissing;
+    try {
+        if (places[1].found) {
+            const Place& p = places[1];
+            second.Reset();
+            second.WriteBytes(block.data + p.offset + kRecordHeaderSize,
+                              int32_t(size_t(p.header.length) - kRecordHeaderSize));
+            second.SetVersion(int32_t(p.header.version));
+            second.SetPlatformSign(p.header.sign);
+            foundSecond = kModulFound;
+        }
+    } catch (const ExceptionCXStream& e) {
+        gMessageLog.Append(e.GetText()).Append("\n");
+        foundSecond = kModulNoMemory;
+    }
+    const Place& p = places[0];
+    const size_t length = size_t(p.header.length) - kRecordHeaderSize;
+    std::memmove(*handle, block.data + p.offset + kRecordHeaderSize, length);
+    first.AdoptHandle(handle, int32_t(length));
+    handle = nullptr; // the stream's now
+    first.SetVersion(int32_t(p.header.version));
+    first.SetPlatformSign(p.header.sign);
+    return kModulFound;
+}
+
 int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream,
                                     const std::function<void()>& step) {
     int32_t length = stream.GetDataLength();

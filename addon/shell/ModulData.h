@@ -38,6 +38,11 @@ class CXModulData {
 public:
     // Fills the stream with the record's content, its version and the writer's sign; a find code.
     static int32_t ReadModulData(hostkit::HostCode key, CXStream& stream);
+    // Both records from one read of the block: `first` (a large record, the model tree) takes the block's memory
+    // with its record moved to the front, `second` a copy of its own. The find code of the first; that of the
+    // second in `secondFound` (kModulMissing when the first was not found or the block could not be read).
+    static int32_t ReadModulDataPair(hostkit::HostCode firstKey, CXStream& first, hostkit::HostCode secondKey,
+                                     CXStream& second, int32_t* secondFound);
     // Stores the stream's bytes as the record: 1 for an empty stream, 4 without memory, else the store's answer.
     // `step`, when given, is called between the parts of a large store (reading the block, making the new one),
     // so that a caller can move a progress bar.

@@ -4,6 +4,7 @@
 #include "binding/generated/entities/IfcProject.h"
 #include "hostlayer/HostLayer.h"
 #include "tree/CXAttributeSetFactory.h"
+#include "shell/Progress.h"
 #include "tree/CXIfcTreeViewer.h"
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNodes.h"
@@ -230,9 +231,15 @@ bool CXIfcTree::CreateFolderNodes() {
     return true;
 }
 
-void CXIfcTree::RemoveAllNodes() {
+void CXIfcTree::RemoveAllNodes(CXProgress* progress) {
     FreeGuidIndex();
-    table_->RemoveAll();
+    if (progress) {
+        progress->Start(progress->GetPhase(), table_->GetSize() / tree::kNodesPerProgressStep + 1);
+        table_->RemoveAll([progress] { progress->Increment(1); }, tree::kNodesPerProgressStep);
+        progress->Increment(1);
+    } else {
+        table_->RemoveAll();
+    }
     loaded_ = 0;
 }
 

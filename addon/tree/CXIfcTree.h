@@ -57,7 +57,8 @@ public:
 
     // ---- changing the tree ----
     bool CreateFolderNodes();
-    void RemoveAllNodes();
+    // A progress window, when given, moves through a phase of its own as the nodes are deleted.
+    void RemoveAllNodes(CXProgress* progress = nullptr);
     void Reset();
     void RemoveNode(IFCTreeNode* node, bool notifyViewers, bool withChildren);
     // The GUID index holds the nodes with a host reference in the spatial structure (no storeys). With
@@ -82,12 +83,13 @@ public:
     // A progress window, when given, moves through its current phase as the nodes are written.
     bool SaveToProject(bool oldForm, CXProgress* progress = nullptr);
     // Reads the tree back (see docs/model-tree-stream.md for what a damaged record does); missing, when given,
-    // tells whether the project had no 'TREE'.
-    bool LoadFromProject(bool* missing);
+    // tells whether the project had no 'TREE'. A progress window, when given, moves through its current phase
+    // as the nodes are read.
+    bool LoadFromProject(bool* missing, CXProgress* progress = nullptr);
     void WriteTree(CXStream& stream, CXProgress* progress = nullptr) const;
     // Replaces the node table by the stream's; throws ExceptionCXStream (also for a slot code without class),
     // leaving the tree's nodes as they were. slotCount and slotsRead say how far it came.
-    void ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead);
+    void ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead, CXProgress* progress = nullptr);
     void WriteSpatialRootList(CXStream& stream) const;
     // Throws ExceptionCXStream on short data, leaving the list as it was.
     void ReadSpatialRootList(CXStream& stream);

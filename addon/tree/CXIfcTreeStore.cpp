@@ -70,14 +70,13 @@ void CXIfcTree::WriteSpatialRootList(CXStream& stream) const {
 }
 
 void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
-    constexpr int32_t kNodesPerStep = 1024;
     const int32_t count = table_->GetSize();
     // One step per block of nodes, and three for storing what was written (SaveToProject).
     if (progress)
-        progress->Start(progress->GetPhase(), count / kNodesPerStep + 4);
+        progress->Start(progress->GetPhase(), count / tree::kNodesPerProgressStep + 4);
     stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << count;
     for (int32_t i = 0; i < count; ++i) {
-        if (progress && i > 0 && i % kNodesPerStep == 0)
+        if (progress && i > 0 && i % tree::kNodesPerProgressStep == 0)
             progress->Increment(1);
         const CXTreeNode* slot = table_->GetNode(i);
         if (const auto* node = dynamic_cast<const IFCTreeNode*>(slot)) {
@@ -117,7 +116,7 @@ bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
 
 // ---- reading -------------------------------------------------------------------------------------------------------
 
-void CXIfcTree::ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead) {
+void CXIfcTree::ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead, CXProgress* progress) {
     uint16_t sign = 0;
     stream >> sign; // the record's own sign decides the byte order, not this one
     const int32_t version = stream.GetVersion();
@@ -137,11 +136,17 @@ void CXIfcTree::ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRea
     int32_t count = 0;
     stream >> count;
     slotCount = count;
+    // One step per block of nodes, and two for what follows them (LoadFromProject). The count is the record's
+    // word: a damaged one only makes the steps fewer or the bar stop short.
+    if (progress)
+        progress->Start(progress->GetPhase(), (count > 0 ? (count - 1) / tree::kNodesPerProgressStep : 0) + 2);
 
     // The slots go into a table of their own, which replaces the tree's only when every slot was read: a
     // damaged record never leaves half a tree behind.
     auto fresh = std::make_unique<CXTree>();
     for (int32_t i = 0; i < count; ++i) {
+        if (progress && i > 0 && i % tree::kNodesPerProgressStep == 0)
+            progress->Increment(1);
         int32_t code = 0;
         stream >> code;
         slotsRead = i + 1;
@@ -212,17 +217,21 @@ void CXIfcTree::ReadSpatialRootList(CXStream& stream) {
     spatialRoots_ = std::move(read);
 }
 
-bool CXIfcTree::LoadFromProject(bool* missing) {
-    // The tree's record (most of the project's block) is let go before the spatial list's record is read.
+bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress) {
+    // Both records come from one read of the project's block; the tree's record (most of the block) is read in
+    // the block's own memory and let go before the spatial list is read.
     std::optional<CXStream> stream(std::in_place);
-    const int32_t found = CXModulData::ReadModulData(kModulKeyTree, *stream);
+    CXStream spatial;
+    int32_t spatialFound = kModulMissing;
+    const int32_t found =
+        CXModulData::ReadModulDataPair(kModulKeyTree, *stream, kModulKeyTreeSpare, spatial, &spatialFound);
     const bool present = found == kModulFound;
     const bool absent = found == kModulMissing;
     if (present) {
         int32_t slotCount = 0, slotsRead = 0;
         bool corrupt = false;
         try {
-            ReadTree(*stream, slotCount, slotsRead);
+            ReadTree(*stream, slotCount, slotsRead, progress);
         } catch (const ExceptionCXStream& e) {
             gMessageLog.Append(e.GetText()).Append("\n");
             corrupt = true;
@@ -232,12 +241,12 @@ bool CXIfcTree::LoadFromProject(bool* missing) {
             corrupt = true;
         }
         stream.reset();
+        if (progress)
+            progress->Increment(1);
         if (corrupt) {
             ReportCorruptRecord(slotsRead, slotCount);
             Reset();
         }
-        CXStream spatial;
-        const int32_t spatialFound = CXModulData::ReadModulData(kModulKeyTreeSpare, spatial);
         if (spatialFound == kModulFound) {
             try {
                 ReadSpatialRootList(spatial);
@@ -250,6 +259,8 @@ bool CXIfcTree::LoadFromProject(bool* missing) {
         } else if (spatialFound != kModulMissing) {
             return false;
         }
+        if (progress)
+            progress->Increment(1);
     }
     if (missing)
         *missing = absent;

@@ -85,6 +85,7 @@ inline constexpr int32_t kVersionUpgradeKey = 12;     // from here the tree carr
 inline constexpr int32_t kVersionRefIndex = 12;       // from here a reference carries its element index
 inline constexpr int32_t kVersionRefGuid = 14;        // from here a reference carries a GUID, not an old id
 inline constexpr int32_t kVersionComposition = 2;     // from here complex parts carry their composition byte
+inline constexpr int32_t kNodesPerProgressStep = 1024; // nodes written or read between two steps of a progress bar
 
 // ---- Cached storey values ----------------------------------------------------------------------------------------
 inline constexpr int32_t kStoreyNotComputed = -9998;

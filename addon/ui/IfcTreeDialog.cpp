@@ -7,6 +7,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/Progress.h"
 #include "shell/ShellState.h"
 #include "psets/CXPropertySet.h"
 #include "tree/CXIfcTree.h"
@@ -99,8 +100,17 @@ CXIfcTreeDialog::~CXIfcTreeDialog() {
 
 CXIfcBriselTree* CXIfcTreeDialog::EnsureTree() {
     // A project without a stored tree leaves the loaded flag clear: the tree is then made from the host model.
-    if (tree_ && !tree_->IsLoaded())
-        tree_->LoadFromProject(nullptr);
+    if (tree_ && !tree_->IsLoaded()) {
+        if (readOnUse_) {
+            // The tree an import stored, read in a progress window of its own (a large model's takes seconds).
+            readOnUse_ = false;
+            CXProgress reading{IFCXString(kReadTreeTitle)};
+            reading.Start(CXString(kPhaseReadTree), 1);
+            tree_->LoadFromProject(nullptr, &reading);
+        } else {
+            tree_->LoadFromProject(nullptr);
+        }
+    }
     return tree_;
 }
 
@@ -124,8 +134,22 @@ bool CXIfcTreeDialog::Close() {
 }
 
 void CXIfcTreeDialog::LoadTreeFromProject() {
+    readOnUse_ = false;
     if (tree_)
         LoadProjectTree(*tree_);
+}
+
+void CXIfcTreeDialog::LoadTreeFromProjectOnUse() {
+    if (!tree_)
+        return;
+    // A tree on screen is read at once; otherwise EnsureTree reads it when it is first asked for.
+    if (open_) {
+        LoadTreeFromProject();
+        return;
+    }
+    tree_->Reset();
+    tree_->SetLoaded(false);
+    readOnUse_ = true;
 }
 
 void CXIfcTreeDialog::SaveTreeToProject(TreeForm form) {

@@ -52,6 +52,7 @@ public:
     void Open() override { Open(false); }
     void CommitAndClearPanels() override;
     void LoadTreeFromProject() override;
+    void LoadTreeFromProjectOnUse() override;
     void SaveTreeToProject(TreeForm form) override;
 
     // Runs the browser; true when a modal run ended with OK. A modeless run while open only answers true.
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<ProjectModelTree> shellTree_;
     bool modal_ = true;
     bool open_ = false;
+    bool readOnUse_ = false; // the tree is the one an import stored: its first use reads it with a progress window
     int32_t dialog_ = 0;
     bool owned_ = false;
     int32_t activePanel_ = 0;   // 0 none, 1 property panel, 2 attribute panel

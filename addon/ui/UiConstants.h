@@ -67,6 +67,10 @@ inline constexpr int32_t kChooserPathBuffer = 300;
 inline constexpr int32_t kChooserNameBuffer = 64;
 inline constexpr int32_t kChooserFullPathBuffer = 512;
 
+// The progress window of the model tree read from the project on its first use after an import.
+inline constexpr const char* kReadTreeTitle = "Reading IFC 2x2 File";
+inline constexpr const char* kPhaseReadTree = "Reading the model tree";
+
 // Texts read from dialog items into fixed fields.
 inline constexpr int32_t kPathTextLimit = 511;    // paths (a 512-byte field)
 inline constexpr int32_t kLayerNameLimit = 255;   // layer names of the Exterior page

@@ -7,8 +7,8 @@ usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work F
                        [--check]
 
 --check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (through the roots
-whose GlobalIds are checked, to the end of storing the model and of saving the project) and reported skipped
-products; no figure is checked.
+whose GlobalIds are checked, through letting go of the run's model tree, to the end of storing the model and of
+saving the project) and reported skipped products; no figure is checked.
 """
 import argparse
 import os
@@ -112,6 +112,11 @@ def main():
         checking = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Checking the GlobalIds"]]
         if not checking or not any(t[0] == "value" and t[1] == "99" for t in texts[checking[0]:]):
             problems.append("checking the GlobalIds did not move the bar through the roots")
+        # The run's own model tree is let go in steps once it is stored, before the model read is stored.
+        released = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Letting go of the model tree"]]
+        if not released or not any(t[0] == "value" and t[1] == "100" for t in texts[released[-1]:]) or \
+                (stored and released[-1] > stored[-1]):
+            problems.append("letting go of the model tree did not move the bar to its end")
         if not saving or not stored or saving[-1] < stored[-1] or \
                 not any(t[0] == "value" and t[1] == "100" for t in texts[saving[-1]:]):
             problems.append("the project's save after the import did not move the bar to its end")

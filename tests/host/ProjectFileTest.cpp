@@ -411,6 +411,58 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
     }
 }
 
+// A project's data blocks are written after its elements, as base64 text of a third more: the model tree of a
+// large project makes seconds of it. The save tells its progress through that text too (the blocks' bytes
+// counted with the elements), and the text stays the one the document writer writes with copies of the blocks.
+TEST_F(ProjectFileTest, TheSaveTellsItsProgressWhileWritingTheDataBlocks) {
+    struct Case {
+        int elements;
+        size_t blockBytes;
+    };
+    for (const Case c : {Case{1, 8u << 20}, Case{5000, 3u << 20}, Case{2, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.elements << " elements, a block of " << c.blockBytes);
+        host::Project p;
+        for (int i = 0; i < c.elements; ++i) {
+            host::Element column;
+            column.Record().header.typeId = kElemColumn;
+            column.Record().column.height = 2.5 + i;
+            p.AddElement(column);
+        }
+        std::string bytes(c.blockBytes, '\0');
+        for (size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = char((k * 7919) >> 3);
+        if (!bytes.empty())
+            p.moduleData[{7, 99}] = host::DataBlock{3, uint16_t(kPlatformSignWin), bytes};
+        std::filesystem::path file = root / "blocks.json";
+        std::string error;
+        std::vector<std::pair<size_t, size_t>> told;
+        ASSERT_TRUE(host::SaveProject(file, p, error, nullptr,
+                                      [&](size_t written, size_t total) { told.emplace_back(written, total); }))
+            << error;
+        EXPECT_EQ(ReadText(file), host::ProjectToJsonTextByDocument(p));
+        ASSERT_FALSE(told.empty());
+        const size_t total = told.front().second;
+        size_t afterElements = 0;
+        for (size_t k = 0; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].second, total);
+            EXPECT_LE(told[k].first, total);
+            if (k > 0) {
+                EXPECT_GE(told[k].first, told[k - 1].first);
+            }
+            if (told[k].first > size_t(c.elements))
+                ++afterElements;
+        }
+        EXPECT_EQ(told.back().first, total) << "the end of the save is told";
+        if (c.blockBytes == 0) {
+            EXPECT_EQ(total, size_t(c.elements));
+        } else {
+            // About a megabyte of text between two calls: eight of them and more for a block of eight megabytes.
+            EXPECT_GT(total, size_t(c.elements));
+            EXPECT_GE(afterElements, c.blockBytes * 4 / 3 / (1u << 20) - 2) << "the blocks' text is told on the way";
+        }
+    }
+}
+
 // The saved text is written straight from the elements; the document writer it replaced is the reference it
 // must match byte for byte: for every project a host test loads and for the values whose text is tricky.
 TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {

@@ -346,6 +346,45 @@ TEST_F(TreeBrowserTest, OkSavesTheTreeAndCancelDoesNot) {
     EXPECT_FALSE(host().CurrentProject().moduleData.empty());
 }
 
+// After an import the browser's tree is the one the run has just stored: the browser lets go of the tree it held
+// and reads the project's on its first use, in a progress window that moves through the nodes (a large model's
+// tree takes seconds to read); a command that ends after the import never reads it.
+TEST_F(TreeBrowserTest, AfterAnImportTheTreeIsReadFromTheProjectOnItsFirstUseWithProgress) {
+    for (int i = 0; i < 3 * tree::kNodesPerProgressStep; ++i)
+        tree_->AddNode(tree::kNodeWall, storey_, false, nullptr, 0, "Imported wall");
+    ASSERT_TRUE(tree_->SaveToProject(false));
+    const int32_t stored = tree_->Table().GetSize();
+
+    std::unique_ptr<CXIfcBriselTree> held(CreateBriselTree(nullptr));
+    ASSERT_NE(held, nullptr);
+    held->AddNode(tree::kNodeProject, held->FindNodeByType(tree::kNodeContainment, 0), true, nullptr, 0, "Before");
+    held->SetLoaded(true);
+    ui::CXIfcTreeDialog browser(held.get());
+    interaction().Clear();
+    browser.LoadTreeFromProjectOnUse();
+    EXPECT_FALSE(held->IsLoaded());
+    EXPECT_LT(held->FindNodeByType(tree::kNodeProject, 0), 0) << "the tree held before the import is let go";
+    EXPECT_TRUE(interaction().EventsOf("progress-open").empty()) << "nothing is read before the tree is used";
+
+    ASSERT_EQ(browser.ProjectTree(false), held.get());
+    EXPECT_TRUE(held->IsLoaded());
+    EXPECT_EQ(held->Table().GetSize(), stored);
+    EXPECT_GE(held->FindNodeByType(tree::kNodeStorey, 0), 0);
+    // The phase starts again once the record tells how many nodes there are.
+    const auto phases = interaction().EventsOf("progress-phase");
+    ASSERT_FALSE(phases.empty());
+    for (const auto& phase : phases)
+        EXPECT_EQ(phase.text, ui::kPhaseReadTree);
+    const auto values = interaction().EventsOf("progress-value");
+    ASSERT_GE(values.size(), 4u) << "a step per block of nodes";
+    EXPECT_EQ(values.back().value, 100);
+    EXPECT_EQ(interaction().EventsOf("progress-close").size(), 1u);
+
+    interaction().Clear();
+    ASSERT_EQ(browser.ProjectTree(false), held.get());
+    EXPECT_TRUE(interaction().EventsOf("progress-open").empty()) << "a tree read once is not read again";
+}
+
 // OK brings the site export in line with the tree: a tree with a site cannot go out without one, a tree without
 // a site has none to export. Any other choice stays.
 TEST_F(TreeBrowserTest, OkAlignsTheSiteExportWithTheTreesSite) {

@@ -819,8 +819,9 @@ std::string_view BytesOf(const Json::binary_t& bytes) {
 // rather than not at all.
 class PrettyWriter {
 public:
-    explicit PrettyWriter(std::string& out)
-        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+    explicit PrettyWriter(std::string& out, const std::vector<std::string_view>* kept = nullptr)
+        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace),
+          kept_(kept) {}
 
     void Write(const Json& v, int depth) {
         if (v.is_object() && !v.empty()) {
@@ -933,7 +934,10 @@ private:
     // text hands them on as they are written instead of holding them whole once more.
     void Value(const Json& v) {
         if (v.is_binary()) {
-            const std::string_view all = BytesOf(v.get_binary());
+            const auto& bytes = v.get_binary();
+            std::string_view all = BytesOf(bytes);
+            if (kept_ && bytes.empty() && bytes.has_subtype() && bytes.subtype() < kept_->size())
+                all = (*kept_)[size_t(bytes.subtype())];
             out_ += '"';
             for (size_t at = 0; at < all.size(); at += kBase64Piece) {
                 Base64Append(all.substr(at, kBase64Piece), out_);
@@ -965,6 +969,7 @@ private:
     nlohmann::detail::serializer<Json> serializer_;
     Json key_ = "";
     const std::function<void()>* spill_ = nullptr; // hands the text on while a streamed document is written
+    const std::vector<std::string_view>* kept_ = nullptr; // bytes that empty binary values stand for (by subtype)
 };
 
 } // namespace
@@ -1166,9 +1171,10 @@ void PrettyText::WriteText(std::string_view v) {
 }
 
 void PrettyStreamedText(const Json& value, const std::string& streamed, const std::function<bool(PrettyText&)>& next,
-                        const std::function<void(const std::string&)>& flush) {
+                        const std::function<void(const std::string&)>& flush,
+                        const std::vector<std::string_view>* kept) {
     std::string out;
-    PrettyWriter(out).WriteStreamed(value, streamed, flush, [&](const std::function<void()>& spill) {
+    PrettyWriter(out, kept).WriteStreamed(value, streamed, flush, [&](const std::function<void()>& spill) {
         PrettyText list(out, 1);
         list.BeginList();
         while (next(list))

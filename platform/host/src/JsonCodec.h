@@ -193,8 +193,11 @@ void PrettyStreamed(const Json& value, const std::string& streamed, const std::f
                     const std::function<void(const std::string&)>& flush);
 
 // As PrettyStreamed, with `next` writing the next document into the list (as its next value) when there is one.
+// With `kept`, an empty binary value with a subtype stands for the bytes at that place of `kept` (a document that
+// refers to large blocks instead of holding copies of them).
 void PrettyStreamedText(const Json& value, const std::string& streamed, const std::function<bool(PrettyText&)>& next,
-                        const std::function<void(const std::string&)>& flush);
+                        const std::function<void(const std::string&)>& flush,
+                        const std::vector<std::string_view>* kept = nullptr);
 
 // Line and column of a byte offset of a text (1-based), for parse errors.
 std::string LineColumn(const std::string& text, size_t offset);

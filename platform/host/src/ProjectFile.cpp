@@ -1056,12 +1056,22 @@ HostElemRecord SavedRecord(const HostElemRecord& record, int32_t type, const Sav
 }
 
 // Bytes of the project as a document's binary value: a reference to them, which the project writer writes as
-// their base64 text; the project must outlive the document.
-Json BinaryOf(const char* bytes, size_t size) { return BorrowedBytes(bytes, size); }
+// their base64 text (the project must outlive the document); or, with `kept`, an empty value that stands for the
+// bytes where they lie (its subtype is their place in `kept`, from which the project writer reads them, and whose
+// sizes the save counts for its progress).
+Json BinaryOf(const char* bytes, size_t size, std::vector<std::string_view>* kept = nullptr) {
+    if (kept) {
+        kept->emplace_back(bytes, size);
+        return Json::binary(Json::binary_t::container_type{}, std::uint64_t(kept->size() - 1));
+    }
+    return BorrowedBytes(bytes, size);
+}
 
 // The project as the file holds it, except for its elements: the member "elements" is there, in its place,
-// without a value (SaveProjectText writes the elements one by one).
-Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) {
+// without a value (SaveProjectText writes the elements one by one). With `kept`, the bytes of module and
+// project data stay where they are (BinaryOf).
+Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes,
+                                  std::vector<std::string_view>* kept = nullptr) {
     Json j;
     j["format"] = kFormatName;
     j["version"] = kFormatVersion;
@@ -1196,7 +1206,7 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
             e["platformSign"] = block.platformSign;
             // Bytes, which the project writer writes as base64 text a piece at a time from where the project
             // holds them: a block may be the model tree of a large project, not held a second time.
-            e["data"] = BinaryOf(block.bytes.data(), block.bytes.size());
+            e["data"] = BinaryOf(block.bytes.data(), block.bytes.size(), kept);
             list.push_back(std::move(e));
         }
         j["moduleData"] = std::move(list);
@@ -1205,7 +1215,7 @@ Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) 
         Json list = Json::array();
         for (const auto& [id, bytes] : p.projectData) {
             Json e = ModuleIdJson(id);
-            e["data"] = BinaryOf(bytes.data(), bytes.size());
+            e["data"] = BinaryOf(bytes.data(), bytes.size(), kept);
             list.push_back(std::move(e));
         }
         j["projectData"] = std::move(list);
@@ -1715,18 +1725,36 @@ namespace {
 
 // How many elements a save writes between two calls of its progress.
 constexpr size_t kSaveProgressElements = 4096;
+// Bytes of module and project data that count as one element in a save's progress: their base64 text is
+// written after the elements, and a model tree's block makes seconds of it in a large project.
+constexpr size_t kSaveProgressDataBytes = 2048;
 
 // Writes the project's text in pieces to `flush`: the document without its elements, and each element written
 // straight into the text, so that a large project is never held as a document or a text.
 void SaveProjectText(const Project& project, const SaveChanges* changes,
                      const std::function<void(const std::string&)>& flush, const SaveProgress& progress = {}) {
-    const Json document = ProjectToJsonWithoutElements(project, changes);
+    std::vector<std::string_view> kept;
+    const Json document = ProjectToJsonWithoutElements(project, changes, &kept);
     auto type = project.elements.begin();
     size_t index = 0;
-    size_t total = 0;
-    if (progress)
-        for (const auto& kind : project.elements)
-            total += kind.second.size();
+    size_t elements = 0;
+    for (const auto& kind : project.elements)
+        elements += kind.second.size();
+    size_t keptBytes = 0;
+    for (std::string_view bytes : kept)
+        keptBytes += bytes.size();
+    // The elements, then the text after them (the data blocks' base64 text, four bytes for three) counted by the
+    // pieces handed to the file.
+    const size_t total = elements + keptBytes / kSaveProgressDataBytes;
+    bool elementsWritten = false;
+    size_t textAfterElements = 0;
+    auto handOn = [&](const std::string& piece) {
+        flush(piece);
+        if (!progress || !elementsWritten)
+            return;
+        textAfterElements += piece.size();
+        progress(std::min(total, elements + textAfterElements / 4 * 3 / kSaveProgressDataBytes), total);
+    };
     size_t passed = 0;
     auto next = [&](PrettyText& out) {
         for (; type != project.elements.end(); ++type, index = 0) {
@@ -1744,9 +1772,12 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
                 return true;
             }
         }
+        elementsWritten = true;
+        if (progress)
+            progress(elements, total);
         return false;
     };
-    PrettyStreamedText(document, "elements", next, flush);
+    PrettyStreamedText(document, "elements", next, handOn, &kept);
     if (progress)
         progress(total, total);
 }
