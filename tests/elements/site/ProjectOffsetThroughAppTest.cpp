@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,16 +207,20 @@ TEST_F(ProjectOffsetThroughAppTest, TheSiteStandsAtTheOffsetAndCarriesEveryEleme
         EXPECT_NEAR(buildingAt.y, 0.0, kTolerance);
 
         // Nothing else moves: the file's points are those of the file without offset, and the site's location
-        // when it has one.
-        std::map<std::vector<long long>, int> extra = file.Points();
-        for (const auto& [point, count] : plain.Points())
-            extra[point] -= count;
-        std::map<std::vector<long long>, int> expected;
+        // when it has one. Points are compared as places, not counted: the export writes a point once per exact
+        // coordinates, and a place reached through the offset and back may differ in its last digits.
+        std::set<std::vector<long long>> places, plainPlaces;
+        for (const auto& entry : file.Points())
+            places.insert(entry.first);
+        for (const auto& entry : plain.Points())
+            plainPlaces.insert(entry.first);
+        std::set<std::vector<long long>> expected = plainPlaces;
         if (c.warning)
-            expected[{std::llround(dx * 1e6), std::llround(dy * 1e6), 0}] = 1;
-        for (const auto& [point, count] : extra)
-            if (count != 0)
-                EXPECT_EQ(expected[point], count) << point[0] * 1e-6 << ", " << point[1] * 1e-6;
+            expected.insert({std::llround(dx * 1e6), std::llround(dy * 1e6), 0});
+        for (const auto& point : places)
+            EXPECT_TRUE(expected.count(point)) << "moved: " << point[0] * 1e-6 << ", " << point[1] * 1e-6;
+        for (const auto& point : plainPlaces)
+            EXPECT_TRUE(places.count(point)) << "missing: " << point[0] * 1e-6 << ", " << point[1] * 1e-6;
 
         // A wall of the house lies at its place plus the offset.
         const int wall = file.Find("^IFCWALL\\w*\\(.*" + std::string(kFirstWallTag));
