@@ -2,7 +2,7 @@
 """A file imported into a new project and exported again keeps every body as it came, and does not swell.
 
     bodies_kept.py trip FIXTURE.ifc --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py [--growth 1.5]
-                        [--file-growth G] [--library FOLDER]
+                        [--file-growth G] [--library FOLDER] [--kind GLOBALID=KIND ...]
         imports the file into a new project (without a library, the import generates every part it needs; with one,
         it takes the library's parts where they fit), exports
         that project and compares the two files product by product (by GlobalId): each product with a Body in the
@@ -12,12 +12,15 @@
         the file's, and the whole export at most G times the file's size (GROWTH when not given). Where the file wrote a body as faces, the export writes that product with
         no more faces, and a closed shell as a closed shell; products that map one representation map in the file
         map one map in the export. An element that aggregates others in the file (a curtain wall of its members)
-        comes back as the same entity aggregating the same parts.
+        comes back as the same entity aggregating the same parts. Each --kind names what the product of that
+        GlobalId became in the imported project: "slanted" a wall whose faces lean (a slanted profile), "wall" any
+        other wall, "part" a library-part object.
     bodies_kept.py measure FILE.ifc --schema S.exp
         prints each product's box, volume, area, faces and shells, and the file's size and counts.
 Exit 0 when the bodies are kept; 1 with the differences listed; 2 when a file could not be read or a run failed.
 """
 import argparse
+import base64
 import json
 import math
 import os
@@ -504,6 +507,39 @@ def _run(command, what):
     return done.stdout
 
 
+# Profile modes of a host wall whose faces lean: both alike, or each by its own angle.
+SLANTED_PROFILE_MODES = 2 | 4
+
+
+def imported_kind(element):
+    """What a host element of a project file is, in the terms of --kind."""
+    if element.get("type") == "wall":
+        return "slanted" if element.get("profileMode", 0) & SLANTED_PROFILE_MODES else "wall"
+    if element.get("type") == "object":
+        return "part"
+    return element.get("type")
+
+
+def check_kinds(project, expected):
+    """The differences between the kinds the imported project's elements took and those expected (GlobalId to
+    kind); an element is found by the GlobalId its add-on data keeps."""
+    with open(project, encoding="utf-8") as f:
+        elements = json.load(f).get("elements", [])
+    found = {}
+    for element in elements:
+        data = base64.b64decode(element.get("userData", {}).get("data", "") or "")
+        for gid in expected:
+            if gid.encode("ascii") in data:
+                found[gid] = imported_kind(element)
+    lines = []
+    for gid, kind in sorted(expected.items()):
+        if gid not in found:
+            lines.append(f"{gid}: no element of the imported project keeps it")
+        elif found[gid] != kind:
+            lines.append(f"{gid}: imported as {found[gid]}, not {kind}")
+    return lines
+
+
 COUNTED = ("IFCFACE", "IFCCLOSEDSHELL", "IFCOPENSHELL", "IFCFACETEDBREP", "IFCREPRESENTATIONMAP", "IFCMAPPEDITEM")
 
 
@@ -526,6 +562,7 @@ def trip(opts, schema):
     _run([sys.executable, opts.ifccheck, "--schema", opts.schema, export], "the checker on the export")
     source_model, export_model = read_model(opts.file, schema), read_model(export, schema)
     lines = compare(measure(source_model, schema), measure(export_model, schema))
+    lines += check_kinds(project, dict(k.split("=", 1) for k in opts.kind))
     lines += compare_aggregations(element_aggregations(source_model, schema),
                                   element_aggregations(export_model, schema))
     sizes = os.path.getsize(opts.file), os.path.getsize(export)
@@ -556,6 +593,8 @@ def main():
     parser.add_argument("--growth", type=float, default=1.5)
     parser.add_argument("--file-growth", type=float)
     parser.add_argument("--library")
+    parser.add_argument("--kind", action="append", default=[],
+                        help="GLOBALID=KIND: what the product became in the imported project (slanted, wall, part)")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)

@@ -642,7 +642,10 @@ def _item_points(model, item, axes, out, depth=0):
     entity, a = model[item]
     if entity == "IFCEXTRUDEDAREASOLID":
         solid = _within(axes, _axes(model, a["Position"]))
-        sweep = [c * float(a["Depth"]) for c in _vec(model, a["ExtrudedDirection"], (0, 0, 1))]
+        # The depth runs along the direction made a unit vector: a file may write it at any length.
+        direction = _vec(model, a["ExtrudedDirection"], (0, 0, 1))
+        norm = math.sqrt(sum(c * c for c in direction)) or 1.0
+        sweep = [c * float(a["Depth"]) / norm for c in direction]
         for p in _profile_points(model, a["SweptArea"]):
             out += [_place(solid, p), _place(solid, [p[i] + sweep[i] for i in range(3)])]
     elif entity in ("IFCFACETEDBREP", "IFCFACETEDBREPWITHVOIDS"):

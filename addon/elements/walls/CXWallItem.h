@@ -145,6 +145,14 @@ public:
     bool ReadAxis(const IfcRepresentation_Hnd& representation);
     bool ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadExtrudedBody(const IfcAnyHandle& solid);
+    // A rectangle of the solid's plan (length along its X, thickness along its Y) swept up on a slant across
+    // it (sweep, the unit direction in the solid's system, leaning in its y-z plane): a slanted wall. False,
+    // the kind untouched, for any other section or a sweep leaning along the line.
+    bool ReadInclinedBody(const geo::CurveEvaluator& contour, const geo::LocalTran& solidTran, const Vec3& sweep,
+                          double depth);
+    // A four-sided section in the plane across the wall (x across, to the left of the line; y the level)
+    // with horizontal top and bottom: a slanted wall's band. False, the item untouched, for any other.
+    bool ReadSlantedBand(const geo::CurveEvaluator& section);
     // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line.
     void MeasureFootprintEnd();
     bool ReadRevolvedBody(const IfcAnyHandle& solid);

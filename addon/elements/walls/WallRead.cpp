@@ -308,6 +308,10 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
     geo::LocalTran A;
     placement.Multiply(A, position);
     const Vec3 zPrime = A.TransformVector(Vec3(0, 0, 1));
+    const Vec3 sweep = geo::Normalized(direction);
+    if (geo::Length(geo::Cross(zPrime, Vec3(0, 0, 1))) < kTol &&
+        (std::fabs(sweep.x) > kTol || std::fabs(sweep.y) > kTol))
+        return ReadInclinedBody(contour, A, sweep, depth);
     if (geo::Length(geo::Cross(zPrime, Vec3(0, 0, 1))) < kTol) {
         if (zPrime.z < -kTol) {
             A.origin = A.origin - Vec3(0, 0, depth);
@@ -383,9 +387,8 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
                                                                      Vec3(0, 0, 1), geo::Normalized(axis));
             IntoSectionPlane(contour, A, wallSystem);
-            double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
+            double w = 0, h = 0;
             Vec3 centre, normal, x;
-            Vec3 corner;
             geo::CurveEvaluator probe = contour;
             if (probe.GetRectangleParams(&w, &h, &centre, &normal, &x)) {
                 if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
@@ -398,26 +401,7 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
                 params.flipped = params.faceLow >= -kTol ? 1 : 0;
                 read.hasHeight = read.hasThickness = read.hasOffset = true;
                 read.polygons.Clear();
-            } else if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) {
-                params.kind = kWallSlantedPath;
-                params.baseOffset = corner.y;
-                params.height = h;
-                params.thickness = params.thickness2 = w;
-                // The fit hands out the bottom's right end (x negated), which is the left-hand face: the band
-                // spans [-corner.x - w, -corner.x] across the line at the base.
-                params.faceLow = -corner.x - w;
-                params.refOffset = -params.faceLow;
-                params.flipped = params.faceLow >= -kTol ? 1 : 0;
-                params.slantAngle1 = leftAngle;
-                params.slantAngle2 = rightAngle;
-                params.isSlanted = 1;
-                read.sectionLow = contour.Points.At(0).x;
-                for (int32_t k = 1; k < contour.Points.GetCount(); ++k)
-                    read.sectionLow = std::min(read.sectionLow, contour.Points.At(k).x);
-                read.hasSectionLow = true;
-                read.hasHeight = read.hasThickness = read.hasOffset = true;
-                read.polygons.Clear();
-            } else {
+            } else if (!ReadSlantedBand(contour)) {
                 Vec3 minimum, size;
                 if (!contour.GetExtent(&minimum, &size)) return false;
                 // The section keeps its heights from the wall's base (its lowest point), where the host
@@ -447,6 +431,78 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
     // thickness.
     params.thickness = params.thickness2 = depth;
     read.hasThickness = true;
+    return true;
+}
+
+bool CXWallItem::ReadSlantedBand(const geo::CurveEvaluator& section) {
+    double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
+    Vec3 corner;
+    if (!section.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) return false;
+    params.kind = kWallSlantedPath;
+    params.baseOffset = corner.y;
+    params.height = h;
+    params.thickness = params.thickness2 = w;
+    // The fit hands out the bottom's right end (x negated), which is the left-hand face: the band spans
+    // [-corner.x - w, -corner.x] across the line at the base.
+    params.faceLow = -corner.x - w;
+    params.refOffset = -params.faceLow;
+    params.flipped = params.faceLow >= -kTol ? 1 : 0;
+    params.slantAngle1 = leftAngle;
+    params.slantAngle2 = rightAngle;
+    params.isSlanted = 1;
+    // Doors and windows are placed across the wall from the section's lowest point, as the export places them.
+    read.sectionLow = section.Points.At(0).x;
+    for (int32_t k = 1; k < section.Points.GetCount(); ++k)
+        read.sectionLow = std::min(read.sectionLow, section.Points.At(k).x);
+    read.hasSectionLow = true;
+    read.hasHeight = read.hasThickness = read.hasOffset = true;
+    read.polygons.Clear();
+    return true;
+}
+
+bool CXWallItem::ReadInclinedBody(const geo::CurveEvaluator& contour, const geo::LocalTran& solidTran,
+                                  const Vec3& sweep, double depth) {
+    // A slanted wall leans across its line: its faces along the line tilt, its ends stay upright. So the lean
+    // is measured in the plane across the wall (the sweep's y and z, the wall running along the solid's X),
+    // and the band it sweeps there is read as the band of a section extruded along the wall is, which makes
+    // the reading the inverse of how a slanted wall goes out. A sweep leaning along the line tilts the ends
+    // instead, which no slanted wall draws: that body is left to the generic path, which keeps it.
+    if (std::fabs(sweep.x) > kTol || std::fabs(sweep.z) < kTol || depth <= kTol) return false;
+    geo::CurveEvaluator probe = contour;
+    double w = 0, h = 0;
+    Vec3 centre, normal, x;
+    if (!probe.GetRectangleParams(&w, &h, &centre, &normal, &x)) return false;
+    // Only a rectangle square to the solid's axes has its length along the line and its thickness across.
+    if (std::fabs(std::fabs(x.x) - 1) > kTol && std::fabs(std::fabs(x.y) - 1) > kTol) return false;
+    if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
+    const double footStart = centre.x - w / 2, footRight = centre.y - h / 2;
+
+    const Vec3 along = solidTran.TransformVector(Vec3(1, 0, 0));
+    Vec3 axis(along.x, along.y, 0);
+    if (axis.Length() <= kTol) return false;
+    axis = geo::Normalized(axis);
+    const Vec3 lineStart = solidTran.TransformPoint(Vec3(footStart, 0, 0));
+    const Vec3 lineEnd = solidTran.TransformPoint(Vec3(footStart + w, 0, 0));
+    geo::LocalTran wallSystem =
+        geo::TranFromPlacement(Vec3(lineStart.x, lineStart.y, 0), Vec3(0, 0, 1), axis);
+
+    // The band at the wall's start: the foot's two corners there and the same two carried along the sweep.
+    const Vec3 lean = sweep * depth;
+    const Vec3 corners[4] = {Vec3(footStart, footRight, 0), Vec3(footStart, footRight + h, 0),
+                             Vec3(footStart, footRight + h, 0) + lean, Vec3(footStart, footRight, 0) + lean};
+    geo::CurveEvaluator band(geo::kCurvePolygon, 1.0);
+    for (int32_t k = 0; k <= 4; ++k) {
+        Vec3 local;
+        wallSystem.InverseTransformPoint(solidTran.TransformPoint(corners[k % 4]), &local);
+        band.AddPoint(Vec3(local.y, local.z, 0));
+    }
+    if (!ReadSlantedBand(band)) return false;
+    params.start = Vec3(lineStart.x, lineStart.y, 0);
+    params.end = Vec3(lineEnd.x, lineEnd.y, 0);
+    params.arcAngle = 0;
+    // The band's heights are levels: the wall's system lies at level 0.
+    placement = wallSystem;
+    read.baseIsLevel = true;
     return true;
 }
 
