@@ -553,13 +553,18 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     // A killed export's folder beside the target goes first; the process id in the name tells whose it is.
     host::RemoveLeftoverTemporaries(target.parent_path(), kStagingPrefix, true);
     std::string stagingName = (target.parent_path() / (kStagingPrefix + host::TemporaryTag())).string();
-    if (!::mkdtemp(stagingName.data()))
-        return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
-    const fs::path staging = stagingName;
-    fs::path written = staging / target.filename();
-    // A stop signal during the export removes the file being written and the folder.
-    host::RegisterTemporary(staging, true);
-    host::RegisterTemporary(written);
+    fs::path staging, written;
+    {
+        // A stop signal during the export removes the file being written and the folder; one that comes while
+        // the folder is made waits until the folder is known.
+        const host::StopSignalsHeld held;
+        if (!::mkdtemp(stagingName.data()))
+            return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
+        staging = stagingName;
+        written = staging / target.filename();
+        host::RegisterTemporary(staging, true);
+        host::RegisterTemporary(written);
+    }
     // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
     run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());

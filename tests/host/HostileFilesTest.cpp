@@ -9,6 +9,7 @@
 #include "hostkit/Attributes.h"
 #include "win/Credentials.h"
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +219,28 @@ TEST_F(HostileFilesTest, AKilledRunsFileGoesWhenItsTargetIsReplacedAndTheFolderI
     // The next run reads the folder afresh.
     EXPECT_EQ(host::RemoveLeftoverTemporaries(folder, ".b.part."), 1);
     EXPECT_FALSE(fs::exists(folder / late));
+}
+
+// A stop that comes after a temporary is made and before it is registered waits for the registration, so that
+// the stop still removes it.
+TEST_F(HostileFilesTest, AStopBetweenMakingATemporaryAndRegisteringItStillRemovesIt) {
+    const fs::path made = root / "made-then-stopped";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        host::InstallStopCleanup();
+        {
+            const host::StopSignalsHeld held;
+            std::ofstream(made) << "being written";
+            ::raise(SIGTERM);
+            host::RegisterTemporary(made);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(HostileFilesTest, SavingOntoAPathThatIsNoRegularFileIsRefused) {

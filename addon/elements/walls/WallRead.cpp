@@ -721,8 +721,8 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
                                                              Vec3(0, 0, 1), along);
     IntoSectionPlane(contour, A, wallSystem);
-    double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
-    Vec3 centre, n, x, corner;
+    double w = 0, h = 0;
+    Vec3 centre, n, x;
     geo::CurveEvaluator probe = contour;
     if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
         if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
@@ -738,21 +738,8 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         read.baseIsLevel = true;
         return true;
     }
-    if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) {
+    if (ReadSlantedBand(contour)) {
         // A band whose faces lean: a slanted wall along the arc, as an extruded body's band is along a line.
-        params.kind = kWallSlantedPath;
-        params.baseOffset = corner.y;
-        params.height = h;
-        params.thickness = params.thickness2 = w;
-        // The fit hands out the bottom's right end (x negated), which is the left-hand face.
-        params.faceLow = -corner.x - w;
-        params.refOffset = -params.faceLow;
-        params.flipped = params.faceLow >= -kTol ? 1 : 0;
-        params.slantAngle1 = leftAngle;
-        params.slantAngle2 = rightAngle;
-        params.isSlanted = 1;
-        read.hasHeight = read.hasThickness = read.hasOffset = true;
-        read.polygons.Clear();
         placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
                                            geo::Normalized(chord));
         read.baseIsLevel = true;

@@ -170,6 +170,16 @@ void InstallStopCleanup() {
     installed = true;
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kStopSignals)
+        sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 bool RegisterTemporary(const fs::path& path, bool folder) {
     const std::string text = fs::absolute(path).string();
     if (text.size() >= PATH_MAX)
@@ -331,15 +341,18 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
     std::string pattern = (folder / (prefix + TemporaryTag())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    // mkostemp creates the file with O_CREAT | O_EXCL: a link or file planted under the name makes it fail.
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        lastError_ = errno;
-        return fail(Why(lastError_));
+    {
+        const StopSignalsHeld held;
+        // mkostemp creates the file with O_CREAT | O_EXCL: a link or file planted under the name makes it fail.
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            lastError_ = errno;
+            return fail(Why(lastError_));
+        }
+        fd_ = fd;
+        temporary_ = name.data();
+        RegisterTemporary(temporary_);
     }
-    fd_ = fd;
-    temporary_ = name.data();
-    RegisterTemporary(temporary_);
     if (::fchmod(fd_, mode) != 0) {
         lastError_ = errno;
         Discard();

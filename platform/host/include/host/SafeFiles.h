@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -62,6 +63,18 @@ private:
 void InstallStopCleanup();
 bool RegisterTemporary(const std::filesystem::path& path, bool folder = false);
 void ForgetTemporary(const std::filesystem::path& path);
+// Holds SIGTERM, SIGINT and SIGHUP back while it lives: a temporary made and registered under it is never left
+// by a stop that came between the two; a stop that came meanwhile is handled when it goes.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 // The name part a temporary beside a user's file carries: the process id, then '-' and six characters, so that a
 // later run can tell a killed run's leftover from a live process's file.
