@@ -12,23 +12,27 @@ using spacebound_test::AddBox;
 
 namespace {
 
+// A zone of a box, registered as the collect pass registers it: its entry and a zone list it heads.
+void AddZone(CXElemBoxList& boxes, CXSpaceRelGeomTable& table, CXIndexListTable& lists, int32_t index,
+             const Vec3& lo, const Vec3& hi) {
+    CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+    AddBox(g, lo, hi);
+    g.elemType = kTypeZone;
+    g.elemIndex = static_cast<uint32_t>(index);
+    CXIndexList list;
+    list.Push(boxes.GetCount());
+    boxes.Push(CXElemBox{kTypeZone, index, lo, hi});
+    table.Push(g);
+    lists.Push(list);
+}
+
 // Two rooms either side of a 0.3 m wall, both on one slab, registered as the collect pass registers them.
 struct TwoRooms {
     CXElemBoxList boxes;
     CXSpaceRelGeomTable table;
     CXIndexListTable lists;
 
-    void AddZone(int32_t index, const Vec3& lo, const Vec3& hi) {
-        CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
-        AddBox(g, lo, hi);
-        g.elemType = kTypeZone;
-        g.elemIndex = static_cast<uint32_t>(index);
-        CXIndexList list;
-        list.Push(boxes.GetCount());
-        boxes.Push(CXElemBox{kTypeZone, index, lo, hi});
-        table.Push(g);
-        lists.Push(list);
-    }
+    void AddZone(int32_t index, const Vec3& lo, const Vec3& hi) { ::AddZone(boxes, table, lists, index, lo, hi); }
     void Relate(int32_t zoneList, int32_t type, int32_t index, const Vec3& lo, const Vec3& hi) {
         CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
         AddBox(g, lo, hi);
@@ -230,21 +234,11 @@ TEST(BoundaryPass, AWallBetweenTwoRowsOfRoomsKeepsItsFacesForTheNextRowOfALargeS
         CXElemBoxList boxes;
         CXSpaceRelGeomTable table;
         CXIndexListTable zoneLists;
-        auto addZone = [&](int32_t index, const Vec3& lo, const Vec3& hi) {
-            CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
-            AddBox(g, lo, hi);
-            g.elemType = kTypeZone;
-            g.elemIndex = static_cast<uint32_t>(index);
-            CXIndexList list;
-            list.Push(boxes.GetCount());
-            boxes.Push(CXElemBox{kTypeZone, index, lo, hi});
-            table.Push(g);
-            zoneLists.Push(list);
-        };
         for (int32_t row = 0; row < 2; ++row)
             for (int32_t k = 0; k < c.roomsPerRow; ++k) {
                 const double y = row * 3.3;
-                addZone(row * c.roomsPerRow + k, Vec3(4.0 * k, y, 0), Vec3(4.0 * k + 3.7, y + 3.0, 2.5));
+                AddZone(boxes, table, zoneLists, row * c.roomsPerRow + k, Vec3(4.0 * k, y, 0),
+                        Vec3(4.0 * k + 3.7, y + 3.0, 2.5));
             }
         // The wall between the first room of each row, listed by both rooms.
         const Vec3 lo(0, 3, 0), hi(3.7, 3.3, 2.5);
