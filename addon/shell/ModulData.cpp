@@ -458,26 +458,43 @@ void ForgetCoshareStamp() { CachedStamp().reset(); }
 
 namespace {
 
+// The add-on's whole block, read into one handle that is given back when this goes, however the reading of it
+// ends (out of memory among the ways), unless a stream took the handle.
+struct WholeBlock {
+    HostHandle handle = nullptr;
+    HostModuleDataInfo info{};
+    size_t size = 0;
+
+    WholeBlock() = default;
+    WholeBlock(const WholeBlock&) = delete;
+    WholeBlock& operator=(const WholeBlock&) = delete;
+    ~WholeBlock() { MemHandle::Kill(&handle); }
+
+    // True once a block that is not empty is read; else false with the module's answer in failure.
+    bool Read(int32_t* failure) {
+        const int32_t result = ReadWholeBlockHandle(&handle, &info);
+        size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
+        if (result == kOk && size > 0)
+            return true;
+        *failure = result != kOk ? MapHostAnswer(result) : kModulMissing;
+        return false;
+    }
+    BlockView View() const { return BlockView(*handle, size); }
+};
+
 // Finds the record of `key` and hands its bytes, version and sign to take(bytes, length, version, sign), valid
 // during the call. The block is read into one handle and the record is not copied on the way: a model tree's
 // record is most of a block of tens of megabytes, read twice when a tree is loaded.
 template <typename Take>
 int32_t VisitRecord(HostCode key, Take take) {
-    HostHandle handle = nullptr;
-    // Given back however the visit ends, out of memory in take among the ways.
-    struct KillAtEnd {
-        HostHandle* handle;
-        ~KillAtEnd() { MemHandle::Kill(handle); }
-    } killAtEnd{&handle};
-    HostModuleDataInfo info{};
-    const int32_t result = ReadWholeBlockHandle(&handle, &info);
-    const size_t size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
-    if (result != kOk || size == 0)
-        return result != kOk ? MapHostAnswer(result) : kModulMissing;
-    const BlockView block(*handle, size);
+    WholeBlock whole;
+    int32_t failure = kModulMissing;
+    if (!whole.Read(&failure))
+        return failure;
+    const BlockView block = whole.View();
     uint32_t count = 0;
     int32_t found = kModulBadData;
-    if (BlockCount(block, info.platformSign, &count)) {
+    if (BlockCount(block, whole.info.platformSign, &count)) {
         found = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
             if (h.key != key)
                 return false;
@@ -535,19 +552,13 @@ int32_t CXModulData::ReadModulDataPair(HostCode firstKey, CXStream& first, HostC
     int32_t ignored = kModulMissing;
     int32_t& foundSecond = secondFound ? *secondFound : ignored;
     foundSecond = kModulMissing;
-    HostHandle handle = nullptr;
-    struct KillAtEnd {
-        HostHandle* handle;
-        ~KillAtEnd() { MemHandle::Kill(handle); }
-    } killAtEnd{&handle};
-    HostModuleDataInfo info{};
-    const int32_t result = ReadWholeBlockHandle(&handle, &info);
-    const size_t size = handle && *handle ? size_t(MemHandle::GetSize(handle)) : 0;
-    if (result != kOk || size == 0)
-        return result != kOk ? MapHostAnswer(result) : kModulMissing;
-    const BlockView block(*handle, size);
+    WholeBlock whole;
+    int32_t failure = kModulMissing;
+    if (!whole.Read(&failure))
+        return failure;
+    const BlockView block = whole.View();
     uint32_t count = 0;
-    if (!BlockCount(block, info.platformSign, &count)) {
+    if (!BlockCount(block, whole.info.platformSign, &count)) {
         ReportBadData();
         return kModulBadData;
     }
@@ -589,9 +600,9 @@ int32_t CXModulData::ReadModulDataPair(HostCode firstKey, CXStream& first, HostC
     }
     const Place& p = places[0];
     const size_t length = size_t(p.header.length) - kRecordHeaderSize;
-    std::memmove(*handle, block.data + p.offset + kRecordHeaderSize, length);
-    first.AdoptHandle(handle, int32_t(length));
-    handle = nullptr; // the stream's now
+    std::memmove(*whole.handle, block.data + p.offset + kRecordHeaderSize, length);
+    first.AdoptHandle(whole.handle, int32_t(length));
+    whole.handle = nullptr; // the stream's now
     first.SetVersion(int32_t(p.header.version));
     first.SetPlatformSign(p.header.sign);
     return kModulFound;
