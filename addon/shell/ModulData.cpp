@@ -633,10 +633,7 @@ int32_t CXModulData::MoveModulData(HostCode key, int32_t version, CXStream& stre
     std::vector<uint8_t> recordsBefore, recordsAfter;
     RecordPlace place;
     {
-        struct OwnedHandle {
-            HostHandle handle = nullptr;
-            ~OwnedHandle() { MemHandle::Kill(&handle); }
-        } old;
+        WholeBlock old; // its handle only: given back however the write ends
         int32_t size = 0;
         int32_t result = GetWholeModulDataSize(&size);
         uint32_t count = 0;
@@ -709,10 +706,7 @@ int32_t CXModulData::WriteRecord(HostCode key, int32_t version, const void* byte
             step();
     };
     // The new block is made in the handle that the old one is read into: a large block is not copied again.
-    struct OwnedHandle {
-        HostHandle handle = nullptr;
-        ~OwnedHandle() { MemHandle::Kill(&handle); }
-    } block;
+    WholeBlock block; // its handle only: given back however the edit ends
     auto blockBytes = [&block] {
         return BlockView(*block.handle, size_t(MemHandle::GetSize(block.handle)));
     };
