@@ -4,7 +4,7 @@ into a new project and an export: one line per fixture.
 
     body_figures.py --ifc2x2 CMD --schema S.exp --out DIR [FIXTURE ...]
         without fixtures, the joined walls (tests/fixtures/walls, as app.joined_walls runs them: exported with
-        "Area/Volume calculation" on; and section-wall-l.ifc, which that test does not hold), the files of app.bodies_kept (tests/app/fixtures), the faceted spaces and the
+        "Area/Volume calculation" on), the files of app.bodies_kept (tests/app/fixtures), the faceted spaces and the
         small storey in ifcXML (tests/fixtures/import; an ifcXML file goes out as ifcXML again).
 
 Columns: the worst difference of a product's box in the world (mm) and of its volume (%) between the file and its
@@ -29,11 +29,8 @@ from roundtrip_compare import StepError, read_model, read_schema  # noqa: E402
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The fixtures of app.joined_walls, in the order tests/app/CMakeLists.txt lists them.
 JOINED_WALLS = ["junction-l90", "junction-l60", "junction-l20", "junction-t", "junction-x", "junction-three",
-                "junction-curved-l", "junction-curved-face", "clockwise-arcs", "section-wall-t", "storey-of-junctions",
-                # Not among app.joined_walls: an L corner where a wall drawn from its section meets a plain wall end
-                # to end. The host mitres both bodies, but the export writes the drawn wall as its section swept
-                # along its whole axis, square at its ends, so the plain wall's mitre overlaps it in the export.
-                "section-wall-l"]
+                "junction-curved-l", "junction-curved-face", "clockwise-arcs", "section-wall-t", "section-wall-l",
+                "storey-of-junctions"]
 BODIES_KEPT = ["curtain-wall-members", "shared-furniture", "closed-shells-with-holes", "surface-models"]
 IMPORTS = ["faceted-spaces.ifc", "small-storey.ifcxml"]
 

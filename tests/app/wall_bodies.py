@@ -3,8 +3,9 @@
 import and an export as they went in.
 
 Each wall's "Body" (an extruded area solid of a rectangle or an arbitrary closed profile, whose outline is a polyline
-or a composite curve of lines and circular arcs) is measured in the world: the box around it, its volume (profile
-area times depth, arcs sampled finely) and its plan outline. Two walls overlap when their outlines share more than
+or a composite curve of lines and circular arcs, possibly clipped by plain half-spaces of planes) is measured in the
+world: the box around it, its volume (profile area times depth, arcs sampled finely; a clipped one as the prisms of
+its profile's triangles, each clipped) and its plan outline. Two walls overlap when their outlines share more than
 OVERLAP_AREA of plan and their heights meet.
 
     wall_bodies.py measure FILE.ifc --schema S.exp
@@ -127,6 +128,121 @@ def _hull(points):
     return half(ordered) + half(reversed(ordered))
 
 
+def _triangles(outline):
+    """The triangles of a simple polygon (x, y, ...) by ear clipping, whichever way it runs."""
+    points = [tuple(p[:2]) for p in outline]
+    if _area(points) < 0:
+        points.reverse()
+    left = list(range(len(points)))
+
+    def cross(a, b, c):
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+
+    def inside(p, a, b, c):
+        return cross(a, b, p) >= 0 and cross(b, c, p) >= 0 and cross(c, a, p) >= 0
+    out = []
+    while len(left) > 3:
+        for k in range(len(left)):
+            i, j, m = left[k - 1], left[k], left[(k + 1) % len(left)]
+            a, b, c = points[i], points[j], points[m]
+            if cross(a, b, c) <= 1e-15:
+                continue
+            if any(inside(points[q], a, b, c) for q in left if q not in (i, j, m)):
+                continue
+            out.append((a, b, c))
+            left.pop(k)
+            break
+        else:
+            raise StepError("a profile outline that is not a simple polygon")
+    out.append(tuple(points[q] for q in left))
+    return out
+
+
+def _clip_convex(faces, normal, offset):
+    """A convex polyhedron (faces, each a cycle of 3D points) without its part where normal . p > offset."""
+    side = lambda p: sum(n * c for n, c in zip(normal, p)) - offset
+    kept, cap = [], []
+    for face in faces:
+        clipped = []
+        for p, q in zip(face, face[1:] + face[:1]):
+            sp, sq = side(p), side(q)
+            if sp <= 0:
+                clipped.append(p)
+            if (sp < 0 < sq) or (sq < 0 < sp):
+                t = sp / (sp - sq)
+                point = [p[i] + t * (q[i] - p[i]) for i in range(3)]
+                clipped.append(point)
+                cap.append(point)
+            elif sp == 0:
+                cap.append(p)
+        if len(clipped) >= 3:
+            kept.append(clipped)
+    if len(cap) >= 3:
+        centre = [sum(p[i] for p in cap) / len(cap) for i in range(3)]
+        u = _unit([cap[0][i] - centre[i] for i in range(3)] if math.dist(cap[0], centre) > 1e-12 else _across(normal))
+        v = _cross(normal, u)
+        angle = lambda p: math.atan2(sum((p[i] - centre[i]) * v[i] for i in range(3)),
+                                     sum((p[i] - centre[i]) * u[i] for i in range(3)))
+        kept.append(sorted(cap, key=angle))
+    return kept
+
+
+def _unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return [c / n for c in v]
+
+
+def _cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def _across(n):
+    return _unit(_cross(n, [1.0, 0, 0] if abs(n[0]) < 0.9 else [0, 1.0, 0]))
+
+
+def _convex_volume(faces):
+    """The volume of a convex polyhedron: a pyramid from its points' centre over each face."""
+    points = [p for face in faces for p in face]
+    if not points:
+        return 0.0
+    centre = [sum(p[i] for p in points) / len(points) for i in range(3)]
+    volume = 0.0
+    for face in faces:
+        twice = [0.0, 0.0, 0.0]
+        for p, q in zip(face, face[1:] + face[:1]):
+            twice = [twice[i] + c for i, c in enumerate(_cross(p, q))]
+        area = math.sqrt(sum(c * c for c in twice)) / 2
+        if area <= 0:
+            continue
+        n = _unit(twice)
+        volume += area * abs(sum(n[i] * (centre[i] - face[0][i]) for i in range(3))) / 3
+    return volume
+
+
+def _half_spaces(model, ref, frame):
+    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset) of the removed
+    side (normal . p > offset) in frame, and that first operand; only plain half-spaces of a plane are measured."""
+    removed = []
+    for _ in range(200):
+        entity, a = model[ref]
+        if entity != "IFCBOOLEANCLIPPINGRESULT":
+            return ref, removed
+        if _literal(a["Operator"]) != "DIFFERENCE":
+            raise StepError(f"#{ref}: clipping {_literal(a['Operator'])} not measured")
+        space_entity, space = model[a["SecondOperand"]]
+        if space_entity != "IFCHALFSPACESOLID":
+            raise StepError(f"#{a['SecondOperand']}: {space_entity} not measured")
+        plane_entity, plane = model[space["BaseSurface"]]
+        if plane_entity != "IFCPLANE":
+            raise StepError(f"#{space['BaseSurface']}: {plane_entity} not measured")
+        origin, _, _, z = _within(frame, _axes(model, plane["Position"]))
+        # With AgreementFlag false the half-space lies on the side its plane's normal points to.
+        normal = z if _literal(space["AgreementFlag"]) == "F" else [-c for c in z]
+        removed.append((normal, sum(n * c for n, c in zip(normal, origin))))
+        ref = a["FirstOperand"]
+    raise StepError(f"#{ref}: clippings nest too deep")
+
+
 def _area(points):
     return 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
 
@@ -205,10 +321,13 @@ def measure(path, schema):
         world = _world_origin(model, a.get("ObjectPlacement"))
         solids = [item for rep in model[a["Representation"]][1]["Representations"]
                   if model[rep][1].get("RepresentationIdentifier") == "Body" for item in model[rep][1]["Items"]]
-        if len(solids) != 1 or model[solids[0]][0] != "IFCEXTRUDEDAREASOLID":
+        if len(solids) != 1 or model[solids[0]][0] not in ("IFCEXTRUDEDAREASOLID", "IFCBOOLEANCLIPPINGRESULT"):
             raise StepError(f"{path}: wall {a['GlobalId']}: its body is not one extruded solid: "
                             f"{[model[s][0] for s in solids]}")
-        solid = model[solids[0]][1]
+        swept, removed = _half_spaces(model, solids[0], world)
+        if model[swept][0] != "IFCEXTRUDEDAREASOLID":
+            raise StepError(f"{path}: wall {a['GlobalId']}: its clipped body is not an extruded solid")
+        solid = model[swept][1]
         axes = _within(world, _axes(model, solid["Position"]))
         outline = _profile_outline(model, solid["SweptArea"])
         direction = _vec(model, solid["ExtrudedDirection"], (0, 0, 1))
@@ -220,8 +339,22 @@ def measure(path, schema):
         points = bottom + top
         box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
         volume = abs(_area(outline)) * depth * abs(direction[2]) / norm
+        if removed:
+            # A clipped sweep: each triangle of its profile swept is a convex prism, clipped plane by plane.
+            points, volume = [], 0.0
+            for triangle in _triangles(outline):
+                low = [_place(axes, p) for p in triangle]
+                high = [_place(axes, [p[0] + sweep[0], p[1] + sweep[1], sweep[2]]) for p in triangle]
+                faces = [low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)]
+                for normal, offset in removed:
+                    faces = _clip_convex(faces, normal, offset)
+                volume += _convex_volume(faces)
+                points += [p for face in faces for p in face]
+            if not points:
+                raise StepError(f"{path}: wall {a['GlobalId']}: its clippings leave nothing of its body")
+            box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
         x = world[1]
-        along = [p[0] * x[0] + p[1] * x[1] for p in bottom]
+        along = [p[0] * x[0] + p[1] * x[1] for p in (points if removed else bottom)]
         # A section swept along the wall (not up) covers in plan the hull of its two ends' points.
         upward = _direct(axes, [c / norm for c in direction])[2]
         plan = bottom if abs(upward) > 1 - 1e-9 else _hull(points)

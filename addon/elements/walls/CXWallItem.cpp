@@ -120,6 +120,14 @@ void CXWallItem::BuildFootprint() {
 // and the footprint left as it was, when the host hands out no such outline or one that does not lie on the wall's
 // faces (a stored polygon of a wall the host does not join): the caller builds the square one.
 bool CXWallItem::JoinedFootprint(ElemTable& table, RecordIndex index) {
+    geo::CurveEvaluator joined(geo::kCurvePolygon, 1.0);
+    if (!JoinedOutline(table, index, joined))
+        return false;
+    footprint = joined;
+    return true;
+}
+
+bool CXWallItem::JoinedOutline(ElemTable& table, RecordIndex index, geo::CurveEvaluator& joined) const {
     // The outline comes with the wall's memo, not counted in its record (as a polygonal wall's is).
     const hostkit::HostGuid* guid = table.GetGuid(index);
     ElemGeometryData data;
@@ -164,7 +172,7 @@ bool CXWallItem::JoinedFootprint(ElemTable& table, RecordIndex index) {
         // Left of the path is towards the centre for a left turn.
         return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - (radius - sign * offset)) <= kFaceTolerance;
     };
-    geo::CurveEvaluator joined(geo::kCurvePolygon, 1.0);
+    joined = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
     for (int32_t k = 0; k < 5; ++k) {
         Vec3 storeyPoint = outline.Points.At(k), p;
         storeyPoint.z = params.start.z;
@@ -180,7 +188,6 @@ bool CXWallItem::JoinedFootprint(ElemTable& table, RecordIndex index) {
             return false;
         joined.AddArc(arc);
     }
-    footprint = joined;
     return true;
 }
 
@@ -234,6 +241,7 @@ bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
         params.kind = kWallProfiled;
         isValid = 1;
         ReadCutsAndOperations(table, index, nullptr);
+        AddJoinedEndCuts(table, index);
         CollectOpenings(table, index, false);
         return true;
     }

@@ -130,6 +130,12 @@ public:
     bool BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle);
     // The extrusion of one section polygon along the wall's axis, in the wall's local system.
     geo::CXExtruded SectionExtrusion(const geo::CurveEvaluator& section) const;
+    // The ends of a straight wall drawn from its section as its joins trim it (its joined outline, from the host):
+    // each trimmed end becomes a vertical cut plane along the end's cut line, and the sweep reaches past that end as
+    // far as the plane needs (sweepBefore, sweepAfter), so that the clipped sweep is the body the host draws. An end
+    // whose cut runs along the wall, or would reach past the wall's other end, stays square, as the host keeps it.
+    // The number of ends trimmed.
+    int32_t AddJoinedEndCuts(ElemTable& table, RecordIndex index);
     // One IfcBuildingElementPart per section polygon, aggregated into the wall.
     bool WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
     // A library-part object that stands for a wall (object kind 18): its body without its openings, its
@@ -153,6 +159,11 @@ public:
     // A four-sided section in the plane across the wall (x across, to the left of the line; y the level)
     // with horizontal top and bottom: a slanted wall's band. False, the item untouched, for any other.
     bool ReadSlantedBand(const geo::CurveEvaluator& section);
+    // A wall read from its section swept along a straight line: drops the half-spaces (read in bodyAxes) that only
+    // trim one end, the vertical ones that take off what lies beyond the begin or the end and meet both faces within
+    // the half of the wall by that end. The host trims such an end again from the wall's joins, as the export wrote
+    // it; kept, they would cut it a second time and go out again beside the join's own. The number dropped.
+    int32_t DropEndTrims(const geo::LocalTran& bodyAxes);
     // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line.
     void MeasureFootprintEnd();
     bool ReadRevolvedBody(const IfcAnyHandle& solid);
@@ -223,10 +234,16 @@ public:
     // (x across the wall as local y, y up from the base), with the host fill of each.
     CXPagedArray<geo::CurveEvaluator> polygons;
     CXPagedArray<int16_t> polygonMaterials;
+    // Export: how far the sweep of the sections reaches before the wall's begin and past its end (metres), for the
+    // cut planes of its trimmed ends to clip.
+    double sweepBefore = 0;
+    double sweepAfter = 0;
 
 private:
     void BuildFootprint();
     bool JoinedFootprint(ElemTable& table, RecordIndex index);
+    // The outline the host hands out with a wall it joins, in the wall's local system (see JoinedFootprint).
+    bool JoinedOutline(ElemTable& table, RecordIndex index, geo::CurveEvaluator& joined) const;
     void CollectOpenings(ElemTable& table, RecordIndex index, bool keepWallLikeApart);
     // The host's cut planes of the element (fitted to contour when given, a contour in the wall's system) and
     // the upward and downward subtractions acting on it, as half-spaces in the wall's system.

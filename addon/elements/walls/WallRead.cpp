@@ -251,7 +251,13 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
             IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
             if (geo::ReadHalfSpaceCuts(item, &halfSpaces) && halfSpaces.GetMemberCount() > 0)
                 geo::ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
-            if (IsIfcExtrudedAreaSolid(solid)) return ReadExtrudedBody(solid);
+            // The half-spaces stand in the axes of the wall's placement, which reading a section may move.
+            const geo::LocalTran bodyAxes = placement;
+            if (IsIfcExtrudedAreaSolid(solid)) {
+                if (!ReadExtrudedBody(solid)) return false;
+                if (read.baseIsLevel) DropEndTrims(bodyAxes);
+                return true;
+            }
             if (IsIfcRevolvedAreaSolid(solid)) return ReadRevolvedBody(solid);
             return false;
         }
@@ -263,6 +269,50 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
         if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
             return ReadBrepBody(representation, wall, false);
     return false;
+}
+
+int32_t CXWallItem::DropEndTrims(const geo::LocalTran& bodyAxes) {
+    if (!cuts.HasCuts() || IsArched())
+        return 0;
+    Vec3 along = params.end - params.start;
+    along.z = 0;
+    const double length = along.Length();
+    if (length <= kTol)
+        return 0;
+    along = geo::Normalized(along);
+    const Vec3 left(-along.y, along.x, 0);
+    const Vec3 start(params.start.x, params.start.y, 0);
+    geo::CXCutParams kept;
+    int32_t dropped = 0;
+    for (int32_t k = 0; k < cuts.GetCapacity(); ++k) {
+        const geo::CutParams* item = cuts.GetItem(k);
+        if (!item)
+            continue;
+        geo::CutParams cut = *item;
+        cut.Transform(bodyAxes);
+        const double squared = geo::Dot(cut.normal, cut.normal);
+        bool trim = false;
+        if (squared > kTol && cut.boundary.Points.GetCount() == 0) {
+            const double norm = std::sqrt(squared);
+            const Vec3 normal = cut.normal * (1.0 / norm);
+            const double distance = cut.distance / norm, ahead = geo::Dot(normal, along);
+            if (std::fabs(normal.z) <= kTol && std::fabs(ahead) >= kEndCutAlongWall) {
+                // Where the plane meets the wall's faces, along the line from its begin.
+                auto meets = [&](double across) {
+                    return (distance - geo::Dot(normal, start + left * across)) / ahead;
+                };
+                const double a = meets(params.faceLow), b = meets(params.faceLow + params.thickness);
+                trim = ahead < 0 ? std::max(a, b) < length / 2 : std::min(a, b) > length / 2;
+            }
+        }
+        if (trim)
+            ++dropped;
+        else
+            kept.Add(*item);
+    }
+    if (dropped > 0)
+        cuts = kept;
+    return dropped;
 }
 
 void CXWallItem::MeasureFootprintEnd() {

@@ -105,12 +105,12 @@ bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
     int16_t fill = 0;
     auto finish = [&]() {
         if (contour.Points.GetCount() > 1) {
-            if (params.flipped) {
-                for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
-                    contour.Points.Get(k).x = -contour.Points.At(k).x;
-                for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
-                    contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
-            }
+            // The drawing's x runs to the right of the reference line, as the host sweeps it whichever side of
+            // the line the wall's faces lie; the sections' x runs to its left.
+            for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+                contour.Points.Get(k).x = -contour.Points.At(k).x;
+            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+                contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
             polygons.Push(contour);
             polygonMaterials.Push(fill);
         }
@@ -161,14 +161,72 @@ bool CXWallItem::AdjustForSlantedWall(bool side, double* depth, double* height, 
     return true;
 }
 
+int32_t CXWallItem::AddJoinedEndCuts(ElemTable& table, RecordIndex index) {
+    sweepBefore = sweepAfter = 0;
+    geo::CurveEvaluator joined(geo::kCurvePolygon, 1.0);
+    if (IsArched() || polygons.GetCount() == 0 || !JoinedOutline(table, index, joined) ||
+        joined.Points.GetCount() < 4)
+        return 0;
+    Vec3 localEnd;
+    geo::LocalTran inverse = placement;
+    if (!inverse.InverseTransformPoint(params.end, &localEnd))
+        return 0;
+    const double length = std::hypot(localEnd.x, localEnd.y);
+    // The sections' reach across the wall (local y): the cut line is met by the points at its two sides.
+    double low = 0, high = 0;
+    bool any = false;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k)
+        for (int32_t j = 0; j < polygons.At(k).Points.GetCount(); ++j) {
+            const double x = polygons.At(k).Points.At(j).x;
+            low = any ? std::min(low, x) : x;
+            high = any ? std::max(high, x) : x;
+            any = true;
+        }
+    if (!any || !(length > kGeomTolerance))
+        return 0;
+    int32_t trimmed = 0;
+    for (int atEnd = 0; atEnd < 2; ++atEnd) {
+        // The outline's corners: begin and end on the low face, end and begin on the high face.
+        const Vec3 a = joined.Points.At(atEnd ? 1 : 0), b = joined.Points.At(atEnd ? 2 : 3);
+        const double squareAt = atEnd ? length : 0.0;
+        if (std::fabs(a.x - squareAt) <= kFaceTolerance && std::fabs(b.x - squareAt) <= kFaceTolerance)
+            continue;
+        const double dx = b.x - a.x, dy = b.y - a.y, run = std::hypot(dx, dy);
+        if (!(run > 0) || std::fabs(dy) < kEndCutAlongWall * run)
+            continue;
+        auto cutAt = [&](double y) { return a.x + (y - a.y) * dx / dy; };
+        const double first = std::min(cutAt(low), cutAt(high)), last = std::max(cutAt(low), cutAt(high));
+        // The host slides the sections' points along the wall onto the cut line only while none passes the other end.
+        if (!std::isfinite(first) || !std::isfinite(last) ||
+            (atEnd ? first <= kEndCutClearance : last >= length - kEndCutClearance))
+            continue;
+        // The plane's normal points away from the wall, into the part the clipping removes.
+        Vec3 normal(dy / run, -dx / run, 0);
+        if ((normal.x > 0) != (atEnd == 1))
+            normal = normal * -1.0;
+        geo::CutParams cut;
+        cut.normal = normal;
+        cut.distance = normal.x * a.x + normal.y * a.y;
+        cuts.Add(cut);
+        // A margin past the farthest point keeps the sweep's end face off the plane.
+        if (atEnd)
+            sweepAfter = std::max(0.0, last - length) + kEndSweepMargin;
+        else
+            sweepBefore = std::max(0.0, -first) + kEndSweepMargin;
+        ++trimmed;
+    }
+    return trimmed;
+}
+
 geo::CXExtruded CXWallItem::SectionExtrusion(const geo::CurveEvaluator& section) const {
     geo::CXExtruded extrusion;
     geo::CurveEvaluator contour = section;
     contour.Scale = lengthFactor;
     Vec3 along = params.end - params.start;
     along.z = 0;
-    const geo::LocalTran sectionSystem = geo::TranFromPlacement(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0));
-    extrusion.FromWall(placement, sectionSystem, contour, along.Length(), cuts);
+    const geo::LocalTran sectionSystem =
+        geo::TranFromPlacement(Vec3(-sweepBefore, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0));
+    extrusion.FromWall(placement, sectionSystem, contour, along.Length() + sweepBefore + sweepAfter, cuts);
     extrusion.valid = true;
     return extrusion;
 }
