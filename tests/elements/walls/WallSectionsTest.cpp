@@ -15,6 +15,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
+#include "host/WallJoins.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 
@@ -312,6 +313,145 @@ TEST_F(WallSectionsTest, AWallOfSeveralProfileSectionsWritesOnePartPerSection) {
     std::sort(areas.begin(), areas.end());
     EXPECT_NEAR(areas[0], 0.2 * 2, 1e-9);
     EXPECT_NEAR(areas[1], 0.15 * 3, 1e-9);
+}
+
+TEST_F(WallSectionsTest, AWallDrawnFromItsSectionIsClippedWhereItsJoinsTrimIt) {
+    // Each wall drawn from its section meets a plain wall 0.3 thick: end to end at an L (a mitre), or with its begin
+    // on the plain wall's reference line at a T (the plain wall's face); alone, it stays square at both ends.
+    enum Section { kSlanted, kStepped };
+    struct Case {
+        const char* name;
+        Section section;
+        double begin[2], end[2];               // the drawn wall, from a local origin
+        bool plain;                            // with a plain wall
+        double plainBegin[2], plainEnd[2];
+        bool trimmed[2];                       // begin, end
+    };
+    const Case cases[] = {
+        {"slanted, an L at its end", kSlanted, {0, 0}, {6, 0}, true, {6, 0}, {6, 4}, {false, true}},
+        {"stepped, an L of 60 degrees at its begin", kStepped, {0, 0}, {5, 0}, true, {-2, 2 * std::sqrt(3.0)}, {0, 0},
+         {true, false}},
+        {"stepped, its begin on a plain wall's line", kStepped, {0, 0}, {0, 5}, true, {-3, 0}, {3, 0}, {true, false}},
+        {"stepped, alone", kStepped, {0, 0}, {5, 0}, false, {}, {}, {false, false}},
+    };
+    // The stepped section's drawing, its x to the right of the reference line: 0.2 across up to 1 m, then only
+    // its right half up to 3 m.
+    geo::CurveEvaluator stepped(geo::kCurvePolygon, 1.0);
+    for (const Vec3& p : {Vec3(-0.1, 0, 0), Vec3(0.1, 0, 0), Vec3(0.1, 3, 0), Vec3(0, 3, 0), Vec3(0, 1, 0),
+                          Vec3(-0.1, 1, 0), Vec3(-0.1, 0, 0)})
+        stepped.AddPoint(p);
+    CXPagedArray<geo::CurveEvaluator> drawing;
+    drawing.Push(stepped);
+    CXPagedArray<int16_t> fills;
+    fills.Push(2);
+    hostkit::HostHandle image = geo::CurveEvaluatorList::ToVectorImage(drawing, fills, 1);
+    ASSERT_NE(image, nullptr);
+    const std::string imageBytes(*image, size_t(MemHandle::GetSize(image)));
+    MemHandle::Kill(&image);
+
+    const double f = CXAnyHandle::lengthFactor;
+    std::map<std::string, double> depths; // the drawn walls' sweeps, by the end of their tags
+    size_t clipped = 0;
+    double y = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.plain) {
+            host::Element& plain = AddWall(c.plainBegin[0], y + c.plainBegin[1], c.plainEnd[0], y + c.plainEnd[1]);
+            plain.Record().wall.thickness = 0.3;
+            plain.Record().wall.refLine = 1;
+        }
+        host::Element& wall = AddWall(c.begin[0], y + c.begin[1], c.end[0], y + c.end[1]);
+        wall.Record().wall.height = 3;
+        wall.Record().wall.thickness = 0.2;
+        wall.Record().wall.refLine = 1; // the faces either side of the line
+        if (c.section == kSlanted) {
+            wall.Record().wall.profileMode = kProfileSlantedAlike;
+            wall.Record().wall.profileLength[0] = wall.Record().wall.profileLength[1] = 1.3;
+        } else {
+            wall.Record().wall.profileMode = 1;
+            wall.Record().wall.profileValue = 0;
+            wall.memo.slots[hostkit::kMemoExtraOut] = imageBytes;
+            wall.Record().header.hasMemo = 1;
+        }
+        const hostkit::HostGuid guid = wall.Record().header.guid;
+        y += 20;
+
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord)) {
+            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
+        }
+        CXWallItem item;
+        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
+        ASSERT_EQ(item.params.kind, kWallProfiled);
+        if (c.section == kStepped) {
+            // The drawing's right half is the sections' left one turned over: x runs to the left of the line.
+            double upperLow = 1, upperHigh = -1;
+            for (int32_t k = 0; k < item.polygons.At(0).Points.GetCount(); ++k) {
+                const Vec3& p = item.polygons.At(0).Points.At(k);
+                if (p.y > 2) upperLow = std::min(upperLow, p.x), upperHigh = std::max(upperHigh, p.x);
+            }
+            EXPECT_NEAR(upperLow, -0.1, 1e-9);
+            EXPECT_NEAR(upperHigh, 0, 1e-9);
+        }
+        // One vertical plane per trimmed end, through the corners the host's outline has there, taking off what
+        // lies beyond that end; the sweep reaches past it.
+        host::WallJoins joins;
+        ASSERT_TRUE(host::FindWallJoins(addOn_.Host().CurrentProject(),
+                                        *addOn_.Host().CurrentProject().FindElement(guid), joins));
+        const int32_t expected = int32_t(c.trimmed[0]) + int32_t(c.trimmed[1]);
+        ASSERT_EQ(item.cuts.GetCount(), expected);
+        const double length = std::hypot(c.end[0] - c.begin[0], c.end[1] - c.begin[1]);
+        int32_t next = 0;
+        for (int atEnd = 0; atEnd < 2; ++atEnd) {
+            EXPECT_EQ((atEnd ? item.sweepAfter : item.sweepBefore) > 0, c.trimmed[atEnd]);
+            if (!c.trimmed[atEnd]) continue;
+            geo::CutParams cut;
+            ASSERT_TRUE(item.cuts.Get(cut, next++));
+            EXPECT_NEAR(cut.normal.z, 0, 1e-12);
+            EXPECT_LT(cut.normal.x * (atEnd ? -1 : 1), 0);
+            // Corners 1 and 4 at the begin, 2 and 3 at the end, in the storey.
+            for (int corner : {atEnd ? 2 : 1, atEnd ? 3 : 4}) {
+                Vec3 local;
+                geo::LocalTran inverse = item.placement;
+                ASSERT_TRUE(inverse.InverseTransformPoint(
+                    Vec3(joins.outline[size_t(corner)].x, joins.outline[size_t(corner)].y, item.params.start.z),
+                    &local));
+                EXPECT_NEAR(cut.normal.x * local.x + cut.normal.y * local.y, cut.distance, 1e-9);
+                EXPECT_LE(local.x, atEnd ? length + item.sweepAfter : length);
+                EXPECT_GE(local.x, atEnd ? 0.0 : -item.sweepBefore);
+            }
+        }
+        depths[host::GuidText(guid).substr(24)] = length + item.sweepBefore + item.sweepAfter;
+        clipped += expected > 0;
+        ExportWall(guid);
+    }
+    // The written bodies: the sweep, as long as the wall and what its trimmed ends reach past it, clipped by a
+    // half-space per trimmed end.
+    SdaiModel model = WriteCheckAndReadBack("clipped-section-walls.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcHalfSpaceSolid").size(), 3u);
+    size_t found = 0;
+    for (SdaiInstance wall : Extent(model, "IfcWall")) {
+        const std::string tag = TextAttr(wall, "Tag");
+        auto depth = depths.find(tag.size() >= 12 ? tag.substr(tag.size() - 12) : tag);
+        if (depth == depths.end()) continue;
+        ++found;
+        SdaiInstance body = Representations(wall)["Body"];
+        ASSERT_NE(body, 0u);
+        SdaiInstance solid = InstanceList(body, "Items").at(0);
+        const bool clippedBody = TextAttr(body, "RepresentationType") == "Clipping";
+        EXPECT_EQ(IsA(solid, "IfcBooleanClippingResult"), clippedBody);
+        while (IsA(solid, "IfcBooleanClippingResult"))
+            solid = InstanceAttr(solid, "FirstOperand");
+        ASSERT_TRUE(IsA(solid, "IfcExtrudedAreaSolid"));
+        EXPECT_NEAR(RealAttr(solid, "Depth") / f, depth->second, 1e-6);
+        clipped -= clippedBody;
+    }
+    EXPECT_EQ(found, std::size(cases));
+    EXPECT_EQ(clipped, 0u);
 }
 
 } // namespace
