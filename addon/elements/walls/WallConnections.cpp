@@ -295,7 +295,7 @@ bool CloseWallGap(WallLine& a, WallLine& b) {
 }
 
 // The host draws such a wall by sweeping its section (its own, or the leaning one of a slanted wall) along its
-// whole reference line, whatever walls it is joined to.
+// reference line, trimmed at the ends its joins trim; the export clips only a straight one at those ends.
 bool DrawnFromSection(const WallDesc& d) {
     const int32_t mode = d.profileValue[0];
     return (mode == kProfileCustomSection && d.profileValue[1] == 0) ||
@@ -343,9 +343,9 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
         return false;
     if (ButtsOnEnd(before[0], lines[0], before[1], thickness[1]) || ButtsOnEnd(before[1], lines[1], before[0], thickness[0]))
         return true;
-    // A wall drawn from its section is not trimmed by its joins: its end moved from the neighbour's face onto
-    // the crossing of the reference lines would push its whole section into the neighbour. Its end stays where
-    // the file put it, so its body stays the file's.
+    // A wall drawn from its section keeps its end where the file put it, on the neighbour's face, where the host
+    // joins it as the file has it: moved onto the crossing of the reference lines, a curved one, which goes out
+    // square at its ends, would push its whole section into the neighbour.
     if ((lines[0].moved && lines[0].drawnFromSection) || (lines[1].moved && lines[1].drawnFromSection))
         return true;
     for (int32_t k = 0; k < 2; ++k)

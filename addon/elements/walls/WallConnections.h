@@ -53,7 +53,7 @@ struct WallLine {
     Vec3 end;
     double shift = 0;   // how far the begin moved back along the wall (doors and windows keep their place)
     bool moved = false;
-    bool drawnFromSection = false;  // the host sweeps its section along the whole line, untrimmed by its joins
+    bool drawnFromSection = false;  // the host sweeps its section along the line (DrawnFromSection)
 };
 bool CloseWallGap(WallLine& a, WallLine& b);
 
