@@ -105,12 +105,12 @@ bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
     int16_t fill = 0;
     auto finish = [&]() {
         if (contour.Points.GetCount() > 1) {
-            // The drawing's x runs to the right of the reference line, as the host sweeps it whichever side of
-            // the line the wall's faces lie; the sections' x runs to its left.
-            for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
-                contour.Points.Get(k).x = -contour.Points.At(k).x;
-            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
-                contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
+            if (params.flipped) {
+                for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+                    contour.Points.Get(k).x = -contour.Points.At(k).x;
+                for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+                    contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
+            }
             polygons.Push(contour);
             polygonMaterials.Push(fill);
         }
