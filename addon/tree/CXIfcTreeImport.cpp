@@ -414,17 +414,20 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
 
 bool CXIfcBriselTree::ImportRamps(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcRampFlight", tree::kNodeRampFlight}};
-    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts),
+                            tree::kNodeRamp);
 }
 
 bool CXIfcBriselTree::ImportRoofs(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcBeam", tree::kNodeBeam}};
-    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts),
+                            tree::kNodeRoof);
 }
 
 bool CXIfcBriselTree::ImportStairs(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcStairFlight", tree::kNodeStairFlight}};
-    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts),
+                            tree::kNodeStair);
 }
 
 bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model) {

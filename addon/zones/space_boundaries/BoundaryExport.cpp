@@ -57,11 +57,11 @@ bool FacesOverlap(CXSpaceRelGeom& a, int32_t i, CXSpaceRelGeom& b, int32_t k, do
         return false;
     const int32_t typeA = static_cast<int32_t>(a.elemType), indexA = static_cast<int32_t>(a.elemIndex);
     const int32_t typeB = static_cast<int32_t>(b.elemType), indexB = static_cast<int32_t>(b.elemIndex);
-    if (geo::CXFace3DOperations::FindsNothing(*faceA, *faceB, cosLimit, distance1, distance2, typeA, indexA, i, typeB,
-                                              indexB, k))
+    if (geo::CXFace3DOperations::FindsNothing(*faceA, *faceB, cosLimit, distance1, distance2, typeA, indexA,
+                                              i, typeB, indexB, k))
         return false;
-    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceA, *faceB, typeA, indexA, i, typeB,
-                                indexB, k);
+    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceA, *faceB, typeA, indexA, i,
+                                typeB, indexB, k);
     CXPieceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }
