@@ -186,7 +186,8 @@ private:
         int32_t nodeType;
     };
     // madeType: the node type of a container that the import made into a host element of its own (such a
-    // container keeps that node and gets no second one); 0 when the import never makes one.
+    // container keeps that node, which takes its parts, and gets no second one); 0 when the import never
+    // makes one.
     bool ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
                           const ContainerPart* parts, size_t partCount, int32_t madeType = 0);
     bool ImportGroupings(IfcFactory& model, bool zones);

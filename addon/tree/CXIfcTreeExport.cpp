@@ -108,11 +108,17 @@ bool ExportContainers(CXIfcTree& tree, CXIfcExporter* context, int32_t nodeType,
     if (!context || tree.FindNodeByType(nodeType, 0) < 0)
         return false;
     ForEachNodeOfType(tree, nodeType, [&](IFCRealObjectNode& node) {
-        if (node.GetHostRefCount() > 0)
-            return; // the node stands for a host element, exported by its own converter
         IfcTypedAggregate<IfcObject_Hnd> parts = ExportedChildren(tree, node);
         if (parts.GetMemberCount() == 0)
             return;
+        if (node.GetHostRefCount() > 0) {
+            // The node stands for a host element, written with its body by its own converter: only the
+            // aggregation of its parts is left to write, when that element was written.
+            const IfcAnyHandle* written = node.GetHandle();
+            if (written && written->IsValid() && IsIfcObject(*written))
+                ExportContainerAggregation(*context, AsIfcObject(*written), parts);
+            return;
+        }
         IfcObject_Hnd container = create(GlobalIdForNode(node));
         WriteNodeAttributes(tree, &node, container);
         WriteNodePropertySets(tree, &node, container, *context);
@@ -280,7 +286,10 @@ bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& con
     for (int32_t k = 0; k < parts.GetMemberCount(); ++k, it.Next())
         partIds.insert((*it).GetStepId());
     std::set<int32_t> handled;
-    bool containerPlaced = false;
+    // A container written as an element of its own stands in its storey already.
+    IfcElement_Hnd containerElement = AsIfcElement(container);
+    bool containerPlaced =
+        containerElement.IsValid() && containerElement.GetContainedInStructure().GetMemberCount() > 0;
     IfcTypedIterator<IfcObject_Hnd> part(parts);
     for (int32_t k = 0; k < parts.GetMemberCount(); ++k, part.Next()) {
         IfcElement_Hnd element = AsIfcElement(*part);

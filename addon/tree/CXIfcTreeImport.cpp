@@ -366,8 +366,10 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
             IfcProduct_Hnd container = products[i];
             if (!IsEntity(container, containerEntity))
                 continue;
-            if (madeType != 0 && FindByName(GlobalIdOf(container).GetText(), madeType))
-                continue;
+            // A container the import made into a host element of its own (one with a body) keeps that node,
+            // and its parts go under it, so that the export writes its aggregation again.
+            IFCRealObjectNode* made =
+                madeType != 0 ? FindByName(GlobalIdOf(container).GetText(), madeType) : nullptr;
             IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = container.GetIsDecomposedBy();
             for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
                 if (!relations[r].IsValid() || !IsIfcRelAggregates(relations[r]))
@@ -384,6 +386,12 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
                         }
                 if (partNodes.empty())
                     continue;
+                if (made) {
+                    for (IFCRealObjectNode* part : partNodes)
+                        if (part != made)
+                            Table().MoveNode(made, part);
+                    continue;
+                }
                 IFCTreeNode* place = TreeParentOf(*this, *partNodes.front());
                 IfcLabel name = container.GetName();
                 CXString label = IsSetValue(name) ? CXString(TextOf(name))
@@ -406,17 +414,20 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
 
 bool CXIfcBriselTree::ImportRamps(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcRampFlight", tree::kNodeRampFlight}};
-    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts),
+                            tree::kNodeRamp);
 }
 
 bool CXIfcBriselTree::ImportRoofs(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcBeam", tree::kNodeBeam}};
-    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts),
+                            tree::kNodeRoof);
 }
 
 bool CXIfcBriselTree::ImportStairs(IfcFactory& model) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcStairFlight", tree::kNodeStairFlight}};
-    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts));
+    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts),
+                            tree::kNodeStair);
 }
 
 bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model) {

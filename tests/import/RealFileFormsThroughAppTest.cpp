@@ -355,6 +355,31 @@ TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelBecomesAZone) {
     }
 }
 
+// A container with a body of its own (tests/app/fixtures: a curtain wall of mullions and panels, a roof of beams
+// and slabs) has its parts imported first, then itself: the report counts it among the elements made, not among
+// the products left unconverted.
+TEST_F(RealFileFormsThroughAppTest, AContainerWithABodyOfItsOwnIsReportedMade) {
+    struct Case {
+        const char* fixture;
+        const char* made; // the report's lines of the elements made, by entity
+    };
+    const Case cases[] = {
+        {"curtain-wall-with-body", "\t +1 - IfcCurtainWall\n\t +3 - IfcMember\n\t +2 - IfcPlate\n"},
+        {"roof-with-body", "\t +3 - IfcBeam\n\t +1 - IfcRoof\n\t +2 - IfcSlab\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const fs::path file =
+            fs::path(IFC2X2_SOURCE_DIR) / "tests" / "app" / "fixtures" / (std::string(c.fixture) + ".ifc");
+        ASSERT_EQ(Import(file, c.fixture), 0) << ReadText(Path(std::string(c.fixture) + ".log"));
+        const std::string log = ReadText(Path(std::string(c.fixture) + ".log"));
+        EXPECT_EQ(CountOf(log, c.made), 1u) << log;
+        EXPECT_EQ(CountOf(log, "\nProcessed: 6, failed: 0, not converted to QV element: 0\n"), 1u) << log;
+        EXPECT_EQ(CountOf(log, "Processed but no"), 0u) << log;
+        EXPECT_EQ(CountOf(log, "\nSkipped:"), 0u) << log;
+    }
+}
+
 // ---- numbers in typed wrappers ----
 
 const fs::path kWrappedNumbers = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "xml-ifc" / "walls-around-slab.ifcxml";

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -412,6 +413,61 @@ TEST_F(SpaceBoundaryExportTest, WriteBoundariesMakesOneRelationPerFaceFromItsRec
     }
     EXPECT_EQ(kinds, (std::multiset<std::string>{"wall PHYSICAL INTERNAL", "none VIRTUAL EXTERNAL",
                                                  "none VIRTUAL EXTERNAL", "none VIRTUAL EXTERNAL"}));
+}
+
+// Two rooms facing each other across an open gap, the south room's face on the gap corrupt (a bow-tie): the
+// pass between the spaces reports the corrupt face once, naming its zone and face and what is left out, and
+// writes no virtual boundary for that pair.
+TEST_F(SpaceBoundaryExportTest, ACorruptFaceBetweenTwoSpacesIsReportedWithItsZone) {
+    LoadElements(TwoRooms(false));
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    const Vec3 southLo(0, 0, 0), southHi(4, 3, 2.5), northLo(0, 3.3, 0), northHi(4, 6.3, 2.5);
+    CXSpaceRelGeom south(kDefaultAngle, 0.01, 0.4), north(kDefaultAngle, 0.01, 0.4);
+    // The south room's box with its north face (at y = 3, facing +y) a bow-tie.
+    const double x0 = southLo.x, y0 = southLo.y, z0 = southLo.z, x1 = southHi.x, y1 = southHi.y,
+                 z1 = southHi.z;
+    spacebound_test::AddQuad(south, {Vec3(x0, y0, z0), Vec3(x0, y1, z0), Vec3(x1, y1, z0), Vec3(x1, y0, z0)});
+    spacebound_test::AddQuad(south, {Vec3(x0, y0, z1), Vec3(x1, y0, z1), Vec3(x1, y1, z1), Vec3(x0, y1, z1)});
+    spacebound_test::AddQuad(south, {Vec3(x0, y0, z0), Vec3(x1, y0, z0), Vec3(x1, y0, z1), Vec3(x0, y0, z1)});
+    spacebound_test::AddQuad(south, {Vec3(x1, y0, z0), Vec3(x1, y1, z0), Vec3(x1, y1, z1), Vec3(x1, y0, z1)});
+    spacebound_test::AddQuad(south, {Vec3(2, y1, 1), Vec3(1, y1, 1), Vec3(2, y1, 1.5), Vec3(1.5, y1, 2)});
+    spacebound_test::AddQuad(south, {Vec3(x0, y1, z0), Vec3(x0, y0, z0), Vec3(x0, y0, z1), Vec3(x0, y1, z1)});
+    spacebound_test::AddBox(north, northLo, northHi);
+    struct Room {
+        CXSpaceRelGeom* geometry;
+        int32_t index;
+        int32_t gapFace;
+        int32_t other;
+        Vec3 lo, hi;
+    };
+    for (const Room& room :
+         {Room{&south, 1, 4, 2, southLo, southHi}, Room{&north, 2, 2, 1, northLo, northHi}}) {
+        room.geometry->elemType = kTypeZone;
+        room.geometry->elemIndex = static_cast<uint32_t>(room.index);
+        ASSERT_TRUE(room.geometry->InitRecords());
+        ASSERT_TRUE(room.geometry->SetFaceElement(room.gapFace, CXElemRef{kTypeZone, room.other}));
+        CXIndexList list;
+        list.Push(boxes.GetCount());
+        boxes.Push(CXElemBox{kTypeZone, room.index, room.lo, room.hi});
+        table.Push(*room.geometry);
+        lists.Push(list);
+    }
+    ASSERT_TRUE(WriteVirtualBoundaries(*exporter_, boxes, table, lists, 0, 0.4));
+    gMessageLog.EndLine();
+    const std::string report = addOn_.Host().ReportText();
+    size_t found = 0;
+    for (size_t at = report.find("The incoming face is corrupt"); at != std::string::npos;
+         at = report.find("The incoming face is corrupt", at + 1))
+        ++found;
+    EXPECT_EQ(found, 1u) << report;
+    char details[96];
+    std::snprintf(details, sizeof details, "(Element and face details: TypeID=%d; Index=1; iFace=4)",
+                  int(kTypeZone));
+    EXPECT_NE(report.find(details), std::string::npos) << report;
+    EXPECT_NE(report.find("(The face is left out of the space boundaries.)"), std::string::npos) << report;
+    EXPECT_TRUE(Extent(EdmCurrentModel, "IfcVirtualElement").empty());
 }
 
 TEST(SpaceBoundaryObjects, OnlyTheKindsThatBoundSpacesAreRelated) {

@@ -403,6 +403,8 @@ void ImportContainer(const IfcAnyHandle& container, CXIfcImporter& importer, con
     if (!entry.Entered())
         return;
     ImportContainerParts(container, importer, routes, routeCount);
+    // The parts' records follow the container's in the trace: its own result gets a record again.
+    importer.TraceVisited(container);
     ImportSingleElement(container, importer, member);
 }
 
@@ -482,6 +484,8 @@ bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& import
                     import::ImportVisit(*part, importer);
         }
     }
+    // The parts' records follow the curtain wall's in the trace: its own result gets a record again.
+    importer.TraceVisited(curtainWall);
     ImportSingleElement(curtainWall, importer, kCurtainWall);
     return true;
 }

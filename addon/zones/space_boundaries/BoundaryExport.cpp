@@ -47,12 +47,21 @@ bool NamesZone(const CXSpaceRelGeom& g, int32_t i) {
     return i < g.records.GetCount() && g.records.At(i).elemIndex != 0 && g.records.At(i).elemType == kTypeZone;
 }
 
-// True when the two faces face each other within the limits and share some area (b projected onto a).
-bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimit, double distance1,
-                  double distance2) {
-    if (geo::CXFace3DOperations::FindsNothing(a, b, cosLimit, distance1, distance2))
+// True when face i of zone a and face k of zone b face each other within the limits and share some area (b's
+// face projected onto a's). A corrupt face is reported with its zone and face.
+bool FacesOverlap(CXSpaceRelGeom& a, int32_t i, CXSpaceRelGeom& b, int32_t k, double cosLimit,
+                  double distance1, double distance2) {
+    geo::CXFace3D* faceA = nullptr;
+    geo::CXFace3D* faceB = nullptr;
+    if (!a.GetFace(i, &faceA) || !b.GetFace(k, &faceB))
         return false;
-    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, a, b);
+    const int32_t typeA = static_cast<int32_t>(a.elemType), indexA = static_cast<int32_t>(a.elemIndex);
+    const int32_t typeB = static_cast<int32_t>(b.elemType), indexB = static_cast<int32_t>(b.elemIndex);
+    if (geo::CXFace3DOperations::FindsNothing(*faceA, *faceB, cosLimit, distance1, distance2, typeA, indexA,
+                                              i, typeB, indexB, k))
+        return false;
+    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceA, *faceB, typeA, indexA, i,
+                                typeB, indexB, k);
     CXPieceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }
@@ -166,7 +175,7 @@ bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, 
                 geo::CXFace3D* faceB = nullptr;
                 if (!zoneA.GetFace(i, &faceA) || !zoneB.GetFace(k, &faceB))
                     return false;
-                if (!FacesOverlap(*faceA, *faceB, cosLimit, spaceTolerance, zoneA.distance2))
+                if (!FacesOverlap(zoneA, i, zoneB, k, cosLimit, spaceTolerance, zoneA.distance2))
                     continue;
                 CXSpaceRec recordA, recordB;
                 if (!context.GetSpaceRecord(a, &recordA) || !context.GetSpaceRecord(b, &recordB))
