@@ -60,10 +60,23 @@ bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatToleranc
 
 } // namespace
 
+namespace {
+
+// What a split asks first of each face of the other geometry, read once per split rather than once per pair:
+// whether the split passes the face over (it names an element other than a zone), and its plane.
+struct OtherFace {
+    Vec3 normal;
+    bool plane = false;
+    bool passedOver = false;
+};
+
+} // namespace
+
 struct CXFacePairScratchScope::Scratch {
     geo::CXFace3DOperations ops;
     CXPieceList covered;
     CXPieceList remainder;
+    std::vector<OtherFace> otherFaces;
 };
 
 namespace {
@@ -80,10 +93,7 @@ public:
     PairScratch() : scratch_(OpenScratch()) {}
     template <typename... Ids>
     geo::CXFace3DOperations& Start(const geo::CXFace3D& faceA, const geo::CXFace3D& faceB, Ids... ids) {
-        if (!scratch_) {
-            own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
-            scratch_ = own_.get();
-        }
+        Own();
         // Emptied as popping each piece does: the pages and their faces stay for the next pair, each face keeping
         // its lists' blocks for the piece made in its place (a piece is copied where it is kept).
         EmptyKeepingFaces(scratch_->covered);
@@ -91,10 +101,21 @@ public:
         scratch_->ops.Start(geo::CXFace3DOperations::PairChecked{}, faceA, faceB, ids...);
         return scratch_->ops;
     }
+    // The list of the other geometry's faces of one split, kept from split to split.
+    std::vector<OtherFace>& OtherFaces() {
+        Own();
+        return scratch_->otherFaces;
+    }
     CXPieceList& Covered() { return scratch_->covered; }
     CXPieceList& Remainder() { return scratch_->remainder; }
 
 private:
+    void Own() {
+        if (!scratch_) {
+            own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
+            scratch_ = own_.get();
+        }
+    }
     static void EmptyKeepingFaces(CXPieceList& pieces) {
         for (int32_t k = 0; k < pieces.GetCount(); ++k)
             pieces.At(k).KeepBlocks();
@@ -138,14 +159,44 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     int32_t counter = 0;
     const CXElemRef none{};
     PairScratch scratch;
+    // Most pairs do not face each other: their normals are compared here, from what is read of the other
+    // geometry's faces once for the split, before the pair is looked at any further. The faces that the split
+    // passes over are known from the same list. (Not for a geometry split by itself, whose records the split
+    // changes.)
+    const bool summarised = &zone != &other;
+    std::vector<OtherFace>& otherFaces = scratch.OtherFaces();
+    otherFaces.clear();
+    if (summarised) {
+        otherFaces.resize(static_cast<size_t>(m));
+        for (int32_t e = 0; e < m; ++e) {
+            OtherFace& summary = otherFaces[static_cast<size_t>(e)];
+            summary.passedOver = NamesElement(other, e) && other.records.At(e).elemType != kTypeZone;
+            geo::CXFace3D* face = nullptr;
+            if (other.GetFace(e, &face)) {
+                summary.plane = face->hasPlane;
+                summary.normal = face->normal;
+            }
+        }
+    }
+    const double facingLimit = -std::fabs(cosLimit);
     for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
         if (NamesElement(zone, f))
             continue;
+        // Face f keeps its place while the split adds faces, and a split of f leaves it in its plane.
+        geo::CXFace3D* currentF = nullptr;
+        const bool fastReject = summarised && zone.GetFace(f, &currentF);
         for (int32_t e = 0; e < m && result; ++e) {
             if (++counter > kMaxSplitComparisons)
                 break;
-            if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone)
+            if (fastReject) {
+                // As FindsNothing answers for a pair whose faces are not opposite (or lack a plane).
+                const OtherFace& summary = otherFaces[static_cast<size_t>(e)];
+                if (summary.passedOver || !summary.plane || !currentF->hasPlane ||
+                    Dot(currentF->normal, summary.normal) > facingLimit)
+                    continue;
+            } else if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone) {
                 continue;
+            }
             if (f >= startCount && static_cast<size_t>(f) < compared.size() &&
                 compared[static_cast<size_t>(f)].count(e))
                 continue;
