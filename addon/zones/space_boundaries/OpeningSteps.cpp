@@ -1,5 +1,6 @@
 #include "zones/space_boundaries/OpeningSteps.h"
 
+#include "geometry/GeoConstants.h"
 #include "math/VecMath.h"
 
 #include <cmath>
@@ -172,6 +173,48 @@ void ClearBodiesInBox(CXSpaceRelGeom& zone, const geo::LocalTran& placement, con
         if (zone.GetFace(i, &face) && face->bodyIndex != 0 && insidePerBody.count(face->bodyIndex))
             face->Reset();
     }
+}
+
+void PrepareWallOpenings(CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall, CXPreparedOpenings& out) {
+    out.openings.clear();
+    out.openings.reserve(wall.openings.size());
+    out.complete = wall.complete;
+    for (const CXOpeningData& item : wall.openings) {
+        CXPreparedOpening& made = out.openings.emplace_back();
+        if (!BuildOpeningFaces(wallGeometry, wall.wall, item.position + item.width / 2, item.sill, item.width,
+                               item.height, made.geometry, &made.distanceAllowance, &made.angleAllowance,
+                               &made.placement, &made.size)) {
+            out.openings.pop_back();
+            continue;
+        }
+        made.element = CXElemRef{item.type, item.index};
+        made.geometry.BuildFaces();
+    }
+}
+
+void ForgetUnsoundFaceChecks(CXSpaceRelGeom& geometry) {
+    if (!geometry.facesBuilt)
+        return;
+    for (int32_t f = 0; f < geometry.GetFaceCount(); ++f) {
+        geo::CXFace3D& face = geometry.faces.At(f);
+        const bool sound = face.areaValid && face.simpleValid && face.simple &&
+                           face.areaNormal.Length() >= geo::kFaceNormalEps;
+        if (!sound) {
+            face.boxValid = face.areaValid = face.convexValid = face.simpleValid = false;
+            face.cornersValid = false;
+        }
+    }
+}
+
+bool CutPreparedOpenings(CXSpaceRelGeom& zone, CXPreparedOpenings& prepared, CXBoundaryReport* report) {
+    for (CXPreparedOpening& opening : prepared.openings) {
+        ForgetUnsoundFaceChecks(opening.geometry);
+        if (opening.size.Length() > kFlatTolerance)
+            ClearBodiesInBox(zone, opening.placement, opening.size);
+        SplitByGeometry(zone, opening.geometry, opening.element, opening.distanceAllowance, 0.0,
+                        opening.angleAllowance, report);
+    }
+    return prepared.complete;
 }
 
 bool CutWallOpenings(CXSpaceRelGeom& zone, CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall,
