@@ -189,6 +189,9 @@ void PrepareWallOpenings(CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wal
         }
         made.element = CXElemRef{item.type, item.index};
         made.geometry.BuildFaces();
+        // The box's inverse is made here once: every zone face the zones test against the box would otherwise
+        // make it again on a copy.
+        made.placement.ComputeInverse();
     }
 }
 
