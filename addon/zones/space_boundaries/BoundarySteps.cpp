@@ -73,6 +73,9 @@ struct OtherFace {
 } // namespace
 
 struct CXFacePairScratchScope::Scratch {
+    // Every step here uses a pair's pieces in common and asks for the difference only when there are some.
+    Scratch() { ops.leaveTouching = true; }
+
     geo::CXFace3DOperations ops;
     CXPieceList covered;
     CXPieceList remainder;
