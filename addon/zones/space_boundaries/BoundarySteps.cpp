@@ -49,6 +49,35 @@ bool NamesElement(const CXSpaceRelGeom& g, int32_t i) {
     return i >= 0 && i < g.records.GetCount() && g.records.At(i).elemIndex != 0;
 }
 
+// NamesElement for the records of one geometry read in order, a page looked up once for all its records rather
+// than for every record. A record's page never moves while records are added, and a record read here shows every
+// write to it.
+class RecordCursor {
+public:
+    explicit RecordCursor(const CXSpaceRelGeom& g)
+        : records_(g.records), pageSize_(std::max(g.records.GetPageSize(), 1)), first_(-pageSize_) {}
+
+    bool NamesElement(int32_t i) { return Load(i) && page_[i - first_].elemIndex != 0; }
+    const CXBoundaryRec& At(int32_t i) { return Load(i) ? page_[i - first_] : records_.At(i); }
+
+private:
+    // Whether record i exists, its page then found.
+    bool Load(int32_t i) {
+        if (i < 0 || i >= records_.GetCount())
+            return false;
+        if (static_cast<uint32_t>(i - first_) >= static_cast<uint32_t>(pageSize_)) {
+            first_ = i - i % pageSize_;
+            page_ = &records_.At(first_);
+        }
+        return true;
+    }
+
+    const CXPagedArray<CXBoundaryRec>& records_;
+    int32_t pageSize_;
+    int32_t first_;
+    const CXBoundaryRec* page_ = nullptr;
+};
+
 double TotalArea(const CXPagedArray<geo::CXFace3D>& faces) {
     double sum = 0.0;
     for (int32_t k = 0; k < faces.GetCount(); ++k)
@@ -171,9 +200,10 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     otherFaces.clear();
     if (summarised) {
         otherFaces.resize(static_cast<size_t>(m));
+        RecordCursor otherRecords(other);
         for (int32_t e = 0; e < m; ++e) {
             OtherFace& summary = otherFaces[static_cast<size_t>(e)];
-            summary.passedOver = NamesElement(other, e) && other.records.At(e).elemType != kTypeZone;
+            summary.passedOver = otherRecords.NamesElement(e) && otherRecords.At(e).elemType != kTypeZone;
             geo::CXFace3D* face = nullptr;
             if (other.GetFace(e, &face)) {
                 summary.plane = face->hasPlane;
@@ -182,8 +212,9 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
         }
     }
     const double facingLimit = -std::fabs(cosLimit);
+    RecordCursor zoneRecords(zone);
     for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
-        if (NamesElement(zone, f))
+        if (zoneRecords.NamesElement(f))
             continue;
         // Face f keeps its place while the split adds faces, and a split of f leaves it in its plane.
         geo::CXFace3D* currentF = nullptr;
