@@ -87,6 +87,17 @@ double TotalArea(const CXPagedArray<geo::CXFace3D>& faces) {
 
 bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatTolerance; }
 
+// std::cos of the angle, kept for the next call: the splits ask for the same few angles again and again.
+double CosineOf(double angle) {
+    static double lastAngle = 0.0;
+    static double lastCosine = 1.0;
+    if (angle != lastAngle) {
+        lastAngle = angle;
+        lastCosine = std::cos(angle);
+    }
+    return lastCosine;
+}
+
 } // namespace
 
 namespace {
@@ -181,7 +192,7 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                      double extraDistance2, double extraAngle, CXBoundaryReport* report, CXBeforeChange* before) {
     const double d1 = std::fabs(zone.distance1 + extraDistance1);
     const double d2 = std::fabs(zone.distance2 + extraDistance2);
-    const double cosLimit = std::cos(std::max(zone.angle + extraAngle, 0.0));
+    const double cosLimit = CosineOf(std::max(zone.angle + extraAngle, 0.0));
     const int32_t startCount = zone.GetFaceCount();
     const int32_t m = other.GetFaceCount();
     bool result = m > 0;

@@ -154,6 +154,15 @@ bool BuildOpeningFaces(CXSpaceRelGeom& wallGeometry, const CXWallData& wall, dou
 }
 
 void ClearBodiesInBox(CXSpaceRelGeom& zone, const geo::LocalTran& placement, const Vec3& size) {
+    // Only faces of bodies other than the main one are emptied: a zone of one body (nearly every zone) keeps all
+    // its faces whatever lies in the box, and is not tested face by face.
+    bool otherBodies = false;
+    for (int32_t i = 0; i < zone.GetFaceCount() && !otherBodies; ++i) {
+        geo::CXFace3D* face = nullptr;
+        otherBodies = zone.GetFace(i, &face) && face->bodyIndex != 0;
+    }
+    if (!otherBodies)
+        return;
     // The box test itself takes half of each size plus the flatness tolerance.
     const Vec3 extents = size;
     std::map<int32_t, int32_t> insidePerBody;
