@@ -98,10 +98,6 @@ double CosineOf(double angle) {
     return lastCosine;
 }
 
-} // namespace
-
-namespace {
-
 // What a split asks first of each face of the other geometry, read once per split rather than once per pair:
 // whether the split passes the face over (it names an element other than a zone), and its plane.
 struct OtherFace {
