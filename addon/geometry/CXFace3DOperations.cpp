@@ -4,6 +4,7 @@
 
 #include "foundation/CXMessageLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geo {
@@ -33,6 +34,16 @@ bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t face
 }
 
 double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
+
+// Whether the boxes of two faces in one plane meet with no width in x or in y (or miss each other): the faces
+// then lie on either side of a line and have no area in common.
+bool OnlyTouching(const CXFace2D& a, const CXFace2D& b) {
+    if (!a.ComputeBox() || !b.ComputeBox())
+        return false;
+    const double widthX = std::min(a.boxMax.x, b.boxMax.x) - std::max(a.boxMin.x, b.boxMin.x);
+    const double widthY = std::min(a.boxMax.y, b.boxMax.y) - std::max(a.boxMin.y, b.boxMin.y);
+    return widthX <= 0 || widthY <= 0;
+}
 
 } // namespace
 
@@ -85,7 +96,11 @@ void CXFace3DOperations::Start(PairChecked, const CXFace3D& faceA, const CXFace3
 
 void CXFace3DOperations::Prepare(const CXFace3D& faceA, const CXFace3D& faceB) {
     movedB = faceB;
-    if (movedB.MoveToPlaneOf(faceA) && SetFaces(faceA, movedB)) {
+    if (!movedB.MoveToPlaneOf(faceA))
+        return;
+    if (leaveTouching && OnlyTouching(faceA, movedB))
+        return;
+    if (SetFaces(faceA, movedB)) {
         planeTran = faceA.planeTran;
         ready = true;
     }

@@ -46,6 +46,12 @@ public:
     bool Intersect(CXPagedArray<CXFace3D>& out);
     bool Subtract(CXPagedArray<CXFace3D>& out);
 
+    // When set, a started pair whose faces only touch is left not ready, without its planar graph: B's box moved
+    // into A's plane meets A's box with no width in x or in y (along a line or at a point), so no part of either
+    // face lies inside the other and their intersection is empty. For a caller that uses what the faces have in
+    // common and asks for no difference when there is none (the difference of such a pair is A itself).
+    bool leaveTouching = false;
+
     bool ready = false;
     LocalTran planeTran;
     int32_t bodyIndexA = -1;

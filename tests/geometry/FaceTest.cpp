@@ -852,6 +852,48 @@ TEST(Face3DOperations, AnOperationStartedForPairAfterPairAnswersAsOneMadeForEach
     }
 }
 
+// An operation asked to leave touching pairs (leaveTouching) makes no planar graph for faces whose boxes meet
+// with no width in A's plane; such a pair has nothing in common, as the full operation finds. Faces that overlap,
+// however thinly, are started as before.
+TEST(Face3DOperations, PairsThatOnlyTouchAreLeftWithoutAGraphWhenAsked) {
+    const CXFace3D a = Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    struct TouchCase {
+        const char* name;
+        CXFace3D b;   // facing down, 0.2 above A
+        bool touching;
+    };
+    const TouchCase cases[] = {
+        {"sharing a side", Face3D({{4, 0, 0.2}, {4, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), true},
+        {"sharing part of a side", Face3D({{4, 1, 0.2}, {4, 2, 0.2}, {6, 2, 0.2}, {6, 1, 0.2}}), true},
+        {"sharing a corner", Face3D({{4, 3, 0.2}, {4, 5, 0.2}, {6, 5, 0.2}, {6, 3, 0.2}}), true},
+        {"along the far side", Face3D({{0, 3, 0.2}, {0, 5, 0.2}, {4, 5, 0.2}, {4, 3, 0.2}}), true},
+        {"within the box gap", Face3D({{4.00001, 0, 0.2}, {4.00001, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), true},
+        {"overlapping by a strip", Face3D({{3.99, 0, 0.2}, {3.99, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), false},
+        {"overlapping", Face3D({{2, 1, 0.2}, {2, 5, 0.2}, {6, 5, 0.2}, {6, 1, 0.2}}), false},
+    };
+    CXFace3DOperations leaving;
+    leaving.leaveTouching = true;
+    for (const TouchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXFace3DOperations made(CXFace3DOperations::PairChecked{}, a, c.b);
+        ASSERT_TRUE(made.ready);
+        CXPagedArray<CXFace3D> madeInside;
+        ASSERT_TRUE(made.Intersect(madeInside));
+        leaving.Start(CXFace3DOperations::PairChecked{}, a, c.b);
+        EXPECT_EQ(leaving.ready, !c.touching);
+        if (c.touching) {
+            EXPECT_EQ(madeInside.GetCount(), 0);
+            continue;
+        }
+        CXPagedArray<CXFace3D> inside;
+        ASSERT_TRUE(leaving.Intersect(inside));
+        ASSERT_EQ(inside.GetCount(), madeInside.GetCount());
+        EXPECT_GT(inside.GetCount(), 0);
+        for (int32_t k = 0; k < inside.GetCount(); ++k)
+            EXPECT_TRUE(SameFace(inside.At(k), madeInside.At(k))) << "piece " << k;
+    }
+}
+
 // A face's list that keeps its block (a scratch face) answers every call as a plain list does, counts and the
 // allocation the paged list would report included, and only its block outlives a Clear or a smaller assignment.
 TEST(FaceLists, AListKeepingItsBlockAnswersAsAPlainOne) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace spacebound;
 using spacebound_test::AddBox;
@@ -160,6 +161,62 @@ TEST(OpeningSteps, BodiesOfTheZoneInsideAnOpeningAreEmptiedButTheMainBodyStays) 
         }
     }
     EXPECT_EQ(emptied, 6);
+}
+
+// Per face of the zone: its bounding element, its state and its area, as the writer reads them.
+std::vector<std::vector<double>> ZoneFaces(CXSpaceRelGeom& zone) {
+    std::vector<std::vector<double>> faces;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        const CXBoundaryRec& r = zone.records.At(i);
+        geo::CXFace3D* f = nullptr;
+        EXPECT_TRUE(zone.GetFace(i, &f));
+        faces.push_back({double(r.elemType), double(r.elemIndex), double(r.state), f ? f->GetAreaCached() : -1.0});
+    }
+    return faces;
+}
+
+// A wall's windows and doors made ready once serve the zones on both of its sides: each zone is split as cutting
+// the openings anew for it splits it, and each gets the opening's part of its face.
+TEST(OpeningSteps, OpeningsPreparedOnceSplitTheZonesOnBothSidesAsOpeningsCutAnew) {
+    CXWallOpenings wall;
+    wall.wall.start = Vec3(0, 3.15, 0);   // the axis of a 0.3 m wall between y = 3 and y = 3.3
+    wall.wall.end = Vec3(4, 3.15, 0);
+    wall.wall.thickness = wall.wall.endThickness = 0.3;
+    wall.wall.refOffset = -0.15;
+    wall.openings.push_back(CXOpeningData{kTypeObject, 31, 0.4, 0.9, 1.2, 1.5});   // a window
+    wall.openings.push_back(CXOpeningData{kTypeObject, 32, 2.5, 0.0, 0.9, 2.1});   // a door
+    CXSpaceRelGeom wallGeometry;   // no body: the openings are not fitted and get two rectangles each
+    CXPreparedOpenings prepared;
+    PrepareWallOpenings(wallGeometry, wall, prepared);
+    ASSERT_EQ(prepared.openings.size(), 2u);
+    EXPECT_TRUE(prepared.complete);
+
+    struct Side {
+        const char* name;
+        Vec3 lo, hi;
+    };
+    const Side sides[] = {{"south room", Vec3(0, 0, 0), Vec3(4, 3, 2.5)},
+                          {"north room", Vec3(0, 3.3, 0), Vec3(4, 6, 2.5)}};
+    for (const Side& side : sides) {
+        CXSpaceRelGeom anew(kDefaultAngle, 0.01, 0.01), fromPrepared(kDefaultAngle, 0.01, 0.01);
+        for (CXSpaceRelGeom* zone : {&anew, &fromPrepared}) {
+            AddBox(*zone, side.lo, side.hi);
+            zone->elemType = kTypeZone;
+            zone->InitRecords();
+        }
+        CXBoundaryReport reportAnew, reportPrepared;
+        EXPECT_TRUE(CutWallOpenings(anew, wallGeometry, wall, &reportAnew)) << side.name;
+        EXPECT_TRUE(CutPreparedOpenings(fromPrepared, prepared, &reportPrepared)) << side.name;
+        EXPECT_EQ(ZoneFaces(fromPrepared), ZoneFaces(anew)) << side.name;
+        EXPECT_EQ(reportPrepared.lines, reportAnew.lines) << side.name;
+        double window = 0, door = 0;
+        for (const std::vector<double>& face : ZoneFaces(fromPrepared)) {
+            window += face[1] == 31 ? face[3] : 0.0;
+            door += face[1] == 32 ? face[3] : 0.0;
+        }
+        EXPECT_NEAR(window, 1.2 * 1.5, 1e-9) << side.name;
+        EXPECT_NEAR(door, 0.9 * 2.1, 1e-9) << side.name;
+    }
 }
 
 } // namespace

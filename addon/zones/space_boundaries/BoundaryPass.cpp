@@ -89,9 +89,9 @@ std::vector<std::vector<int32_t>> ZonesSharingElements(const std::vector<CXSpace
     return sharing;
 }
 
-// The walls with their openings, read from the host once for all the zones that list a wall rather than once per
-// zone; a wall's reading is dropped after the last zone that lists it, so that only the walls still to come are
-// held.
+// The walls with their openings, read from the host and made ready for the splits (PrepareWallOpenings) once
+// for all the zones that list a wall rather than once per zone; a wall's openings are dropped after the last
+// zone that lists it, so that only the walls still to come are held.
 class WallReads {
 public:
     WallReads(const WallReader& read, const CXElemBoxList& boxes, CXIndexListTable& zoneLists) : read_(read) {
@@ -105,23 +105,28 @@ public:
         }
     }
 
-    // The wall of box-list entry e (host index wallIndex), as the reader answers it.
-    bool Read(int32_t e, int32_t wallIndex, CXWallOpenings& out) {
+    // Splits the zone by the openings of the wall of box-list entry e (host index wallIndex, geometry
+    // wallGeometry), read and prepared at the first zone that lists the wall. False, without a split, when the
+    // reader refused the wall.
+    bool Cut(CXSpaceRelGeom& zone, int32_t e, int32_t wallIndex, CXSpaceRelGeom& wallGeometry,
+             CXBoundaryReport* report) {
         auto found = readings_.find(e);
         if (found == readings_.end()) {
             Reading reading;
-            reading.ok = read_(wallIndex, reading.wall);
+            CXWallOpenings wall;
+            reading.ok = read_(wallIndex, wall);
+            if (reading.ok)
+                PrepareWallOpenings(wallGeometry, wall, reading.openings);
             found = readings_.emplace(e, std::move(reading)).first;
         }
         const bool ok = found->second.ok;
+        if (ok)
+            CutPreparedOpenings(zone, found->second.openings, report);
         if (auto uses = uses_.find(e); uses == uses_.end() || --uses->second <= 0) {
-            // The last zone that lists the wall takes the reading itself.
-            out = std::move(found->second.wall);
+            // The last zone that lists the wall is done with its openings.
             readings_.erase(found);
             if (uses != uses_.end())
                 uses_.erase(uses);
-        } else {
-            out = found->second.wall;
         }
         return ok;
     }
@@ -129,7 +134,7 @@ public:
 private:
     struct Reading {
         bool ok = false;
-        CXWallOpenings wall;
+        CXPreparedOpenings openings;
     };
     const WallReader& read_;
     std::unordered_map<int32_t, int32_t> uses_;   // box-list entry -> zone lists still to read it
@@ -169,11 +174,7 @@ public:
         if (kept_[static_cast<size_t>(e)]) {
             kept_[static_cast<size_t>(e)] = false;
             if (element.facesBuilt) {
-                for (int32_t f = 0; f < element.GetFaceCount(); ++f) {
-                    geo::CXFace3D* face = nullptr;
-                    if (element.GetFace(f, &face) && !KnownSound(*face))
-                        ForgetChecks(*face);
-                }
+                ForgetUnsoundFaceChecks(element);
                 return;
             }
         }
@@ -210,14 +211,6 @@ public:
     }
 
 private:
-    static bool KnownSound(const geo::CXFace3D& face) {
-        return face.areaValid && face.simpleValid && face.simple && face.areaNormal.Length() >= geo::kFaceNormalEps;
-    }
-    static void ForgetChecks(geo::CXFace3D& face) {
-        face.boxValid = face.areaValid = face.convexValid = face.simpleValid = false;
-        face.cornersValid = false;
-    }
-
     std::vector<std::vector<int32_t>> listedBy_;   // the zone lists that list the element, ascending
     std::vector<size_t> next_;                      // the first of them not split yet
     std::vector<bool> kept_;      // faces kept by the last split for a later one
@@ -249,10 +242,15 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
         const CXElemBox& box = boxes.At(e);
         if (box.type == kTypeWall && settings.readWall) {
             // The wall's windows and doors take their part of the zone's faces before the wall does.
-            CXWallOpenings wall;
-            if (!(walls ? walls->Read(e, box.index, wall) : settings.readWall(box.index, wall)))
-                continue;
-            CutWallOpenings(zone, table.At(e), wall, report);
+            if (walls) {
+                if (!walls->Cut(zone, e, box.index, table.At(e), report))
+                    continue;
+            } else {
+                CXWallOpenings wall;
+                if (!settings.readWall(box.index, wall))
+                    continue;
+                CutWallOpenings(zone, table.At(e), wall, report);
+            }
         }
         SplitByGeometry(zone, table.At(e), CXElemRef{box.type, box.index}, 0, 0, 0, report);
         Step(settings);

@@ -49,6 +49,35 @@ bool NamesElement(const CXSpaceRelGeom& g, int32_t i) {
     return i >= 0 && i < g.records.GetCount() && g.records.At(i).elemIndex != 0;
 }
 
+// NamesElement for the records of one geometry read in order, a page looked up once for all its records rather
+// than for every record. A record's page never moves while records are added, and a record read here shows every
+// write to it.
+class RecordCursor {
+public:
+    explicit RecordCursor(const CXSpaceRelGeom& g)
+        : records_(g.records), pageSize_(std::max(g.records.GetPageSize(), 1)), first_(-pageSize_) {}
+
+    bool NamesElement(int32_t i) { return Load(i) && page_[i - first_].elemIndex != 0; }
+    const CXBoundaryRec& At(int32_t i) { return Load(i) ? page_[i - first_] : records_.At(i); }
+
+private:
+    // Whether record i exists, its page then found.
+    bool Load(int32_t i) {
+        if (i < 0 || i >= records_.GetCount())
+            return false;
+        if (static_cast<uint32_t>(i - first_) >= static_cast<uint32_t>(pageSize_)) {
+            first_ = i - i % pageSize_;
+            page_ = &records_.At(first_);
+        }
+        return true;
+    }
+
+    const CXPagedArray<CXBoundaryRec>& records_;
+    int32_t pageSize_;
+    int32_t first_;
+    const CXBoundaryRec* page_ = nullptr;
+};
+
 double TotalArea(const CXPagedArray<geo::CXFace3D>& faces) {
     double sum = 0.0;
     for (int32_t k = 0; k < faces.GetCount(); ++k)
@@ -58,12 +87,35 @@ double TotalArea(const CXPagedArray<geo::CXFace3D>& faces) {
 
 bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatTolerance; }
 
+// std::cos of the angle, kept for the next call: the splits ask for the same few angles again and again.
+double CosineOf(double angle) {
+    static double lastAngle = 0.0;
+    static double lastCosine = 1.0;
+    if (angle != lastAngle) {
+        lastAngle = angle;
+        lastCosine = std::cos(angle);
+    }
+    return lastCosine;
+}
+
+// What a split asks first of each face of the other geometry, read once per split rather than once per pair:
+// whether the split passes the face over (it names an element other than a zone), and its plane.
+struct OtherFace {
+    Vec3 normal;
+    bool plane = false;
+    bool passedOver = false;
+};
+
 } // namespace
 
 struct CXFacePairScratchScope::Scratch {
+    // Every step here uses a pair's pieces in common and asks for the difference only when there are some.
+    Scratch() { ops.leaveTouching = true; }
+
     geo::CXFace3DOperations ops;
     CXPieceList covered;
     CXPieceList remainder;
+    std::vector<OtherFace> otherFaces;
 };
 
 namespace {
@@ -80,10 +132,7 @@ public:
     PairScratch() : scratch_(OpenScratch()) {}
     template <typename... Ids>
     geo::CXFace3DOperations& Start(const geo::CXFace3D& faceA, const geo::CXFace3D& faceB, Ids... ids) {
-        if (!scratch_) {
-            own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
-            scratch_ = own_.get();
-        }
+        Own();
         // Emptied as popping each piece does: the pages and their faces stay for the next pair, each face keeping
         // its lists' blocks for the piece made in its place (a piece is copied where it is kept).
         EmptyKeepingFaces(scratch_->covered);
@@ -91,10 +140,21 @@ public:
         scratch_->ops.Start(geo::CXFace3DOperations::PairChecked{}, faceA, faceB, ids...);
         return scratch_->ops;
     }
+    // The list of the other geometry's faces of one split, kept from split to split.
+    std::vector<OtherFace>& OtherFaces() {
+        Own();
+        return scratch_->otherFaces;
+    }
     CXPieceList& Covered() { return scratch_->covered; }
     CXPieceList& Remainder() { return scratch_->remainder; }
 
 private:
+    void Own() {
+        if (!scratch_) {
+            own_ = std::make_unique<CXFacePairScratchScope::Scratch>();
+            scratch_ = own_.get();
+        }
+    }
     static void EmptyKeepingFaces(CXPieceList& pieces) {
         for (int32_t k = 0; k < pieces.GetCount(); ++k)
             pieces.At(k).KeepBlocks();
@@ -128,7 +188,7 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                      double extraDistance2, double extraAngle, CXBoundaryReport* report, CXBeforeChange* before) {
     const double d1 = std::fabs(zone.distance1 + extraDistance1);
     const double d2 = std::fabs(zone.distance2 + extraDistance2);
-    const double cosLimit = std::cos(std::max(zone.angle + extraAngle, 0.0));
+    const double cosLimit = CosineOf(std::max(zone.angle + extraAngle, 0.0));
     const int32_t startCount = zone.GetFaceCount();
     const int32_t m = other.GetFaceCount();
     bool result = m > 0;
@@ -138,14 +198,46 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     int32_t counter = 0;
     const CXElemRef none{};
     PairScratch scratch;
+    // Most pairs do not face each other: their normals are compared here, from what is read of the other
+    // geometry's faces once for the split, before the pair is looked at any further. The faces that the split
+    // passes over are known from the same list. (Not for a geometry split by itself, whose records the split
+    // changes.)
+    const bool summarised = &zone != &other;
+    std::vector<OtherFace>& otherFaces = scratch.OtherFaces();
+    otherFaces.clear();
+    if (summarised) {
+        otherFaces.resize(static_cast<size_t>(m));
+        RecordCursor otherRecords(other);
+        for (int32_t e = 0; e < m; ++e) {
+            OtherFace& summary = otherFaces[static_cast<size_t>(e)];
+            summary.passedOver = otherRecords.NamesElement(e) && otherRecords.At(e).elemType != kTypeZone;
+            geo::CXFace3D* face = nullptr;
+            if (other.GetFace(e, &face)) {
+                summary.plane = face->hasPlane;
+                summary.normal = face->normal;
+            }
+        }
+    }
+    const double facingLimit = -std::fabs(cosLimit);
+    RecordCursor zoneRecords(zone);
     for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
-        if (NamesElement(zone, f))
+        if (zoneRecords.NamesElement(f))
             continue;
+        // Face f keeps its place while the split adds faces, and a split of f leaves it in its plane.
+        geo::CXFace3D* currentF = nullptr;
+        const bool fastReject = summarised && zone.GetFace(f, &currentF);
         for (int32_t e = 0; e < m && result; ++e) {
             if (++counter > kMaxSplitComparisons)
                 break;
-            if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone)
+            if (fastReject) {
+                // As FindsNothing answers for a pair whose faces are not opposite (or lack a plane).
+                const OtherFace& summary = otherFaces[static_cast<size_t>(e)];
+                if (summary.passedOver || !summary.plane || !currentF->hasPlane ||
+                    Dot(currentF->normal, summary.normal) > facingLimit)
+                    continue;
+            } else if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone) {
                 continue;
+            }
             if (f >= startCount && static_cast<size_t>(f) < compared.size() &&
                 compared[static_cast<size_t>(f)].count(e))
                 continue;

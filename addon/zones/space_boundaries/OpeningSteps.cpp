@@ -1,5 +1,6 @@
 #include "zones/space_boundaries/OpeningSteps.h"
 
+#include "geometry/GeoConstants.h"
 #include "math/VecMath.h"
 
 #include <cmath>
@@ -153,6 +154,15 @@ bool BuildOpeningFaces(CXSpaceRelGeom& wallGeometry, const CXWallData& wall, dou
 }
 
 void ClearBodiesInBox(CXSpaceRelGeom& zone, const geo::LocalTran& placement, const Vec3& size) {
+    // Only faces of bodies other than the main one are emptied: a zone of one body (nearly every zone) keeps all
+    // its faces whatever lies in the box, and is not tested face by face.
+    bool otherBodies = false;
+    for (int32_t i = 0; i < zone.GetFaceCount() && !otherBodies; ++i) {
+        geo::CXFace3D* face = nullptr;
+        otherBodies = zone.GetFace(i, &face) && face->bodyIndex != 0;
+    }
+    if (!otherBodies)
+        return;
     // The box test itself takes half of each size plus the flatness tolerance.
     const Vec3 extents = size;
     std::map<int32_t, int32_t> insidePerBody;
@@ -172,6 +182,51 @@ void ClearBodiesInBox(CXSpaceRelGeom& zone, const geo::LocalTran& placement, con
         if (zone.GetFace(i, &face) && face->bodyIndex != 0 && insidePerBody.count(face->bodyIndex))
             face->Reset();
     }
+}
+
+void PrepareWallOpenings(CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall, CXPreparedOpenings& out) {
+    out.openings.clear();
+    out.openings.reserve(wall.openings.size());
+    out.complete = wall.complete;
+    for (const CXOpeningData& item : wall.openings) {
+        CXPreparedOpening& made = out.openings.emplace_back();
+        if (!BuildOpeningFaces(wallGeometry, wall.wall, item.position + item.width / 2, item.sill, item.width,
+                               item.height, made.geometry, &made.distanceAllowance, &made.angleAllowance,
+                               &made.placement, &made.size)) {
+            out.openings.pop_back();
+            continue;
+        }
+        made.element = CXElemRef{item.type, item.index};
+        made.geometry.BuildFaces();
+        // The box's inverse is made here once: every zone face the zones test against the box would otherwise
+        // make it again on a copy.
+        made.placement.ComputeInverse();
+    }
+}
+
+void ForgetUnsoundFaceChecks(CXSpaceRelGeom& geometry) {
+    if (!geometry.facesBuilt)
+        return;
+    for (int32_t f = 0; f < geometry.GetFaceCount(); ++f) {
+        geo::CXFace3D& face = geometry.faces.At(f);
+        const bool sound = face.areaValid && face.simpleValid && face.simple &&
+                           face.areaNormal.Length() >= geo::kFaceNormalEps;
+        if (!sound) {
+            face.boxValid = face.areaValid = face.convexValid = face.simpleValid = false;
+            face.cornersValid = false;
+        }
+    }
+}
+
+bool CutPreparedOpenings(CXSpaceRelGeom& zone, CXPreparedOpenings& prepared, CXBoundaryReport* report) {
+    for (CXPreparedOpening& opening : prepared.openings) {
+        ForgetUnsoundFaceChecks(opening.geometry);
+        if (opening.size.Length() > kFlatTolerance)
+            ClearBodiesInBox(zone, opening.placement, opening.size);
+        SplitByGeometry(zone, opening.geometry, opening.element, opening.distanceAllowance, 0.0,
+                        opening.angleAllowance, report);
+    }
+    return prepared.complete;
 }
 
 bool CutWallOpenings(CXSpaceRelGeom& zone, CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall,

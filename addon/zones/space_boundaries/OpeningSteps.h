@@ -12,6 +12,8 @@
 #include "zones/space_boundaries/BoundarySteps.h"
 #include "zones/space_boundaries/SpaceBoundaryHost.h"
 
+#include <vector>
+
 namespace spacebound {
 
 // The two faces of one opening into opening's body, from the opening's centre position along the wall, sill,
@@ -41,5 +43,35 @@ void ClearBodiesInBox(CXSpaceRelGeom& zone, const geo::LocalTran& placement, con
 // incomplete (a record that could not be prepared); true when all were processed.
 bool CutWallOpenings(CXSpaceRelGeom& zone, CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall,
                      CXBoundaryReport* report);
+
+// One window or door of a wall made ready for the zones' splits: its geometry with its faces built, its
+// allowances and its box, as BuildOpeningFaces answers them. They depend on the wall alone, so the zones on both
+// sides of a wall split by the same openings.
+struct CXPreparedOpening {
+    CXSpaceRelGeom geometry{kDefaultAngle, kDefaultDistance, kDefaultDistance};
+    CXElemRef element;
+    double distanceAllowance = 0.0;
+    double angleAllowance = 0.0;
+    geo::LocalTran placement;
+    Vec3 size;
+};
+
+struct CXPreparedOpenings {
+    std::vector<CXPreparedOpening> openings;   // those BuildOpeningFaces made, in the wall's order
+    bool complete = false;                     // as CXWallOpenings::complete
+};
+
+// Builds the wall's openings once for every zone that lists the wall (those BuildOpeningFaces refuses are left
+// out, as CutWallOpenings passes them over).
+void PrepareWallOpenings(CXSpaceRelGeom& wallGeometry, const CXWallOpenings& wall, CXPreparedOpenings& out);
+
+// CutWallOpenings with the openings prepared: the same splits of the zone. A face of an opening not known to be
+// sound has its cached checks forgotten first, so that a corrupt face is reported for every zone, as with faces
+// built anew.
+bool CutPreparedOpenings(CXSpaceRelGeom& zone, CXPreparedOpenings& prepared, CXBoundaryReport* report);
+
+// Forgets the cached checks of the geometry's built faces that are not known to be sound: for faces kept from
+// one split to another that should answer (and report) as faces built anew.
+void ForgetUnsoundFaceChecks(CXSpaceRelGeom& geometry);
 
 } // namespace spacebound
