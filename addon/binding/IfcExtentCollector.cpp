@@ -8,6 +8,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// A collection tells its progress after this many instances (a power of two).
+constexpr int64_t kCollectProgressEvery = 4096;
+
+IfcCollectProgressFn gCollectProgress = nullptr;
+void* gCollectProgressUser = nullptr;
+
+} // namespace
+
+void IfcSetCollectProgress(IfcCollectProgressFn progress, void* user) {
+    gCollectProgress = progress;
+    gCollectProgressUser = user;
+}
+
 void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32_t count) {
     if (list)
         list->Clear();
@@ -16,6 +31,15 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
     // All lookups first, so that the cells are filled before the first extent is read.
     for (int32_t i = 0; i < count; ++i)
         definitions[i] = lookups[i]();
+    const IfcCollectProgressFn progress = gCollectProgress;
+    void* const progressUser = gCollectProgressUser;
+    int64_t total = 0;
+    if (progress) {
+        for (int32_t i = 0; i < count; ++i)
+            total += EdmGetMemberCount(EdmGetEntityExtent(definitions[i]));
+        progress(0, total, progressUser);
+    }
+    int64_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
         SdaiAggr extent = EdmGetEntityExtent(definitions[i]);
         if (extent == 0)
@@ -27,10 +51,14 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
             if (iterator->GetCurrentHandle(member) && list)
                 list->AddHandleToExtentSet(member);
             iterator->Next();
+            if (progress && (++done % kCollectProgressEvery) == 0)
+                progress(std::min(done, total), total, progressUser);
         }
         IfcAggregateIterator::Delete(iterator);
         IfcAggregate::Release(wrapper);
     }
+    if (progress)
+        progress(total, total, progressUser);
 }
 
 bool IfcFactory::GetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t size) {

@@ -372,6 +372,9 @@ void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user) { edmi
 void EdmSetModelStoreProgress(EdmModelOpenProgressFn progress, void* user) {
     edmiSetModelStoreProgress(progress, user);
 }
+void EdmSetModelIndexProgress(EdmModelOpenProgressFn progress, void* user) {
+    edmiSetModelIndexProgress(progress, user);
+}
 bool EdmLenientReading() { return gLenientReading; }
 
 int32_t EdmReadReportCount(bool xml) {

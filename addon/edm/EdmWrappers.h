@@ -130,6 +130,10 @@ void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user);
 // The progress of storing a changed model into its database folder (closing it): `progress` is told the
 // instances written of all, every few thousand, with `user`; the same rules. Null switches it off.
 void EdmSetModelStoreProgress(EdmModelOpenProgressFn progress, void* user);
+// The progress of building a model's reference index (the first read of an inverse attribute makes it, a pass
+// over every instance): `progress` is told the instances gone through of a total, every few thousand, with
+// `user`; the same rules. Null switches it off.
+void EdmSetModelIndexProgress(EdmModelOpenProgressFn progress, void* user);
 int32_t EdmReadReportCount(bool xml);
 const char* EdmReadReportLine(bool xml, int32_t index);
 const char* EdmLastReadErrorText(bool xml);

@@ -12,6 +12,7 @@
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "import/ImportConstants.h"
+#include "shell/Progress.h"
 #include "import/ImportTrace.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
@@ -169,7 +170,7 @@ void CXIfcImporter::NoteSkipped(const IfcAnyHandle& product, bool failed, const 
         skipReasons_[int64_t(product.GetStepId())] = import::SkipReason{failed, why};
 }
 
-void CXIfcImporter::WriteImportReport() {
+void CXIfcImporter::WriteImportReport(CXProgress* progress) {
     if (!trace || trace->Path().empty())
         return;
     const bool extended = trace->IsExtended();
@@ -179,20 +180,34 @@ void CXIfcImporter::WriteImportReport() {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return;
+    std::error_code sizeError;
+    const uintmax_t traceSize = std::filesystem::file_size(path, sizeError);
+    // The phase's steps: a third for the trace's bytes, a third for its instances, a third for the roots.
+    if (progress)
+        progress->Start(progress->GetPhase(), 3 * import::kReportThirdSteps);
+    CXProgressSpan reading(progress, 0, import::kReportThirdSteps, sizeError ? 1 : int64_t(traceSize));
     import::ImportReportBuilder builder(extended);
     char window[import::kReportWindow];
+    int64_t fed = 0;
     while (in) {
         in.read(window, sizeof window);
         std::streamsize got = in.gcount();
         if (got <= 0)
             break;
         builder.Feed(window, size_t(got));
+        fed += got;
+        reading.Advance(fed);
     }
-    gMessageLog.Append(builder.Finish(&skipReasons_).c_str());
+    CXProgressSpan finishing(progress, import::kReportThirdSteps, 2 * import::kReportThirdSteps,
+                             int64_t(builder.InstanceCount()));
+    gMessageLog.Append(builder.Finish(&skipReasons_, &finishing).c_str());
     // Products of the file that the walk of its spatial structure never reached: the spatial structure itself
     // and the openings (which come in with the elements they cut) aside.
     std::map<std::string, int32_t> unreached;
-    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
+    const int32_t rootCount = roots.GetMemberCount();
+    CXProgressSpan walking(progress, 2 * import::kReportThirdSteps, 3 * import::kReportThirdSteps, rootCount);
+    for (int32_t i = 0; i < rootCount; ++i) {
+        walking.Advance(i);
         IfcRoot_Hnd root = roots[i];
         if (!IsIfcProduct(root) || IsIfcSpatialStructureElement(root) || IsIfcOpeningElement(root) ||
             root.IsDeletedObject() || builder.WasVisited(int64_t(root.GetStepId())))
@@ -201,6 +216,7 @@ void CXIfcImporter::WriteImportReport() {
         root.GetEntityName(name);
         ++unreached[name.GetText()];
     }
+    walking.Advance(rootCount);
     gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached).c_str());
 }
 

@@ -28,6 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
+class CXProgress;
+
 class CXIfcBriselTree;
 namespace libparts {
 class CXRootConversion;   // the library-part layer's root-conversion table
@@ -117,7 +119,9 @@ public:
     void NoteSkipped(const IfcAnyHandle& product, bool failed, const std::string& why);
     const import::SkipReasons& SkipReasons() const { return skipReasons_; }
     // Reads the trace file back and writes the import report to the report log; nothing without a trace.
-    void WriteImportReport();
+    // The import report from the trace, into the message log; `progress` (may be null) gets steps of its
+    // phase through the trace's bytes, its instances and the roots the walk may not have reached.
+    void WriteImportReport(CXProgress* progress = nullptr);
     // Notes that the import's walk reached an object from `parent` (the storey, building or whole it was listed
     // by; none for a walk's start). True the first time; every later time false, with one warning line naming the
     // object and both parents: a file may list one object under many (a wall contained in two storeys, an

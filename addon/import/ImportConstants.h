@@ -52,18 +52,23 @@ inline constexpr int32_t kUpdatePathBuffer = 512;
 // ---- progress ----
 // The phases of the steps before the elements.
 inline constexpr const char* kPhaseCollecting = "Collecting the objects";
+// The steps of a phase that follows a pass of the data manager or the binding by percent.
+inline constexpr int32_t kPercentSteps = 100;
 inline constexpr const char* kPhaseGlobalIds = "Checking the GlobalIds"; // one step per percent of the roots
 inline constexpr int32_t kGlobalIdSteps = 100;
 inline constexpr const char* kPhaseBuildTree = "Building the model tree";
+
 inline constexpr const char* kPhaseStoreTree = "Storing the model tree";
 inline constexpr const char* kPhaseStories = "Stories";
 // The phases of the steps after the elements.
 inline constexpr const char* kPhaseGroups = "Groups";
 inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones and groups";
+inline constexpr int32_t kTreeObjectSteps = 600; // a hundred steps for each of its six kinds
 inline constexpr const char* kPhaseWallConnections = "Wall connections";
 inline constexpr const char* kPhaseCoverings = "Coverings";
 inline constexpr const char* kPhasePropertySets = "Property sets";
 inline constexpr const char* kPhaseReport = "Import report";
+inline constexpr int32_t kReportThirdSteps = 100; // the steps of each third of the report's phase
 inline constexpr const char* kPhaseTree = "Model tree";
 inline constexpr const char* kPhaseReleaseTree = "Letting go of the model tree";
 

@@ -1,6 +1,8 @@
 // The import report built from the trace records.
 #include "import/ImportReport.h"
 
+#include "shell/Progress.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -102,7 +104,7 @@ void ImportReportBuilder::EndRecord() {
     }
 }
 
-std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
+std::string ImportReportBuilder::Finish(const SkipReasons* reasons, CXProgressSpan* progress) {
     EndRecord();
     converted_ = failed_ = notConverted_ = 0;
     entities_.clear();
@@ -110,7 +112,14 @@ std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
     std::string report;
     // Verdict lines listed and left out per entity and verdict (0 failed, 1 not converted).
     std::map<std::pair<int, std::string>, int32_t> listed, unlisted;
-    for (const Entry& entry : instances_) {
+    // An instance's identity text is made only for a line that shows it.
+    auto identity = [](const Entry& entry) {
+        return " instance number: #" + entry.number + " Ifc GUID: " + entry.globalId + " Ifc Entity: " + entry.entity;
+    };
+    for (size_t at = 0; at < instances_.size(); ++at) {
+        if (progress)
+            progress->Advance(int64_t(at));
+        const Entry& entry = instances_[at];
         if (!entry.entity.empty())
             ++entities_[entry.entity];
         const SkipReason* reason = nullptr;
@@ -124,8 +133,6 @@ std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
         int verdict = entry.verdict;
         if (verdict == kNotConverted && reason && reason->failed)
             verdict = kFailed;
-        const std::string identity = " instance number: #" + entry.number + " Ifc GUID: " + entry.globalId +
-                                     " Ifc Entity: " + entry.entity;
         if (verdict == kNotConverted || verdict == kFailed) {
             const int kind = verdict == kFailed ? 0 : 1;
             if (kind == 0)
@@ -139,14 +146,14 @@ std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
                 ++shown;
                 report += kind == 0 ? "\nProcessed but couldn't convert to QV element;"
                                     : "\nProcessed but no converted to QV element;";
-                report += identity;
+                report += identity(entry);
             } else {
                 ++unlisted[{kind, entry.entity}];
             }
         } else if (verdict == kConverted) {
             ++converted_;
             if (extended_)
-                report += "\nProcessed and converted to QV element;" + identity + " QV type: " +
+                report += "\nProcessed and converted to QV element;" + identity(entry) + " QV type: " +
                           HostTypeNameOfField(entry.type) + ", " + entry.type + " QV uid: " + entry.uid;
         }
     }

@@ -12,7 +12,11 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+class CXProgressSpan;
 
 namespace import {
 
@@ -40,8 +44,10 @@ public:
     // Ends the last record and answers the report text (verdict lines, entity summary, totals); the counts below
     // are those of the last Finish. A record without a result whose product a step reported failed (reasons,
     // may be null) counts as failed. Verdict lines are listed for the first kMaxVerdictLinesPerEntity products of
-    // each entity and verdict, then one line counts the rest.
-    std::string Finish(const SkipReasons* reasons = nullptr);
+    // each entity and verdict, then one line counts the rest. `progress` (may be null) follows the instances.
+    std::string Finish(const SkipReasons* reasons = nullptr, CXProgressSpan* progress = nullptr);
+    // The instances recorded so far (a record still open not among them).
+    size_t InstanceCount() const { return instances_.size(); }
 
     int32_t Converted() const { return converted_; }
     int32_t Failed() const { return failed_; }
@@ -72,10 +78,10 @@ private:
     bool fieldOpen_ = false;
     std::vector<std::string> fields_;
     std::vector<Entry> instances_;                  // in the order of their first record
-    std::map<int64_t, size_t> byNumber_;            // numbered instances: their place in instances_
+    std::unordered_map<int64_t, size_t> byNumber_;  // numbered instances: their place in instances_
     std::map<std::string, int32_t, SignedLess> entities_;
     SkippedCounts skipped_;
-    std::set<int64_t> visited_;
+    std::unordered_set<int64_t> visited_;
     int32_t converted_ = 0;
     int32_t failed_ = 0;
     int32_t notConverted_ = 0;

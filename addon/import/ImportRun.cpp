@@ -1,6 +1,7 @@
 // The import run from the file to the stored tree.
 #include "import/ImportRun.h"
 
+#include "binding/IfcExtentCollector.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcFileAccess.h"
 #include "binding/IfcGuidRegistry.h"
@@ -43,11 +44,14 @@
 #include "tree/CXIfcTree.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace import {
@@ -142,15 +146,68 @@ CXString DerivedGlobalId(std::string_view oldId, int32_t stepId, const char* ent
     return CXString(text);
 }
 
+// The well-formed GlobalIds of the roots, each filed once with the index of the root that holds it. A GlobalId
+// is kept in a fixed block of its own characters, by the root's index, and found through one table of slots
+// (open addressing): a hash map of texts made a node and a text block per root, and letting them go at the end
+// of a large import took as long as the pass itself.
+class GlobalIdHolders {
+public:
+    using Text = std::array<char, kGlobalIdLength>;
+
+    // Neither block is written before it is used: on a large import fresh memory costs most where it is first
+    // touched, and a text block is touched only for a root that holds a GlobalId.
+    explicit GlobalIdHolders(int32_t count) : texts_(new Text[size_t(count > 0 ? count : 1)]) {
+        mask_ = 15;
+        while (mask_ + 1 < 2 * size_t(count > 0 ? count : 0))
+            mask_ = 2 * mask_ + 1;
+        slots_.reset(static_cast<int32_t*>(std::calloc(mask_ + 1, sizeof(int32_t))));
+        if (!slots_)
+            throw std::bad_alloc();
+    }
+    // Files `text` for root `index` unless another root holds it; answers the holder's index (`index` when
+    // filed now). Every root is filed at most once, so the table never passes half full.
+    int32_t File(std::string_view text, int32_t index) {
+        const size_t slot = SlotOf(text);
+        if (slots_[slot] != kEmpty)
+            return slots_[slot] - 1;
+        std::memcpy(texts_[size_t(index)].data(), text.data(), texts_[size_t(index)].size());
+        slots_[slot] = index + 1;
+        return index;
+    }
+    // The index of the root holding `text`, or -1.
+    int32_t Holder(std::string_view text) const { return slots_[SlotOf(text)] - 1; }
+
+private:
+    struct FreeSlots {
+        void operator()(int32_t* slots) const { std::free(slots); }
+    };
+    static constexpr int32_t kEmpty = 0; // a slot holds the root's index plus one
+    // The slot that holds `text`, or the empty slot where it would go.
+    size_t SlotOf(std::string_view text) const {
+        for (size_t slot = size_t(MixedHash(text, 0xcbf29ce484222325ull)) & mask_;; slot = (slot + 1) & mask_) {
+            const int32_t filed = slots_[slot];
+            if (filed == kEmpty)
+                return slot;
+            const Text& held = texts_[size_t(filed - 1)];
+            if (std::string_view(held.data(), held.size()) == text)
+                return slot;
+        }
+    }
+
+    std::unique_ptr<Text[]> texts_;
+    std::unique_ptr<int32_t[], FreeSlots> slots_;
+    size_t mask_ = 0;
+};
+
 // Every root of the file gets a GlobalId of its own before anything reads them (the model tree, the element
 // importers, the registry): an instance whose GlobalId is malformed, or the same as an earlier instance's, is
 // given a new one (DerivedGlobalId, unlike every GlobalId of the file), with a warning line naming it, so
 // that what the import makes (and the next export writes) never carries a GlobalId twice. The first instance
-// that holds a GlobalId keeps it. `progress` (may be null) moves one step per percent of the roots read.
+// that holds a GlobalId keeps it. `progress` (may be null) moves one step per percent of the roots read, and
+// on to the end of its range while the roots that keep no GlobalId are given theirs.
 void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress* progress) {
-    std::unordered_map<std::string, int32_t> holders; // GlobalId -> the index of the root that keeps it
     const int32_t count = roots.GetMemberCount();
-    holders.reserve(size_t(count));
+    GlobalIdHolders holders(count);
     // The roots that keep their GlobalId (the first to hold a well-formed one): the second pass reads only the
     // others again.
     std::vector<bool> keeps(size_t(count > 0 ? count : 0), false);
@@ -160,9 +217,10 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress
             shown = int32_t(int64_t(i) * kGlobalIdSteps / count);
             progress->SetValue(shown);
         }
-        std::string text = TextOf(roots[i].GetGlobalId());
+        const IfcGloballyUniqueId id = roots[i].GetGlobalId();
+        const std::string_view text = TextOf(id);
         if (IsWellFormedGlobalId(text))
-            keeps[size_t(i)] = holders.emplace(std::move(text), i).second;
+            keeps[size_t(i)] = holders.File(text, i) == i;
     }
     int32_t given = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -174,7 +232,7 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress
         const bool wellFormed = IsWellFormedGlobalId(text);
         int32_t holder = 0;
         if (wellFormed) {
-            const int32_t keeper = holders.at(text);
+            const int32_t keeper = holders.Holder(text);
             if (keeper == i)
                 continue;
             holder = int32_t(roots[keeper].GetStepId());
@@ -182,7 +240,7 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress
         CXString entity;
         root.GetEntityName(entity);
         CXString fresh;
-        for (uint32_t attempt = 0; fresh.IsEmpty() || !holders.emplace(fresh.GetText(), i).second; ++attempt)
+        for (uint32_t attempt = 0; fresh.IsEmpty() || holders.File(fresh.GetText(), i) != i; ++attempt)
             fresh = DerivedGlobalId(text, int32_t(root.GetStepId()), entity.GetText(), attempt);
         root.SetGlobalId(IfcGloballyUniqueId(fresh.GetText()));
         if (std::string_view(TextOf(root.GetGlobalId())) != fresh.GetText())
@@ -203,6 +261,37 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots, CXProgress
         gMessageLog.AppendFormat("Warning: ... and %d more instances were given new GlobalIds\n",
                                  int(given - kMaxLenientLinesShown));
 }
+
+// For as long as it lives, what a lower layer tells through `hook` (how far a pass over the model has come,
+// done of total) moves the bar of the phase by percent: the model's reference index, which the data manager
+// makes on the first read of an inverse attribute, and the collection of a large extent.
+class BarByPercent {
+public:
+    using Teller = void (*)(int64_t done, int64_t total, void* user);
+    using Hook = void (*)(Teller teller, void* user);
+
+    BarByPercent(CXProgress* progress, Hook hook) : progress_(progress), hook_(hook) {
+        if (progress_)
+            hook_(&Tell, this);
+    }
+    ~BarByPercent() {
+        if (progress_)
+            hook_(nullptr, nullptr);
+    }
+    BarByPercent(const BarByPercent&) = delete;
+    BarByPercent& operator=(const BarByPercent&) = delete;
+
+private:
+    static void Tell(int64_t done, int64_t total, void* user) {
+        CXProgress* progress = static_cast<BarByPercent*>(user)->progress_;
+        const int32_t percent = total > 0 ? int32_t(std::min<int64_t>(done, total) * kPercentSteps / total) : 0;
+        if (percent != progress->GetValue())
+            progress->SetValue(percent);
+    }
+
+    CXProgress* progress_;
+    Hook hook_;
+};
 
 // The error line of a file or model without a project or with more than one, naming the projects' instances.
 void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects, ModelSource source) {
@@ -302,9 +391,14 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         if (preparing)
             preparing->Start(CXString(text), 1);
     };
-    phase(kPhaseCollecting);
+    if (preparing)
+        preparing->Start(CXString(kPhaseCollecting), kPercentSteps);
     GetAllIfcRelAggregates(model, importer->relAggregates);
-    GetAllIfcRoot(model, importer->roots);
+    {
+        // The roots are most of the model's instances: the bar follows them.
+        const BarByPercent collecting(preparing ? &*preparing : nullptr, &IfcSetCollectProgress);
+        GetAllIfcRoot(model, importer->roots);
+    }
     GetAllIfcGrid(model, importer->grids);
     if (preparing)
         preparing->Start(CXString(kPhaseGlobalIds), kGlobalIdSteps);
@@ -314,8 +408,13 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
     // The file's units hold for the whole run, from the model tree's attribute values on.
     ReadProjectUnits(*importer, importer->project);
-    phase(kPhaseBuildTree);
-    importer->tree->BuildFromProject();
+    if (preparing)
+        preparing->Start(CXString(kPhaseBuildTree), kPercentSteps);
+    {
+        // The tree's first inverse read makes the model's reference index, most of this phase.
+        const BarByPercent indexing(preparing ? &*preparing : nullptr, &EdmSetModelIndexProgress);
+        importer->tree->BuildFromProject();
+    }
     preparing.reset();
     // Until here nothing in the host project has changed: a cancel leaves it as it was.
     if (merge && !services::Ui().RunMergeDialog(model, *importer))
@@ -346,13 +445,20 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     auto step = [&progress](const char* text) { progress.Start(CXString(text), 1); };
     step(kPhaseGroups);
     RecordGroupsOfFile(model);
-    step(kPhaseTreeObjects);
-    importer->tree->ImportRamps(model);
-    importer->tree->ImportRoofs(model);
-    importer->tree->ImportStairs(model);
-    importer->tree->ImportCurtainWalls(model);
-    importer->tree->ImportZones(model);
-    importer->tree->ImportGroups(model);
+    // Each of the six moves the bar through a sixth of the phase, by the products and nodes it goes through.
+    progress.Start(CXString(kPhaseTreeObjects), kTreeObjectSteps);
+    {
+        const CXProgressSpan steps(&progress, 0, kTreeObjectSteps, 1);
+        const CXProgressSpan ramps = steps.Part(0, 6, 1), roofs = steps.Part(1, 6, 1), stairs = steps.Part(2, 6, 1),
+                             curtainWalls = steps.Part(3, 6, 1), zones = steps.Part(4, 6, 1),
+                             groups = steps.Part(5, 6, 1);
+        importer->tree->ImportRamps(model, &ramps);
+        importer->tree->ImportRoofs(model, &roofs);
+        importer->tree->ImportStairs(model, &stairs);
+        importer->tree->ImportCurtainWalls(model, &curtainWalls);
+        importer->tree->ImportZones(model, &zones);
+        importer->tree->ImportGroups(model, &groups);
+    }
     step(kPhaseWallConnections);
     {
         IfcTypedAggregate<IfcRelConnectsElements_Hnd> connections;
@@ -375,7 +481,7 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     WritePsetAndGroupsXml();
     FreePsetGlobals();
     step(kPhaseReport);
-    importer->WriteImportReport();
+    importer->WriteImportReport(&progress);
     step(kPhaseTree);
     importer->tree->SaveToProject(false, &progress);
     // The run's tree is in the project now. Its nodes are let go here, where the bar follows them: the end of

@@ -101,3 +101,24 @@ int32_t CXProgress::Increment(int32_t step) {
 }
 
 
+
+CXProgressSpan::CXProgressSpan(CXProgress* progress, int32_t from, int32_t to, int64_t total)
+    : progress_(progress), from_(from), to_(to > from ? to : from), total_(total > 0 ? total : 1),
+      next_(progress && to > from ? 0 : INT64_MAX) {}
+
+void CXProgressSpan::Show(int64_t done) {
+    if (done > total_)
+        done = total_;
+    const int64_t width = int64_t(to_) - from_;
+    const int64_t value = from_ + width * done / total_;
+    if (progress_->GetValue() != int32_t(value))
+        progress_->SetValue(int32_t(value));
+    // The first count of items that reaches the next value: ceil((value + 1 - from) * total / width).
+    next_ = value >= to_ ? INT64_MAX : ((value + 1 - from_) * total_ + width - 1) / width;
+}
+
+CXProgressSpan CXProgressSpan::Part(int32_t part, int32_t parts, int64_t total) const {
+    const int64_t width = int64_t(to_) - from_;
+    const int64_t count = parts > 0 ? parts : 1;
+    return CXProgressSpan(progress_, int32_t(from_ + width * part / count), int32_t(from_ + width * (part + 1) / count), total);
+}

@@ -39,5 +39,29 @@ private:
     bool cancelled_ = false;
 };
 
+// Moves a progress window through the values `from` to `to` of its phase while a loop goes through `total`
+// items: the loop calls Advance with the items done so far, which costs one compare until the next value is
+// due, so that a loop of millions of items can tell its progress. A null window makes it do nothing.
+class CXProgressSpan {
+public:
+    CXProgressSpan(CXProgress* progress, int32_t from, int32_t to, int64_t total);
+    // The span of the same window over the `part`-th of `parts` equal shares of this span's values, for a loop
+    // of `total` items.
+    CXProgressSpan Part(int32_t part, int32_t parts, int64_t total) const;
+    void Advance(int64_t done) {
+        if (done >= next_)
+            Show(done);
+    }
+
+private:
+    void Show(int64_t done);
+
+    CXProgress* progress_;
+    int32_t from_;
+    int32_t to_;
+    int64_t total_;
+    int64_t next_;
+};
+
 // A progress window for an XML parse, for the parser's progress-window maker: the process window of the host.
 std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title);

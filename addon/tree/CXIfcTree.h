@@ -19,6 +19,7 @@
 class CXAttributeSetFactory;
 class CXIfcTreeViewer;
 class CXProgress;
+class CXProgressSpan;
 class CXStream;
 class IFCRealObjectNode;
 class IFCTreeNode;
@@ -162,14 +163,15 @@ public:
     // The node's attribute set read from the instance; false for no node.
     bool ImportNodeAttributes(IFCRealObjectNode* node, const IfcAnyHandle& handle);
     // Containers, zones and groups rebuilt from the relations of the current model; false when anything threw.
-    bool ImportRamps(IfcFactory& model);
-    bool ImportRoofs(IfcFactory& model);
-    bool ImportStairs(IfcFactory& model);
+    // `progress` (may be null) is moved through its values by the instances and nodes gone through.
+    bool ImportRamps(IfcFactory& model, const CXProgressSpan* progress = nullptr);
+    bool ImportRoofs(IfcFactory& model, const CXProgressSpan* progress = nullptr);
+    bool ImportStairs(IfcFactory& model, const CXProgressSpan* progress = nullptr);
     // Curtain walls without a body of their own, which the import makes no host element for: their members
     // and panels gathered under a container node, so that the export aggregates them again.
-    bool ImportCurtainWalls(IfcFactory& model);
-    bool ImportZones(IfcFactory& model);
-    bool ImportGroups(IfcFactory& model);
+    bool ImportCurtainWalls(IfcFactory& model, const CXProgressSpan* progress = nullptr);
+    bool ImportZones(IfcFactory& model, const CXProgressSpan* progress = nullptr);
+    bool ImportGroups(IfcFactory& model, const CXProgressSpan* progress = nullptr);
     // The zone nodes that hold the element's node as member (each name appended to names when given).
     int32_t CountZonesOfElement(const GUID& guid, std::vector<CXString>* names) const;
     // The node of an element an importer has just made, under the node of its host story; null when the handle
@@ -189,8 +191,9 @@ private:
     // container keeps that node, which takes its parts, and gets no second one); 0 when the import never
     // makes one.
     bool ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
-                          const ContainerPart* parts, size_t partCount, int32_t madeType = 0);
-    bool ImportGroupings(IfcFactory& model, bool zones);
+                          const ContainerPart* parts, size_t partCount, int32_t madeType,
+                          const CXProgressSpan* progress);
+    bool ImportGroupings(IfcFactory& model, bool zones, const CXProgressSpan* progress);
     int32_t CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names, int32_t depth) const;
     // The objects of the spatial walk now being built (instance ids), so that a decomposition cycle ends.
     std::vector<int64_t> spatialPath_;

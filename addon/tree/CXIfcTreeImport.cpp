@@ -31,6 +31,7 @@
 #include "psets/CXPropertySet.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
 #include "tree/CXAttributeSetFactory.h"
 #include "tree/CXIfcTreeSync.h"
 #include "tree/IFCTreeNodeFactory.h"
@@ -43,6 +44,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -111,16 +113,21 @@ bool IsEntity(const IfcAnyHandle& handle, const char* entity) {
 // added or removed.
 class GlobalIdIndex {
 public:
-    explicit GlobalIdIndex(const CXIfcTree& tree) {
-        for (int32_t i = 0; i < tree.Table().GetSize(); ++i)
+    // The keys are the nodes' own GlobalId texts, which stay where they are while no node is added or removed.
+    GlobalIdIndex(const CXIfcTree& tree, const CXProgressSpan& progress) {
+        const int32_t size = tree.Table().GetSize();
+        CXProgressSpan walk = progress;
+        for (int32_t i = 0; i < size; ++i) {
+            walk.Advance(i);
             if (const IFCRealObjectNode* node = tree.NodeAt(i)) {
-                const std::string id(node->GetIfcReference().globalId.GetText());
+                const std::string_view id(node->GetIfcReference().globalId.GetText());
                 anyType_.emplace(id, i);
                 byType_.emplace(std::make_pair(node->GetNodeType(), id), i);
             }
+        }
     }
     int32_t Find(const CXString& id, int32_t type) const {
-        const std::string key(id.GetText());
+        const std::string_view key(id.GetText());
         if (type == 0) {
             const auto found = anyType_.find(key);
             return found == anyType_.end() ? -1 : found->second;
@@ -131,12 +138,12 @@ public:
 
 private:
     struct TypedKeyHash {
-        size_t operator()(const std::pair<int32_t, std::string>& key) const {
-            return std::hash<std::string>()(key.second) * 31u + size_t(key.first);
+        size_t operator()(const std::pair<int32_t, std::string_view>& key) const {
+            return std::hash<std::string_view>()(key.second) * 31u + size_t(key.first);
         }
     };
-    std::unordered_map<std::string, int32_t> anyType_;
-    std::unordered_map<std::pair<int32_t, std::string>, int32_t, TypedKeyHash> byType_;
+    std::unordered_map<std::string_view, int32_t> anyType_;
+    std::unordered_map<std::pair<int32_t, std::string_view>, int32_t, TypedKeyHash> byType_;
 };
 
 // A zone or group node to move under the node of the zone or group whose relation names it.
@@ -358,13 +365,18 @@ bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_
 // ---- containers -----------------------------------------------------------------------------------------------------
 
 bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
-                                       const ContainerPart* partKinds, size_t partCount, int32_t madeType) {
+                                       const ContainerPart* partKinds, size_t partCount, int32_t madeType,
+                                       const CXProgressSpan* progress) {
     try {
         IfcTypedAggregate<IfcProduct_Hnd> products;
         GetAllIfcProduct(model, products);
-        for (int32_t i = 0; i < products.GetMemberCount(); ++i) {
+        const int32_t count = products.GetMemberCount();
+        CXProgressSpan walk = progress ? progress->Part(0, 1, count) : CXProgressSpan(nullptr, 0, 0, 0);
+        const SdaiEntity containerKind = EdmGetEntityDefinition(containerEntity);
+        for (int32_t i = 0; i < count; ++i) {
+            walk.Advance(i);
             IfcProduct_Hnd container = products[i];
-            if (!IsEntity(container, containerEntity))
+            if (!container.IsKindOf(containerKind))
                 continue;
             // A container the import made into a host element of its own (one with a body) keeps that node,
             // and its parts go under it, so that the export writes its aggregation again.
@@ -412,25 +424,25 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
     }
 }
 
-bool CXIfcBriselTree::ImportRamps(IfcFactory& model) {
+bool CXIfcBriselTree::ImportRamps(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcRampFlight", tree::kNodeRampFlight}};
     return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts),
-                            tree::kNodeRamp);
+                            tree::kNodeRamp, progress);
 }
 
-bool CXIfcBriselTree::ImportRoofs(IfcFactory& model) {
+bool CXIfcBriselTree::ImportRoofs(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcBeam", tree::kNodeBeam}};
     return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts),
-                            tree::kNodeRoof);
+                            tree::kNodeRoof, progress);
 }
 
-bool CXIfcBriselTree::ImportStairs(IfcFactory& model) {
+bool CXIfcBriselTree::ImportStairs(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcStairFlight", tree::kNodeStairFlight}};
     return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts),
-                            tree::kNodeStair);
+                            tree::kNodeStair, progress);
 }
 
-bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model) {
+bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model, const CXProgressSpan* progress) {
     // What a curtain wall aggregates: its mullions, transoms and braces, its panels, and the beams, columns,
     // windows and doors some files make of them.
     static const ContainerPart kParts[] = {
@@ -438,21 +450,27 @@ bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model) {
         {"IfcColumn", tree::kNodeColumn}, {"IfcWindow", tree::kNodeWindow}, {"IfcDoor", tree::kNodeDoor},
     };
     return ImportContainers(model, "IfcCurtainWall", tree::kNodeCurtainWallContainer, kParts, std::size(kParts),
-                            tree::kNodeCurtainWall);
+                            tree::kNodeCurtainWall, progress);
 }
 
 // ---- zones and groups -----------------------------------------------------------------------------------------------
 
-bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
+bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones, const CXProgressSpan* progress) {
     try {
+        // A third of the steps for the groups, one for the index of the tree, one for the relations.
+        auto part = [progress](int32_t third, int64_t total) {
+            return progress ? progress->Part(third, 3, total) : CXProgressSpan(nullptr, 0, 0, 0);
+        };
         IfcTypedAggregate<IfcGroup_Hnd> groups;
         GetAllIfcGroup(model, groups);
+        CXProgressSpan groupSteps = part(0, groups.GetMemberCount());
         const int32_t folder = FindNodeByType(zones ? tree::kNodeZones : tree::kNodeGroups, 0);
         // The node made for each group, by the group's instance: the first made wins, as a search of the made
         // nodes in order would find.
         std::unordered_map<SdaiInstance, int32_t> madeFor;
         std::vector<IfcRelAssignsToGroup_Hnd> relations;
         for (int32_t i = 0; i < groups.GetMemberCount(); ++i) {
+            groupSteps.Advance(i);
             IfcGroup_Hnd group = groups[i];
             if (IsIfcZone(group) != zones)
                 continue;
@@ -472,9 +490,12 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
         }
         // The members are found by GlobalId in an index of the tree made once: looking each up by a walk of
         // the whole tree made the import grow with the square of the groups.
-        const GlobalIdIndex index(*this);
+        const GlobalIdIndex index(*this, part(1, Table().GetSize()));
         std::vector<GroupingMove> moves;
+        CXProgressSpan relationSteps = part(2, int64_t(relations.size()));
+        int64_t relationsDone = 0;
         for (const IfcRelAssignsToGroup_Hnd& relation : relations) {
+            relationSteps.Advance(relationsDone++);
             IfcGroup_Hnd relating = relation.GetRelatingGroup();
             // Found through its group, the relation names it; an invalid handle would match no group, never the first.
             if (!relating.IsValid())
@@ -534,17 +555,19 @@ void ReportRelationsWithoutGroup(IfcFactory& model) {
 
 } // namespace
 
-bool CXIfcBriselTree::ImportZones(IfcFactory& model) {
+bool CXIfcBriselTree::ImportZones(IfcFactory& model, const CXProgressSpan* progress) {
     try {
         ReportRelationsWithoutGroup(model);
     } catch (const std::bad_alloc&) {
         throw; // out of memory ends the run, whose handler says so
     } catch (...) {
     }
-    return ImportGroupings(model, true);
+    return ImportGroupings(model, true, progress);
 }
 
-bool CXIfcBriselTree::ImportGroups(IfcFactory& model) { return ImportGroupings(model, false); }
+bool CXIfcBriselTree::ImportGroups(IfcFactory& model, const CXProgressSpan* progress) {
+    return ImportGroupings(model, false, progress);
+}
 
 int32_t CXIfcBriselTree::CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names,
                                          int32_t depth) const {

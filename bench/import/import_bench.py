@@ -6,9 +6,10 @@ and what the import reported as skipped.
 usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work FOLDER [--megabytes 100]
                        [--check]
 
---check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (through the roots
-whose GlobalIds are checked, through letting go of the run's model tree, to the end of storing the model and of
-saving the project) and reported skipped products; no figure is checked.
+--check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (within the phases
+that go through the whole model: collecting the objects, building the model tree, the ramps to groups, the report;
+through the roots whose GlobalIds are checked, through letting go of the run's model tree, to the end of storing
+the model and of saving the project) and reported skipped products; no figure is checked.
 """
 import argparse
 import os
@@ -112,6 +113,21 @@ def main():
         checking = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Checking the GlobalIds"]]
         if not checking or not any(t[0] == "value" and t[1] == "99" for t in texts[checking[0]:]):
             problems.append("checking the GlobalIds did not move the bar through the roots")
+        # The phases that go through the whole model before and after the elements move their bar within the
+        # phase (a text "done/maximum" with done above 0 before the next phase starts).
+        for name in ("Collecting the objects", "Building the model tree", "Ramps, roofs, stairs, zones and groups",
+                     "Import report"):
+            starts = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == [name]]
+            moved = False
+            for start in starts:
+                for t in texts[start + 1:]:
+                    if t[0] == "phase" or t[0] == "close":
+                        break
+                    if t[0] == "text" and len(t) > 2 and t[2].split("/")[0].isdigit() and int(t[2].split("/")[0]) > 0:
+                        moved = True
+                        break
+            if not moved:
+                problems.append(f"the phase '{name}' did not move its bar")
         # The run's own model tree is let go in steps once it is stored, before the model read is stored.
         released = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Letting go of the model tree"]]
         if not released or not any(t[0] == "value" and t[1] == "100" for t in texts[released[-1]:]) or \

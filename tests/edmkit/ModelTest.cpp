@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace edmkit_test;
 
@@ -331,6 +333,36 @@ TEST_F(ModelTest, DeletionsInAnyOrderTakeExactlyThatInstanceOutOfItsExtent) {
                 sdaiGetAggrByIndex(after, SdaiInteger(i), sdaiINSTANCE, &byIndex[i]);
             EXPECT_EQ(byIndex, expected);
         }
+    }
+}
+
+// The first inverse read of a large model builds its reference index, a pass over every instance: the index
+// progress hears how far it has come, from none to all, every few thousand instances.
+TEST_F(ModelTest, BuildingTheReferenceIndexTellsItsProgress) {
+    struct Heard {
+        std::vector<std::pair<int64_t, int64_t>> calls;
+    } heard;
+    constexpr int kLines = 5000;
+    SdaiInstance firstPoint = 0;
+    for (int i = 0; i < kLines; ++i) {
+        SdaiInstance a = New("Point"), b = New("Point");
+        if (i == 0)
+            firstPoint = a;
+        NewLine(a, b);
+    }
+    edmiSetModelIndexProgress(
+        [](int64_t done, int64_t total, void* user) { static_cast<Heard*>(user)->calls.emplace_back(done, total); },
+        &heard);
+    EXPECT_EQ(Inverse(firstPoint, "Point", "UsedBy").size(), 1u);
+    edmiSetModelIndexProgress(nullptr, nullptr);
+    ASSERT_GE(heard.calls.size(), 4u); // the start, 15,000 instances twice by 4,096, the end
+    const int64_t total = heard.calls.front().second;
+    EXPECT_GE(total, 2 * 3 * kLines);
+    EXPECT_EQ(heard.calls.front().first, 0);
+    EXPECT_EQ(heard.calls.back(), std::make_pair(total, total));
+    for (size_t i = 1; i < heard.calls.size(); ++i) {
+        EXPECT_GE(heard.calls[i].first, heard.calls[i - 1].first);
+        EXPECT_EQ(heard.calls[i].second, total);
     }
 }
 

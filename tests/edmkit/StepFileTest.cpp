@@ -621,6 +621,8 @@ TEST_F(StepFileApi, StoringAChangedModelTellsItsProgressUntilSwitchedOff) {
     };
     readKeptOpenAndClose("S1");
     ASSERT_GT(seen.calls.size(), 5u);
+    // Both of the store's passes over the instances (numbering them, writing them) are told every 4,096.
+    EXPECT_GE(seen.calls.size(), 2u * (30000u / 4096u));
     int64_t previous = 0;
     for (const auto& [done, total] : seen.calls) {
         EXPECT_EQ(total, 30000);

@@ -69,6 +69,55 @@ TEST(Progress, BarInPercentAndTextOfValueAndMaximum) {
     }
 }
 
+// A span moves the phase's value from its first to its last value as a loop goes through its items, once per
+// value reached (not once per item), and a part of it covers its share of the values.
+TEST(Progress, ASpanMovesTheValueOncePerStepOfALoop) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    CXProgress progress(IFCXString("Import"));
+    ASSERT_TRUE(progress.IsOpen());
+    host::Interaction& ui = s.Host().UserInteraction();
+    struct Case {
+        const char* name;
+        int32_t from;
+        int32_t to;
+        int64_t items;
+        size_t calls; // value changes the loop makes
+    };
+    const Case cases[] = {
+        {"a million items over a hundred values", 0, 100, 1000000, 100},
+        {"fewer items than values", 0, 100, 7, 7},
+        {"a range in the middle of the phase", 200, 300, 5000, 100},
+        {"no items", 0, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(progress.Start(CXString("Report"), 300), 1);
+        progress.SetValue(c.from);
+        ui.Clear();
+        CXProgressSpan span(&progress, c.from, c.to, c.items);
+        for (int64_t i = 0; i < c.items; ++i)
+            span.Advance(i + 1);
+        EXPECT_EQ(ui.EventsOf("progress-value").size(), c.calls);
+        EXPECT_EQ(progress.GetValue(), c.items > 0 ? c.to : c.from);
+    }
+    // A sixth of 600 values for the fourth of six kinds: 300 to 400.
+    ASSERT_EQ(progress.Start(CXString("Kinds"), 600), 1);
+    const CXProgressSpan whole(&progress, 0, 600, 1);
+    CXProgressSpan fourth = whole.Part(3, 6, 10);
+    fourth.Advance(0);
+    EXPECT_EQ(progress.GetValue(), 300);
+    fourth.Advance(5);
+    EXPECT_EQ(progress.GetValue(), 350);
+    fourth.Advance(10);
+    EXPECT_EQ(progress.GetValue(), 400);
+    // Without a window a span does nothing.
+    ui.Clear();
+    CXProgressSpan none(nullptr, 0, 100, 10);
+    none.Advance(10);
+    EXPECT_TRUE(ui.EventsOf("progress-value").empty());
+}
+
 TEST(Progress, ThreeDEngineShowsNothing) {
     ShellSession s(kApp3DEngine);
     ASSERT_TRUE(s.Start());

@@ -82,6 +82,11 @@ void edmiSetModelOpenProgress(EdmiModelOpenProgress fn, void* user);
    other save of one): `fn` is called on the calling thread with the instances written of `total`, every few
    thousand, under the same rules as the open progress. Null switches it off. */
 void edmiSetModelStoreProgress(EdmiModelOpenProgress fn, void* user);
+/* The progress of building a model's reference index, which the first read of an inverse attribute or of
+   the users of an instance makes (a pass over every instance of the model): `fn` is called on the calling
+   thread with the instances gone through of `total` (twice the model's instances), every few thousand, under
+   the same rules as the open progress. Null switches it off. */
+void edmiSetModelIndexProgress(EdmiModelOpenProgress fn, void* user);
 /* The process-wide current model: 0, or an open model; it becomes 0 when that model is closed or deleted
    or the database is closed. 13 when the model is not open. */
 EdmiError edmiSetCurrentModel(SdaiModel model);

@@ -24,6 +24,11 @@ constexpr Ratio kStepBytesPerArenaByte{19, 10};
 constexpr uint64_t kStepBytesPerInstance = 40;
 // Inverse attribute values kept by id at a time (each is read at once by its caller).
 constexpr size_t kMaxInverseViews = 4096;
+// A build of the reference index tells its progress after this many instances (a power of two).
+constexpr size_t kIndexProgressEvery = 4096;
+
+Model::IndexProgress g_indexProgress = nullptr;
+void* g_indexProgressUser = nullptr;
 // Aggregates with fewer members than this grow in place to just the room asked for (Model::Grow).
 constexpr uint32_t kExactGrowthBelow = 8;
 // Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
@@ -592,7 +597,19 @@ void Model::BuildIndex(bool partial) {
             e->indexCount = partial && e->hasInverses ? uint32_t(e->members.size()) : 0;
     std::vector<uint32_t>().swap(baseStart_);
     baseStart_.assign(n + 1, 0);
+    // The two passes go through every instance once each.
+    const IndexProgress progress = g_indexProgress;
+    void* const progressUser = g_indexProgressUser;
+    const int64_t passes = 2 * int64_t(instances_.size());
+    int64_t gone = 0;
+    auto tell = [&] {
+        if (progress && (++gone & (kIndexProgressEvery - 1)) == 0)
+            progress(gone, passes, progressUser);
+    };
+    if (progress)
+        progress(0, passes, progressUser);
     for (Instance* inst : instances_) {
+        tell();
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
@@ -608,6 +625,7 @@ void Model::BuildIndex(bool partial) {
     std::vector<BackRef>().swap(baseRefs_); // the old entries go before the new ones are made
     baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
     for (Instance* inst : instances_) {
+        tell();
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
@@ -623,6 +641,13 @@ void Model::BuildIndex(bool partial) {
         std::memmove(baseStart_.data() + 1, baseStart_.data(), n * sizeof(uint32_t));
     baseStart_[0] = 0;
     indexReady_ = true;
+    if (progress)
+        progress(passes, passes, progressUser);
+}
+
+void Model::SetIndexProgress(IndexProgress progress, void* user) {
+    g_indexProgress = progress;
+    g_indexProgressUser = user;
 }
 
 void Model::ResetIndexLists() {

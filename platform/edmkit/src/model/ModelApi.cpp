@@ -599,6 +599,11 @@ void edmiSetModelStoreProgress(EdmiModelOpenProgress fn, void* user) {
     ModelFile::SetStoreProgress(fn, user);
 }
 
+void edmiSetModelIndexProgress(EdmiModelOpenProgress fn, void* user) {
+    LogCall("edmiSetModelIndexProgress");
+    Model::SetIndexProgress(fn, user);
+}
+
 EdmiError sdaiCloseModel(SdaiModel model) {
     LogCall("sdaiCloseModel");
     ModelSlot* slot = FindModelSlot(model);

@@ -183,8 +183,9 @@ struct Decoder {
 ModelFile::LoadProgress g_storeProgress = nullptr;
 void* g_storeProgressUser = nullptr;
 
-// Everything after the header: schema, entity names, instances. `progress` is told the instances written of
-// all, every few thousand, so that a large model's store is not a silent wait.
+// Everything after the header: schema, entity names, instances. `progress` is told how far the store has come
+// of the instances, every few thousand, so that a large model's store is not a silent wait: the instances are
+// gone through twice (numbered, then written), each pass counting for half of them.
 void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progress = nullptr,
                void* progressUser = nullptr) {
     w.Str(model.Schema().name);
@@ -192,11 +193,16 @@ void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progre
     std::vector<uint32_t> entityOrdinal(model.Schema().Entities().size(), 0);
     std::vector<const EntityDef*> entities;
     std::vector<uint32_t> ordinal(model.Instances().size(), 0);
+    const int64_t expected = int64_t(model.InstanceCount());
+    if (progress)
+        progress(0, expected, progressUser);
     uint32_t count = 0;
     for (const Instance* inst : model.Instances()) {
         if (!inst)
             continue;
         ordinal[inst->modelPos] = ++count;
+        if (progress && (count & 0xFFF) == 0)
+            progress(std::min<int64_t>(count, expected) / 2, expected, progressUser);
         uint32_t& e = entityOrdinal[inst->Entity().index];
         if (!e) {
             entities.push_back(&inst->Entity());
@@ -209,8 +215,6 @@ void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progre
     w.U32(count);
     Encoder enc{w, ordinal, model};
     uint32_t written = 0;
-    if (progress)
-        progress(0, count, progressUser);
     for (const Instance* inst : model.Instances()) {
         if (!inst)
             continue;
@@ -221,7 +225,7 @@ void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progre
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
         w.FlushIfFull();
         if (progress && (++written & 0xFFF) == 0)
-            progress(written, count, progressUser);
+            progress(int64_t(count) / 2 + int64_t(written) / 2, count, progressUser);
     }
     if (progress)
         progress(count, count, progressUser);
