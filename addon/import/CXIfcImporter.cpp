@@ -244,9 +244,9 @@ NotFiniteWatch::~NotFiniteWatch() {
         gMessageLog.AppendFormat("Error:   #%d (%s): numbers of it are not finite (NaN, infinite or too large to "
                                  "compose); the host refused them, so what it became is left out or kept as it was\n",
                                  int(instance.GetStepId()), entity.GetText());
-    } catch (const std::bad_alloc&) {
-        throw; // out of memory ends the run, whose handler says so
     } catch (...) {
+        // A destructor cannot pass an exception on (it would end the process): without room for the line, the
+        // next allocation of the run meets the same want and ends it with the out-of-memory message.
     }
 }
 
