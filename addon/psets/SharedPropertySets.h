@@ -36,4 +36,12 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
 // deletes the members it replaces. Answers the number of members that became shared.
 int32_t ShareDraughtingMembers(IfcFactory& factory);
 
+// The members of property sets and element quantities that are plain values (single values, and areas, lengths
+// and volumes) and say exactly the same (entity, name, description, value of the same type bit for bit, unit)
+// become one instance that each of those sets lists; the others are deleted. Members of complex properties,
+// values of other kinds and members a set would list twice stay as they are. Each set keeps its own instance,
+// relationship and member order. Only for a model that no writer changes afterwards, as above. Answers the
+// number of members deleted.
+int32_t ShareEqualSetValues(IfcFactory& factory);
+
 } // namespace pset
