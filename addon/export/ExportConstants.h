@@ -67,6 +67,9 @@ inline constexpr double kStoreyLevelTolerance = 0.001;         // imported store
 inline constexpr double kLevelChangeReportTolerance = 0.00001; // a smaller move of a level is not reported
 inline constexpr double kSpaceTestTolerance = 0.01;            // a tracked element's point lies in a zone within this
 inline constexpr double kThicknessTolerance = 0.00001;         // thickness decisions of materials (m)
+// Layer-set usages whose thickness and offset agree on this grid are one usage (m): far below the thickness
+// tolerance, far above the last digits in which walls measured from their bodies differ.
+inline constexpr double kUsageKeyGrid = 1e-9;
 inline constexpr double kQuantityTolerance = 0.00001;          // skins and composites thinner than this get no quantity
 inline constexpr const char* kQuantityVolume = "NetVolume";
 inline constexpr const char* kQuantityFootprint = "NetFootprintArea";

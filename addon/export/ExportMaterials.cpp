@@ -29,8 +29,11 @@ namespace {
 std::unique_ptr<CXPagedArray<CXMaterialName>> gCache;
 
 // The layer-set usages of the run, by what they were made from: elements of one material, thickness, offset and
-// direction share one usage (and its layer set), as they share one IfcMaterial. Lives with gCache.
+// direction share one usage (and its layer set), as they share one IfcMaterial; thickness and offset count on
+// the grid kUsageKeyGrid, so that a wall of 0.2 and one measured as 0.1999999999999993 share. Lives with gCache.
 using UsageKey = std::tuple<int16_t, double, double, int32_t, bool, double>;
+
+double OnUsageGrid(double length) { return std::round(length / kUsageKeyGrid) + 0.0; }
 struct MadeUsage {
     IfcMaterialLayerSetUsage_Hnd usage;
     int32_t kind = 0;
@@ -226,7 +229,8 @@ IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t mater
     result = 0;
     if (!gCache || materialIndex == 0)
         return IfcMaterialLayerSetUsage_Hnd();
-    const UsageKey key{materialIndex, thickness + 0.0, offset + 0.0, direction, positiveSense != 0, lengthScale};
+    const UsageKey key{materialIndex, OnUsageGrid(thickness), OnUsageGrid(offset), direction, positiveSense != 0,
+                       lengthScale};
     if (const auto made = gUsages.find(key); made != gUsages.end()) {
         result = made->second.kind;
         return made->second.usage;

@@ -4,12 +4,17 @@
 #include "binding/IfcBinding.h"
 #include "binding/IfcExtentCollector.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcElementQuantity.h"
+#include "binding/generated/entities/IfcQuantityArea.h"
+#include "binding/generated/entities/IfcQuantityLength.h"
+#include "binding/generated/entities/IfcQuantityVolume.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
 #include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +80,120 @@ void AppendProperty(std::string& key, const IfcProperty_Hnd& property, int32_t d
         // A kind whose values the exchange does not read: its instance alone says the same as itself.
         key.append("#").append(std::to_string(property.GetStepId()));
     }
+}
+
+// A real as the shortest text that reads back as the same double: equal texts are equal values.
+void AppendExactReal(std::string& key, double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    key.append(text, written.ptr).push_back(';');
+}
+
+// The exact content of a value: its defined type, its type code and the value itself. False for a kind that is
+// not compared here (an instance, an aggregate, a binary).
+bool AppendExactValue(std::string& key, const IfcAnySelect& value) {
+    const IfcAnySelect_Imp* imp = value.Imp();
+    if (!imp || !value.HasValue()) {
+        key.append("~");
+        return true;
+    }
+    const SdaiSelect* record = imp->ToolkitRecord();
+    key.append(std::to_string(imp->GetStoredTypeId())).push_back(':');
+    key.append(std::to_string(record->type)).push_back(':');
+    switch (record->type) {
+    case sdaiINTEGER:
+    case sdaiBOOLEAN:
+    case sdaiLOGICAL: key.append(std::to_string(record->value.intVal)).push_back(';'); return true;
+    case sdaiREAL:
+    case sdaiREAL8: AppendExactReal(key, record->value.realVal); return true;
+    case sdaiSTRING:
+    case sdaiENUMERATION: {
+        IfcString text;
+        if (!imp->GetString(&text))
+            return false;
+        AppendPart(key, text.GetText());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void AppendMeasure(std::string& key, const IfcReal& measure) {
+    if (measure.IsSet() == kIfcTrue)
+        AppendExactReal(key, measure.GetReal());
+    else
+        key.append("~");
+}
+
+// The exact content of a plain value member, or an empty text for a member that is not shared.
+std::string ExactMemberKey(const IfcProperty_Hnd& property) {
+    std::string key;
+    IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(property);
+    if (!single.IsValid() || property.GetPartOfComplex().GetMemberCount() != 0)
+        return key;
+    key.append("P");
+    AppendText(key, property.GetName());
+    AppendText(key, property.GetDescription());
+    if (!AppendExactValue(key, single.GetNominalValue()))
+        return std::string();
+    const IfcUnit unit = single.GetUnit();
+    const SdaiInstance unitInstance = unit.Imp() ? unit.Imp()->GetInstance() : 0;
+    if (unit.HasValue() && unitInstance == 0)
+        return std::string();
+    key.append("u").append(std::to_string(unitInstance));
+    return key;
+}
+
+std::string ExactMemberKey(const IfcPhysicalQuantity_Hnd& quantity) {
+    std::string key;
+    if (IfcQuantityArea_Hnd area = AsIfcQuantityArea(quantity); area.IsValid()) {
+        key.append("A");
+        AppendMeasure(key, area.GetAreaValue());
+    } else if (IfcQuantityVolume_Hnd volume = AsIfcQuantityVolume(quantity); volume.IsValid()) {
+        key.append("V");
+        AppendMeasure(key, volume.GetVolumeValue());
+    } else if (IfcQuantityLength_Hnd length = AsIfcQuantityLength(quantity); length.IsValid()) {
+        key.append("L");
+        AppendMeasure(key, length.GetLengthValue());
+    } else {
+        return key;
+    }
+    AppendText(key, quantity.GetName());
+    AppendText(key, quantity.GetDescription());
+    const IfcNamedUnit_Hnd unit = AsIfcPhysicalSimpleQuantity(quantity).GetUnit();
+    key.append("u").append(std::to_string(unit.IsValid() ? unit.GetInstanceId() : 0));
+    return key;
+}
+
+// Replaces the members of one set by the first instance of their content; a member whose first instance the
+// set lists already keeps its place (a set lists an instance once). Answers whether the list changed.
+template <class Member>
+bool ShareMembersOf(std::vector<Member>& members, std::unordered_map<std::string, Member>& firstOfContent,
+                    std::vector<Member>& replaced, std::unordered_set<SdaiInstance>& kept) {
+    std::unordered_set<SdaiInstance> listed;
+    for (const Member& member : members)
+        if (member.IsValid())
+            listed.insert(member.GetInstanceId());
+    bool changed = false;
+    for (Member& member : members) {
+        if (!member.IsValid())
+            continue;
+        const std::string key = ExactMemberKey(member);
+        if (key.empty())
+            continue;
+        const auto first = firstOfContent.emplace(key, member).first;
+        const SdaiInstance firstId = first->second.GetInstanceId();
+        if (firstId == member.GetInstanceId())
+            continue;
+        if (!listed.insert(firstId).second) {
+            kept.insert(member.GetInstanceId());
+            continue;
+        }
+        replaced.push_back(member);
+        member = first->second;
+        changed = true;
+    }
+    return changed;
 }
 
 } // namespace
@@ -146,6 +265,31 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
     return int32_t(merged.size());
 }
 
+int32_t ShareDraughtingSets(IfcFactory&) {
+    static SdaiEntity (*const kSetEntity[])() = {&LookupIfcPropertySetDefinitions};
+    IfcTypedAggregate<IfcPropertySet_Hnd> sets;
+    IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
+    // The sets of one content, the first met kept, in the order of the extent.
+    std::unordered_map<std::string, size_t> groupOfContent;
+    std::vector<std::vector<IfcPropertySet_Hnd>> groups;
+    const int32_t count = sets.GetMemberCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const IfcPropertySet_Hnd set = sets.GetAt(i);
+        if (!set.IsValid() || CompareText(set.GetName(), kDraughtingSetName) != kTextsEqual)
+            continue;
+        const auto group = groupOfContent.emplace(PropertySetContentKey(set), groups.size());
+        if (group.second)
+            groups.emplace_back();
+        groups[group.first->second].push_back(set);
+    }
+    int32_t merged = 0;
+    for (const std::vector<IfcPropertySet_Hnd>& group : groups)
+        if (group.size() > 1)
+            merged += MergePropertySetCopies(group.front(),
+                                             std::vector<IfcPropertySet_Hnd>(group.begin() + 1, group.end()));
+    return merged;
+}
+
 int32_t ShareDraughtingMembers(IfcFactory&) {
     // The property sets only, in the order a walk of every root meets them: an entity without subtypes has its
     // instances in its own extent, which the walk of the roots lists whole and in order.
@@ -191,6 +335,59 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
         else
             member.DeleteInstance();
     }
+    return int32_t(deleted.size());
+}
+
+int32_t ShareEqualSetValues(IfcFactory&) {
+    std::vector<IfcProperty_Hnd> replacedProperties;
+    std::vector<IfcPhysicalQuantity_Hnd> replacedQuantities;
+    std::unordered_set<SdaiInstance> kept;
+    {
+        static SdaiEntity (*const kSetEntity[])() = {&LookupIfcPropertySetDefinitions};
+        IfcTypedAggregate<IfcPropertySet_Hnd> sets;
+        IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
+        std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
+        const int32_t count = sets.GetMemberCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const IfcPropertySet_Hnd set = sets.GetAt(i);
+            std::vector<IfcProperty_Hnd> members = MembersOf(set);
+            if (ShareMembersOf(members, firstOfContent, replacedProperties, kept))
+                SetMembers(set, members);
+        }
+    }
+    {
+        static SdaiEntity (*const kQuantityEntity[])() = {&LookupIfcElementQuantityDefinitions};
+        IfcTypedAggregate<IfcElementQuantity_Hnd> sets;
+        IfcCollectExtents(sets.Aggregate(), kQuantityEntity, 1);
+        std::unordered_map<std::string, IfcPhysicalQuantity_Hnd> firstOfContent;
+        const int32_t count = sets.GetMemberCount();
+        for (int32_t i = 0; i < count; ++i) {
+            IfcElementQuantity_Hnd set = sets.GetAt(i);
+            if (!set.IsValid())
+                continue;
+            IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list = set.GetQuantities();
+            std::vector<IfcPhysicalQuantity_Hnd> members;
+            for (int32_t k = 0; k < list.GetMemberCount(); ++k)
+                members.push_back(list.GetAt(k));
+            if (!ShareMembersOf(members, firstOfContent, replacedQuantities, kept))
+                continue;
+            IfcTypedAggregate<IfcPhysicalQuantity_Hnd> shared(true);
+            for (const IfcPhysicalQuantity_Hnd& member : members)
+                if (member.IsValid())
+                    shared.AddHandleToSet(member);
+            set.SetQuantities(shared);
+        }
+    }
+    // Deleted once no set lists them any more.
+    std::unordered_set<SdaiInstance> deleted;
+    const auto remove = [&](auto& member) {
+        if (kept.count(member.GetInstanceId()) == 0 && deleted.insert(member.GetInstanceId()).second)
+            member.DeleteInstance();
+    };
+    for (IfcProperty_Hnd& member : replacedProperties)
+        remove(member);
+    for (IfcPhysicalQuantity_Hnd& member : replacedQuantities)
+        remove(member);
     return int32_t(deleted.size());
 }
 

@@ -43,7 +43,8 @@ function(run what)
   set(run_err "${err}" PARENT_SCOPE)
 endfunction()
 
-# The number of exported single values of PROPERTY that read TEXT (a wall's Pset_WallCommon has "Reference").
+# The number of exported objects whose property sets hold a single value of PROPERTY that reads TEXT (a wall's
+# Pset_WallCommon has "Reference"); the export writes an equal value once for all the sets that list it.
 function(count_exported project property text result)
   set(ifc "${OUT}/settings-selection.ifc")
   file(REMOVE "${ifc}")
@@ -53,8 +54,27 @@ function(count_exported project property text result)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the checker refused ${ifc}:\n${out}${err}")
   endif()
-  file(STRINGS "${ifc}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('${property}',\\$,IFC[A-Z]+\\('${text}'\\)")
-  list(LENGTH lines n)
+  set(count [=[
+import re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+line = re.compile(r"#(\d+)=(IFC[A-Z]+)\((.*?)\);\s*$", re.M)
+found = [(int(m.group(1)), m.group(2), m.group(3)) for m in line.finditer(text)]
+values = {i for i, e, a in found if e == "IFCPROPERTYSINGLEVALUE"
+          and re.match(r"'%s',\$,IFC[A-Z]+\('%s'\)" % (re.escape(sys.argv[2]), re.escape(sys.argv[3])), a)}
+sets = {i for i, e, a in found if e == "IFCPROPERTYSET"
+        and any(int(r) in values for r in re.findall(r"#(\d+)", a.rsplit("(", 1)[-1]))}
+objects = set()
+for i, e, a in found:
+    relation = re.match(r".*\((#[\d,#]+)\),#(\d+)$", a) if e == "IFCRELDEFINESBYPROPERTIES" else None
+    if relation and int(relation.group(2)) in sets:
+        objects.update(relation.group(1).split(","))
+print(len(objects))
+]=])
+  execute_process(COMMAND python3 -c "${count}" "${ifc}" "${property}" "${text}" RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE n ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the count of ${property} in ${ifc} failed:\n${err}")
+  endif()
   set(${result} ${n} PARENT_SCOPE)
 endfunction()
 

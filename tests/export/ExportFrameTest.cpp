@@ -366,6 +366,11 @@ TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
     EXPECT_NE(id(-1, 0.3, 0.1, 3, 1), shared);
     EXPECT_NE(id(-1, 0.3, 0.1, 2, 0), shared);
     EXPECT_NE(id(1, 0.3, 0.1, 2, 1), shared);
+    // A thickness and an offset measured from a body, off in their last digits, share too; a micrometre apart
+    // they do not.
+    EXPECT_EQ(id(-1, 0.30000000000000071, 0.099999999999999645, 2, 1), shared);
+    EXPECT_NE(id(-1, 0.300001, 0.1, 2, 1), shared);
+    EXPECT_NE(id(-1, 0.3, 0.100001, 2, 1), shared);
     EXPECT_EQ(WriteAndCheck("layer-sets.ifc"), "");
 }
 

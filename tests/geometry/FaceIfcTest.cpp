@@ -2,6 +2,7 @@
 // the written file accepted by the independent checker.
 #include "geometry/ifc/FaceIfc.h"
 #include "geometry/ifc/SolidOpExport.h"
+#include "geometry/ifc/CXIfcExporter.h"
 
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <memory>
 #include <sys/wait.h>
@@ -38,8 +40,10 @@ protected:
         SdaiModel model = EdmCurrentModel;
         factory_ = std::make_unique<IfcFactory>(); // a new session leaves no model current
         EdmCurrentModel = model;
+        exporter_ = std::make_unique<CXIfcExporter>(factory_.get(), nullptr, nullptr, nullptr);
     }
     void TearDown() override {
+        exporter_.reset();
         factory_.reset();
         IfcModelTest::TearDown();
     }
@@ -61,7 +65,21 @@ protected:
         return points;
     }
 
+    // The instances of the outer boundary's points, in order.
+    static std::vector<SdaiInstance> OuterPointIds(const IfcCurveBoundedPlane_Hnd& plane) {
+        IfcCompositeCurve_Hnd composite = AsIfcCompositeCurve(plane.GetOuterBoundary());
+        IfcCompositeCurveSegment_Hnd segment =
+            *IfcTypedIterator<IfcCompositeCurveSegment_Hnd>(composite.GetSegments());
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> list = AsIfcPolyline(segment.GetParentCurve()).GetPoints();
+        std::vector<SdaiInstance> ids;
+        IfcTypedIterator<IfcCartesianPoint_Hnd> it(list);
+        for (int32_t k = 0; k < list.GetMemberCount(); ++k, it.Next())
+            ids.push_back((*it).GetInstanceId());
+        return ids;
+    }
+
     std::unique_ptr<IfcFactory> factory_;
+    std::unique_ptr<CXIfcExporter> exporter_;
 };
 
 CXFace3D UnitSquareAt(double z, std::initializer_list<std::vector<Vec3>> holes = {}, bool repeatFirst = false) {
@@ -97,7 +115,7 @@ CXFace3D UnitSquareAt(double z, std::initializer_list<std::vector<Vec3>> holes =
 TEST_F(FaceIfcTest, AUnitSquareBecomesAPlaneWithAClosedOuterPolyline) {
     CXFace3D face = UnitSquareAt(2);
     IfcCurveBoundedPlane_Hnd plane;
-    ASSERT_TRUE(WriteIfcCurveBoundedPlane(face, *factory_, LocalTran(), 1000.0, plane));
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(face, *exporter_, LocalTran(), 1000.0, plane));
     ASSERT_TRUE(plane.IsValid());
     IfcAxis2Placement3D_Hnd position = AsIfcPlane(plane.GetBasisSurface()).GetPosition();
     IfcTypedAggregate<IfcLengthMeasure> location = position.GetLocation().GetCoordinates();
@@ -119,7 +137,7 @@ TEST_F(FaceIfcTest, AUnitSquareBecomesAPlaneWithAClosedOuterPolyline) {
     // extra closing point; a face without plane writes nothing.
     CXFace3D holed = UnitSquareAt(0, {{{0.1, 0.1, 0}, {0.1, 0.3, 0}, {0.3, 0.3, 0}}, {{0.6, 0.6, 0}, {0.6, 0.8, 0}, {0.8, 0.8, 0}}});
     IfcCurveBoundedPlane_Hnd withHoles;
-    ASSERT_TRUE(WriteIfcCurveBoundedPlane(holed, *factory_, LocalTran(), 1.0, withHoles));
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(holed, *exporter_, LocalTran(), 1.0, withHoles));
     IfcTypedAggregate<IfcCurve_Hnd> inner = withHoles.GetInnerBoundaries();
     ASSERT_EQ(inner.GetMemberCount(), 2);
     IfcTypedIterator<IfcCurve_Hnd> it(inner);
@@ -127,13 +145,40 @@ TEST_F(FaceIfcTest, AUnitSquareBecomesAPlaneWithAClosedOuterPolyline) {
         EXPECT_EQ(Coordinates(*it).size(), 4u);
     IfcCurveBoundedPlane_Hnd repeated;
     CXFace3D closedLoop = UnitSquareAt(0, {}, true);
-    ASSERT_TRUE(WriteIfcCurveBoundedPlane(closedLoop, *factory_, LocalTran(), 1.0, repeated));
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(closedLoop, *exporter_, LocalTran(), 1.0, repeated));
     EXPECT_EQ(Coordinates(repeated.GetOuterBoundary()).size(), 5u);
     IfcCurveBoundedPlane_Hnd none;
-    EXPECT_FALSE(WriteIfcCurveBoundedPlane(CXFace3D(), *factory_, LocalTran(), 1.0, none));
+    EXPECT_FALSE(WriteIfcCurveBoundedPlane(CXFace3D(), *exporter_, LocalTran(), 1.0, none));
     EXPECT_FALSE(none.IsValid());
 
     std::filesystem::path file = folder_ / "planes.ifc";
+    SdaiInteger written = 0, errors = 0;
+    ASSERT_EQ(EdmWriteStepFile("Rep", nullptr, "M", file.c_str(), nullptr, nullptr, 0, 0, &written, &errors, nullptr), 0);
+    EXPECT_TRUE(test_support::PassesIfcChecker(file));
+}
+
+// A face's closing point is its first point again, and faces that meet at a corner or lie in one plane system
+// name one point and one placement: the run writes each value once.
+TEST_F(FaceIfcTest, FacesNameTheRunsPointsAndPlacementsByValue) {
+    IfcCurveBoundedPlane_Hnd first, second, other;
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(UnitSquareAt(1), *exporter_, LocalTran(), 1000.0, first));
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(UnitSquareAt(1), *exporter_, LocalTran(), 1000.0, second));
+    ASSERT_TRUE(WriteIfcCurveBoundedPlane(UnitSquareAt(3), *exporter_, LocalTran(), 1000.0, other));
+    const std::vector<SdaiInstance> ids = OuterPointIds(first);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(ids.front(), ids.back());
+    EXPECT_EQ(std::set<SdaiInstance>(ids.begin(), ids.end()).size(), 4u);
+    // The loops are in their planes' own coordinates: the three squares name the same four points.
+    EXPECT_EQ(OuterPointIds(second), ids);
+    EXPECT_EQ(OuterPointIds(other), ids);
+    const auto position = [](const IfcCurveBoundedPlane_Hnd& plane) {
+        return AsIfcPlane(plane.GetBasisSurface()).GetPosition().GetInstanceId();
+    };
+    EXPECT_EQ(position(first), position(second));
+    EXPECT_NE(position(first), position(other));
+    EXPECT_NE(AsIfcPlane(first.GetBasisSurface()).GetInstanceId(), AsIfcPlane(second.GetBasisSurface()).GetInstanceId());
+
+    std::filesystem::path file = folder_ / "shared-planes.ifc";
     SdaiInteger written = 0, errors = 0;
     ASSERT_EQ(EdmWriteStepFile("Rep", nullptr, "M", file.c_str(), nullptr, nullptr, 0, 0, &written, &errors, nullptr), 0);
     EXPECT_TRUE(test_support::PassesIfcChecker(file));

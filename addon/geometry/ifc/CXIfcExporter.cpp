@@ -297,7 +297,12 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3D(const Vec3& locati
     IfcCartesianPoint_Hnd point = CreateCartesianPoint3D(location);
     IfcDirection_Hnd z = CreateDirection(axis);
     IfcDirection_Hnd x = CreateDirection(refDirection);
-    return NewAxis2Placement3D(point, z, x);
+    // Its parts are shared by value already, so their instances stand for the placement.
+    const auto id = [](const IfcAnyHandle& handle) { return handle.IsValid() ? handle.GetInstanceId() : 0; };
+    IfcAxis2Placement3D_Hnd& made = placements3D_[{id(point), id(z), id(x)}];
+    if (!made.IsValid())
+        made = NewAxis2Placement3D(point, z, x);
+    return made;
 }
 
 IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3DAt(double x, double y, double z,

@@ -208,8 +208,9 @@ public:
     // ---- axis placements and local placements ----
     IfcAxis2Placement3D_Hnd NewAxis2Placement3D(const IfcCartesianPoint_Hnd& location, const IfcDirection_Hnd& axis,
                                                 const IfcDirection_Hnd& refDirection);
-    // The world placement for the origin with the Z and X axes, else a new placement of cached or new entities
-    // (CreateAxis2Placement3DAt: for the origin with the cached Z and X directions).
+    // The world placement for the origin with the Z and X axes, else the placement made before for the same
+    // location and directions, or a new one of cached entities (placements are never changed once made).
+    // CreateAxis2Placement3DAt: the world placement for the origin with the cached Z and X directions, else new.
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3D(const Vec3& location, const Vec3& axis, const Vec3& refDirection);
     IfcAxis2Placement3D_Hnd CreateAxis2Placement3DAt(double x, double y, double z, const IfcDirection_Hnd& axis,
                                                      const IfcDirection_Hnd& refDirection);
@@ -359,6 +360,8 @@ private:
     std::map<std::array<double, 2>, IfcDirection_Hnd> directions2D_; // and those of CreateDirection2D
     // The 2D axis placements made by CreateAxis2Placement2D, by their location and their direction's instance.
     std::map<std::array<double, 3>, IfcAxis2Placement2D_Hnd> placements2D_;
+    // The 3D axis placements made by CreateAxis2Placement3D, by the instances of their point and directions.
+    std::map<std::array<SdaiInstance, 3>, IfcAxis2Placement3D_Hnd> placements3D_;
     // The points made by CreateCartesianPoint2D and CreateCartesianPoint3D, by their exact coordinates.
     std::map<std::array<double, 2>, IfcCartesianPoint_Hnd> points2D_;
     std::map<std::array<double, 3>, IfcCartesianPoint_Hnd> points3D_;

@@ -13,6 +13,7 @@
 #include "binding/generated/entities/IfcDirection.h"
 #include "binding/generated/entities/IfcPlane.h"
 #include "binding/generated/entities/IfcPolyline.h"
+#include "geometry/ifc/CXIfcExporter.h"
 
 #include <vector>
 
@@ -22,31 +23,21 @@ namespace {
 
 constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
 
-IfcCartesianPoint_Hnd CreatePoint(IfcFactory& factory, const Vec3& p) {
-    return CreateIfcCartesianPointOf(factory, {p.x, p.y, p.z});
-}
-
-IfcDirection_Hnd CreateDirection(IfcFactory& factory, const Vec3& d) {
-    return CreateIfcDirectionOf(factory, {d.x, d.y, d.z});
-}
-
-// One loop as a closed polyline in a composite curve of one segment; an empty handle without points.
-IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& loop, double scale) {
+// One loop as a closed polyline in a composite curve of one segment; an empty handle without points. The points
+// are the run's points by value, so a corner that several loops share, and the point that closes a loop, name
+// the instance made first.
+IfcCompositeCurve_Hnd WriteLoop(CXIfcExporter& exporter, const std::vector<Vec3>& loop, double scale) {
     if (loop.empty())
         return IfcCompositeCurve_Hnd();
-    // The points' instances alone: no handle is made, copied and released for each.
     // Kept from loop to loop (a static: a loop is written whole before the next), so that its block stays.
     static std::vector<SdaiInstance> points;
     points.clear();
     points.reserve(loop.size() + 1);
-    auto pointAt = [&](const Vec3& p) {
-        const Vec3 q = p * scale;
-        return CreateIfcCartesianPointInstanceOf(factory, {q.x, q.y, q.z});
-    };
     for (const Vec3& p : loop)
-        points.push_back(pointAt(p));
+        points.push_back(exporter.CreateCartesianPoint3D(p * scale).GetInstanceId());
     if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
-        points.push_back(pointAt(loop.front()));
+        points.push_back(points.front());
+    IfcFactory& factory = exporter.Factory();
     IfcPolyline_Hnd polyline = CreateIfcPolylineOfInstances(factory, points);
     IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
         factory, IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
@@ -57,8 +48,8 @@ IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& lo
 
 } // namespace
 
-bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const LocalTran& parentTran, double scale,
-                               IfcCurveBoundedPlane_Hnd& out) {
+bool WriteIfcCurveBoundedPlane(const CXFace3D& face, CXIfcExporter& exporter, const LocalTran& parentTran,
+                               double scale, IfcCurveBoundedPlane_Hnd& out) {
     if (!face.hasPlane)
         return false;
     LocalTran parent = parentTran;
@@ -66,9 +57,8 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const 
     parent.InverseTransformPoint(face.planeTran.origin, &location);
     parent.InverseTransformVector(face.planeTran.TransformVector(kZAxis), &axis);
     parent.InverseTransformVector(face.planeTran.TransformVector(kXAxis), &refDirection);
-    IfcAxis2Placement3D_Hnd position = CreateIfcAxis2Placement3D(
-        factory, CreatePoint(factory, location * scale), CreateDirection(factory, axis), CreateDirection(factory, refDirection));
-    IfcPlane_Hnd plane = CreateIfcPlane(factory, position);
+    IfcAxis2Placement3D_Hnd position = exporter.CreateAxis2Placement3D(location * scale, axis, refDirection);
+    IfcPlane_Hnd plane = CreateIfcPlane(exporter.Factory(), position);
 
     // The loops' points, kept from face to face (statics: a face is written whole before the next).
     static std::vector<Vec3> outer;
@@ -76,7 +66,7 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const 
     Vec3 p;
     for (int32_t i = 0; face.GetOuterPoint(i, p); ++i)
         outer.push_back(p);
-    IfcCompositeCurve_Hnd outerBoundary = WriteLoop(factory, outer, scale);
+    IfcCompositeCurve_Hnd outerBoundary = WriteLoop(exporter, outer, scale);
 
     IfcTypedAggregate<IfcCurve_Hnd> innerBoundaries(true); // present also when empty: the set is mandatory
     for (int32_t h = 0; face.GetHolePoint(h, 0, p); ++h) {
@@ -84,9 +74,9 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const 
         hole.clear();
         for (int32_t j = 0; face.GetHolePoint(h, j, p); ++j)
             hole.push_back(p);
-        innerBoundaries.AddHandle(WriteLoop(factory, hole, scale));
+        innerBoundaries.AddHandle(WriteLoop(exporter, hole, scale));
     }
-    out = CreateIfcCurveBoundedPlane(factory, plane, outerBoundary, innerBoundaries);
+    out = CreateIfcCurveBoundedPlane(exporter.Factory(), plane, outerBoundary, innerBoundaries);
     return true;
 }
 

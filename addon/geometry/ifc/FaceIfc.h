@@ -7,13 +7,14 @@
 #include "binding/generated/entities/IfcCurveBoundedPlane.h"
 #include "geometry/CXFace.h"
 
-class IfcFactory;
+class CXIfcExporter;
 
 namespace geo {
 
-// False, writing nothing, for a face without plane. An entity the factory cannot create leaves an empty
-// handle in its place.
-bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const LocalTran& parentTran, double scale,
-                               IfcCurveBoundedPlane_Hnd& out);
+// False, writing nothing, for a face without plane. The points, directions and the plane's placement come from
+// the exporter's builders, which write each value once a run. An entity the factory cannot create leaves an
+// empty handle in its place.
+bool WriteIfcCurveBoundedPlane(const CXFace3D& face, CXIfcExporter& exporter, const LocalTran& parentTran,
+                               double scale, IfcCurveBoundedPlane_Hnd& out);
 
 } // namespace geo

@@ -98,7 +98,7 @@ bool CreateConnectionGeometry(CXSpaceRelGeom& zone, CXIfcExporter& context, int3
     if (!out || !zone.GetFace(face, &f))
         return false;
     IfcCurveBoundedPlane_Hnd surface;
-    if (!geo::WriteIfcCurveBoundedPlane(*f, context.Factory(), spacePlacement, ExportLengthScale(), surface) ||
+    if (!geo::WriteIfcCurveBoundedPlane(*f, context, spacePlacement, ExportLengthScale(), surface) ||
         !surface.IsValid())
         return false;
     *out = CreateIfcConnectionSurfaceGeometry(context.Factory(), surface, IfcSurface_Hnd());

@@ -11,7 +11,11 @@
 #include "psets/listing/ListingRecords.h"
 #include "shell/RecordEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <limits>
 #include <memory>
 
@@ -210,6 +214,147 @@ TEST_F(ElementPropertiesTest, DraughtingMembersThatSayTheSameAreWrittenOnce) {
     }
     EXPECT_EQ(read, (std::vector<int32_t>{40, 50, 60}));
     ExpectValidFile("shared-draughting.ifc");
+}
+
+// Objects whose draughting sets say the same (one layer, one colour) share one set with one relationship; each
+// object still finds its set and reads its layer from it.
+TEST_F(ElementPropertiesTest, EqualDraughtingSetsBecomeOneSetOfAllTheirObjects) {
+    struct Object {
+        const char* layer;
+        int32_t red;
+        IfcWallStandardCase_Hnd wall;
+    };
+    Object objects[] = {{"Walls", 10, {}}, {"Walls", 10, {}}, {"Walls", 40, {}}, {"Other", 10, {}}, {"Walls", 10, {}}};
+    for (Object& o : objects) {
+        o.wall = NewWall();
+        std::vector<IfcProperty_Hnd> channels;
+        for (const auto& [name, value] : {std::pair{"Red", o.red}, {"Green", 20}, {"Blue", 30}})
+            channels.push_back(pset::NewSingleValue(target_, name, IfcValue(IfcInteger(value))));
+        pset::MergeIntoPropertySet(target_, o.wall, pset::kDraughtingSetName,
+                                   {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel(o.layer))),
+                                    pset::NewComplex(target_, "Color", "Color", channels)});
+    }
+    EXPECT_EQ(pset::ShareDraughtingSets(*file_), 2);
+    EXPECT_EQ(CountOf("IfcPropertySet"), 3);
+    EXPECT_EQ(CountOf("IfcRelDefinesByProperties"), 3);
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 3);
+    std::vector<SdaiInstance> setOf;
+    for (const Object& o : objects) {
+        const std::vector<IfcPropertySet_Hnd> sets = SetsNamed(o.wall, pset::kDraughtingSetName);
+        ASSERT_EQ(sets.size(), 1u);
+        setOf.push_back(sets[0].GetInstanceId());
+        EXPECT_EQ(MemberNames(pset::MembersOf(sets[0])), (std::vector<std::string>{"Layername", "Color"}));
+    }
+    EXPECT_EQ(setOf[0], setOf[1]);
+    EXPECT_EQ(setOf[0], setOf[4]);
+    EXPECT_NE(setOf[0], setOf[2]);
+    EXPECT_NE(setOf[0], setOf[3]);
+    EXPECT_EQ(pset::PropertyRelationsOf(objects[0].wall).at(0).GetRelatedObjects().GetMemberCount(), 3);
+
+    // The members of the sets left are shared afterwards as before.
+    EXPECT_EQ(pset::ShareDraughtingMembers(*file_), 2);
+    hostkit::HostGuid guid = AddPlainWall("", 0);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    pset::ImportDraughtingPset(table, kFirstRecord, objects[4].wall, true);
+    CXString layer;
+    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
+    EXPECT_STREQ(layer.GetText(), "Walls");
+    ExpectValidFile("shared-draughting-sets.ifc");
+}
+
+// The plain values of property sets and element quantities are shared only when they say exactly the same: by
+// entity, name, description, defined type and value bit for bit. Each row is a pair of values written into two
+// sets of two walls, under names of its own.
+TEST_F(ElementPropertiesTest, SetValuesThatSayExactlyTheSameAreWrittenOnce) {
+    struct Pair {
+        const char* what;
+        IfcValue first, second;
+        bool sameName;
+        bool shared;
+    };
+    const double tenth = 0.1;
+    const Pair pairs[] = {
+        {"equal booleans", IfcValue(IfcBoolean(true)), IfcValue(IfcBoolean(true)), true, true},
+        {"equal labels", IfcValue(IfcLabel("R")), IfcValue(IfcLabel("R")), true, true},
+        {"equal lengths", IfcValue(IfcLengthMeasure(2.5)), IfcValue(IfcLengthMeasure(2.5)), true, true},
+        {"other names", IfcValue(IfcBoolean(true)), IfcValue(IfcBoolean(true)), false, false},
+        {"other values", IfcValue(IfcBoolean(true)), IfcValue(IfcBoolean(false)), true, false},
+        {"other defined types", IfcValue(IfcLabel("R")), IfcValue(IfcIdentifier("R")), true, false},
+        {"a length and a real", IfcValue(IfcLengthMeasure(2.5)), IfcValue(IfcReal(2.5)), true, false},
+        // Equal to fifteen decimals, not to the bit.
+        {"reals a bit apart", IfcValue(IfcReal(tenth)), IfcValue(IfcReal(std::nextafter(tenth, 1.0))), true, false},
+        {"texts of other case", IfcValue(IfcLabel("r")), IfcValue(IfcLabel("R")), true, false},
+    };
+    std::vector<std::pair<IfcPropertySet_Hnd, IfcPropertySet_Hnd>> sets;
+    for (const Pair& pair : pairs) {
+        IfcWallStandardCase_Hnd a = NewWall(), b = NewWall();
+        const std::string name = "P" + std::to_string(sets.size());
+        const std::string other = pair.sameName ? name : "Q" + std::to_string(sets.size());
+        pset::MergeIntoPropertySet(target_, a, "Pset_WallCommon",
+                                   {pset::NewSingleValue(target_, name.c_str(), pair.first)});
+        pset::MergeIntoPropertySet(target_, b, "Pset_WallCommon",
+                                   {pset::NewSingleValue(target_, other.c_str(), pair.second)});
+        sets.emplace_back(SetsNamed(a, "Pset_WallCommon").at(0), SetsNamed(b, "Pset_WallCommon").at(0));
+    }
+    // A colour's channel is a member of its complex property, never of a set: it stays its own even where a set
+    // lists a value equal to it.
+    IfcWallStandardCase_Hnd coloured = NewWall();
+    IfcComplexProperty_Hnd colour = pset::NewComplex(
+        target_, "Color", "Color", {pset::NewSingleValue(target_, "Red", IfcValue(IfcInteger(7)))});
+    pset::MergeIntoPropertySet(target_, coloured, "Pset_Colour",
+                               {pset::NewSingleValue(target_, "Red", IfcValue(IfcInteger(7))), colour});
+
+    // Two element quantities with an equal volume and different areas.
+    const auto quantities = [&](double area) {
+        IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list(true);
+        list.AddHandleToSet(CreateIfcQuantityVolume(*file_, IfcLabel("NetVolume"), IfcText("QTO_CLASSIFICATION"),
+                                                    IfcNamedUnit_Hnd(), IfcVolumeMeasure(4.5)));
+        list.AddHandleToSet(CreateIfcQuantityArea(*file_, IfcLabel("NetFootprintArea"),
+                                                  IfcText("QTO_CLASSIFICATION"), IfcNamedUnit_Hnd(),
+                                                  IfcAreaMeasure(area)));
+        IfcElementQuantity_Hnd set = CreateIfcElementQuantity(*file_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                                              target_.ownerHistory, IfcLabel(), IfcText(),
+                                                              IfcLabel(), list);
+        pset::RelateSet(target_, NewWall(), set, nullptr, nullptr);
+        return set;
+    };
+    IfcElementQuantity_Hnd firstQuantities = quantities(1.5), secondQuantities = quantities(1.25);
+
+    const int32_t sharedPairs = int32_t(std::count_if(std::begin(pairs), std::end(pairs),
+                                                      [](const Pair& pair) { return pair.shared; }));
+    const int32_t valuesBefore = CountOf("IfcPropertySingleValue");
+    EXPECT_EQ(pset::ShareEqualSetValues(*file_), sharedPairs + 1);
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), valuesBefore - sharedPairs);
+    for (size_t k = 0; k < std::size(pairs); ++k) {
+        const std::vector<IfcProperty_Hnd> first = pset::MembersOf(sets[k].first);
+        const std::vector<IfcProperty_Hnd> second = pset::MembersOf(sets[k].second);
+        ASSERT_EQ(first.size(), 1u) << pairs[k].what;
+        ASSERT_EQ(second.size(), 1u) << pairs[k].what;
+        EXPECT_EQ(first[0].GetInstanceId() == second[0].GetInstanceId(), pairs[k].shared) << pairs[k].what;
+        EXPECT_NE(sets[k].first.GetInstanceId(), sets[k].second.GetInstanceId()) << "each wall keeps its set";
+    }
+    EXPECT_EQ(pset::MembersOf(colour).size(), 1u);
+    EXPECT_NE(pset::MembersOf(colour)[0].GetInstanceId(),
+              pset::MembersOf(SetsNamed(coloured, "Pset_Colour").at(0))[0].GetInstanceId());
+    const auto instances = [](const IfcElementQuantity_Hnd& set) {
+        std::set<SdaiInstance> ids;
+        IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list = set.GetQuantities();
+        for (int32_t k = 0; k < list.GetMemberCount(); ++k)
+            ids.insert(list.GetAt(k).GetInstanceId());
+        return ids;
+    };
+    const std::set<SdaiInstance> firstIds = instances(firstQuantities), secondIds = instances(secondQuantities);
+    ASSERT_EQ(firstIds.size(), 2u);
+    ASSERT_EQ(secondIds.size(), 2u);
+    std::vector<SdaiInstance> common;
+    std::set_intersection(firstIds.begin(), firstIds.end(), secondIds.begin(), secondIds.end(),
+                          std::back_inserter(common));
+    EXPECT_EQ(common.size(), 1u) << "the volume only";
+    EXPECT_EQ(CountOf("IfcQuantityVolume"), 1);
+    EXPECT_EQ(CountOf("IfcQuantityArea"), 2);
+    EXPECT_EQ(pset::ShareEqualSetValues(*file_), 0) << "a second pass finds nothing left";
+    ExpectValidFile("shared-values.ifc");
 }
 
 TEST_F(ElementPropertiesTest, ColourChannelsTakeTheLowByteAndNeedAllThree) {
