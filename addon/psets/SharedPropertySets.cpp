@@ -5,7 +5,6 @@
 #include "binding/IfcExtentCollector.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcRoot.h"
-#include "edm/EdmWrappers.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
 #include "psets/ElementProperties.h"
@@ -43,8 +42,7 @@ void AppendValue(std::string& key, const IfcValue& value) {
     AppendPart(key, read.GetText().GetText());
 }
 
-// `nested` is set when a complex property is met below the top one.
-void AppendProperty(std::string& key, const IfcProperty_Hnd& property, int32_t depth, bool* nested = nullptr) {
+void AppendProperty(std::string& key, const IfcProperty_Hnd& property, int32_t depth) {
     // The entity name's text is kept from call to call (a static: it is appended before any member's key is
     // made), so that a name is read into room already there.
     static CXString entity;
@@ -66,14 +64,12 @@ void AppendProperty(std::string& key, const IfcProperty_Hnd& property, int32_t d
             AppendValue(key, *item);
         key.append("]");
     } else if (IfcComplexProperty_Hnd complex = AsIfcComplexProperty(property); complex.IsValid()) {
-        if (depth > 0 && nested)
-            *nested = true;
         AppendText(key, complex.GetUsageName());
         key.append("{");
         if (depth < kMaxPropertyDepth)
             for (const IfcProperty_Hnd& member : MembersOf(complex))
                 if (member.IsValid())
-                    AppendProperty(key, member, depth + 1, nested);
+                    AppendProperty(key, member, depth + 1);
         key.append("}");
     } else {
         // A kind whose values the exchange does not read: its instance alone says the same as itself.
@@ -157,12 +153,7 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
     IfcTypedAggregate<IfcPropertySet_Hnd> sets;
     IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
     std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
-    // A replaced member, and whether it is a complex property of single values alone.
-    struct Replaced {
-        IfcProperty_Hnd member;
-        bool flatComplex = false;
-    };
-    std::vector<Replaced> replaced;
+    std::vector<IfcProperty_Hnd> replaced;
     std::string key; // one text for every member's key: it is copied into the table only for a new content
     const int32_t count = sets.GetMemberCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -175,8 +166,7 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
             if (!IsIfcPropertySingleValue(member) && !IsIfcComplexProperty(member))
                 continue;
             key.clear();
-            bool nested = false;
-            AppendProperty(key, member, 0, &nested);
+            AppendProperty(key, member, 0);
             const auto first = firstOfContent.find(key);
             if (first == firstOfContent.end()) {
                 firstOfContent.emplace(key, member);
@@ -184,7 +174,7 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
             }
             if (first->second.GetInstanceId() == member.GetInstanceId())
                 continue;
-            replaced.push_back(Replaced{member, !nested && IsIfcComplexProperty(member)});
+            replaced.push_back(member);
             member = first->second;
             changed = true;
         }
@@ -193,20 +183,13 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
     }
     // Deleted once no set lists them any more: a member listed by two sets is replaced in both.
     std::unordered_set<SdaiInstance> deleted;
-    for (Replaced& copy : replaced) {
-        IfcProperty_Hnd& member = copy.member;
+    for (IfcProperty_Hnd& member : replaced) {
         if (!deleted.insert(member.GetInstanceId()).second)
             continue;
-        if (copy.flatComplex) {
-            // No set lists it any more: one deep deletion takes it with the single values that only it lists
-            // (a value listed elsewhere too stays where it is listed).
-            EdmDeepDeleteInstance(member.GetInstanceId());
-            member.Detach();
-        } else if (IfcComplexProperty_Hnd complex = AsIfcComplexProperty(member); complex.IsValid()) {
+        if (IfcComplexProperty_Hnd complex = AsIfcComplexProperty(member); complex.IsValid())
             DeleteComplexDeep(complex);
-        } else {
+        else
             member.DeleteInstance();
-        }
     }
     return int32_t(deleted.size());
 }
