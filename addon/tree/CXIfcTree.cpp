@@ -37,9 +37,11 @@ Target* CastNode(CXTreeNode* node) {
     constexpr size_t kKnownTypes = 16;
     thread_local Known known[kKnownTypes];
     thread_local size_t knownCount = 0;
+    // Known by the address of the type's description: one dynamic type has one, so an address met again is the
+    // same type (a type described at two addresses is merely found twice).
     const std::type_info* type = &typeid(*node);
     for (size_t k = 0; k < knownCount; ++k)
-        if (*known[k].type == *type)
+        if (known[k].type == type)
             return known[k].casts ? reinterpret_cast<Target*>(reinterpret_cast<char*>(node) + known[k].offset)
                                   : nullptr;
     Target* cast = dynamic_cast<Target*>(node);
