@@ -13,11 +13,43 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstddef>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
 int CompareGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)); }
+
+// The cast of a table node to one of the tree's node classes, answered from the node's dynamic type: whether a
+// node casts, and where the class's part of it lies, depend on that type alone. The library's cast searches the
+// class hierarchy on every call, and the export asks for a node at every step of its tree walks; the tree has a
+// handful of node classes, each cast once here per thread.
+template <typename Target>
+Target* CastNode(CXTreeNode* node) {
+    if (!node)
+        return nullptr;
+    struct Known {
+        const std::type_info* type;
+        bool casts;
+        std::ptrdiff_t offset;
+    };
+    constexpr size_t kKnownTypes = 16;
+    thread_local Known known[kKnownTypes];
+    thread_local size_t knownCount = 0;
+    // Known by the address of the type's description: one dynamic type has one, so an address met again is the
+    // same type (a type described at two addresses is merely found twice).
+    const std::type_info* type = &typeid(*node);
+    for (size_t k = 0; k < knownCount; ++k)
+        if (known[k].type == type)
+            return known[k].casts ? reinterpret_cast<Target*>(reinterpret_cast<char*>(node) + known[k].offset)
+                                  : nullptr;
+    Target* cast = dynamic_cast<Target*>(node);
+    if (knownCount < kKnownTypes)
+        known[knownCount++] = Known{type, cast != nullptr,
+                                    cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(node) : 0};
+    return cast;
+}
 
 } // namespace
 
@@ -64,9 +96,9 @@ int32_t CXIfcTree::FindNodeByType(int32_t type, int32_t start) const {
     return -1;
 }
 
-IFCRealObjectNode* CXIfcTree::NodeAt(int32_t i) const { return dynamic_cast<IFCRealObjectNode*>(table_->GetNode(i)); }
+IFCRealObjectNode* CXIfcTree::NodeAt(int32_t i) const { return CastNode<IFCRealObjectNode>(table_->GetNode(i)); }
 
-IFCTreeNode* CXIfcTree::NodeRecordAt(int32_t i) const { return dynamic_cast<IFCTreeNode*>(table_->GetNode(i)); }
+IFCTreeNode* CXIfcTree::NodeRecordAt(int32_t i) const { return CastNode<IFCTreeNode>(table_->GetNode(i)); }
 
 bool CXIfcTree::NodeIndexOf(int32_t type, int32_t* index) const {
     for (int32_t listed : spatialRoots_) {

@@ -223,6 +223,27 @@ TEST_F(ExportContextTest, RepresentationsShareTheProjectsContexts) {
     EXPECT_EQ(WriteAndCheck("contexts.ifc"), "");
 }
 
+TEST_F(ExportContextTest, AContextFoundForOneProjectIsNotAnsweredForAnother) {
+    // A context made for one project is answered again for it, and never for the project set after it.
+    auto newProject = [&] {
+        IfcTypedAggregate<IfcRepresentationContext_Hnd> none(true);
+        return CreateIfcProject(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()), MinimalOwnerHistory(),
+                                IfcLabel(), IfcText(), IfcLabel(), IfcLabel(), IfcLabel(), none, MinimalUnits());
+    };
+    IfcProject_Hnd first = newProject(), second = newProject();
+    context_->SetProject(first);
+    const SdaiInstance firstDesign = context_->GetGeometricRepresentationContext(3, 1).GetInstanceId();
+    EXPECT_EQ(context_->GetGeometricRepresentationContext(3, 1).GetInstanceId(), firstDesign);
+    context_->SetProject(second);
+    const SdaiInstance secondDesign = context_->GetGeometricRepresentationContext(3, 1).GetInstanceId();
+    EXPECT_NE(secondDesign, firstDesign);
+    ASSERT_EQ(second.GetRepresentationContexts().GetMemberCount(), 1);
+    EXPECT_EQ(second.GetRepresentationContexts().GetAt(0).GetInstanceId(), secondDesign);
+    context_->SetProject(first);
+    EXPECT_EQ(context_->GetGeometricRepresentationContext(3, 1).GetInstanceId(), firstDesign);
+    EXPECT_EQ(first.GetRepresentationContexts().GetMemberCount(), 1);
+}
+
 TEST_F(ExportContextTest, MappedRepresentationsAreResolvedOnlyWhenUnchanged) {
     IfcShapeRepresentation_Hnd shape = context_->CreateRepresentation(3, 1, kRepBrep, 4, OnePointItem());
     IfcRepresentationMap_Hnd map =

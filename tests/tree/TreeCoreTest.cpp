@@ -61,6 +61,29 @@ TEST_F(TreeCoreTest, FreshTreeHoldsTheFiveFolders) {
     EXPECT_EQ(tree->GetMode(), 1);
 }
 
+TEST_F(TreeCoreTest, NodeLookupsCastAsTheNodesOwnClassesDo) {
+    // Folders, spatial nodes and elements, each asked for more than once: a node is answered as what its own
+    // class makes it, whatever class was asked about before.
+    IFCTreeNode* storey = BuildSpatial();
+    ASSERT_NE(storey, nullptr);
+    ASSERT_NE(tree->AddNode(tree::kNodeWall, storey->me, false, nullptr, 0, "Wall"), nullptr);
+    ASSERT_NE(tree->AddNode(tree::kNodeGroup, tree->FindNodeByType(tree::kNodeGroups, 0), false, nullptr, 0, "G"),
+              nullptr);
+    int32_t realNodes = 0, folders = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int32_t i = tree->Table().GetSize() - 1; i >= 0; --i) {
+            CXTreeNode* node = tree->Table().GetNode(i);
+            EXPECT_EQ(tree->NodeAt(i), dynamic_cast<IFCRealObjectNode*>(node)) << i;
+            EXPECT_EQ(tree->NodeRecordAt(i), dynamic_cast<IFCTreeNode*>(node)) << i;
+            if (round == 0) {
+                realNodes += tree->NodeAt(i) ? 1 : 0;
+                folders += tree->NodeAt(i) ? 0 : 1;
+            }
+        }
+    EXPECT_EQ(folders, 5);
+    EXPECT_EQ(realNodes, tree->Table().GetSize() - 5);
+}
+
 TEST_F(TreeCoreTest, AddNodeGivesGlobalIdsAndRefusesBadParents) {
     IFCTreeNode* wall = tree->AddNode(tree::kNodeWall, containment, false, "2O2Fr$t4X7Zf8NOew3FLOH", 12, "W");
     ASSERT_NE(wall, nullptr);

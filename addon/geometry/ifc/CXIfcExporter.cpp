@@ -408,6 +408,17 @@ IfcGeometricRepresentationContext_Hnd CXIfcExporter::GetGeometricRepresentationC
                                                                                        int32_t /*unused*/) {
     const char* identifierText = ContextIdentifierName(contextIdentifier);
     const char* typeText = ContextTypeName(contextType);
+    const SdaiInstance projectId = project_.IsValid() ? project_.GetInstanceId() : 0;
+    if (projectId != 0)
+        for (const KnownContext& known : knownContexts_)
+            if (known.project == projectId && known.contextType == contextType &&
+                known.contextIdentifier == contextIdentifier)
+                return known.context;
+    const auto remember = [&](const IfcGeometricRepresentationContext_Hnd& context) {
+        if (projectId != 0 && context.IsValid())
+            knownContexts_.push_back(KnownContext{projectId, contextType, contextIdentifier, context});
+        return context;
+    };
     if (project_.IsValid()) {
         IfcTypedAggregate<IfcRepresentationContext_Hnd> contexts = project_.GetRepresentationContexts();
         IfcTypedIterator<IfcRepresentationContext_Hnd> it(contexts);
@@ -417,7 +428,7 @@ IfcGeometricRepresentationContext_Hnd CXIfcExporter::GetGeometricRepresentationC
                 LabelMatches(candidate.GetContextType(), typeText)) {
                 IfcGeometricRepresentationContext_Hnd found = AsIfcGeometricRepresentationContext(candidate);
                 if (found.IsValid())
-                    return found;
+                    return remember(found);
             }
         }
     }
@@ -431,6 +442,7 @@ IfcGeometricRepresentationContext_Hnd CXIfcExporter::GetGeometricRepresentationC
         IfcTypedAggregate<IfcRepresentationContext_Hnd> contexts = project_.GetRepresentationContexts();
         contexts.AddHandle(context);
         project_.SetRepresentationContexts(contexts);
+        return remember(context);
     }
     return context;
 }

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class IfcFactory;
 class CXIfcTree;
@@ -366,6 +367,16 @@ private:
     std::map<std::array<double, 2>, IfcCartesianPoint_Hnd> points2D_;
     std::map<std::array<double, 3>, IfcCartesianPoint_Hnd> points3D_;
     std::map<std::string, SharedBody> sharedBodies_;
+    // The representation contexts found or made by GetGeometricRepresentationContext, by their type and
+    // identifier codes, for the project they were found in: the project's list only grows by that call, so the
+    // first match stays the first match (every shape of an export asks for one).
+    struct KnownContext {
+        SdaiInstance project = 0;
+        int32_t contextType = 0;
+        int32_t contextIdentifier = 0;
+        IfcGeometricRepresentationContext_Hnd context;
+    };
+    std::vector<KnownContext> knownContexts_;
 };
 
 // The material services of the run for the geometry writers: empty handles (and *kind 0) without them.
