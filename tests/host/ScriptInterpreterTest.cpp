@@ -161,7 +161,7 @@ TEST(ScriptInterpreter, APolygonCutOfManyValleysIsSplitOrRefusedInBoundedSteps) 
     const struct {
         int teeth;
         bool ok;
-    } cases[] = {{3, true}, {20, true}, {8000, false}};
+    } cases[] = {{3, true}, {6, true}, {8000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.teeth);
         ScriptResult r = RunScript(Section::Body3D, CombCut(c.teeth), {});

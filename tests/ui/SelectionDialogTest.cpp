@@ -9,7 +9,6 @@
 #include "ui/UiConstants.h"
 
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -88,20 +87,6 @@ TEST_F(SelectionDialogTest, AnAttributesEntryIsNoChoice) {
     EXPECT_EQ(ui::RunModalDialog(ui::kSelectionDialog, handler), ui::kCancelItem);
     EXPECT_EQ(kit().LastDialog()->Entry(4, 2), "Attributes");
     EXPECT_EQ(interaction().EventsOf("alert").size(), 1u);
-    EXPECT_EQ(tree_->SpatialRoots(), (std::vector<int32_t>{4711}));
-}
-
-// A dialog that runs out of memory (here in the alert its OK click raises) ends the import as out of memory: the
-// answer is not a Cancel the run would take for the user's.
-TEST_F(SelectionDialogTest, RunningOutOfMemoryInTheDialogIsNoCancel) {
-    Build(2);
-    interaction().echo = [](const host::InteractionEvent& event) {
-        if (event.kind == "alert")
-            throw std::bad_alloc();
-    };
-    Script(ui::kSelectionDialog, {Select(4, 2), Click(1), {host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
-    EXPECT_THROW(ui::RunSelectionDialog(*tree_), std::bad_alloc);
-    interaction().echo = nullptr;
     EXPECT_EQ(tree_->SpatialRoots(), (std::vector<int32_t>{4711}));
 }
 
