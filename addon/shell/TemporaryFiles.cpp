@@ -15,7 +15,9 @@ namespace shell {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default ends the process and that a program does not use for timing: a stop asked for, a
+// quit, a pipe or terminal gone, a limit of CPU time or file size passed.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ};
 constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr size_t kRandomPartLength = 6; // the XXXXXX of mkstemps
 
@@ -27,6 +29,9 @@ struct Slot {
 };
 Slot gSlots[kMaxTemporaries];
 struct sigaction gPrevious[kSignalCount];
+// Whether the handler was put on the signal: one the process ignores (a run under nohup, a file-size limit the
+// caller checks by its error) stays ignored, since the run goes on and still needs its temporaries.
+bool gHandled[kSignalCount] = {};
 bool gInstalled = false;
 
 void RemoveRegistered() {
@@ -56,8 +61,11 @@ void InstallTemporaryCleanup() {
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals)
         sigaddset(&action.sa_mask, signal);
-    for (size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &action, &gPrevious[i]);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        gHandled[i] = ::sigaction(kSignals[i], nullptr, &gPrevious[i]) == 0 && gPrevious[i].sa_handler != SIG_IGN;
+        if (gHandled[i])
+            ::sigaction(kSignals[i], &action, nullptr);
+    }
     gInstalled = true;
 }
 
@@ -65,7 +73,8 @@ void UninstallTemporaryCleanup() {
     if (!gInstalled)
         return;
     for (size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+        if (gHandled[i])
+            ::sigaction(kSignals[i], &gPrevious[i], nullptr);
     gInstalled = false;
 }
 

@@ -10,9 +10,10 @@ namespace shell {
 // At most this many temporaries are registered at once (one file read needs one).
 inline constexpr int kMaxTemporaries = 8;
 
-// Installs the handler of SIGTERM, SIGINT and SIGHUP (once): it removes the registered temporaries with
-// async-signal-safe calls, puts back the handler that was there before and raises the signal again, so the host
-// program's own handling and the default end follow. Called at load; UninstallTemporaryCleanup at unload puts
+// Installs the handler of SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU and SIGXFSZ (once; not on one the
+// process ignores): it removes the registered temporaries with async-signal-safe calls, puts back the handler
+// that was there before and raises the signal again, so the host program's own handling and the default end
+// follow. Called at load; UninstallTemporaryCleanup at unload puts
 // the earlier handlers back, since the handler's code goes with the library.
 void InstallTemporaryCleanup();
 void UninstallTemporaryCleanup();

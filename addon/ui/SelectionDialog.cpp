@@ -117,16 +117,14 @@ int32_t SelectionDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t it
     return 0;
 }
 
+// Nothing is caught here: a run that ran out of memory or failed while the dialog was open ends as such in the
+// import run, not as if the user had cancelled.
 bool RunSelectionDialog(CXIfcTree& tree) {
-    try {
-        if (!CXIfcOptions::GetFlag38() && tree.Table().GetCounter().Count(tree::kNodeBuilding) == 1 &&
-            tree.CollectSpatialPath())
-            return true;
-        SelectionDialog dialog(tree);
-        return RunModalDialog(kSelectionDialog, dialog) == kOkItem;
-    } catch (...) {
-        return false;
-    }
+    if (!CXIfcOptions::GetFlag38() && tree.Table().GetCounter().Count(tree::kNodeBuilding) == 1 &&
+        tree.CollectSpatialPath())
+        return true;
+    SelectionDialog dialog(tree);
+    return RunModalDialog(kSelectionDialog, dialog) == kOkItem;
 }
 
 } // namespace ui

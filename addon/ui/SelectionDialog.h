@@ -27,7 +27,9 @@ private:
 };
 
 // Without the option "Always show Project Data dialog before Open" and with exactly one building, chooses that
-// building silently; otherwise runs the dialog. True when something was chosen; false on Cancel or a failure.
+// building silently; otherwise runs the dialog. True when something was chosen; false on Cancel or when the
+// dialog could not be shown. Throws std::bad_alloc when the dialog ran out of memory, and passes on what the tree
+// throws, so that the import ends as failed rather than as cancelled.
 bool RunSelectionDialog(CXIfcTree& tree);
 
 } // namespace ui

@@ -144,6 +144,40 @@ TEST(ScriptInterpreter, PolygonCutsTakeTheirHoleOutInFewPieces) {
     }
 }
 
+// A comb of `teeth` teeth cut out of a box of the comb's width: each valley between two teeth is a corner that is
+// not convex, which every ear of the polygon must be tested against. The rows are put into the buffer in a loop.
+std::string CombCut(int teeth) {
+    return "n = " + std::to_string(teeth) +
+           "\nPUT 0, 0, 15, 2 * n, 0, 15\n"
+           "FOR i = 1 TO n\n  k = n - i\n  PUT 2 * k + 2, 2, 15, 2 * k + 1, 1, 15\nNEXT i\n"
+           "CUTPOLYA NSP / 3, 1, 0, GET(NSP), 0, 0, 1\n"
+           "EXTRUDE 4, 0, 0, 1, 63, 0,0,0, 2 * n,0,0, 2 * n,3,0, 0,3,0\nCUTEND\n";
+}
+
+// The ears of a polygon cut are searched in a number of steps bounded by the polygon's corners that are not
+// convex: a comb of some teeth is cut; one whose search would pass the bound is refused with a line that says
+// so, at once, rather than searched for minutes.
+TEST(ScriptInterpreter, APolygonCutOfManyValleysIsSplitOrRefusedInBoundedSteps) {
+    const struct {
+        int teeth;
+        bool ok;
+    } cases[] = {{3, true}, {6, true}, {8000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.teeth);
+        ScriptResult r = RunScript(Section::Body3D, CombCut(c.teeth), {});
+        ASSERT_EQ(r.ok, c.ok) << r.error.text;
+        if (c.ok) {
+            // The box of 2n by 3 less the comb of 3n - 1.
+            EXPECT_NEAR(TotalVolume(r), 3.0 * c.teeth + 1, 1e-9);
+        } else {
+            EXPECT_NE(r.error.text.find("CUTPOLYA: the polygon has too many corners that are not convex"),
+                      std::string::npos)
+                << r.error.text;
+            EXPECT_TRUE(r.bodies.empty());
+        }
+    }
+}
+
 TEST(ScriptInterpreter, TangentArcsFollowTheLastSegment) {
     // A unit square whose last corner is rounded by a quarter circle of radius 0.5.
     ScriptResult r = RunScript(Section::Body3D,

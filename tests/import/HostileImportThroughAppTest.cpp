@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -594,8 +595,8 @@ long GonePid() {
 
 } // namespace
 
-// The copy of a file naming IFC2X2 (the whole file) never stays in the add-on data folder: a run stopped by
-// SIGTERM, SIGINT or SIGHUP removes it on the way out, and the copies of a run killed outright are removed by the
+// The copy of a file naming IFC2X2 (the whole file) never stays in the add-on data folder: a run ended by a signal
+// whose default ends the process (a stop, a quit, a pipe gone) removes it on the way out, and the copies of a run killed outright are removed by the
 // next run that reads a STEP file, while a copy of a live process and names the add-on does not make stay.
 TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     ASSERT_TRUE(exported_);
@@ -623,11 +624,13 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(96) << 20, 'c') + "*/\n");
     WriteText(folder_ / "large.ifc", large);
     large.clear();
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(::strsignal(signal));
         const std::string home = (folder_ / "home").string(), input = Path("large.ifc"), output = Path("large.json");
         const pid_t child = ::fork();
         if (child == 0) {
+            const struct rlimit noCore {0, 0}; // SIGQUIT's default end writes no core file here
+            ::setrlimit(RLIMIT_CORE, &noCore);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -720,6 +723,36 @@ TEST_F(HostileImportThroughAppTest, NoTemporaryStaysBesideTheUsersFiles) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(stagingFolders(), 0u);
     EXPECT_FALSE(fs::exists(output));
+
+    // A run that ignores SIGHUP (started under nohup) goes on when it comes, with its staging folder: the export
+    // ends with its file, and no folder stays.
+    const std::string goneOn = (beside / "went-on.ifc").string();
+    const pid_t ignoring = ::fork();
+    if (ignoring == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(IFC2X2_APP, IFC2X2_APP, "--home", home.c_str(), "export", project.c_str(), "-o", goneOn.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string ignoringStaging = ".ifc2x2-export-" + std::to_string(ignoring) + "-";
+    seen = false;
+    for (int i = 0; i < 60000 && !seen; ++i) {
+        for (const fs::directory_entry& e : fs::directory_iterator(beside))
+            seen = seen || e.path().filename().string().rfind(ignoringStaging, 0) == 0;
+        if (!seen)
+            ::usleep(1000);
+    }
+    EXPECT_TRUE(seen);
+    ::kill(ignoring, SIGHUP);
+    ASSERT_EQ(::waitpid(ignoring, &status, 0), ignoring);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(test_support::PassesIfcChecker(goneOn));
+    for (const fs::directory_entry& e : fs::directory_iterator(beside))
+        EXPECT_EQ(e.path().filename().string().rfind(".ifc2x2-export-" + std::to_string(ignoring), 0),
+                  std::string::npos);
 }
 
 // A write that fails for want of room (here the file-size limit of the process, EFBIG, as a full disk gives

@@ -129,8 +129,11 @@ struct TemporarySlot {
     char path[PATH_MAX] = {};
 };
 TemporarySlot gTemporaries[16];
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction gPreviousStop[3];
+// Every signal whose default ends the process and that a program does not use for timing: a stop asked for, a
+// quit, a pipe or terminal gone, a limit of CPU time or file size passed.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ};
+constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+struct sigaction gPreviousStop[kStopSignalCount];
 
 void OnStop(int signal) {
     const int saved = errno;
@@ -141,7 +144,7 @@ void OnStop(int signal) {
     for (const TemporarySlot& slot : gTemporaries)
         if (slot.used && slot.folder)
             ::rmdir(slot.path);
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < kStopSignalCount; ++i)
         if (kStopSignals[i] == signal)
             ::sigaction(signal, &gPreviousStop[i], nullptr);
     errno = saved;
@@ -165,8 +168,11 @@ void InstallStopCleanup() {
     sigemptyset(&action.sa_mask);
     for (int signal : kStopSignals)
         sigaddset(&action.sa_mask, signal);
-    for (size_t i = 0; i < 3; ++i)
-        ::sigaction(kStopSignals[i], &action, &gPreviousStop[i]);
+    // A signal the process ignores stays ignored (a run under nohup, a file-size limit the writer checks by its
+    // error): the run goes on and still needs its temporaries.
+    for (size_t i = 0; i < kStopSignalCount; ++i)
+        if (::sigaction(kStopSignals[i], nullptr, &gPreviousStop[i]) == 0 && gPreviousStop[i].sa_handler != SIG_IGN)
+            ::sigaction(kStopSignals[i], &action, nullptr);
     installed = true;
 }
 

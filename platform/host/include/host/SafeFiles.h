@@ -57,13 +57,14 @@ private:
 };
 
 // The temporaries of this process that a stop must not leave behind (files made beside the user's files, the
-// staging folder of an export): a handler of SIGTERM, SIGINT and SIGHUP removes them with async-signal-safe calls,
-// puts back the handler that was there before and raises the signal again. InstallStopCleanup is called once by
+// staging folder of an export): a handler of SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU and SIGXFSZ (each
+// one the process does not ignore) removes them with async-signal-safe calls, puts back the handler that was
+// there before and raises the signal again. InstallStopCleanup is called once by
 // the host program at start; Register answers false when the table is full (the owner still removes it).
 void InstallStopCleanup();
 bool RegisterTemporary(const std::filesystem::path& path, bool folder = false);
 void ForgetTemporary(const std::filesystem::path& path);
-// Holds SIGTERM, SIGINT and SIGHUP back while it lives: a temporary made and registered under it is never left
+// Holds those signals back while it lives: a temporary made and registered under it is never left
 // by a stop that came between the two; a stop that came meanwhile is handled when it goes.
 class StopSignalsHeld {
 public:

@@ -579,8 +579,17 @@ void Interpreter::PolygonCut(const std::string& name, const std::vector<double>&
     if (contours.size() != 1)
         Fail(name + " needs exactly one contour");
     std::vector<std::array<P3, 3>> triangles;
-    if (!Triangulate(contours[0], triangles))
+    switch (Triangulate(contours[0], triangles, kMaxTriangulationSteps)) {
+    case TriangulateResult::Done:
+        break;
+    case TriangulateResult::NotSimple:
         Fail(name + ": the polygon is not simple");
+        break;
+    case TriangulateResult::TooComplex:
+        Fail(name + ": the polygon has too many corners that are not convex to be split in " +
+             std::to_string(kMaxTriangulationSteps) + " steps");
+        break;
+    }
     if (cuts_.size() >= kMaxCuts)
         Fail("too many cuts are open");
     Cut cut;

@@ -15,6 +15,7 @@ inline constexpr size_t kMaxPieces = 4096;              // pieces a body may fal
 inline constexpr size_t kMaxCuts = 256;                 // cuts open at once
 inline constexpr size_t kMaxCutWork = 1u << 17;        // corners that a script's polygon cuts clip in all
 inline constexpr int kMaxArcSegments = 720;             // segments of one arc row
+inline constexpr size_t kMaxTriangulationSteps = 1u << 24; // corners looked at to split one cut's polygon
 
 inline constexpr double kOnPlane = 1e-9;               // a point this close to a cutting plane lies on it
 inline constexpr double kDegenerate = 1e-12;           // shorter vectors and smaller areas count as zero

@@ -292,7 +292,8 @@ bool SubtractTube(const Solid& solid, const std::vector<P3>& polygon, P3 directi
     return true;
 }
 
-bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles) {
+TriangulateResult Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles,
+                              size_t budget) {
     std::vector<P3> points;
     for (const P3& p : polygon)
         if (points.empty() || Length(p - points.back()) > kClosePoint)
@@ -300,51 +301,81 @@ bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>&
     while (points.size() > 1 && Length(points.front() - points.back()) <= kClosePoint)
         points.pop_back();
     if (points.size() < 3)
-        return false;
+        return TriangulateResult::NotSimple;
     if (SignedArea2D(points) < 0)
         std::reverse(points.begin(), points.end());
     auto cross2 = [](P3 o, P3 a, P3 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-    std::vector<size_t> idx(points.size());
-    for (size_t k = 0; k < idx.size(); ++k)
-        idx[k] = k;
-    size_t guard = 0;
-    while (idx.size() > 3 && guard++ < points.size() * points.size() + 8) {
+    // The corners left, as a ring; `head` is the first of them in the polygon's order, where each search for an
+    // ear starts, so that the ears are cut in the order of the corners.
+    const size_t n = points.size();
+    std::vector<size_t> prev(n), next(n);
+    std::vector<char> removed(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        prev[k] = (k + n - 1) % n;
+        next[k] = (k + 1) % n;
+    }
+    size_t head = 0, left = n;
+    auto turnAt = [&](size_t v) { return cross2(points[prev[v]], points[v], points[next[v]]); };
+    auto remove = [&](size_t v) {
+        next[prev[v]] = next[v];
+        prev[next[v]] = prev[v];
+        removed[v] = 1;
+        if (v == head)
+            head = next[v];
+        --left;
+    };
+    // Only a corner that is not convex can lie in an ear of a simple polygon, and a convex corner stays convex
+    // as ears are cut: the corners that may block an ear are these, dropped from the list as they turn convex.
+    std::vector<size_t> blocking;
+    for (size_t k = 0; k < n; ++k)
+        if (turnAt(k) <= kDegenerate)
+            blocking.push_back(k);
+    size_t work = 0;
+    while (left > 3) {
         bool cut = false;
-        for (size_t k = 0; k < idx.size(); ++k) {
-            P3 a = points[idx[(k + idx.size() - 1) % idx.size()]], b = points[idx[k]],
-               c = points[idx[(k + 1) % idx.size()]];
+        size_t v = head;
+        for (size_t step = 0; step < left && !cut; ++step, v = next[v]) {
+            if (++work > budget)
+                return TriangulateResult::TooComplex;
+            const size_t before = prev[v], after = next[v];
+            P3 a = points[before], b = points[v], c = points[after];
             double turn = cross2(a, b, c);
             if (turn <= kDegenerate) {
                 if (std::fabs(turn) <= kDegenerate) { // a straight corner: drop it
-                    idx.erase(idx.begin() + std::ptrdiff_t(k));
+                    remove(v);
                     cut = true;
-                    break;
                 }
                 continue;
             }
+            work += blocking.size();
+            if (work > budget)
+                return TriangulateResult::TooComplex;
             bool inside = false;
-            for (size_t j : idx) {
-                P3 p = points[j];
-                if (j == idx[k] || j == idx[(k + 1) % idx.size()] || j == idx[(k + idx.size() - 1) % idx.size()])
+            size_t kept = 0;
+            for (size_t j : blocking) {
+                if (removed[j] || (j != v && j != before && j != after && turnAt(j) > kDegenerate))
                     continue;
-                if (cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0) {
+                blocking[kept++] = j;
+                if (inside || j == v || j == before || j == after)
+                    continue;
+                P3 p = points[j];
+                if (cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0)
                     inside = true;
-                    break;
-                }
             }
+            blocking.resize(kept);
             if (inside)
                 continue;
             triangles.push_back({a, b, c});
-            idx.erase(idx.begin() + std::ptrdiff_t(k));
+            remove(v);
             cut = true;
-            break;
         }
         if (!cut)
-            return false;
+            return TriangulateResult::NotSimple;
     }
-    if (idx.size() == 3 && std::fabs(cross2(points[idx[0]], points[idx[1]], points[idx[2]])) > kDegenerate)
-        triangles.push_back({points[idx[0]], points[idx[1]], points[idx[2]]});
-    return !triangles.empty();
+    const size_t first = head, second = next[head], third = next[second];
+    if (std::fabs(cross2(points[first], points[second], points[third])) > kDegenerate)
+        triangles.push_back({points[first], points[second], points[third]});
+    return triangles.empty() ? TriangulateResult::NotSimple : TriangulateResult::Done;
 }
 
 std::vector<std::vector<P3>> ConvexParts(const std::vector<std::array<P3, 3>>& triangles) {

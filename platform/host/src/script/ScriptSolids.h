@@ -52,8 +52,16 @@ Solid ClipSolid(const Solid& solid, const Plane& plane);
 // Each clip adds the corners it clips to work first; when work would pass the budget, stops and returns false.
 bool SubtractTube(const Solid& solid, const std::vector<P3>& polygon, P3 direction, std::vector<Solid>& out,
                   size_t& work, size_t budget);
-// Splits a simple 2D polygon (x, y of the points) into triangles (ear clipping); false when it cannot.
-bool Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles);
+enum class TriangulateResult {
+    Done,
+    NotSimple,  // fewer than three corners, no area, or no ear left to cut
+    TooComplex, // the search for ears would take more steps than the budget
+};
+// Splits a simple 2D polygon (x, y of the points) into triangles (ear clipping, the ears cut in the order of the
+// corners). Each corner looked at and each corner tested against an ear is a step; a polygon that needs more
+// than `budget` steps is given up (a polygon of n corners, r of them not convex, takes up to about n * r).
+TriangulateResult Triangulate(const std::vector<P3>& polygon, std::vector<std::array<P3, 3>>& triangles,
+                              size_t budget);
 // Joins counter-clockwise triangles, in their order, into convex polygons: each triangle that shares a side with
 // the polygon before it and keeps it convex joins it. A convex polygon's triangles make one polygon.
 std::vector<std::vector<P3>> ConvexParts(const std::vector<std::array<P3, 3>>& triangles);
