@@ -9,6 +9,7 @@ inline constexpr int32_t kOpeningPageSize = 4;      // openings per page of a wa
 inline constexpr double kGeomTolerance = 0.00001;   // geometric decisions: zero lengths, points on lines, sizes
 inline constexpr double kArcAngleZero = 1e-12;      // a host wall whose arc angle is below this is straight
 inline constexpr double kFaceTolerance = 1e-6;      // a corner of the host's outline of a wall lies on its face (m)
+inline constexpr double kFacesAgreement = 1e-4;    // import: openings agree on the faces of their wall (m)
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kHalfPi = 1.5707963267948966; // the default side angle of a wall (vertical)
 inline constexpr double kMinLiningValue = 1e-5;     // lining, panel and frame lengths are written at least this
