@@ -159,10 +159,9 @@ public:
     bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
     // A straight wall drawn from its sections: the faces of its record, which the host places its doors and
-    // windows between, from its openings, which the export writes through those faces (kept from the sections
-    // when no opening runs across the wall or the openings disagree); then the sections are laid on the side of
-    // the line the export's mirroring gives them for a record with those faces. Before the openings are read.
-    void SettleSectionFaces(const IfcWall_Hnd& wall);
+    // windows between, from its openings, which the export writes through those faces; kept from the sections
+    // when no opening runs square across the wall or the openings disagree. Before the openings are read.
+    void RecordFacesFromOpenings(const IfcWall_Hnd& wall);
     // The sections of a wall whose material is a list: one per extruded profile of the building-element parts
     // aggregated into it, with the fill of the part's material (kind 9); true when any was taken.
     bool ReadProfileParts(const IfcWall_Hnd& wall);
@@ -189,9 +188,6 @@ public:
         // its openings and their fillings from.
         bool hasSectionLow = false;
         double sectionLow = 0;
-        // The section polygons are those of the file mirrored across the line, as the export writes the sections
-        // of a record whose faces lie left of its line (the host record is then flipped).
-        bool sectionMirrored = true;
         geo::LocalTran bodyPlacement;
         geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
         CXPagedArray<geo::CurveEvaluator> polygons;

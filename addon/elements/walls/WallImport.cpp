@@ -309,7 +309,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         d.profileValue[0] = kProfileCustomSection;
         d.profileValue[1] = 0;
         read.polygonMaterials.Push(kSectionPolygonMaterial);
-        params.flipped = read.sectionMirrored ? 1 : 0;
+        params.flipped = 1;
         section = geo::CurveEvaluatorList::ToVectorImage(read.polygons, read.polygonMaterials, kSectionFill);
         if (section) t.SetExtraHandle(kFirstRecord, section);
     } else if (params.kind == kWallSlantedPath) {

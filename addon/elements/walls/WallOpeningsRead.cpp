@@ -354,7 +354,7 @@ bool OpeningSpanAcross(const IfcOpeningElement_Hnd& opening, const WallItemParam
 
 } // namespace
 
-void CXWallItem::SettleSectionFaces(const IfcWall_Hnd& wall) {
+void CXWallItem::RecordFacesFromOpenings(const IfcWall_Hnd& wall) {
     if (params.kind != kWallProfiled || read.polygons.GetCount() == 0 || IsArched())
         return;
     // The host draws the sections whatever the record's faces, and places the doors and windows between those
@@ -385,19 +385,6 @@ void CXWallItem::SettleSectionFaces(const IfcWall_Hnd& wall) {
     if (any && agree && high - low > kGeomTolerance) {
         params.faceLow = low;
         params.thickness = params.thickness2 = high - low;
-    }
-    // The readers keep the sections mirrored, as the export writes them for a record whose faces lie left of its
-    // line; the sections of any other record go out as the host draws them, and are taken back as they stand.
-    read.sectionMirrored = params.faceLow >= -kGeomTolerance;
-    params.flipped = read.sectionMirrored ? 1 : 0;
-    if (read.sectionMirrored)
-        return;
-    for (int32_t k = 0; k < read.polygons.GetCount(); ++k) {
-        geo::CurveEvaluator& section = read.polygons.Get(k);
-        for (int32_t j = 0; j < section.Points.GetCount(); ++j)
-            section.Points.Get(j).x = -section.Points.At(j).x;
-        for (int32_t j = 0; j < section.Arcs.GetCount(); ++j)
-            section.Arcs.Get(j).Angle = -section.Arcs.At(j).Angle;
     }
 }
 
