@@ -115,14 +115,7 @@ DESIGNED = [
 # expected to fail in CTest). With --open-faults a random run leaves out what they explain and names them; the CI
 # seeds and the fixtures never do.
 _WALL_WORDS = lambda words: words[:1] in (["wall"], ["junction"])
-OPEN_FAULTS = [
-    {"name": "door-and-window-to-the-right-face-of-a-profiled-wall",
-     "when": lambda words, o: words[:2] == ["wall", "profiled"] and "right" in words,
-     "why": "the doors and windows opening to the right-hand face of a wall drawn from its own section come back moved "
-            "across the wall: the faces of the wall's record, which the host places them between, are not in the file",
-     "types": {}, "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW", "IFCOPENINGELEMENT")
-                           for w in ("origin", "axes", "body box", "lining depth")}},
-]
+OPEN_FAULTS = []
 
 # Meshes go out as the site's geometry only when the site option names them, and come back as meshes only from a
 # geometric set; a surface model or a boundary representation of them comes back as one library part of the whole

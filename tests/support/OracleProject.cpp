@@ -273,7 +273,9 @@ public:
             wall["memo"] = {{"raw", {{"21", image}, {"22", image}}}};
         }
         wall["thickness"] = thickness;
-        if (form != "curved" && form != "polygonal" && form != "profiled")
+        // A profiled wall's record keeps its reference line too: the host draws its section right of the line
+        // whatever the record's faces, and places its doors and windows between those faces.
+        if (form != "curved" && form != "polygonal")
             wall["refLine"] = random_.Int(0, 3);
         for (auto& [key, value] : extra.items())
             wall[key] = value;

@@ -169,6 +169,10 @@ public:
     bool ReadRevolvedBody(const IfcAnyHandle& solid);
     bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
+    // A straight wall drawn from its sections: the faces of its record, which the host places its doors and
+    // windows between, from its openings, which the export writes through those faces; kept from the sections
+    // when no opening runs square across the wall or the openings disagree. Before the openings are read.
+    void RecordFacesFromOpenings(const IfcWall_Hnd& wall);
     // The sections of a wall whose material is a list: one per extruded profile of the building-element parts
     // aggregated into it, with the fill of the part's material (kind 9); true when any was taken.
     bool ReadProfileParts(const IfcWall_Hnd& wall);

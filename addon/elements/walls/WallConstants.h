@@ -12,6 +12,7 @@ inline constexpr double kFaceTolerance = 1e-6;      // a corner of the host's ou
 inline constexpr double kEndCutAlongWall = 1e-3;    // sine of the angle below which an end's cut line runs along the wall
 inline constexpr double kEndCutClearance = 1e-6;    // metres a trimmed end of a section wall stays short of its other end
 inline constexpr double kEndSweepMargin = 1e-3;     // metres a section's sweep reaches past the cut plane of a trimmed end
+inline constexpr double kFacesAgreement = 1e-4;    // import: openings agree on the faces of their wall (m)
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kHalfPi = 1.5707963267948966; // the default side angle of a wall (vertical)
 inline constexpr double kMinLiningValue = 1e-5;     // lining, panel and frame lengths are written at least this

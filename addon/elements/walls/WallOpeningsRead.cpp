@@ -18,6 +18,7 @@
 #include "binding/generated/entities/IfcProfileDef.h"
 #include "binding/generated/entities/IfcRectangleProfileDef.h"
 #include "binding/generated/entities/IfcRelFillsElement.h"
+#include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "binding/generated/entities/IfcRepresentation.h"
 #include "binding/generated/entities/IfcRepresentationItem.h"
 #include "binding/generated/entities/IfcShapeRepresentation.h"
@@ -286,6 +287,105 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
     const double low = w.kind == kWallSlantedPath && wall.read.hasSectionLow ? wall.read.sectionLow : w.faceLow;
     *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - low;
     return true;
+}
+
+// ---- the faces of a wall drawn from its sections ------------------------------------------------------------
+
+namespace {
+
+// The first extrusion of an opening's "SweptSolid" representations.
+IfcExtrudedAreaSolid_Hnd OpeningExtrusion(const IfcOpeningElement_Hnd& opening) {
+    IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd> extrusions(true);
+    const IfcProductRepresentation_Hnd shape = opening.GetRepresentation();
+    if (!shape.IsValid())
+        return IfcExtrudedAreaSolid_Hnd();
+    const IfcTypedAggregate<IfcRepresentation_Hnd> representations = shape.GetRepresentations();
+    for (int32_t r = 0; r < representations.GetMemberCount() && extrusions.GetMemberCount() == 0; ++r) {
+        const IfcRepresentation_Hnd representation = representations[r];
+        if (!IsIfcShapeRepresentation(representation))
+            continue;
+        const IfcLabel type = representation.GetRepresentationType();
+        if (type.IsSet() != kIfcTrue || strcasecmp(type.GetText(), "SweptSolid") != 0)
+            continue;
+        const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representation.GetItems();
+        for (int32_t k = 0; k < items.GetMemberCount() && extrusions.GetMemberCount() == 0; ++k)
+            if (IsIfcExtrudedAreaSolid(items[k]))
+                extrusions.AddHandle(items[k]);
+    }
+    return extrusions.GetMemberCount() > 0 ? extrusions[0] : IfcExtrudedAreaSolid_Hnd();
+}
+
+// The span across a straight wall (left of its reference line positive) of an opening whose extrusion runs
+// square across the wall; false for any other opening.
+bool OpeningSpanAcross(const IfcOpeningElement_Hnd& opening, const WallItemParams& w, double* low, double* high) {
+    const IfcExtrudedAreaSolid_Hnd solid = OpeningExtrusion(opening);
+    if (!solid.IsValid())
+        return false;
+    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
+    geo::CXProfile voids;
+    geo::LocalTran position;
+    Vec3 extrusionDirection(0, 0, 1);
+    double depth = 0;
+    geo::ProfileSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.direction = &extrusionDirection;
+    frame.depth = &depth;
+    if (!geo::ReadIfcProfileDef(solid, contour, frame) || contour.Points.GetCount() < 1 || !(depth > 0))
+        return false;
+    geo::LocalTran placement, t;
+    geo::GetProductLocalTran(placement, opening.GetObjectPlacement(), CXAnyHandle::lengthFactor);
+    placement.Multiply(t, position);
+    const Vec3 d = Unit(t.TransformVector(Unit(extrusionDirection)));
+    const Vec3 u = Unit(Plan(w.end - w.start));
+    if (u.Length() < kGeomTolerance || d.Length() < kGeomTolerance || std::fabs(Dot(d, u)) > kGeomTolerance ||
+        std::fabs(d.z) > kGeomTolerance)
+        return false;
+    const Vec3 left = Cross(kZAxis, u);
+    const double reach = depth * Dot(d, left);
+    for (int32_t i = 0; i < contour.Points.GetCount(); ++i) {
+        const double across = Dot(Plan(t.TransformPoint(contour.Points.At(i)) - w.start), left);
+        const double a = std::min(across, across + reach), b = std::max(across, across + reach);
+        *low = i == 0 ? a : std::min(*low, a);
+        *high = i == 0 ? b : std::max(*high, b);
+    }
+    return std::isfinite(*low) && std::isfinite(*high);
+}
+
+} // namespace
+
+void CXWallItem::RecordFacesFromOpenings(const IfcWall_Hnd& wall) {
+    if (params.kind != kWallProfiled || read.polygons.GetCount() == 0 || IsArched())
+        return;
+    // The host draws the sections whatever the record's faces, and places the doors and windows between those
+    // faces: the export writes each opening of such a wall through them, so the openings carry them back.
+    double low = 0, high = 0;
+    bool any = false, agree = true;
+    const IfcTypedAggregate<IfcRelVoidsElement_Hnd> relations = wall.GetHasOpenings();
+    IfcTypedIterator<IfcRelVoidsElement_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRelVoidsElement_Hnd relation = it.Current();
+        if (!relation.IsValid())
+            continue;
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(relation.GetRelatedOpeningElement());
+        if (!opening.IsValid())
+            continue;
+        const IfcLabel type = opening.GetObjectType();
+        if (type.IsSet() == kIfcTrue && type.GetText() && strcasecmp(type.GetText(), "Recess") == 0)
+            continue;
+        double a = 0, b = 0;
+        if (!OpeningSpanAcross(opening, params, &a, &b))
+            continue;
+        if (!any) {
+            low = a, high = b, any = true;
+        } else if (std::fabs(a - low) > kFacesAgreement || std::fabs(b - high) > kFacesAgreement) {
+            agree = false;
+        }
+    }
+    if (any && agree && high - low > kGeomTolerance) {
+        params.faceLow = low;
+        params.thickness = params.thickness2 = high - low;
+    }
 }
 
 // ---- the opening ------------------------------------------------------------------------------------------

@@ -217,6 +217,7 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
         // A wall of several sections is written as the box around them, its sections as its parts.
         if (HasMaterialList(wall))
             ReadProfileParts(wall);
+        RecordFacesFromOpenings(wall);
         ReadOpenings(wall, importer, openingList);
         isValid = 1;
     }

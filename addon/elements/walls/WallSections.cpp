@@ -99,18 +99,19 @@ bool CXWallItem::ReadSectionProfile(ElemTable& table, RecordIndex index) {
 }
 
 bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
-    // One contour per polygon and contour of the profile drawing.
+    // One contour per polygon and contour of the profile drawing. The host draws the drawing's x to the right of
+    // the wall's line, whatever the faces of its record; the section's x runs to the left (the wall's Y): each
+    // contour is mirrored, so that the body stands in the file where the host draws it, for a flipped record as
+    // for any other (the import mirrors the file's sections back).
     const int32_t before = polygons.GetCount();
     geo::CurveEvaluator contour(geo::kCurvePolygon, 1.0);
     int16_t fill = 0;
     auto finish = [&]() {
         if (contour.Points.GetCount() > 1) {
-            if (params.flipped) {
-                for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
-                    contour.Points.Get(k).x = -contour.Points.At(k).x;
-                for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
-                    contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
-            }
+            for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+                contour.Points.Get(k).x = -contour.Points.At(k).x;
+            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+                contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
             polygons.Push(contour);
             polygonMaterials.Push(fill);
         }

@@ -1,6 +1,7 @@
 // Profiled and slanted walls on export: the slanted section of the two side angles, the body swept along the
 // wall's axis (revolved for an arched wall), no bounding box, and for a wall of several profile sections one
-// building-element part per section with its material; the written files pass the checker.
+// building-element part per section with its material; a section stands across the wall's line where the host
+// draws it, whatever the faces of the record; the written files pass the checker.
 #include "elements/walls/WallExport.h"
 
 #include "binding/IfcGuidRegistry.h"
@@ -14,6 +15,8 @@
 #include "geometry/VectorImage.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/WallJoins.h"
 #include "hostkit/Elements.h"
@@ -441,6 +444,100 @@ TEST_F(WallSectionsTest, AWallDrawnFromItsSectionIsClippedWhereItsJoinsTrimIt) {
     }
     EXPECT_EQ(found, std::size(cases));
     EXPECT_EQ(clipped, 0u);
+}
+
+TEST_F(WallSectionsTest, ASectionStandsAcrossTheLineWhereTheHostDrawsIt) {
+    // The host draws a section's x to the right of the wall's line whatever the faces of its record: centred on
+    // the line, right of it, or left of it (the record the host flips). The file holds the body on that side.
+    const double t = 0.3, h = 3, shoulder = 2.5, top = 0.1;
+    struct Case {
+        const char* what;
+        int32_t refLine;
+        double y; // of the wall's line, along x from 0 to 5
+    };
+    const Case cases[] = {{"centred", 1, 300}, {"record right of the line", 0, 310}, {"record left of the line", 2, 320}};
+    std::map<std::string, hostkit::HostGuid> guids;
+    for (const Case& c : cases) {
+        host::Element& wall = AddWall(0, c.y, 5, c.y);
+        wall.Record().wall.thickness = t;
+        wall.Record().wall.height = h;
+        wall.Record().wall.refLine = c.refLine;
+        wall.Record().wall.refOffset = 0;
+        wall.Record().wall.profileMode = 1;
+        wall.Record().wall.profileValue = 0;
+        guids[c.what] = wall.Record().header.guid;
+        // Across from the line, up: the top chamfered down to `top` wide from the shoulder.
+        CXPagedArray<geo::CurveEvaluator> sections;
+        geo::CurveEvaluator section(geo::kCurvePolygon, 1.0);
+        for (const Vec3& p : {Vec3(0, 0, 0), Vec3(t, 0, 0), Vec3(t, shoulder, 0), Vec3(top, h, 0), Vec3(0, h, 0),
+                              Vec3(0, 0, 0)})
+            section.AddPoint(p);
+        sections.Push(section);
+        CXPagedArray<int16_t> fills;
+        fills.Push(2);
+        hostkit::HostHandle image = geo::CurveEvaluatorList::ToVectorImage(sections, fills, 1);
+        ASSERT_NE(image, nullptr);
+        host::Element* stored = addOn_.Host().CurrentProject().FindElement(wall.Record().header.guid);
+        stored->memo.slots[hostkit::kMemoExtraOut] = std::string(*image, size_t(MemHandle::GetSize(image)));
+        stored->Record().header.hasMemo = 1;
+        MemHandle::Kill(&image);
+        ExportWall(wall.Record().header.guid);
+    }
+    // Where the host draws each wall across its line: the whole body, and its top above the shoulder.
+    struct Across {
+        double low = 1e9, high = -1e9, topLow = 1e9, topHigh = -1e9;
+        void Add(double across, bool above) {
+            low = std::min(low, across), high = std::max(high, across);
+            if (above) topLow = std::min(topLow, across), topHigh = std::max(topHigh, across);
+        }
+    };
+    std::map<std::string, Across> drawn;
+    for (const host::Element3D& element : host::BuildModel3D(addOn_.Host().CurrentProject()))
+        for (const Case& c : cases)
+            if (host::SameGuid(element.guid, guids[c.what])) {
+                double base = 1e9;
+                for (const host::Body3D& body : element.bodies)
+                    for (const host::Vertex3D& v : body.vertices) base = std::min(base, v.z);
+                for (const host::Body3D& body : element.bodies)
+                    for (const host::Vertex3D& v : body.vertices) drawn[c.what].Add(v.y - c.y, v.z - base > shoulder + 0.1);
+            }
+
+    SdaiModel model = WriteCheckAndReadBack("sections-across.ifc");
+    ASSERT_NE(model, 0u);
+    const double f = CXAnyHandle::lengthFactor;
+    std::vector<SdaiInstance> walls = Extent(model, "IfcWall");
+    ASSERT_EQ(walls.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(drawn.count(c.what), 1u);
+        // The wall of this line (its placement's origin at the line's begin, its x along the line, its y left).
+        SdaiInstance wall = 0;
+        for (SdaiInstance w : walls) {
+            const Vec3 origin = PointOf(InstanceAttr(InstanceAttr(InstanceAttr(w, "ObjectPlacement"),
+                                                                  "RelativePlacement"), "Location"));
+            if (std::fabs(origin.y / f - c.y) < 1e-6) wall = w;
+        }
+        ASSERT_NE(wall, 0u);
+        SdaiInstance solid = InstanceList(Representations(wall)["Body"], "Items").at(0);
+        ASSERT_TRUE(IsA(solid, "IfcExtrudedAreaSolid"));
+        // The section's plane: its x along the position's reference direction, its y up.
+        SdaiInstance position = InstanceAttr(solid, "Position");
+        const Vec3 origin = PointOf(InstanceAttr(position, "Location"));
+        const Vec3 x = DirectionOf(InstanceAttr(position, "RefDirection"));
+        Across written;
+        for (SdaiInstance point : InstanceList(InstanceAttr(InstanceAttr(solid, "SweptArea"), "OuterCurve"), "Points")) {
+            const Vec3 p = PointOf(point);
+            written.Add((origin.y + x.y * p.x) / f, p.y / f > shoulder + 0.1);
+        }
+        const Across& host = drawn[c.what];
+        EXPECT_NEAR(written.low, host.low, 1e-6);
+        EXPECT_NEAR(written.high, host.high, 1e-6);
+        EXPECT_NEAR(written.topLow, host.topLow, 1e-6);
+        EXPECT_NEAR(written.topHigh, host.topHigh, 1e-6);
+        // Right of the line: the host's drawing, not its mirror.
+        EXPECT_NEAR(host.low, -t, 1e-6);
+        EXPECT_NEAR(host.topHigh, 0, 1e-6);
+    }
 }
 
 } // namespace
