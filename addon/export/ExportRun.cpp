@@ -180,11 +180,10 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
         ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,
                                &writtenGroups};
         ExportPsetsFromXml(conf);
-        // Last, when every writer is done: one GlobalId per object, shared property sets shared again, equal
-        // draughting sets one set of all their objects and their equal members written once, and so every equal
-        // value of the sets and quantities.
+        // Last, when every writer is done: one GlobalId per object, shared property sets shared again, the
+        // draughting sets' equal members written once (each object keeps a set and a relationship of its own), and
+        // so every equal value of the sets and quantities.
         MakeGlobalIdsUnique(factory);
-        pset::ShareDraughtingSets(factory);
         pset::ShareDraughtingMembers(factory);
         pset::ShareEqualSetValues(factory);
     } catch (const std::bad_alloc&) {

@@ -265,31 +265,6 @@ int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector
     return int32_t(merged.size());
 }
 
-int32_t ShareDraughtingSets(IfcFactory&) {
-    static SdaiEntity (*const kSetEntity[])() = {&LookupIfcPropertySetDefinitions};
-    IfcTypedAggregate<IfcPropertySet_Hnd> sets;
-    IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
-    // The sets of one content, the first met kept, in the order of the extent.
-    std::unordered_map<std::string, size_t> groupOfContent;
-    std::vector<std::vector<IfcPropertySet_Hnd>> groups;
-    const int32_t count = sets.GetMemberCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const IfcPropertySet_Hnd set = sets.GetAt(i);
-        if (!set.IsValid() || CompareText(set.GetName(), kDraughtingSetName) != kTextsEqual)
-            continue;
-        const auto group = groupOfContent.emplace(PropertySetContentKey(set), groups.size());
-        if (group.second)
-            groups.emplace_back();
-        groups[group.first->second].push_back(set);
-    }
-    int32_t merged = 0;
-    for (const std::vector<IfcPropertySet_Hnd>& group : groups)
-        if (group.size() > 1)
-            merged += MergePropertySetCopies(group.front(),
-                                             std::vector<IfcPropertySet_Hnd>(group.begin() + 1, group.end()));
-    return merged;
-}
-
 int32_t ShareDraughtingMembers(IfcFactory&) {
     // The property sets only, in the order a walk of every root meets them: an entity without subtypes has its
     // instances in its own extent, which the walk of the roots lists whole and in order.

@@ -30,12 +30,6 @@ bool CanMergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySe
 // as they are. Answers the number of copies merged.
 int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector<IfcPropertySet_Hnd>& copies);
 
-// The model's "PSet_Draughting" sets that say the same (a layer name and a colour of equal channels) become one
-// set with one relationship relating all their objects (MergePropertySetCopies); the other copies are deleted
-// with their members and relationships. Only for a model that no writer changes afterwards, and before their
-// members are shared (ShareDraughtingMembers). Answers the number of sets deleted.
-int32_t ShareDraughtingSets(IfcFactory& factory);
-
 // The members of the model's "PSet_Draughting" sets that say the same (a layer name, a colour with its channels)
 // become one instance that each of those sets lists; the others are deleted. Each object keeps a set and a
 // relationship of its own. Only for a model that no writer changes afterwards: the merge of a set's members

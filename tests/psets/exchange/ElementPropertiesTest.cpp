@@ -216,53 +216,6 @@ TEST_F(ElementPropertiesTest, DraughtingMembersThatSayTheSameAreWrittenOnce) {
     ExpectValidFile("shared-draughting.ifc");
 }
 
-// Objects whose draughting sets say the same (one layer, one colour) share one set with one relationship; each
-// object still finds its set and reads its layer from it.
-TEST_F(ElementPropertiesTest, EqualDraughtingSetsBecomeOneSetOfAllTheirObjects) {
-    struct Object {
-        const char* layer;
-        int32_t red;
-        IfcWallStandardCase_Hnd wall;
-    };
-    Object objects[] = {{"Walls", 10, {}}, {"Walls", 10, {}}, {"Walls", 40, {}}, {"Other", 10, {}}, {"Walls", 10, {}}};
-    for (Object& o : objects) {
-        o.wall = NewWall();
-        std::vector<IfcProperty_Hnd> channels;
-        for (const auto& [name, value] : {std::pair{"Red", o.red}, {"Green", 20}, {"Blue", 30}})
-            channels.push_back(pset::NewSingleValue(target_, name, IfcValue(IfcInteger(value))));
-        pset::MergeIntoPropertySet(target_, o.wall, pset::kDraughtingSetName,
-                                   {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel(o.layer))),
-                                    pset::NewComplex(target_, "Color", "Color", channels)});
-    }
-    EXPECT_EQ(pset::ShareDraughtingSets(*file_), 2);
-    EXPECT_EQ(CountOf("IfcPropertySet"), 3);
-    EXPECT_EQ(CountOf("IfcRelDefinesByProperties"), 3);
-    EXPECT_EQ(CountOf("IfcComplexProperty"), 3);
-    std::vector<SdaiInstance> setOf;
-    for (const Object& o : objects) {
-        const std::vector<IfcPropertySet_Hnd> sets = SetsNamed(o.wall, pset::kDraughtingSetName);
-        ASSERT_EQ(sets.size(), 1u);
-        setOf.push_back(sets[0].GetInstanceId());
-        EXPECT_EQ(MemberNames(pset::MembersOf(sets[0])), (std::vector<std::string>{"Layername", "Color"}));
-    }
-    EXPECT_EQ(setOf[0], setOf[1]);
-    EXPECT_EQ(setOf[0], setOf[4]);
-    EXPECT_NE(setOf[0], setOf[2]);
-    EXPECT_NE(setOf[0], setOf[3]);
-    EXPECT_EQ(pset::PropertyRelationsOf(objects[0].wall).at(0).GetRelatedObjects().GetMemberCount(), 3);
-
-    // The members of the sets left are shared afterwards as before.
-    EXPECT_EQ(pset::ShareDraughtingMembers(*file_), 2);
-    hostkit::HostGuid guid = AddPlainWall("", 0);
-    ElemTable table(1);
-    Load(table, hostkit::kElemWall, guid);
-    pset::ImportDraughtingPset(table, kFirstRecord, objects[4].wall, true);
-    CXString layer;
-    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
-    EXPECT_STREQ(layer.GetText(), "Walls");
-    ExpectValidFile("shared-draughting-sets.ifc");
-}
-
 // The plain values of property sets and element quantities are shared only when they say exactly the same: by
 // entity, name, description, defined type and value bit for bit. Each row is a pair of values written into two
 // sets of two walls, under names of its own.
