@@ -62,19 +62,26 @@ private:
     const T* page = nullptr;
 };
 
-// The loops of a face as lists of point indices.
-std::vector<std::vector<int32_t>> FaceLoops(const CXFace2D& face) {
-    std::vector<std::vector<int32_t>> loops(1);
+// The loops of a face as lists of point indices, into loops (its lists emptied and refilled, their room kept for
+// the next face); answers how many: loops past that count are left over from an earlier face.
+size_t FaceLoops(const CXFace2D& face, std::vector<std::vector<int32_t>>& loops) {
+    size_t count = 1;
+    if (loops.empty())
+        loops.emplace_back();
+    loops[0].clear();
     for (int32_t k = 0; k < face.indexList.GetCount(); ++k) {
         int32_t entry = face.indexList.At(k);
-        if (entry >= 0)
-            loops.back().push_back(entry);
-        else if (entry == kLoopHole)
-            loops.emplace_back();
-        else
+        if (entry >= 0) {
+            loops[count - 1].push_back(entry);
+        } else if (entry == kLoopHole) {
+            if (loops.size() == count)
+                loops.emplace_back();
+            loops[count++].clear();
+        } else {
             break;
+        }
     }
-    return loops;
+    return count;
 }
 
 } // namespace
@@ -559,8 +566,9 @@ int32_t LastLoopPointCount(const CXFace2D& face) {
     return n;
 }
 
-bool PointInsideLoop(const CXFace2D& face, const std::vector<int32_t>& loop, const Vec3& p) {
-    std::vector<Vec3> relative;
+bool PointInsideLoop(const CXFace2D& face, const std::vector<int32_t>& loop, const Vec3& p,
+                     std::vector<Vec3>& relative) {
+    relative.clear();
     for (int32_t index : loop)
         relative.push_back(face.points.At(index) - p);
     RayLoopCount count = CountRayCrossings(relative, kGeomEps, kGeomEps);
@@ -606,16 +614,21 @@ void CXFace2DOperations::DropNestedHoles(CXFace2D& face) {
     }
     if (holes < 2)
         return;
-    std::vector<std::vector<int32_t>> loops = FaceLoops(face);
-    if (loops.size() < 3)
+    std::vector<std::vector<int32_t>>& loops = scratchLoops;
+    const size_t count = FaceLoops(face, loops);
+    if (count < 3)
         return;
-    std::vector<bool> dropped(loops.size(), false);
-    for (size_t h = 1; h < loops.size(); ++h)
-        for (size_t g = 1; g < loops.size() && !dropped[h]; ++g)
-            if (g != h && !dropped[g] && !loops[h].empty() && PointInsideLoop(face, loops[g], face.points.At(loops[h][0])))
+    std::vector<bool>& dropped = scratchDropped;
+    dropped.assign(count, false);
+    for (size_t h = 1; h < count; ++h)
+        for (size_t g = 1; g < count && !dropped[h]; ++g)
+            if (g != h && !dropped[g] && !loops[h].empty() &&
+                PointInsideLoop(face, loops[g], face.points.At(loops[h][0]), scratchLoop))
                 dropped[h] = true;
-    CXFace2D rebuilt;
-    for (size_t l = 0; l < loops.size(); ++l) {
+    // Rebuilt loop by loop (the points renumbered in loop order) in a face kept with its lists' room.
+    CXFace2D& rebuilt = scratchRebuilt;
+    rebuilt.Clear();
+    for (size_t l = 0; l < count; ++l) {
         if (dropped[l])
             continue;
         if (l > 0)
@@ -762,13 +775,14 @@ bool CXFace2DOperations::Subtract(CXPagedArray<CXFace2D>& result) {
     case kFaceEqual:
         return true;
     case kFaceContainsOther: {
-        std::vector<std::vector<int32_t>> loopsB = FaceLoops(faceB);
+        std::vector<std::vector<int32_t>>& loopsB = scratchLoops;
+        const size_t count = FaceLoops(faceB, loopsB);
         CXFace2D outside(faceA);
         outside.StartHole();
         for (int32_t index : loopsB[0])
             outside.AddPoint(faceB.points.At(index));
         result.Push(outside);
-        for (size_t h = 1; h < loopsB.size(); ++h) {
+        for (size_t h = 1; h < count; ++h) {
             CXFace2D hole;
             for (int32_t index : loopsB[h])
                 hole.AddPoint(faceB.points.At(index));

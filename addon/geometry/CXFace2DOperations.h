@@ -59,6 +59,7 @@ public:
         faceA.KeepBlocks();
         faceB.KeepBlocks();
         walked.KeepBlocks();
+        scratchRebuilt.KeepBlocks();
     }
     CXFace2DOperations(const CXFace2DOperations&) = delete;
     CXFace2DOperations& operator=(const CXFace2DOperations&) = delete;
@@ -125,16 +126,21 @@ private:
     void KeepWalkedLoop(const CXFace2D& loop, CXPagedArray<CXFace2D>& result);
     void AttachPendingHoles(CXFace2D& face);
     // Drops holes that lie inside another hole of the same face.
-    static void DropNestedHoles(CXFace2D& face);
+    void DropNestedHoles(CXFace2D& face);
 
     std::vector<int32_t> loopFirstEdges;
     std::vector<CXFace2D> pendingHoles;
     // The loop being walked (CollectIntersectionFaces, CollectDifferenceFaces), kept with its lists' room: a loop
     // is walked into it and copied where it is kept.
     CXFace2D walked;
-    // Scratch of IsPointInsideFace, reused from call to call.
+    // Scratch of IsPointInsideFace (and of DropNestedHoles' point tests), reused from call to call.
     mutable std::vector<bool> scratchSeen;
     mutable std::vector<Vec3> scratchLoop;
+    // Scratch of DropNestedHoles and of a difference whose B lies inside A: a face's loops as point-index lists
+    // (only the first as many as the face has are its own), the holes dropped, the face rebuilt.
+    std::vector<std::vector<int32_t>> scratchLoops;
+    std::vector<bool> scratchDropped;
+    CXFace2D scratchRebuilt;
     // Scratch of PrepareDifference: the edges whose loop it turned.
     std::vector<bool> scratchReversed;
     // Scratch of ReverseLoop: the edges of the loop it turns.

@@ -10,14 +10,16 @@
 // answers what a paged list of the same page size would have allocated after the same calls (Push adds a page
 // when the count reaches it, Pop keeps it, Clear gives all back, an assignment keeps them only when neither the
 // count nor the allocation of the source is smaller), so that code deciding by it reads the same. The block
-// itself grows by doubling, and an assignment sizes it to the source's count.
+// itself grows by doubling, and an assignment sizes it to the source's count. Blocks come from and go back to
+// FaceBlockCache (kept for the next list while a pass that makes many faces has a cache open).
 //
 // Elements must be trivially copyable (they are moved as bytes). References into the list are invalidated by any growth (Push, an
 // assignment); Push copies its argument first, so pushing an element of the list itself is safe.
 #pragma once
 
+#include "geometry/FaceBlockCache.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -45,7 +47,7 @@ public:
         CoverCount();
         return *this;
     }
-    ~CXFaceArray() { std::free(data_); }
+    ~CXFaceArray() { GiveFaceBlock(data_, sizeof(T) * size_t(capacity_)); }
 
     int32_t GetCount() const { return count_; }
     int32_t GetAllocated() const { return allocated_; }
@@ -102,7 +104,7 @@ public:
             allocated_ = 0;
             return;
         }
-        std::free(data_);
+        GiveFaceBlock(data_, sizeof(T) * size_t(capacity_));
         data_ = nullptr;
         count_ = 0;
         capacity_ = 0;
@@ -116,9 +118,10 @@ private:
     bool Reserve(int32_t need, int32_t want) {
         if (want < need)
             want = need;
-        void* block = std::realloc(data_, sizeof(T) * size_t(want));
+        const size_t old = sizeof(T) * size_t(capacity_), keep = sizeof(T) * size_t(count_);
+        void* block = ResizeFaceBlock(data_, old, sizeof(T) * size_t(want), keep);
         if (!block) {
-            block = std::realloc(data_, sizeof(T) * size_t(need));
+            block = ResizeFaceBlock(data_, old, sizeof(T) * size_t(need), keep);
             if (!block)
                 return false;
             want = need;

@@ -806,7 +806,36 @@ TEST(Face3DOperations, AnOperationStartedForPairAfterPairAnswersAsOneMadeForEach
     }
     holedLoops.Push(kLoopFace);
     const CXFace3D withHole(holedPoints, holedLoops, 4);
+    // Faces of several loops at height z (the outer loop first, then the holes, each given counter-clockwise).
+    auto loopsAt = [](std::initializer_list<std::vector<Vec3>> loops, double z, int32_t body) {
+        PointList points;
+        IndexList list;
+        bool first = true;
+        for (const std::vector<Vec3>& loop : loops) {
+            if (!first)
+                list.Push(kLoopHole);
+            first = false;
+            for (const Vec3& p : loop) {
+                list.Push(points.GetCount());
+                points.Push(Vec3{p.x, p.y, z});
+            }
+        }
+        list.Push(kLoopFace);
+        return CXFace3D(points, list, body);
+    };
+    auto reversed = [](std::vector<Vec3> loop) {
+        std::reverse(loop.begin(), loop.end());
+        return loop;
+    };
     const PairCase cases[] = {
+        // The intersection keeps A's hole and B's hole inside it, which is dropped again; the pieces of the
+        // next pairs have fewer loops than this one.
+        {"a hole inside the other face's hole", loopsAt({Square(0, 0, 10), Square(2, 2, 6)}, 0, 8),
+         loopsAt({reversed(Square(-1, -1, 10)), reversed(Square(4, 4, 2))}, 0.1, 9)},
+        {"three holes, one inside another", loopsAt({Square(0, 0, 10), Square(1, 1, 5), Square(7, 7, 2)}, 0, 8),
+         loopsAt({reversed(Square(-1, -1, 10)), reversed(Square(2, 2, 1)), reversed(Square(3, 3, 1))}, 0.1, 9)},
+        {"a face with two holes inside it", loopsAt({Square(0, 0, 10)}, 0, 8),
+         loopsAt({reversed(Square(2, 2, 6)), reversed(Square(3, 3, 1)), reversed(Square(5, 5, 1))}, 0.1, 9)},
         {"overlapping", Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}, 3),
          Face3D({{2, 1, 0.2}, {2, 5, 0.2}, {6, 5, 0.2}, {6, 1, 0.2}}, 9)},
         {"a comb over a face with a hole", withHole,

@@ -3,6 +3,7 @@
 // narrow faces. Messages for the user (a relation too complex to evaluate) are collected in a report.
 #pragma once
 
+#include "geometry/FaceBlockCache.h"
 #include "zones/space_boundaries/BoxGrid.h"
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
@@ -27,7 +28,8 @@ struct CXBeforeChange {
 
 // The face operation and the two piece lists the steps below use for every face pair they compare, made once for
 // a whole pass while a scope of it is open and emptied between pairs rather than given back; without a scope each
-// step makes its own. One scope at a time, on the pass's thread.
+// step makes its own. One scope at a time, on the pass's thread. While it is open, the blocks of the faces the pass
+// drops are kept for the faces it makes next (geo::FaceBlockCacheScope).
 class CXFacePairScratchScope {
 public:
     CXFacePairScratchScope();
@@ -39,6 +41,8 @@ public:
     struct Scratch;
 
 private:
+    // Opened first and closed last: the scratch's faces give their blocks back into it.
+    geo::FaceBlockCacheScope blocks_;
     Scratch* scratch_;
     Scratch* outer_;
 };
