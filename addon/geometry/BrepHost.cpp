@@ -2,7 +2,6 @@
 // loop list, the element's placement, and the switch of a library part's opening hiding while it is read.
 #include "geometry/CXBrep.h"
 
-#include "foundation/CXBit.h"
 #include "geometry/FaceEditing.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
@@ -26,6 +25,19 @@ bool HostOk(hostkit::HostResult r) {
 
 const char* const kHideOpeningsParam = "ifc2x_hideop";
 
+// The maps of ReadHostBodies, kept from call to call with their room (an export reads the bodies of every element
+// and the boundary pass those of every element near a zone; a body's read calls only the host, never back here).
+struct BodyReadScratch {
+    std::vector<int32_t> vertexMap;
+    std::vector<int32_t> queue;
+    std::vector<bool> visited;
+};
+
+BodyReadScratch& ReadScratch() {
+    static BodyReadScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 void CXBrep::SetUseModelIndex(bool on) { g_useModelIndex = on; }
@@ -40,9 +52,10 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
     int32_t firstBody = 0, lastBody = 0;
     if (!HostOk(hostrec::Get3DComponentIds(table.GetGuid(i), &firstBody, &lastBody)))
         return false;
-    // Kept from body to body (an element has one body or a few).
-    std::vector<int32_t> vertexMap;
-    std::vector<int32_t> queue;
+    BodyReadScratch& scratch = ReadScratch();
+    std::vector<int32_t>& vertexMap = scratch.vertexMap;
+    std::vector<int32_t>& queue = scratch.queue;
+    std::vector<bool>& visited = scratch.visited;
     for (int32_t b = firstBody; b <= lastBody && b > 0; ++b) {
         int32_t vertexCount = 0, edgeCount = 0, polygonCount = 0, flags = 0;
         double matrix[12];
@@ -56,14 +69,14 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
         TranMat34::GetOriginAndAxes(m, origin, zAxis, xAxis);
         LocalTran bodyTran = TranFromPlacement(origin, zAxis, xAxis);
         vertexMap.assign(size_t(vertexCount) + 1, -1);
-        CXBit visited(polygonCount + 1);
+        visited.assign(size_t(polygonCount) + 1, false);
         int32_t taken = 0, lowest = 1;
         while (taken < polygonCount) {
-            while (lowest <= polygonCount && visited.Test(lowest))
+            while (lowest <= polygonCount && visited[size_t(lowest)])
                 ++lowest;
             if (lowest > polygonCount)
                 break;
-            visited.Set(lowest);
+            visited[size_t(lowest)] = true;
             queue.assign(1, lowest);
             for (size_t q = 0; q < queue.size(); ++q) {
                 ++taken;
@@ -99,9 +112,9 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
                             isClosed = false;
                             continue;
                         }
-                        if (p > polygonCount || visited.Test(p))
+                        if (p > polygonCount || visited[size_t(p)])
                             continue;
-                        visited.Set(p);
+                        visited[size_t(p)] = true;
                         queue.push_back(p);
                     }
                 }

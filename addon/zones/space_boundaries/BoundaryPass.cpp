@@ -62,7 +62,9 @@ std::vector<std::vector<int32_t>> NearZones(const std::vector<CXSpaceRelGeom*>& 
 // For each zone list, the later zone lists whose zone has faces on an element that its zone has faces on:
 // only those can pair faces across a shared element.
 std::vector<std::vector<int32_t>> ZonesSharingElements(const std::vector<CXSpaceRelGeom*>& zones) {
-    std::unordered_map<uint64_t, std::vector<int32_t>> zonesOf;
+    // Every (element, zone) of the zones' records in one list, sorted: the zones of an element are then a run in
+    // ascending order, without a list of its own for every element.
+    std::vector<std::pair<uint64_t, int32_t>> onElement;
     for (size_t z = 0; z < zones.size(); ++z) {
         const CXSpaceRelGeom* zone = zones[z];
         if (!zone)
@@ -71,20 +73,37 @@ std::vector<std::vector<int32_t>> ZonesSharingElements(const std::vector<CXSpace
             const CXBoundaryRec& record = zone->records.At(f);
             if (record.elemIndex == 0 || record.elemType == kTypeZone)
                 continue;
-            std::vector<int32_t>& list = zonesOf[ElementKey(static_cast<int32_t>(record.elemType),
-                                                            static_cast<int32_t>(record.elemIndex))];
-            if (list.empty() || list.back() != static_cast<int32_t>(z))
-                list.push_back(static_cast<int32_t>(z));
+            const std::pair<uint64_t, int32_t> entry(
+                ElementKey(static_cast<int32_t>(record.elemType), static_cast<int32_t>(record.elemIndex)),
+                static_cast<int32_t>(z));
+            if (onElement.empty() || onElement.back() != entry)
+                onElement.push_back(entry);
         }
     }
+    std::sort(onElement.begin(), onElement.end());
+    onElement.erase(std::unique(onElement.begin(), onElement.end()), onElement.end());
+    // The pairs of zones on one element (the first the lower), sorted and unique: each zone's later zones in order.
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (size_t first = 0; first < onElement.size();) {
+        size_t end = first + 1;
+        while (end < onElement.size() && onElement[end].first == onElement[first].first)
+            ++end;
+        for (size_t i = first; i < end; ++i)
+            for (size_t j = i + 1; j < end; ++j)
+                pairs.emplace_back(onElement[i].second, onElement[j].second);
+        first = end;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     std::vector<std::vector<int32_t>> sharing(zones.size());
-    for (const auto& entry : zonesOf)
-        for (size_t i = 0; i < entry.second.size(); ++i)
-            for (size_t j = i + 1; j < entry.second.size(); ++j)
-                sharing[static_cast<size_t>(entry.second[i])].push_back(entry.second[j]);
-    for (std::vector<int32_t>& list : sharing) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
+    for (size_t p = 0; p < pairs.size();) {
+        size_t end = p + 1;
+        while (end < pairs.size() && pairs[end].first == pairs[p].first)
+            ++end;
+        std::vector<int32_t>& list = sharing[static_cast<size_t>(pairs[p].first)];
+        list.reserve(end - p);
+        for (; p < end; ++p)
+            list.push_back(pairs[p].second);
     }
     return sharing;
 }
@@ -156,17 +175,35 @@ constexpr int32_t kKeepWindow = 256;
 class KeptElementFaces {
 public:
     KeptElementFaces(const CXSpaceRelGeomTable& table, CXIndexListTable& zoneLists)
-        : listedBy_(static_cast<size_t>(table.GetCount())), next_(static_cast<size_t>(table.GetCount()), 0),
+        : listedStart_(static_cast<size_t>(table.GetCount()) + 1, 0), next_(static_cast<size_t>(table.GetCount()), 0),
           kept_(static_cast<size_t>(table.GetCount()), false), zone_(static_cast<size_t>(table.GetCount()), false) {
-        for (int32_t i = 0; i < zoneLists.GetCount(); ++i) {
-            const CXIndexList& list = zoneLists.At(i);
-            if (list.GetCount() == 0 || !ValidIndex(list.At(0), table))
-                continue;
-            zone_[static_cast<size_t>(list.At(0))] = true;
-            for (int32_t k = 1; k < list.GetCount(); ++k)
-                if (ValidIndex(list.At(k), table))
-                    listedBy_[static_cast<size_t>(list.At(k))].push_back(i);
+        // Counted first, then filled: one list for all the elements, each element's run in it ascending.
+        for (int round = 0; round < 2; ++round) {
+            for (int32_t i = 0; i < zoneLists.GetCount(); ++i) {
+                const CXIndexList& list = zoneLists.At(i);
+                if (list.GetCount() == 0 || !ValidIndex(list.At(0), table))
+                    continue;
+                zone_[static_cast<size_t>(list.At(0))] = true;
+                for (int32_t k = 1; k < list.GetCount(); ++k) {
+                    if (!ValidIndex(list.At(k), table))
+                        continue;
+                    const size_t e = static_cast<size_t>(list.At(k));
+                    if (round == 0)
+                        ++listedStart_[e + 1];
+                    else
+                        listedBy_[static_cast<size_t>(next_[e]++)] = i;
+                }
+            }
+            if (round == 0) {
+                for (size_t e = 0; e + 1 < listedStart_.size(); ++e) {
+                    listedStart_[e + 1] += listedStart_[e];
+                    next_[e] = static_cast<size_t>(listedStart_[e]);
+                }
+                listedBy_.resize(static_cast<size_t>(listedStart_.back()));
+            }
         }
+        for (size_t e = 0; e < next_.size(); ++e)
+            next_[e] = static_cast<size_t>(listedStart_[e]);
     }
 
     // Before a zone's split: the element's faces as a fresh build would leave them.
@@ -187,15 +224,15 @@ public:
     void Release(CXSpaceRelGeomTable& table, int32_t e, int32_t list, bool keep, bool dropDone, bool wall) {
         CXSpaceRelGeom& element = table.At(e);
         const size_t i = static_cast<size_t>(e);
-        const std::vector<int32_t>& lists = listedBy_[i];
+        const size_t end = static_cast<size_t>(listedStart_[i + 1]);
         size_t& next = next_[i];
-        while (next < lists.size() && lists[next] <= list)
+        while (next < end && listedBy_[next] <= list)
             ++next;
-        if (keep && !zone_[i] && next < lists.size() && lists[next] <= list + kKeepWindow && element.facesBuilt) {
+        if (keep && !zone_[i] && next < end && listedBy_[next] <= list + kKeepWindow && element.facesBuilt) {
             kept_[i] = true;
             return;
         }
-        if (dropDone && !zone_[i] && !wall && next == lists.size())
+        if (dropDone && !zone_[i] && !wall && next == end)
             table.Drop(e);
         else
             element.ReleaseFaces();
@@ -211,8 +248,9 @@ public:
     }
 
 private:
-    std::vector<std::vector<int32_t>> listedBy_;   // the zone lists that list the element, ascending
-    std::vector<size_t> next_;                      // the first of them not split yet
+    std::vector<int32_t> listedStart_;   // element -> where its run of listedBy_ starts (one entry more at the end)
+    std::vector<int32_t> listedBy_;      // the zone lists that list each element, ascending, element by element
+    std::vector<size_t> next_;           // the first of an element's zone lists not split yet (a place in listedBy_)
     std::vector<bool> kept_;      // faces kept by the last split for a later one
     std::vector<bool> zone_;      // the entry heads a zone list
 };

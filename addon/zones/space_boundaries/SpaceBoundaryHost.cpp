@@ -83,7 +83,12 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, ElemParamList& element) {
     CXPagedArray<double> arcAngles;
     if (!libparts::ElementOutlinePolygon(element, &points, &ends, &arcAngles, &arcFirst, &arcLast))
         return false;
-    CXOutlinePolygon polygon;
+    // Kept from call to call with its lists' room: the pass reads the outline of every zone and wall.
+    static CXOutlinePolygon polygon;
+    polygon.points.clear();
+    polygon.ends.clear();
+    polygon.arcBegins.clear();
+    polygon.arcAngles.clear();
     for (int32_t k = 0; k < points.GetCount(); ++k)
         polygon.points.push_back(points.At(k));
     for (int32_t k = 0; k < ends.GetCount(); ++k)
