@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <set>
 #include <vector>
 
 namespace spacebound {
@@ -191,9 +192,9 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
     const int32_t startCount = zone.GetFaceCount();
     const int32_t m = other.GetFaceCount();
     bool result = m > 0;
-    // The faces of other each face was already compared with, ascending (pieces inherit their parent's list). A
-    // face without an entry has none: the lists are made only once a face is split, which most calls never do.
-    std::vector<std::vector<int32_t>> compared;
+    // The faces of other each face was already compared with (pieces inherit their parent's list). A face
+    // without an entry has none: the lists are made only once a face is split, which most calls never do.
+    std::vector<std::set<int32_t>> compared;
     int32_t counter = 0;
     const CXElemRef none{};
     PairScratch scratch;
@@ -237,11 +238,9 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             } else if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone) {
                 continue;
             }
-            if (f >= startCount && static_cast<size_t>(f) < compared.size()) {
-                const std::vector<int32_t>& done = compared[static_cast<size_t>(f)];
-                if (std::binary_search(done.begin(), done.end(), e))
-                    continue;
-            }
+            if (f >= startCount && static_cast<size_t>(f) < compared.size() &&
+                compared[static_cast<size_t>(f)].count(e))
+                continue;
             geo::CXFace3D* faceE = nullptr;
             geo::CXFace3D* faceF = nullptr;
             if (!other.GetFace(e, &faceE) || !zone.GetFace(f, &faceF))
@@ -271,12 +270,10 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             }
             if (before)
                 before->Keep(zone);
-            std::vector<int32_t> inherited;
+            std::set<int32_t> inherited;
             if (static_cast<size_t>(f) < compared.size())
                 inherited = compared[static_cast<size_t>(f)];
-            if (const auto at = std::lower_bound(inherited.begin(), inherited.end(), e);
-                at == inherited.end() || *at != e)
-                inherited.insert(at, e);
+            inherited.insert(e);
             auto append = [&](const geo::CXFace3D& piece, const CXElemRef& ref) {
                 int32_t index = -1;
                 if (!zone.AddFace(piece, &index) || !zone.SetFaceElement(index, ref))
