@@ -21,10 +21,11 @@
 
 namespace geo {
 
-// The largest block kept (bytes), how many blocks of one size at most, and how many bytes in all.
-inline constexpr size_t kFaceBlockCacheMaxBytes = 1016;
+// The largest block kept (bytes: a block of a few dozen faces), how many blocks of one size at most, and how
+// many bytes in all.
+inline constexpr size_t kFaceBlockCacheMaxBytes = 16376;
 inline constexpr int32_t kFaceBlockCacheMaxPerSize = 4096;
-inline constexpr size_t kFaceBlockCacheMaxKeptBytes = size_t(4) << 20;
+inline constexpr size_t kFaceBlockCacheMaxKeptBytes = size_t(16) << 20;
 
 // The bytes a block for `bytes` is asked for with (see above).
 constexpr size_t FaceBlockBytes(size_t bytes) {

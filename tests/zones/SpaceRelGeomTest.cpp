@@ -1,9 +1,12 @@
 #include "SpaceBoundaryFixtures.h"
+#include "geometry/FaceBlockCache.h"
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace spacebound;
 using spacebound_test::AddBox;
@@ -92,6 +95,73 @@ TEST(SpaceRelGeom, FacesCanOnlyBeEditedWhileBuilt) {
     EXPECT_FALSE(g.AddFace(copy, &index));
     EXPECT_FALSE(g.SetFace(0, copy));
     EXPECT_EQ(g.GetFaceCount(), 6);   // rebuilt from the body
+}
+
+// While the pass's block cache is open, a geometry's faces are built in blocks that other geometries' dropped
+// faces gave back: built, extended, released and built again in any order, they read as the faces built without
+// the cache, appending moves none of them, and they outlive the cache.
+TEST(SpaceRelGeom, FacesBuiltFromKeptBlocksAreTheFacesBuiltAfresh) {
+    auto pointsOf = [](CXSpaceRelGeom& g) {
+        std::vector<std::vector<Vec3>> faces;
+        for (int32_t i = 0; i < g.GetFaceCount(); ++i) {
+            geo::CXFace3D* face = nullptr;
+            EXPECT_TRUE(g.GetFace(i, &face));
+            geo::PointList points;
+            geo::IndexList list;
+            face->GetWorldPoints(points, list);
+            faces.emplace_back();
+            for (int32_t k = 0; k < list.GetCount(); ++k)
+                faces.back().push_back(list.At(k) >= 0 ? points.At(list.At(k)) : Vec3(list.At(k), 0, 0));
+        }
+        return faces;
+    };
+    auto same = [](const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t f = 0; f < a.size(); ++f)
+            if (a[f].size() != b[f].size() || std::memcmp(a[f].data(), b[f].data(), sizeof(Vec3) * a[f].size()) != 0)
+                return false;
+        return true;
+    };
+    CXSpaceRelGeom small, large;
+    AddBox(small, Vec3(0, 0, 0), Vec3(1, 2, 3));
+    AddBox(large, Vec3(-5, 1, 0), Vec3(9, 8, 3));
+    AddBox(large, Vec3(20, 20, 0), Vec3(21, 21, 1));
+    const auto smallFresh = pointsOf(small);
+    const auto largeFresh = pointsOf(large);
+    small.ReleaseFaces();
+    large.ReleaseFaces();
+
+    CXSpaceRelGeom kept;
+    {
+        geo::FaceBlockCacheScope cache;
+        for (int round = 0; round < 3; ++round) {
+            CXSpaceRelGeom& first = round == 1 ? large : small;
+            CXSpaceRelGeom& second = round == 1 ? small : large;
+            ASSERT_GT(first.GetFaceCount(), 0);
+            geo::CXFace3D* face0 = nullptr;
+            ASSERT_TRUE(first.GetFace(0, &face0));
+            // Faces appended beyond the built ones take blocks of their own; the built ones stay where they are.
+            for (int32_t extra = 0; extra < 3; ++extra) {
+                int32_t index = -1;
+                ASSERT_TRUE(first.AddFace(*face0, &index));
+            }
+            geo::CXFace3D* again = nullptr;
+            ASSERT_TRUE(first.GetFace(0, &again));
+            EXPECT_EQ(again, face0);
+            first.ReleaseFaces();
+            EXPECT_GT(geo::FaceBlockCacheScope::KeptBlocks(), 0);
+            EXPECT_TRUE(same(pointsOf(second), &second == &small ? smallFresh : largeFresh));
+            EXPECT_TRUE(same(pointsOf(first), &first == &small ? smallFresh : largeFresh));
+            second.ReleaseFaces();
+        }
+        ASSERT_GT(large.GetFaceCount(), 0);
+        kept = large;   // its faces copied into blocks the cache hands out, read after it closed
+        EXPECT_TRUE(same(pointsOf(small), smallFresh));
+    }
+    EXPECT_EQ(geo::FaceBlockCacheScope::KeptBlocks(), 0);
+    EXPECT_TRUE(same(pointsOf(small), smallFresh));
+    EXPECT_TRUE(same(pointsOf(kept), largeFresh));
 }
 
 TEST(SpaceRelGeom, RecordsAssignLinkAndCopyElements) {

@@ -1,8 +1,10 @@
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
+#include "geometry/FaceBlockCache.h"
 #include "geometry/GeoConstants.h"
 
 #include <algorithm>
+#include <new>
 
 namespace spacebound {
 
@@ -16,14 +18,44 @@ CXFaceList& CXFaceList::operator=(const CXFaceList& other) {
     return *this;
 }
 
+CXFaceList::Block CXFaceList::MakeBlock(int32_t n) {
+    void* storage = geo::TakeFaceBlock(sizeof(geo::CXFace3D) * static_cast<size_t>(n));
+    if (!storage)
+        throw std::bad_alloc();
+    Block block{static_cast<geo::CXFace3D*>(storage), n};
+    for (int32_t k = 0; k < n; ++k)
+        new (block.faces + k) geo::CXFace3D();
+    return block;
+}
+
+void CXFaceList::FreeBlock(const Block& block) {
+    for (int32_t k = 0; k < block.count; ++k)
+        block.faces[k].~CXFace3D();
+    geo::GiveFaceBlock(block.faces, sizeof(geo::CXFace3D) * static_cast<size_t>(block.count));
+}
+
+void CXFaceList::KeepBlock(const Block& block) {
+    if (!first_.faces) {
+        first_ = block;
+        return;
+    }
+    try {
+        blocks_.push_back(block);
+    } catch (...) {
+        FreeBlock(block);
+        throw;
+    }
+}
+
 void CXFaceList::Reserve(int32_t n) {
     room_ = nullptr;
     roomLeft_ = 0;
     if (n <= 0)
         return;
     faces_.reserve(faces_.size() + static_cast<size_t>(n));
-    blocks_.push_back(std::make_unique<geo::CXFace3D[]>(static_cast<size_t>(n)));
-    room_ = blocks_.back().get();
+    const Block block = MakeBlock(n);
+    KeepBlock(block);
+    room_ = block.faces;
     roomLeft_ = n;
 }
 
@@ -33,8 +65,9 @@ geo::CXFace3D& CXFaceList::Append() {
         face = room_++;
         --roomLeft_;
     } else {
-        blocks_.push_back(std::make_unique<geo::CXFace3D[]>(1));
-        face = blocks_.back().get();
+        const Block block = MakeBlock(1);
+        KeepBlock(block);
+        face = block.faces;
     }
     faces_.push_back(face);
     return *face;
@@ -49,6 +82,11 @@ geo::CXFace3D& CXFaceList::Push(const geo::CXFace3D& face) {
 void CXFaceList::Clear() {
     faces_.clear();
     faces_.shrink_to_fit();
+    if (first_.faces)
+        FreeBlock(first_);
+    first_ = Block{};
+    for (const Block& block : blocks_)
+        FreeBlock(block);
     blocks_.clear();
     blocks_.shrink_to_fit();
     room_ = nullptr;

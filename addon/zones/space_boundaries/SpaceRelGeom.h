@@ -22,12 +22,14 @@ namespace spacebound {
 // A geometry's list of faces: a face never moves, so that its address stays valid while faces are appended, and
 // the list holds only the faces it has (a paged list would hold a page of faces, and its spare elements, for every
 // zone and element of the table). The faces a list is built with are made together in one block (Reserve); a
-// face appended beyond them takes a block of its own.
+// face appended beyond them takes a block of its own. Blocks come from and go back to geo::FaceBlockCache, so
+// that while the boundary pass runs the blocks of one geometry's dropped faces serve the next geometry's.
 class CXFaceList {
 public:
     CXFaceList() = default;
     CXFaceList(const CXFaceList& other) { *this = other; }
     CXFaceList& operator=(const CXFaceList& other);
+    ~CXFaceList() { Clear(); }
 
     int32_t GetCount() const { return static_cast<int32_t>(faces_.size()); }
     // Face i, 0 <= i < GetCount().
@@ -41,9 +43,21 @@ public:
     void Clear();
 
 private:
+    // n faces made in one block; throws std::bad_alloc as new does when there is no block.
+    struct Block {
+        geo::CXFace3D* faces = nullptr;
+        int32_t count = 0;
+    };
+    static Block MakeBlock(int32_t n);
+    static void FreeBlock(const Block& block);
+    // Keeps a new block: most lists have one, held here without a list of blocks.
+    void KeepBlock(const Block& block);
+
     std::vector<geo::CXFace3D*> faces_;
-    // The blocks the faces live in, and the faces of the last Reserve not appended yet.
-    std::vector<std::unique_ptr<geo::CXFace3D[]>> blocks_;
+    // The blocks the faces live in (the first, then the others), and the faces of the last Reserve not
+    // appended yet.
+    Block first_;
+    std::vector<Block> blocks_;
     geo::CXFace3D* room_ = nullptr;
     int32_t roomLeft_ = 0;
 };
