@@ -25,7 +25,7 @@ namespace geo {
 // many bytes in all.
 inline constexpr size_t kFaceBlockCacheMaxBytes = 16376;
 inline constexpr int32_t kFaceBlockCacheMaxPerSize = 4096;
-inline constexpr size_t kFaceBlockCacheMaxKeptBytes = size_t(16) << 20;
+inline constexpr size_t kFaceBlockCacheMaxKeptBytes = size_t(4) << 20;
 
 // The bytes a block for `bytes` is asked for with (see above).
 constexpr size_t FaceBlockBytes(size_t bytes) {
