@@ -1,8 +1,8 @@
 // FaceBlockCache: the blocks of face lists (CXFaceArray) given back while a pass that makes and drops many small
 // faces runs, kept by size for the next list that asks for a block of that size.
 //
-// Why: a pass that compares faces pair by pair builds a geometry's faces, cuts them into pieces, copies the
-// pieces and drops them all again, tens of thousands of times; every face holds two or three small blocks. The
+// Why: a pass that compares faces pair by pair builds a geometry's faces, cuts them into parts, copies the
+// parts and drops them all again, tens of thousands of times; every face holds two or three small blocks. The
 // general allocator pays most for such bursts of frees (its own per-size caches hold a handful of blocks); a
 // list of the blocks just given back, by size, hands the same blocks out again for a few instructions.
 //

@@ -828,7 +828,7 @@ TEST(Face3DOperations, AnOperationStartedForPairAfterPairAnswersAsOneMadeForEach
         return loop;
     };
     const PairCase cases[] = {
-        // The intersection keeps A's hole and B's hole inside it, which is dropped again; the pieces of the
+        // The intersection keeps A's hole and B's hole inside it, which is dropped again; the parts cut from the
         // next pairs have fewer loops than this one.
         {"a hole inside the other face's hole", loopsAt({Square(0, 0, 10), Square(2, 2, 6)}, 0, 8),
          loopsAt({reversed(Square(-1, -1, 10)), reversed(Square(4, 4, 2))}, 0.1, 9)},
