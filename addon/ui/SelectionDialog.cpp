@@ -1,6 +1,7 @@
 // The selection dialog of an import.
 #include "ui/SelectionDialog.h"
 
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "psets/CXAttribute.h"
 #include "shell/CXIfcOptions.h"
@@ -131,6 +132,8 @@ bool RunSelectionDialog(CXIfcTree& tree) {
         return true;
     if (closing == kCancelItem)
         return false;
+    gMessageLog.Append("\nError: The selection dialog closed without the user's answer (the host could not show it, "
+                       "or it failed); nothing was imported.\n");
     throw std::runtime_error("the selection dialog closed without the user's answer");
 }
 

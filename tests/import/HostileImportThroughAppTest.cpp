@@ -983,3 +983,37 @@ TEST_F(HostileImportThroughAppTest, AQuantityThatIsNotFiniteIsNamedAndLeftOut) {
         EXPECT_NE(written.find(std::strcmp(c.entity, "IfcSlab") == 0 ? "IFCSLAB(" : "IFCSPACE("), std::string::npos);
     }
 }
+
+// The selection dialog of a file of two buildings answers the user's OK or Cancel; a dialog the host could not show
+// (its modal service failed) is no Cancel: the import fails as such, says so, and writes no project. Before, it
+// was reported as cancelled in the add-on's dialog.
+TEST_F(HostileImportThroughAppTest, ASelectionDialogTheHostCouldNotShowFailsTheImport) {
+    const fs::path file = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "import" / "two_buildings.ifc";
+    const struct {
+        const char* name;
+        const char* answers;
+        int exitCode;
+        const char* line;       // on the command's output
+        const char* notLine;
+    } cases[] = {
+        {"selection-failed", "fail 32602\n", 1,
+         "\nError: The selection dialog closed without the user's answer (the host could not show it, or it "
+         "failed); nothing was imported.\n",
+         "cancelled"},
+        {"selection-cancelled", "dialog 32602\n  cancel\n", 1, "cancelled in the add-on's dialog", "failed:"},
+        {"selection-chosen", "", 0, "dialog \"Selection\": OK", "cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        WriteText(folder_ / (name + ".txt"), c.answers);
+        EXPECT_EQ(Run("--answers '" + Path(name + ".txt") + "' import '" + file.string() + "' -o '" +
+                          Path(name + ".json") + "'",
+                      name),
+                  c.exitCode)
+            << Output(name);
+        EXPECT_NE(Output(name).find(c.line), std::string::npos) << Output(name);
+        EXPECT_EQ(Output(name).find(c.notLine), std::string::npos) << Output(name);
+        EXPECT_EQ(fs::exists(folder_ / (name + ".json")), c.exitCode == 0);
+    }
+}
