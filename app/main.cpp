@@ -295,6 +295,8 @@ public:
                 host_.UserInteraction().ScriptFileAnswer(file);
             for (const host::DialogScript& script : answers->dialogs)
                 host_.Dialogs().Script(script);
+            for (int32_t id : answers->failingDialogs)
+                host_.Dialogs().FailNextRun(id);
         }
     }
     ~Run() {

@@ -2,6 +2,7 @@
 #include "export/ExportQuantities.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcGuidRegistry.h"
 #include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcElementQuantity.h"
@@ -10,6 +11,7 @@
 #include "binding/generated/entities/IfcRelDefinesByProperties.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/CXIfcExporter.h"
@@ -17,27 +19,50 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 
+#include <cmath>
+
 namespace exportrun {
+
+bool IsWritableQuantity(const IfcAnyHandle& element, const char* name, double value) {
+    if (std::isfinite(value))
+        return true;
+    // Named by its entity and GlobalId: the file's instance numbers are given as it is written.
+    CXString entity;
+    if (!element.GetEntityName(entity))
+        entity = "element";
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t step = 0;
+    GetGlobalIdText(element, &step, globalId, kGlobalIdBuffer);
+    gMessageLog.AppendFormat("\nError:   %s '%s': its quantity %s is not finite (%s); it is left out.\n",
+                             entity.GetText(), globalId, name ? name : "", std::isnan(value) ? "NaN" : "infinite");
+    return false;
+}
 
 IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
                                            double area) {
+    if (!std::isfinite(area))
+        return IfcPhysicalQuantity_Hnd();
     return CreateIfcQuantityArea(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
                                  IfcAreaMeasure(area));
 }
 
 IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char* name, const char* description,
                                              double volume) {
+    if (!std::isfinite(volume))
+        return IfcPhysicalQuantity_Hnd();
     return CreateIfcQuantityVolume(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
                                    IfcVolumeMeasure(volume));
 }
 
 void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,
                              const CXPagedArray<IfcPhysicalQuantity_Hnd>& quantities, const char* name) {
-    if (quantities.GetCount() == 0)
-        return;
     IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list;
+    int32_t listed = 0;
     for (int32_t k = 0; k < quantities.GetCount(); ++k)
-        list.AddHandle(quantities.At(k));
+        if (quantities.At(k).GetInstanceId() != 0 && list.AddHandle(quantities.At(k)))
+            ++listed;
+    if (listed == 0)
+        return;
     IfcElementQuantity_Hnd quantity = CreateIfcElementQuantity(
         context.Factory(), NewIfcGlobalId(), context.GetOwnerHistory(),
         name ? IfcLabel(name) : IfcLabel(), IfcText(), IfcLabel(""), list);
@@ -59,7 +84,11 @@ bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, Reco
     CXPagedArray<IfcPhysicalQuantity_Hnd> main;
     double volume = 0.0;
     bool hasVolume = body.GetVolume(volume);
-    if (hasVolume) {
+    if (hasVolume && !IsWritableQuantity(element, kQuantityVolume, volume)) {
+        // Neither the volume nor the skins' shares of it, but the footprint and the element's others.
+        hasVolume = false;
+        volume = 0.0;
+    } else if (hasVolume) {
         main.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription, volume));
         int16_t index = 0;
         char name[kAttributeNameSize] = {};
@@ -84,9 +113,10 @@ bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, Reco
         }
     }
     double area = 0.0;
-    if (body.GetFootprintArea(area))
+    if (body.GetFootprintArea(area) && IsWritableQuantity(element, kQuantityFootprint, area))
         main.Push(ExportQuantityArea(context, kQuantityFootprint, kQuantityDescription, area));
-    if (!hasVolume && IsIfcSpace(element) && body.GetVolumeAllBodies(volume))
+    if (!hasVolume && IsIfcSpace(element) && body.GetVolumeAllBodies(volume) &&
+        IsWritableQuantity(element, kQuantityVolume, volume))
         main.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription, volume));
     for (int32_t k = 0; more && k < more->GetCount(); ++k)
         main.Push(more->At(k));

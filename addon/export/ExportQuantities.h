@@ -12,11 +12,17 @@ enum class RecordIndex : int32_t;
 
 namespace exportrun {
 
+// Whether a quantity's value can be written. A value that is not finite (a degenerate or overflowing body, a
+// damaged host value) cannot: a report line names the element and the quantity, which is left out, and the
+// rest of the file is written as usual.
+bool IsWritableQuantity(const IfcAnyHandle& element, const char* name, double value);
+
+// A quantity of a value that is not finite is no quantity: a null handle, which the lists below leave out.
 IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
                                            double area);
 IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char* name, const char* description,
                                              double volume);
-// One IfcElementQuantity of the list related to the element; nothing for an empty list.
+// One IfcElementQuantity of the list related to the element, null handles left out; nothing for an empty list.
 void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,
                              const CXPagedArray<IfcPhysicalQuantity_Hnd>& quantities, const char* name = nullptr);
 // The element's quantities from its body; false when the option is off or no body could be built. The skin

@@ -74,6 +74,9 @@ bool CXAttrText::Assign(const char* text, int32_t length) {
         Release();
         return true;
     }
+    // The same text again keeps its block: a long name read anew is not held twice while it is replaced.
+    if (block_ && size_t(block_->length) == n && std::memcmp(block_->text, text, n) == 0)
+        return true;
     void* raw = ::operator new(offsetof(Block, text) + n + 1, std::nothrow);
     if (!raw) {
         Release(); // as a text that cannot take the new one: empty

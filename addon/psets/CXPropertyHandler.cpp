@@ -223,9 +223,12 @@ bool CXPropertyHandler_Brisel::IfcValueToValue(CXPropertyValue& value, const Ifc
         return true;
     switch (row->base) {
     case Base::String: {
-        IfcString text;
-        if (imp->GetString(&text))
-            value.SetText(text.GetText());
+        // Taken from where the value holds it (the codes GetString answers): a property's text of some
+        // megabytes is not copied on the way.
+        const SdaiSelect* record = imp->ToolkitRecord();
+        if ((record->type == sdaiSTRING || record->type == sdaiBINARY || record->type == sdaiENUMERATION) &&
+            record->value.stringVal)
+            value.SetText(record->value.stringVal);
         break;
     }
     case Base::Integer: {

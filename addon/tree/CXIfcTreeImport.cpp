@@ -638,10 +638,18 @@ IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int
     }
     if (storeyNode < 0)
         return nullptr;
-    IfcRoot_Hnd root = AsIfcRoot(handle);
-    IfcLabel name = root.GetName();
-    const char* label = root.IsValid() ? TextOf(name) : "";
-    IFCTreeNode* created = AddNode(nodeType, storeyNode, false, globalIdText, handle.GetStepId(), label);
+    // The file's name is read once into the node (its name and its "Name" attribute) and let go at once: a long
+    // name is held by the data manager's model and the node, not by further copies while the node is filled.
+    IFCTreeNode* created = nullptr;
+    bool named = false;
+    {
+        IfcRoot_Hnd root = AsIfcRoot(handle);
+        IfcLabel name = root.GetName();
+        const char* label = root.IsValid() ? TextOf(name) : "";
+        created = AddNode(nodeType, storeyNode, false, globalIdText, handle.GetStepId(), label);
+        if (auto* made = dynamic_cast<IFCRealObjectNode*>(created))
+            named = *label && made->GetName().IsEqualExact(label);
+    }
     auto* node = dynamic_cast<IFCRealObjectNode*>(created);
     if (!node)
         return nullptr;
@@ -654,7 +662,8 @@ IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int
     ImportNodeAttributes(node, handle);
     ImportNodePropertySets(node, handle);
     NotifyViewersNodeChanged(node);
-    if (*label)
-        node->SetNameC(label, false);
+    // Named again now that the node has its host element, which takes the name.
+    if (named)
+        node->SetNameC(node->GetName().GetText(), false);
     return node;
 }

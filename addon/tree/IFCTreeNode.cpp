@@ -176,7 +176,8 @@ void IFCRealObjectNode::SetNameC(const char* text, bool toAttribute) {
     const size_t length = std::strlen(value);
     if (length >= size_t(3) && std::strcmp(value + length - 3, "...") == 0)
         return; // a shortened label, not a name
-    name_.Assign(value);
+    if (value != name_.GetText()) // the node's own name, given again to rename its host element
+        name_.Assign(value);
     if (toAttribute)
         if (CXAttribute* attribute = attributes_.FindByKey(tree::kKeyName))
             attribute->SetTextC(value);

@@ -1,6 +1,7 @@
 // The selection dialog of an import.
 #include "ui/SelectionDialog.h"
 
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "psets/CXAttribute.h"
 #include "shell/CXIfcOptions.h"
@@ -12,6 +13,7 @@
 #include "ui/UiConstants.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ui {
 
@@ -118,13 +120,21 @@ int32_t SelectionDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t it
 }
 
 // Nothing is caught here: a run that ran out of memory or failed while the dialog was open ends as such in the
-// import run, not as if the user had cancelled.
+// import run, not as if the user had cancelled. Only the OK and Cancel buttons are the user's answers; a dialog
+// that closed without either (the host could not show it, or its handler failed) is a failure of the run.
 bool RunSelectionDialog(CXIfcTree& tree) {
     if (!CXIfcOptions::GetFlag38() && tree.Table().GetCounter().Count(tree::kNodeBuilding) == 1 &&
         tree.CollectSpatialPath())
         return true;
     SelectionDialog dialog(tree);
-    return RunModalDialog(kSelectionDialog, dialog) == kOkItem;
+    const int32_t closing = RunModalDialog(kSelectionDialog, dialog);
+    if (closing == kOkItem)
+        return true;
+    if (closing == kCancelItem)
+        return false;
+    gMessageLog.Append("\nError: The selection dialog closed without the user's answer (the host could not show it, "
+                       "or it failed); nothing was imported.\n");
+    throw std::runtime_error("the selection dialog closed without the user's answer");
 }
 
 } // namespace ui

@@ -27,9 +27,10 @@ private:
 };
 
 // Without the option "Always show Project Data dialog before Open" and with exactly one building, chooses that
-// building silently; otherwise runs the dialog. True when something was chosen; false on Cancel or when the
-// dialog could not be shown. Throws std::bad_alloc when the dialog ran out of memory, and passes on what the tree
-// throws, so that the import ends as failed rather than as cancelled.
+// building silently; otherwise runs the dialog. True when something was chosen (OK); false on Cancel. Throws
+// std::bad_alloc when the dialog ran out of memory, passes on what the tree throws, and throws
+// std::runtime_error when the dialog closed without OK or Cancel (the host could not show it, or its handler
+// failed), so that the import ends as failed rather than as cancelled.
 bool RunSelectionDialog(CXIfcTree& tree);
 
 } // namespace ui

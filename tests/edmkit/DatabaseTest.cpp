@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace edmkit_test;
@@ -157,6 +159,43 @@ TEST_F(DatabaseTest, LargeModelsAreSavedWhole) {
         stored.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_GT(stored.size(), size_t(2) << 20);
+    EXPECT_TRUE(stored == edmkit::ModelFile::Encode(edmkit::Model::InstanceById(last)->Owner()));
+}
+
+// Texts as long as the writer's buffer and longer go to the file from where they lie, between values that are
+// buffered; the file must still equal the model's encoding (lengths, order and checksum) and read back whole.
+TEST_F(DatabaseTest, TextsLongerThanTheWritersBufferAreSavedWhole) {
+    const size_t lengths[] = {(size_t(1) << 20) - 5, size_t(1) << 20, (size_t(3) << 20) + 7, 12};
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < std::size(lengths); ++k) {
+        texts.emplace_back(lengths[k], char('a' + k));
+        SdaiInstance h = New("Holder");
+        sdaiPutAttrBN(h, "Count", sdaiINTEGER, SdaiInteger(k));
+        sdaiPutAttrBN(h, "Text", sdaiSTRING, texts.back().c_str());
+    }
+    Reopen();
+    SdaiAggr extent = sdaiGetEntityExtentBN(model, "Holder");
+    ASSERT_EQ(sdaiGetMemberCount(extent), SdaiInteger(std::size(lengths)));
+    SdaiInstance last = 0;
+    for (size_t k = 0; k < std::size(lengths); ++k) {
+        SCOPED_TRACE(lengths[k]);
+        SdaiInstance h = 0;
+        sdaiGetAggrByIndex(extent, SdaiInteger(k), sdaiINSTANCE, &h);
+        SdaiInteger count = -1;
+        sdaiGetAttrBN(h, "Count", sdaiINTEGER, &count);
+        char* text = nullptr;
+        sdaiGetAttrBN(h, "Text", sdaiSTRING, &text);
+        ASSERT_GE(count, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(texts[size_t(count)] == text);
+        edmiFree(text);
+        last = h;
+    }
+    std::string stored;
+    {
+        std::ifstream in(ModelFile(), std::ios::binary);
+        stored.assign(std::istreambuf_iterator<char>(in), {});
+    }
     EXPECT_TRUE(stored == edmkit::ModelFile::Encode(edmkit::Model::InstanceById(last)->Owner()));
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -930,5 +931,89 @@ TEST_F(HostileImportThroughAppTest, AnObjectReachedOnManyPathsIsImportedOnce) {
         EXPECT_EQ(countOf(Exported(name + ".json"), std::regex("\"type\": \"object\"")), 1);
         ASSERT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(name + "-again.ifc") + "'"), 0);
         EXPECT_EQ(test_support::IfcCheckerReport(folder_ / (name + "-again.ifc")), "");
+    }
+}
+
+// An element quantity that comes out not finite (here the footprint of a slab and of a zone whose outlines reach
+// 1e110 and 1e160 metres: every coordinate is finite, the products of the area are not) is named in the report and
+// left out; the file is written, with the element and its other quantities, and passes the checker. Before, the
+// data manager refused to write the file at all.
+TEST_F(HostileImportThroughAppTest, AQuantityThatIsNotFiniteIsNamedAndLeftOut) {
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    const nlohmann::json project = nlohmann::json::parse(ReadText(house));
+    WriteText(folder_ / "quantities-on.txt", "dialog 32590\n  check 23 on\n  ok\n");
+    const struct {
+        const char* name;
+        const char* type;   // the host element whose outline is scaled
+        double scale;
+        const char* entity;
+    } cases[] = {
+        {"far-slab", "slab", 1e110, "IfcSlab"},
+        {"far-zone", "zone", 1e160, "IfcSpace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json changed = project;
+        bool scaled = false;
+        for (nlohmann::json& element : changed["elements"]) {
+            if (element["type"] != c.type)
+                continue;
+            for (nlohmann::json& point : element["memo"]["coords"])
+                point = {point[0].get<double>() * c.scale, point[1].get<double>() * c.scale};
+            scaled = true;
+            break;
+        }
+        ASSERT_TRUE(scaled);
+        const std::string name = c.name;
+        WriteText(folder_ / (name + ".json"), changed.dump());
+        ASSERT_EQ(Run("--answers '" + Path("quantities-on.txt") + "' export '" + Path(name + ".json") + "' -o '" +
+                          Path(name + ".ifc") + "'",
+                      name),
+                  0)
+            << Output(name);
+        EXPECT_TRUE(std::regex_search(
+            Output(name), std::regex("\nError:   " + std::string(c.entity) +
+                                     " '[0-9A-Za-z_$]{22}': its quantity NetFootprintArea is not finite \\(infinite\\); "
+                                     "it is left out\\.\n")))
+            << Output(name);
+        EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / (name + ".ifc")));
+        const std::string written = Exported(name + ".ifc");
+        EXPECT_NE(written.find("IFCQUANTITYVOLUME('NetVolume'"), std::string::npos);
+        EXPECT_NE(written.find("IFCQUANTITYAREA('NetFootprintArea'"), std::string::npos);
+        EXPECT_NE(written.find(std::strcmp(c.entity, "IfcSlab") == 0 ? "IFCSLAB(" : "IFCSPACE("), std::string::npos);
+    }
+}
+
+// The selection dialog of a file of two buildings answers the user's OK or Cancel; a dialog the host could not show
+// (its modal service failed) is no Cancel: the import fails as such, says so, and writes no project. Before, it
+// was reported as cancelled in the add-on's dialog.
+TEST_F(HostileImportThroughAppTest, ASelectionDialogTheHostCouldNotShowFailsTheImport) {
+    const fs::path file = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "import" / "two_buildings.ifc";
+    const struct {
+        const char* name;
+        const char* answers;
+        int exitCode;
+        const char* line;       // on the command's output
+        const char* notLine;
+    } cases[] = {
+        {"selection-failed", "fail 32602\n", 1,
+         "\nError: The selection dialog closed without the user's answer (the host could not show it, or it "
+         "failed); nothing was imported.\n",
+         "cancelled"},
+        {"selection-cancelled", "dialog 32602\n  cancel\n", 1, "cancelled in the add-on's dialog", "failed:"},
+        {"selection-chosen", "", 0, "dialog \"Selection\": OK", "cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        WriteText(folder_ / (name + ".txt"), c.answers);
+        EXPECT_EQ(Run("--answers '" + Path(name + ".txt") + "' import '" + file.string() + "' -o '" +
+                          Path(name + ".json") + "'",
+                      name),
+                  c.exitCode)
+            << Output(name);
+        EXPECT_NE(Output(name).find(c.line), std::string::npos) << Output(name);
+        EXPECT_EQ(Output(name).find(c.notLine), std::string::npos) << Output(name);
+        EXPECT_EQ(fs::exists(folder_ / (name + ".json")), c.exitCode == 0);
     }
 }

@@ -308,6 +308,28 @@ TEST_F(NodeClassesTest, AttributeTextsTakeWhatTheyAreGiven) {
     EXPECT_STREQ(own.ToString().GetText(), "longer text");
 }
 
+// A long name read again from the file into the attribute that holds it keeps its block: no second copy of the text
+// is made while the first is let go. Another text still gets a block of its own.
+TEST_F(NodeClassesTest, AnAttributeGivenTheTextItHoldsKeepsItsBlock) {
+    const std::string name(size_t(1) << 20, 'n');
+    CXAttrText text(name.c_str());
+    const CXAttrText before(text);
+    ASSERT_TRUE(before.SharesBlockWith(text));
+    const struct {
+        std::string given;
+        bool kept;
+    } cases[] = {{name, true}, {name.substr(1), false}, {name + "m", false}, {std::string(name.size(), 'm'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.size());
+        CXAttrText held(before);
+        EXPECT_TRUE(held.Assign(c.given.c_str()));
+        EXPECT_EQ(held.SharesBlockWith(before), c.kept);
+        EXPECT_EQ(held.GetLength(), int32_t(c.given.size()));
+        EXPECT_TRUE(held.IsEqualExact(c.given.c_str()));
+    }
+    EXPECT_STREQ(before.GetText(), name.c_str());
+}
+
 TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
     CXAttribute text;
     text.kind = psets::kAttrKindText;

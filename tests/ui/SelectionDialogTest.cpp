@@ -9,6 +9,7 @@
 #include "ui/UiConstants.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -91,3 +92,16 @@ TEST_F(SelectionDialogTest, AnAttributesEntryIsNoChoice) {
 }
 
 } // namespace
+
+// Only OK and Cancel are the user's answers. A dialog the host could not run (its service failed) closes without
+// either, and the import must end as failed: answering false would make the run report a user's Cancel.
+TEST_F(SelectionDialogTest, ADialogTheHostCouldNotRunIsNoCancel) {
+    Build(2);
+    host().ThrowOnNextCall(hostkit::kSlotDialogRunModal);
+    EXPECT_THROW(ui::RunSelectionDialog(*tree_), std::runtime_error);
+    EXPECT_TRUE(kit().History().empty());
+    EXPECT_EQ(tree_->SpatialRoots(), (std::vector<int32_t>{4711}));
+    // The next run is the user's again: Cancel is false, OK on a building is true.
+    Script(ui::kSelectionDialog, {{host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
+    EXPECT_FALSE(ui::RunSelectionDialog(*tree_));
+}

@@ -243,10 +243,12 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
     }
     exportrun::QuantityList sides;
     if (found) {
-        sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaLeft", kQuantityDescription,
-                                                 left * areaFactor));
-        sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription,
-                                                 right * areaFactor));
+        if (exportrun::IsWritableQuantity(wall, "NetSideAreaLeft", left * areaFactor))
+            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaLeft", kQuantityDescription,
+                                                     left * areaFactor));
+        if (exportrun::IsWritableQuantity(wall, "NetSideAreaRight", right * areaFactor))
+            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription,
+                                                     right * areaFactor));
     }
     return exportrun::ExportQuantityClassification(exporter, table, index, wall, &sides);
 }

@@ -78,6 +78,8 @@ DialogCallback Bridge(int32_t handle, DialogCallbackFn callback, intptr_t userDa
 int32_t RunModal(AddOnToken, int32_t resourceId, DialogCallbackFn callback, intptr_t userData) {
     Host& host = Host::Current();
     host.Enter(kSlotDialogRunModal);
+    if (host.Dialogs().TakeFailure(resourceId))
+        throw HostException("the dialog could not be shown");
     if (!KnowDialog(host, resourceId))
         return 0;
     int32_t handle = g_nextHandle++;

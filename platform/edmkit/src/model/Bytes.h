@@ -59,6 +59,10 @@ public:
             p[1 + i] = char((v >> (8 * i)) & 0xFF);
     }
     void Str(std::string_view s) {
+        if (sink_ && s.size() >= kFlushAt) {
+            LongStr(s);
+            return;
+        }
         char* p = Room(4 + s.size());
         const uint32_t n = uint32_t(s.size());
         for (int i = 0; i < 4; ++i)
@@ -106,6 +110,9 @@ private:
         return p;
     }
     void MoreRoom(size_t n); // out of line, so that the writes of single values stay small enough to inline
+    // File mode: a string of at least kFlushAt bytes goes from where it lies to the file, after what is
+    // buffered: a long text is never copied into the buffer (which would grow to twice its length).
+    void LongStr(std::string_view s);
     template <int N>
     void Fixed(uint64_t v) {
         char* p = Room(N);

@@ -448,6 +448,15 @@ EdmiError ModelFile::Load(const std::string& path, Model& model) {
 
 void ByteWriter::MoreRoom(size_t n) { out_.resize(std::max({out_.size() * 2, used_ + n, size_t(4096)})); }
 
+void ByteWriter::LongStr(std::string_view s) {
+    U32(uint32_t(s.size()));
+    Flush();
+    sum_ = Checksum(s.data(), s.size(), sum_);
+    written_ += s.size();
+    if (std::fwrite(s.data(), 1, s.size(), sink_) != s.size())
+        ok_ = false;
+}
+
 void ByteWriter::Flush() {
     if (!sink_ || used_ == 0)
         return;

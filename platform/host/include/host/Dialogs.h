@@ -239,6 +239,11 @@ public:
     void Script(DialogScript script);
     // Scripts still waiting.
     size_t PendingScripts() const;
+    // Test control: the next run of dialog `id` fails in the host, as a host that cannot show it (its modal
+    // service throws before the dialog is built). Off unless a test or the answers file asks.
+    void FailNextRun(int32_t id) { failingRuns_.push_back(id); }
+    // Whether a failure was asked for this run of dialog `id`; the request is used up.
+    bool TakeFailure(int32_t id);
     // Whether an open modeless dialog has a scripted action waiting for the pump.
     bool HasPendingActions() const;
 
@@ -283,6 +288,7 @@ private:
 
     std::map<int32_t, DialogDescription> descriptions_;
     std::deque<DialogScript> scripts_;
+    std::vector<int32_t> failingRuns_;
     struct Open {
         std::shared_ptr<Dialog> dialog;
         std::deque<DialogAction> pending;
@@ -300,6 +306,7 @@ struct Answers {
     std::vector<int32_t> alerts;
     std::vector<std::optional<std::string>> folders;
     std::vector<std::optional<std::string>> files;
+    std::vector<int32_t> failingDialogs; // "fail ID": the next run of dialog ID fails in the host
 };
 // Parses an answers text; nullopt with "line N: reason" on a malformed text.
 std::optional<Answers> ParseAnswers(const std::string& text, std::string& error);

@@ -3,6 +3,8 @@
 
 #include "DialogText.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -40,6 +42,14 @@ bool DialogKit::HasPendingActions() const {
         if (!open.pending.empty())
             return true;
     return false;
+}
+
+bool DialogKit::TakeFailure(int32_t id) {
+    auto it = std::find(failingRuns_.begin(), failingRuns_.end(), id);
+    if (it == failingRuns_.end())
+        return false;
+    failingRuns_.erase(it);
+    return true;
 }
 
 std::optional<DialogScript> DialogKit::TakeScript(int32_t id) {
@@ -312,6 +322,14 @@ std::optional<Answers> ParseAnswers(const std::string& text, std::string& error)
             if (w.size() != 2)
                 return fail("expected 'file PATH' or 'file cancel'");
             answers.files.push_back(w[1] == "cancel" ? std::nullopt : std::optional<std::string>(w[1]));
+            current = nullptr;
+            continue;
+        }
+        if (verb == "fail") {
+            int32_t id = 0;
+            if (w.size() != 2 || !dialogtext::Number(w[1], id) || id <= 0)
+                return fail("expected 'fail ID'");
+            answers.failingDialogs.push_back(id);
             current = nullptr;
             continue;
         }
