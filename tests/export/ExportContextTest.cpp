@@ -17,6 +17,10 @@
 #include "binding/generated/entities/IfcUnitAssignment.h"
 #include "binding/generated/entities/IfcProfileDef.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcArbitraryClosedProfileDef.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3D.h"
+#include "binding/generated/entities/IfcPolyline.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,64 @@ TEST_F(ExportContextTest, EqualDirectionsAndTheWorldPlacementAreWrittenOnce) {
         ASSERT_TRUE(c.made.IsValid());
         EXPECT_EQ(id(c.made) == id(world), c.isWorld);
     }
+}
+
+TEST_F(ExportContextTest, EqualRepresentationItemsAreWrittenOnce) {
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    const auto polyline = [&](std::initializer_list<std::pair<double, double>> at) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        for (const auto& [x, y] : at)
+            points.AddHandle(context_->CreateCartesianPoint2D(x, y));
+        return context_->CreatePolyline(points);
+    };
+    const IfcPolyline_Hnd axis = polyline({{0, 0}, {5100, 0}});
+    const IfcArbitraryClosedProfileDef_Hnd profile =
+        context_->CreateArbitraryClosedProfile(polyline({{0, -150}, {5100, -150}, {5100, 150}, {0, -150}}));
+    const IfcAxis2Placement3D_Hnd world = context_->GetWorldAxis2Placement3D();
+    const IfcDirection_Hnd up = context_->GetCachedZDirection();
+    const IfcExtrudedAreaSolid_Hnd solid = context_->CreateExtrudedAreaSolid(profile, world, up, 3000);
+    const IfcCartesianPoint_Hnd corner = context_->CreateCartesianPoint3D(Vec3(0, -150, 0));
+    const IfcBoundingBox_Hnd box = context_->CreateBoundingBox(corner, 5100, 300, 3000);
+    struct Case {
+        const char* what;
+        SdaiInstance first, again;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"a polyline through the same points", id(axis), id(polyline({{0, 0}, {5100, 0}})), true},
+        {"a polyline the other way", id(axis), id(polyline({{5100, 0}, {0, 0}})), false},
+        {"a polyline one point longer", id(axis), id(polyline({{0, 0}, {5100, 0}, {0, 0}})), false},
+        {"a profile of the same curve", id(profile),
+         id(context_->CreateArbitraryClosedProfile(polyline({{0, -150}, {5100, -150}, {5100, 150}, {0, -150}}))), true},
+        {"a profile of another curve", id(profile), id(context_->CreateArbitraryClosedProfile(axis)), false},
+        {"a solid alike", id(solid), id(context_->CreateExtrudedAreaSolid(profile, world, up, 3000)), true},
+        {"a solid of another depth", id(solid), id(context_->CreateExtrudedAreaSolid(profile, world, up, 3000.5)), false},
+        {"a solid of another direction", id(solid),
+         id(context_->CreateExtrudedAreaSolid(profile, world, context_->GetCachedXDirection(), 3000)), false},
+        {"a box alike", id(box), id(context_->CreateBoundingBox(corner, 5100, 300, 3000)), true},
+        {"a box of -0 and 0 alike", id(context_->CreateBoundingBox(corner, 1, 2, 0.0)),
+         id(context_->CreateBoundingBox(corner, 1, 2, -0.0)), true},
+        {"a box with its sizes turned", id(box), id(context_->CreateBoundingBox(corner, 300, 5100, 3000)), false},
+        {"a scaling operator alike", id(context_->CreateScalingOperator3D(1.0)),
+         id(context_->CreateScalingOperator3D(1.0)), true},
+        {"a scaling operator of another scale", id(context_->CreateScalingOperator3D(1.0)),
+         id(context_->CreateScalingOperator3D(2.0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.first, 0);
+        ASSERT_NE(c.again, 0);
+        EXPECT_EQ(c.first == c.again, c.shared);
+    }
+    // An item taken out of the model again is made anew, never answered from the table.
+    IfcBoundingBox_Hnd gone = context_->CreateBoundingBox(corner, 7, 8, 9);
+    const SdaiInstance goneId = id(gone);
+    gone.DeleteInstance();
+    const IfcBoundingBox_Hnd remade = context_->CreateBoundingBox(corner, 7, 8, 9);
+    ASSERT_TRUE(remade.IsValid());
+    EXPECT_NE(id(remade), goneId);
+    EXPECT_EQ(remade.GetXDim().GetReal(), 7.0);
+    EXPECT_EQ(id(context_->CreateBoundingBox(corner, 7, 8, 9)), id(remade));
 }
 
 TEST_F(ExportContextTest, LocalPlacementsFollowTheirProduct) {
