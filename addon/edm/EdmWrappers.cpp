@@ -489,6 +489,12 @@ SdaiEntity EdmGetInstanceType(SdaiInstance instance) {
     return Id("SDAIGetInstanceType", kEdmNoExpectedCode, [&] { return sdaiGetInstanceType(instance); });
 }
 
+bool EdmInstanceExists(SdaiInstance instance) {
+    if (instance == 0)
+        return false;
+    return Id("SDAIGetInstanceType", kEdmCodeBadParameter, [&] { return sdaiGetInstanceType(instance); }) != 0;
+}
+
 bool EdmIsKindOf(SdaiInstance instance, SdaiEntity entity) {
     return Id("SDAIIsKindOf", kEdmNoExpectedCode, [&] { return sdaiIsKindOf(instance, entity); }) == kEdmTrue;
 }

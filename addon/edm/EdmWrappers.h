@@ -32,6 +32,7 @@ inline constexpr int32_t kEdmStatusFailed = 99;         // a status wrapper caug
 inline constexpr int32_t kEdmNoExpectedCode = 0;        // no code declared expected
 inline constexpr int32_t kEdmCodeNotFound = 4;          // repository (or object) not found
 inline constexpr int32_t kEdmCodeNoSuchModel = 12;      // a model opened by name that does not exist
+inline constexpr int32_t kEdmCodeBadParameter = 12;     // an argument out of range: an instance id no model holds
 inline constexpr int32_t kEdmCodeValueUnset = 26;       // an attribute or member without value
 inline constexpr int32_t kEdmCodeAlreadyOpen = 11053;   // the database is open already: counts as success
 inline constexpr int32_t kEdmCodeNoDatabase = 11141;    // no database at the path (or a wrong password)
@@ -164,6 +165,8 @@ SdaiAttr EdmGetAttrDefinition(SdaiEntity entity, const char* attributeName);
 // In "IFC2X2_FINAL"; the log line's label is the type name, the unknown-error label "EDMIGetDefinedTypeBN".
 SdaiDefinedType EdmGetDefinedType(const char* typeName);
 SdaiEntity EdmGetInstanceType(SdaiInstance instance);
+// Whether the instance is still in its model: false for 0 and for a deleted instance, without a log line.
+bool EdmInstanceExists(SdaiInstance instance);
 bool EdmIsKindOf(SdaiInstance instance, SdaiEntity entity);
 // The extent in the current model; 0 without a call when there is none.
 SdaiAggr EdmGetEntityExtent(SdaiEntity entity);

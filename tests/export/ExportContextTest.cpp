@@ -17,6 +17,14 @@
 #include "binding/generated/entities/IfcUnitAssignment.h"
 #include "binding/generated/entities/IfcProfileDef.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcArbitraryClosedProfileDef.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3D.h"
+#include "binding/generated/entities/IfcCompositeCurve.h"
+#include "binding/generated/entities/IfcCompositeCurveSegment.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
+#include "geometry/CurveEvaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +144,121 @@ TEST_F(ExportContextTest, EqualDirectionsAndTheWorldPlacementAreWrittenOnce) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.made.IsValid());
         EXPECT_EQ(id(c.made) == id(world), c.isWorld);
+    }
+}
+
+TEST_F(ExportContextTest, EqualRepresentationItemsAreWrittenOnce) {
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    const auto polyline = [&](std::initializer_list<std::pair<double, double>> at) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        for (const auto& [x, y] : at)
+            points.AddHandle(context_->CreateCartesianPoint2D(x, y));
+        return context_->CreatePolyline(points);
+    };
+    const IfcPolyline_Hnd axis = polyline({{0, 0}, {5100, 0}});
+    const IfcArbitraryClosedProfileDef_Hnd profile =
+        context_->CreateArbitraryClosedProfile(polyline({{0, -150}, {5100, -150}, {5100, 150}, {0, -150}}));
+    const IfcAxis2Placement3D_Hnd world = context_->GetWorldAxis2Placement3D();
+    const IfcDirection_Hnd up = context_->GetCachedZDirection();
+    const IfcExtrudedAreaSolid_Hnd solid = context_->CreateExtrudedAreaSolid(profile, world, up, 3000);
+    const IfcCartesianPoint_Hnd corner = context_->CreateCartesianPoint3D(Vec3(0, -150, 0));
+    const IfcBoundingBox_Hnd box = context_->CreateBoundingBox(corner, 5100, 300, 3000);
+    struct Case {
+        const char* what;
+        SdaiInstance first, again;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"a polyline through the same points", id(axis), id(polyline({{0, 0}, {5100, 0}})), true},
+        {"a polyline the other way", id(axis), id(polyline({{5100, 0}, {0, 0}})), false},
+        {"a polyline one point longer", id(axis), id(polyline({{0, 0}, {5100, 0}, {0, 0}})), false},
+        {"a profile of the same curve", id(profile),
+         id(context_->CreateArbitraryClosedProfile(polyline({{0, -150}, {5100, -150}, {5100, 150}, {0, -150}}))), true},
+        {"a profile of another curve", id(profile), id(context_->CreateArbitraryClosedProfile(axis)), false},
+        {"a solid alike", id(solid), id(context_->CreateExtrudedAreaSolid(profile, world, up, 3000)), true},
+        {"a solid of another depth", id(solid), id(context_->CreateExtrudedAreaSolid(profile, world, up, 3000.5)), false},
+        {"a solid of another direction", id(solid),
+         id(context_->CreateExtrudedAreaSolid(profile, world, context_->GetCachedXDirection(), 3000)), false},
+        {"a box alike", id(box), id(context_->CreateBoundingBox(corner, 5100, 300, 3000)), true},
+        {"a box of -0 and 0 alike", id(context_->CreateBoundingBox(corner, 1, 2, 0.0)),
+         id(context_->CreateBoundingBox(corner, 1, 2, -0.0)), true},
+        {"a box with its sizes turned", id(box), id(context_->CreateBoundingBox(corner, 300, 5100, 3000)), false},
+        {"a scaling operator alike", id(context_->CreateScalingOperator3D(1.0)),
+         id(context_->CreateScalingOperator3D(1.0)), true},
+        {"a scaling operator of another scale", id(context_->CreateScalingOperator3D(1.0)),
+         id(context_->CreateScalingOperator3D(2.0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.first, 0);
+        ASSERT_NE(c.again, 0);
+        EXPECT_EQ(c.first == c.again, c.shared);
+    }
+    // An item taken out of the model again is made anew, never answered from the table.
+    IfcBoundingBox_Hnd gone = context_->CreateBoundingBox(corner, 7, 8, 9);
+    const SdaiInstance goneId = id(gone);
+    gone.DeleteInstance();
+    const IfcBoundingBox_Hnd remade = context_->CreateBoundingBox(corner, 7, 8, 9);
+    ASSERT_TRUE(remade.IsValid());
+    EXPECT_NE(id(remade), goneId);
+    EXPECT_EQ(remade.GetXDim().GetReal(), 7.0);
+    EXPECT_EQ(id(context_->CreateBoundingBox(corner, 7, 8, 9)), id(remade));
+}
+
+TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    const Vec3 a(0, 0, 0), b(4000, 0, 0), c(4000, 3000, 0);
+    const IfcCartesianPoint_Hnd pa = context_->CreateCartesianPoint2D(a.x, a.y);
+    const IfcCartesianPoint_Hnd pb = context_->CreateCartesianPoint2D(b.x, b.y);
+    const IfcCartesianPoint_Hnd pc = context_->CreateCartesianPoint2D(c.x, c.y);
+    const int32_t continuous = IfcTransitionCode::CONTINUOUS, discontinuous = IfcTransitionCode::DISCONTINUOUS;
+    const auto arc = [&](double angle, int32_t transition) {
+        return id(geo::WriteIfcArcSegment(*context_, a, b, angle, pa, pb, transition));
+    };
+    const auto line = [&](const Vec3& to, const IfcCartesianPoint_Hnd& end, int32_t transition) {
+        return id(geo::WriteIfcLineSegment(*context_, a, to, pa, end, transition));
+    };
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> loopPoints;
+    for (const IfcCartesianPoint_Hnd& p : {pa, pb, pc, pa})
+        loopPoints.AddHandle(p);
+    const IfcPolyline_Hnd loop = context_->CreatePolyline(loopPoints);
+    const IfcCompositeCurve_Hnd boundary = context_->CreateOneSegmentCurve(loop);
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> otherPoints;
+    for (const IfcCartesianPoint_Hnd& p : {pa, pc, pb, pa})
+        otherPoints.AddHandle(p);
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(context_->GetCachedOrigin());
+    const IfcRepresentationMap_Hnd map = CreateIfcRepresentationMap(
+        *factory_, IfcAxis2Placement(context_->GetWorldAxis2Placement3D()),
+        context_->NewShapeRepresentation(context_->GetGeometricRepresentationContext(kContextDesign, kIdentifierPlan),
+                                         items, kRepGeometricSet));
+    const IfcCartesianTransformationOperator3D_Hnd unit = context_->CreateScalingOperator3D(1.0);
+    struct Case {
+        const char* what;
+        SdaiInstance first, again;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"an arc alike", arc(0.5, continuous), arc(0.5, continuous), true},
+        {"an arc of another sweep", arc(0.5, continuous), arc(-0.5, continuous), false},
+        {"an arc ending the curve", arc(0.5, continuous), arc(0.5, discontinuous), false},
+        {"the circle of an arc alike", id(geo::WriteIfcTrimmedCircle(*context_, a, b, 0.5, pa, pb)),
+         id(geo::WriteIfcTrimmedCircle(*context_, a, b, 0.5, pa, pb)), true},
+        {"a straight piece alike", line(b, pb, continuous), line(b, pb, continuous), true},
+        {"a straight piece elsewhere", line(b, pb, continuous), line(c, pc, continuous), false},
+        {"a loop of the same polyline", id(boundary), id(context_->CreateOneSegmentCurve(loop)), true},
+        {"a loop the other way round", id(boundary),
+         id(context_->CreateOneSegmentCurve(context_->CreatePolyline(otherPoints))), false},
+        {"a mapped item alike", id(context_->CreateMappedItem(map, unit)), id(context_->CreateMappedItem(map, unit)),
+         true},
+        {"a mapped item of another target", id(context_->CreateMappedItem(map, unit)),
+         id(context_->CreateMappedItem(map, context_->CreateScalingOperator3D(2.0))), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.first, 0);
+        ASSERT_NE(c.again, 0);
+        EXPECT_EQ(c.first == c.again, c.shared);
     }
 }
 

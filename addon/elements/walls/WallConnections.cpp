@@ -77,7 +77,7 @@ IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedA
             q = p;
         list.AddHandle(exporter.CreateCartesianPoint2D(q.x, q.y));
     }
-    return CreateIfcPolyline(exporter.Factory(), list);
+    return exporter.CreatePolyline(list);
 }
 
 // The relation of two walls meeting along the common points (plan, host metres), with its curve in each wall.

@@ -83,7 +83,7 @@ IfcShapeRepresentation_Hnd CXWallItem::WriteAxis(CXIfcExporter& exporter) const 
         IfcTypedAggregate<IfcCartesianPoint_Hnd> points(true);
         points.AddHandle(first);
         points.AddHandle(last);
-        item = CreateIfcPolyline(exporter.Factory(), points);
+        item = exporter.CreatePolyline(points);
     } else {
         item = geo::WriteIfcTrimmedCircle(exporter, Vec3(a.x, a.y, 0), Vec3(b.x, b.y, 0), params.arcAngle, first, last);
     }

@@ -281,14 +281,12 @@ bool CXBrep::WriteIfcMapped(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd&
             IfcRepresentationMap_Hnd map = list->GetRepresentationMap(exporter, index);
             IfcCartesianTransformationOperator_Hnd target;
             if (std::fabs(s.x - s.y) <= kUniformScaleEps && std::fabs(s.y - s.z) <= kUniformScaleEps)
-                target = CreateIfcCartesianTransformationOperator3D(exporter.Factory(), IfcDirection_Hnd(),
-                                                                    IfcDirection_Hnd(), exporter.GetCachedOrigin(),
-                                                                    IfcReal(s.x), IfcDirection_Hnd());
+                target = exporter.CreateScalingOperator3D(s.x);
             else
                 target = CreateIfcCartesianTransformationOperator3DnonUniform(
                     exporter.Factory(), IfcDirection_Hnd(), IfcDirection_Hnd(), exporter.GetCachedOrigin(),
                     IfcReal(s.x), IfcDirection_Hnd(), IfcReal(s.y), IfcReal(s.z));
-            items.AddHandle(CreateIfcMappedItem(exporter.Factory(), map, target));
+            items.AddHandle(exporter.CreateMappedItem(map, target));
             type = exportctx::kRepMapped;
             mapped = true;
         }

@@ -30,8 +30,6 @@ namespace geo {
 
 namespace {
 
-constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
-
 // One loop of a face, from position k up to its end marker, as a closed polyline in a composite curve of
 // one segment; an empty handle for an empty loop. k moves onto the marker.
 IfcCurve_Hnd WriteLoopCurve(CXIfcExporter& exporter, const PointList& vertices, const IndexList& loops, int32_t& k) {
@@ -50,12 +48,7 @@ IfcCurve_Hnd WriteLoopCurve(CXIfcExporter& exporter, const PointList& vertices, 
     if (!first.IsValid())
         return IfcCurve_Hnd();
     points.AddHandle(first);
-    IfcPolyline_Hnd polyline = CreateIfcPolyline(exporter.Factory(), points);
-    IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
-        exporter.Factory(), IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
-    IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
-    segments.AddHandle(segment);
-    return CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(kLogicalUnknown));
+    return exporter.CreateOneSegmentCurve(exporter.CreatePolyline(points));
 }
 
 } // namespace

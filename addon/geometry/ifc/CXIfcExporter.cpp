@@ -4,11 +4,18 @@
 
 #include "binding/IfcCoordinates.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcArbitraryClosedProfileDef.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcCompositeCurve.h"
+#include "binding/generated/entities/IfcCompositeCurveSegment.h"
 #include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcRepresentationMap.h"
+#include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
@@ -70,6 +77,32 @@ const char* ContextTypeName(int32_t code) {
 const char* ContextIdentifierName(int32_t code) {
     constexpr int32_t count = int32_t(sizeof kContextIdentifiers / sizeof kContextIdentifiers[0]);
     return code >= 1 && code <= count ? kContextIdentifiers[code - 1] : "NotDefined";
+}
+
+SharedItemKey& SharedItemKey::Add(double value) {
+    value += 0.0; // -0 is written as 0
+    char bits[sizeof value];
+    std::memcpy(bits, &value, sizeof value);
+    text_.push_back('d');
+    text_.append(bits, sizeof bits);
+    return *this;
+}
+
+SharedItemKey& SharedItemKey::Add(int64_t value) {
+    char bits[sizeof value];
+    std::memcpy(bits, &value, sizeof value);
+    text_.push_back('i');
+    text_.append(bits, sizeof bits);
+    return *this;
+}
+
+SharedItemKey& SharedItemKey::Add(const IfcAnyHandle& instance) {
+    const SdaiInstance id = instance.IsValid() ? instance.GetInstanceId() : 0;
+    char bits[sizeof id];
+    std::memcpy(bits, &id, sizeof id);
+    text_.push_back('#');
+    text_.append(bits, sizeof bits);
+    return *this;
 }
 
 } // namespace exportctx
@@ -257,6 +290,88 @@ IfcDirection_Hnd CXIfcExporter::GetCachedZDirection() {
     if (!zDirection_.IsValid())
         MakeCachedZDirection();
     return zDirection_;
+}
+
+SdaiInstance CXIfcExporter::FindSharedItem(const SharedItemKey& key) const {
+    const auto found = sharedItems_.find(key.Text());
+    return found != sharedItems_.end() && EdmInstanceExists(found->second) ? found->second : 0;
+}
+
+IfcPolyline_Hnd CXIfcExporter::CreatePolyline(const IfcTypedAggregate<IfcCartesianPoint_Hnd>& points) {
+    SharedItemKey key("IfcPolyline");
+    const int32_t count = points.GetMemberCount();
+    for (int32_t k = 0; k < count; ++k)
+        key.Add(points.GetAt(k));
+    return SharedItem<IfcPolyline_Hnd>(key, [&] { return CreateIfcPolyline(*factory_, points); });
+}
+
+IfcPolyline_Hnd CXIfcExporter::CreatePolylineOfInstances(const std::vector<SdaiInstance>& points) {
+    SharedItemKey key("IfcPolyline");
+    for (const SdaiInstance point : points)
+        key.Add(int64_t(point));
+    return SharedItem<IfcPolyline_Hnd>(key, [&] { return CreateIfcPolylineOfInstances(*factory_, points); });
+}
+
+IfcCompositeCurve_Hnd CXIfcExporter::CreateOneSegmentCurve(const IfcCurve_Hnd& curve) {
+    constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
+    SharedItemKey segmentKey("IfcCompositeCurveSegment");
+    segmentKey.Add(int64_t(IfcTransitionCode::CONTINUOUS)).Add(curve).Add(int64_t(0));
+    const IfcCompositeCurveSegment_Hnd segment = SharedItem<IfcCompositeCurveSegment_Hnd>(segmentKey, [&] {
+        return CreateIfcCompositeCurveSegment(*factory_, IfcTransitionCode(IfcTransitionCode::CONTINUOUS),
+                                              IfcBoolean(false), curve);
+    });
+    SharedItemKey key("IfcCompositeCurve");
+    key.Add(segment).Add(int64_t(kLogicalUnknown));
+    return SharedItem<IfcCompositeCurve_Hnd>(key, [&] {
+        IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
+        segments.AddHandle(segment);
+        return CreateIfcCompositeCurve(*factory_, segments, IfcLogical(kLogicalUnknown));
+    });
+}
+
+IfcMappedItem_Hnd CXIfcExporter::CreateMappedItem(const IfcRepresentationMap_Hnd& map,
+                                                 const IfcCartesianTransformationOperator_Hnd& target) {
+    SharedItemKey key("IfcMappedItem");
+    key.Add(map).Add(target);
+    return SharedItem<IfcMappedItem_Hnd>(key, [&] { return CreateIfcMappedItem(*factory_, map, target); });
+}
+
+IfcArbitraryClosedProfileDef_Hnd CXIfcExporter::CreateArbitraryClosedProfile(const IfcCurve_Hnd& outerCurve) {
+    SharedItemKey key("IfcArbitraryClosedProfileDef");
+    key.Add(outerCurve);
+    return SharedItem<IfcArbitraryClosedProfileDef_Hnd>(key, [&] {
+        return CreateIfcArbitraryClosedProfileDef(*factory_, IfcProfileTypeEnum(IfcProfileTypeEnum::AREA),
+                                                  IfcLabel(), outerCurve);
+    });
+}
+
+IfcExtrudedAreaSolid_Hnd CXIfcExporter::CreateExtrudedAreaSolid(const IfcProfileDef_Hnd& profile,
+                                                               const IfcAxis2Placement3D_Hnd& position,
+                                                               const IfcDirection_Hnd& direction, double depth) {
+    SharedItemKey key("IfcExtrudedAreaSolid");
+    key.Add(profile).Add(position).Add(direction).Add(depth);
+    return SharedItem<IfcExtrudedAreaSolid_Hnd>(key, [&] {
+        return CreateIfcExtrudedAreaSolid(*factory_, profile, position, direction, IfcPositiveLengthMeasure(depth));
+    });
+}
+
+IfcBoundingBox_Hnd CXIfcExporter::CreateBoundingBox(const IfcCartesianPoint_Hnd& corner, double x, double y,
+                                                   double z) {
+    SharedItemKey key("IfcBoundingBox");
+    key.Add(corner).Add(x).Add(y).Add(z);
+    return SharedItem<IfcBoundingBox_Hnd>(key, [&] {
+        return CreateIfcBoundingBox(*factory_, corner, IfcPositiveLengthMeasure(x), IfcPositiveLengthMeasure(y),
+                                    IfcPositiveLengthMeasure(z));
+    });
+}
+
+IfcCartesianTransformationOperator3D_Hnd CXIfcExporter::CreateScalingOperator3D(double scale) {
+    SharedItemKey key("IfcCartesianTransformationOperator3D");
+    key.Add(scale);
+    return SharedItem<IfcCartesianTransformationOperator3D_Hnd>(key, [&] {
+        return CreateIfcCartesianTransformationOperator3D(*factory_, IfcDirection_Hnd(), IfcDirection_Hnd(),
+                                                          GetCachedOrigin(), IfcReal(scale), IfcDirection_Hnd());
+    });
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::GetCachedOrigin() {

@@ -46,9 +46,20 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class IfcFactory;
+class IfcArbitraryClosedProfileDef_Hnd;
+class IfcBoundingBox_Hnd;
+class IfcCartesianTransformationOperator3D_Hnd;
+class IfcCartesianTransformationOperator_Hnd;
+class IfcCompositeCurve_Hnd;
+class IfcCurve_Hnd;
+class IfcMappedItem_Hnd;
+class IfcExtrudedAreaSolid_Hnd;
+class IfcPolyline_Hnd;
+class IfcProfileDef_Hnd;
 class CXIfcTree;
 class CXFillTable;
 class CXMatTable;
@@ -107,6 +118,21 @@ const char* RepresentationTypeName(int32_t code);
 int32_t RepresentationTypeCodeOf(const char* text);
 const char* ContextTypeName(int32_t code);
 const char* ContextIdentifierName(int32_t code);
+
+// The key of a representation item or profile shared by value (CXIfcExporter::SharedItem): the entity's name,
+// then each attribute value in order, instances by their ids and numbers bit for bit (0 and -0 alike), so that
+// two keys are equal exactly when the two items would be written alike.
+class SharedItemKey {
+public:
+    explicit SharedItemKey(const char* entityName) : text_(entityName) {}
+    SharedItemKey& Add(double value);
+    SharedItemKey& Add(int64_t value);
+    SharedItemKey& Add(const IfcAnyHandle& instance);   // an empty handle counts as unset
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 } // namespace exportctx
 
@@ -244,6 +270,35 @@ public:
                                                                             int32_t contextIdentifier,
                                                                             int32_t unused = exportctx::kContextSelectorUnused);
 
+    // ---- representation items and profiles shared by value ----
+    // A representation item or profile may be named by any number of representations: items that no writer
+    // changes once they are made (curves, profiles, swept solids, boxes, transformation operators) are written
+    // once for one key, so that identical elements at different places name the same local geometry. make()
+    // runs only for a key not made yet, or whose item was deleted since (a writer took its element out again).
+    template <class Handle, class Make>
+    Handle SharedItem(const exportctx::SharedItemKey& key, Make&& make) {
+        if (const SdaiInstance known = FindSharedItem(key))
+            return Handle(known);
+        Handle made = make();
+        if (made.IsValid())
+            sharedItems_[key.Text()] = made.GetInstanceId();
+        return made;
+    }
+    IfcPolyline_Hnd CreatePolyline(const IfcTypedAggregate<IfcCartesianPoint_Hnd>& points);
+    IfcPolyline_Hnd CreatePolylineOfInstances(const std::vector<SdaiInstance>& points);
+    // A boundary loop: a composite curve (self-intersection unknown) of one continuous segment of the curve,
+    // not in its sense, as the boundaries of faces and outlines are written.
+    IfcCompositeCurve_Hnd CreateOneSegmentCurve(const IfcCurve_Hnd& curve);
+    IfcMappedItem_Hnd CreateMappedItem(const IfcRepresentationMap_Hnd& map,
+                                       const IfcCartesianTransformationOperator_Hnd& target);
+    IfcArbitraryClosedProfileDef_Hnd CreateArbitraryClosedProfile(const IfcCurve_Hnd& outerCurve);
+    IfcExtrudedAreaSolid_Hnd CreateExtrudedAreaSolid(const IfcProfileDef_Hnd& profile,
+                                                     const IfcAxis2Placement3D_Hnd& position,
+                                                     const IfcDirection_Hnd& direction, double depth);
+    IfcBoundingBox_Hnd CreateBoundingBox(const IfcCartesianPoint_Hnd& corner, double x, double y, double z);
+    // A 3D transformation operator with the cached origin, no axes and the given uniform scale.
+    IfcCartesianTransformationOperator3D_Hnd CreateScalingOperator3D(double scale);
+
     // ---- run state ----
     IfcOwnerHistory_Hnd GetOwnerHistory() const { return ownerHistory_; }
     void SetOwnerHistory(const IfcOwnerHistory_Hnd& history) { ownerHistory_ = history; }
@@ -319,6 +374,7 @@ public:
     CXPagedArray<IfcRelDefinesByType_Hnd>& TypeRelations() { return typeRelations_; }
 
 private:
+    SdaiInstance FindSharedItem(const exportctx::SharedItemKey& key) const;
     IfcDirection_Hnd MakeCachedXDirection();
     IfcDirection_Hnd MakeCachedYDirection();
     IfcDirection_Hnd MakeCachedZDirection();
@@ -367,6 +423,8 @@ private:
     std::map<std::array<double, 2>, IfcCartesianPoint_Hnd> points2D_;
     std::map<std::array<double, 3>, IfcCartesianPoint_Hnd> points3D_;
     std::map<std::string, SharedBody> sharedBodies_;
+    // The items of SharedItem by their keys.
+    std::unordered_map<std::string, SdaiInstance> sharedItems_;
     // The representation contexts found or made by GetGeometricRepresentationContext, by their type and
     // identifier codes, for the project they were found in: the project's list only grows by that call, so the
     // first match stays the first match (every shape of an export asks for one).

@@ -68,16 +68,39 @@ IfcTrimmedCurve_Hnd WriteIfcTrimmedCircle(CXIfcExporter& exporter, const Vec3& s
     const Vec3 towards = Normalized((positive ? start : end) - centre);
     IfcAxis2Placement2D_Hnd position =
         exporter.CreateAxis2Placement2D(Vec3{centre.x, centre.y, 0}, Vec3{towards.x, towards.y, 0});
-    IfcCircle_Hnd circle =
-        CreateIfcCircle(exporter.Factory(), IfcAxis2Placement(position), IfcPositiveLengthMeasure(radius));
-    IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
-    trim1.AddHandle(startPoint);
-    trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(positive ? 0.0 : std::fabs(angle) * f)));
-    trim2.AddHandle(endPoint);
-    trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(positive ? angle * f : 0.0)));
-    return CreateIfcTrimmedCurve(exporter.Factory(), circle, trim1, trim2, IfcBoolean(positive),
-                                 IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
+    exportctx::SharedItemKey circleKey("IfcCircle");
+    circleKey.Add(position).Add(radius);
+    IfcCircle_Hnd circle = exporter.SharedItem<IfcCircle_Hnd>(circleKey, [&] {
+        return CreateIfcCircle(exporter.Factory(), IfcAxis2Placement(position), IfcPositiveLengthMeasure(radius));
+    });
+    const double parameter1 = positive ? 0.0 : std::fabs(angle) * f;
+    const double parameter2 = positive ? angle * f : 0.0;
+    exportctx::SharedItemKey key("IfcTrimmedCurve");
+    key.Add(circle).Add(startPoint).Add(parameter1).Add(endPoint).Add(parameter2).Add(int64_t(positive));
+    return exporter.SharedItem<IfcTrimmedCurve_Hnd>(key, [&] {
+        IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
+        trim1.AddHandle(startPoint);
+        trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(parameter1)));
+        trim2.AddHandle(endPoint);
+        trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(parameter2)));
+        return CreateIfcTrimmedCurve(exporter.Factory(), circle, trim1, trim2, IfcBoolean(positive),
+                                     IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
+    });
 }
+
+namespace {
+
+// A segment of a composite curve, shared by value like its parent curve.
+IfcCompositeCurveSegment_Hnd SharedSegment(CXIfcExporter& exporter, int32_t transition, const IfcCurve_Hnd& parent) {
+    exportctx::SharedItemKey key("IfcCompositeCurveSegment");
+    key.Add(int64_t(transition)).Add(parent).Add(int64_t(1));
+    return exporter.SharedItem<IfcCompositeCurveSegment_Hnd>(key, [&] {
+        return CreateIfcCompositeCurveSegment(exporter.Factory(), IfcTransitionCode(transition), IfcBoolean(true),
+                                              parent);
+    });
+}
+
+} // namespace
 
 IfcCompositeCurveSegment_Hnd WriteIfcArcSegment(CXIfcExporter& exporter, const Vec3& start, const Vec3& end,
                                                 double angle, const IfcCartesianPoint_Hnd& startPoint,
@@ -85,24 +108,35 @@ IfcCompositeCurveSegment_Hnd WriteIfcArcSegment(CXIfcExporter& exporter, const V
     IfcTrimmedCurve_Hnd arc = WriteIfcTrimmedCircle(exporter, start, end, angle, startPoint, endPoint);
     if (!arc.IsValid())
         return IfcCompositeCurveSegment_Hnd();
-    return CreateIfcCompositeCurveSegment(exporter.Factory(), IfcTransitionCode(transition), IfcBoolean(true), arc);
+    return SharedSegment(exporter, transition, arc);
 }
 
 IfcCompositeCurveSegment_Hnd WriteIfcLineSegment(CXIfcExporter& exporter, const Vec3& start, const Vec3& end,
                                                  const IfcCartesianPoint_Hnd& startPoint,
                                                  const IfcCartesianPoint_Hnd& endPoint, int32_t transition) {
-    IfcVector_Hnd vector = CreateIfcVector(exporter.Factory(), exporter.CreateDirection2DFromVec(end - start),
-                                           IfcLengthMeasure(kTrimLineMagnitude));
-    IfcLine_Hnd line = CreateIfcLine(exporter.Factory(), startPoint, vector);
-    IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
-    trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(0.0)));
-    trim1.AddHandle(startPoint);
-    trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(Distance(start, end))));
-    trim2.AddHandle(endPoint);
-    IfcTrimmedCurve_Hnd trimmed = CreateIfcTrimmedCurve(exporter.Factory(), line, trim1, trim2, IfcBoolean(true),
-                                                        IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
-    return CreateIfcCompositeCurveSegment(exporter.Factory(), IfcTransitionCode(transition), IfcBoolean(true),
-                                          trimmed);
+    const IfcDirection_Hnd direction = exporter.CreateDirection2DFromVec(end - start);
+    exportctx::SharedItemKey vectorKey("IfcVector");
+    vectorKey.Add(direction).Add(kTrimLineMagnitude);
+    const IfcVector_Hnd vector = exporter.SharedItem<IfcVector_Hnd>(vectorKey, [&] {
+        return CreateIfcVector(exporter.Factory(), direction, IfcLengthMeasure(kTrimLineMagnitude));
+    });
+    exportctx::SharedItemKey lineKey("IfcLine");
+    lineKey.Add(startPoint).Add(vector);
+    const IfcLine_Hnd line = exporter.SharedItem<IfcLine_Hnd>(
+        lineKey, [&] { return CreateIfcLine(exporter.Factory(), startPoint, vector); });
+    const double length = Distance(start, end);
+    exportctx::SharedItemKey trimmedKey("IfcTrimmedCurve");
+    trimmedKey.Add(line).Add(0.0).Add(startPoint).Add(length).Add(endPoint).Add(int64_t(1));
+    const IfcTrimmedCurve_Hnd trimmed = exporter.SharedItem<IfcTrimmedCurve_Hnd>(trimmedKey, [&] {
+        IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
+        trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(0.0)));
+        trim1.AddHandle(startPoint);
+        trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(length)));
+        trim2.AddHandle(endPoint);
+        return CreateIfcTrimmedCurve(exporter.Factory(), line, trim1, trim2, IfcBoolean(true),
+                                     IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
+    });
+    return SharedSegment(exporter, transition, trimmed);
 }
 
 bool CurveEvaluator::WriteIfcCurve(CXIfcExporter& exporter, IfcCurve_Hnd& out) const {
@@ -112,7 +146,7 @@ bool CurveEvaluator::WriteIfcCurve(CXIfcExporter& exporter, IfcCurve_Hnd& out) c
         IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
         for (int32_t k = 0; k < n; ++k)
             points.AddHandle(pool.Get(Points.At(k) * Scale));
-        out = CreateIfcPolyline(exporter.Factory(), points);
+        out = exporter.CreatePolyline(points);
         return true;
     }
     std::vector<IfcCartesianPoint_Hnd> handles;
@@ -137,7 +171,12 @@ bool CurveEvaluator::WriteIfcCurve(CXIfcExporter& exporter, IfcCurve_Hnd& out) c
             segment = WriteIfcLineSegment(exporter, start, end, handles[size_t(b)], handles[size_t(b + 1)], transition);
         segments.AddHandle(segment);
     }
-    out = CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(false));
+    exportctx::SharedItemKey key("IfcCompositeCurve");
+    for (int32_t k = 0; k < segments.GetMemberCount(); ++k)
+        key.Add(segments.GetAt(k));
+    key.Add(int64_t(0)); // not self-intersecting
+    out = exporter.SharedItem<IfcCompositeCurve_Hnd>(
+        key, [&] { return CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(false)); });
     return true;
 }
 
@@ -147,7 +186,7 @@ bool CurveEvaluator::WriteIfcPolyline(CXIfcExporter& exporter, IfcCurve_Hnd& out
     IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
     for (int32_t k = 0; k < Points.GetCount(); ++k)
         points.AddHandle(exporter.CreateCartesianPoint2D(Points.At(k).x * Scale, Points.At(k).y * Scale));
-    out = CreateIfcPolyline(exporter.Factory(), points);
+    out = exporter.CreatePolyline(points);
     return true;
 }
 

@@ -70,7 +70,7 @@ bool WriteExtrusionProfile(CXIfcExporter& exporter, const ExtrudedSolidParams& p
     if (!outer.WriteIfcCurve(exporter, outerCurve))
         return false;
     if (params.simpleProfile || !params.holes) {
-        out = CreateIfcArbitraryClosedProfileDef(exporter.Factory(), Area(), IfcLabel(), outerCurve);
+        out = exporter.CreateArbitraryClosedProfile(outerCurve);
         return out.IsValid();
     }
     IfcTypedAggregate<IfcCurve_Hnd> inner;
@@ -101,8 +101,7 @@ bool CXExtruded::WriteIfcExtrudedAreaSolid(CXIfcExporter& exporter, IfcSolidMode
     // A solid standing in the axes of its representation takes the run's world placement, not a copy of it.
     IfcAxis2Placement3D_Hnd position =
         exporter.CreateAxis2Placement3D(params.location * f, params.axis, params.refDirection);
-    solid = CreateIfcExtrudedAreaSolid(exporter.Factory(), profile, position, exporter.CreateDirection(params.direction),
-                                       IfcPositiveLengthMeasure(written * f));
+    solid = exporter.CreateExtrudedAreaSolid(profile, position, exporter.CreateDirection(params.direction), written * f);
     return solid.IsValid();
 }
 
@@ -286,11 +285,9 @@ bool CXExtruded::WriteSharedBodyRep(CXIfcExporter& exporter, bool recognise,
         shared->map = CreateIfcRepresentationMap(exporter.Factory(), IfcAxis2Placement(mapOrigin),
                                                  shared->representation);
     }
-    const IfcCartesianTransformationOperator_Hnd target = CreateIfcCartesianTransformationOperator3D(
-        exporter.Factory(), IfcDirection_Hnd(), IfcDirection_Hnd(), exporter.GetCachedOrigin(), IfcReal(1.0),
-        IfcDirection_Hnd());
+    const IfcCartesianTransformationOperator_Hnd target = exporter.CreateScalingOperator3D(1.0);
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
-    items.AddHandle(CreateIfcMappedItem(exporter.Factory(), shared->map, target));
+    items.AddHandle(exporter.CreateMappedItem(shared->map, target));
     const ExtrudedSolidParams params;
     representation = exporter.CreateRepresentation(params.contextKind, params.contextSubKind, exportctx::kRepMapped,
                                                    kDimensionCode, items, params.identifier);

@@ -21,8 +21,6 @@ namespace geo {
 
 namespace {
 
-constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
-
 // One loop as a closed polyline in a composite curve of one segment; an empty handle without points. The points
 // are the run's points by value, so a corner that several loops share, and the point that closes a loop, name
 // the instance made first.
@@ -37,13 +35,7 @@ IfcCompositeCurve_Hnd WriteLoop(CXIfcExporter& exporter, const std::vector<Vec3>
         points.push_back(exporter.CreateCartesianPoint3D(p * scale).GetInstanceId());
     if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
         points.push_back(points.front());
-    IfcFactory& factory = exporter.Factory();
-    IfcPolyline_Hnd polyline = CreateIfcPolylineOfInstances(factory, points);
-    IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
-        factory, IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
-    IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
-    segments.AddHandle(segment);
-    return CreateIfcCompositeCurve(factory, segments, IfcLogical(kLogicalUnknown));
+    return exporter.CreateOneSegmentCurve(exporter.CreatePolylineOfInstances(points));
 }
 
 } // namespace
@@ -58,7 +50,10 @@ bool WriteIfcCurveBoundedPlane(const CXFace3D& face, CXIfcExporter& exporter, co
     parent.InverseTransformVector(face.planeTran.TransformVector(kZAxis), &axis);
     parent.InverseTransformVector(face.planeTran.TransformVector(kXAxis), &refDirection);
     IfcAxis2Placement3D_Hnd position = exporter.CreateAxis2Placement3D(location * scale, axis, refDirection);
-    IfcPlane_Hnd plane = CreateIfcPlane(exporter.Factory(), position);
+    exportctx::SharedItemKey planeKey("IfcPlane");
+    planeKey.Add(position);
+    IfcPlane_Hnd plane = exporter.SharedItem<IfcPlane_Hnd>(
+        planeKey, [&] { return CreateIfcPlane(exporter.Factory(), position); });
 
     // The loops' points, kept from face to face (statics: a face is written whole before the next).
     static std::vector<Vec3> outer;

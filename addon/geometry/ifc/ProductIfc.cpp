@@ -447,8 +447,7 @@ IfcShapeRepresentation_Hnd& CXBBox::WriteIfcBoundingBox(IfcShapeRepresentation_H
         return out;
     const double f = lengthFactor;
     const IfcCartesianPoint_Hnd point = exporter.CreateCartesianPoint3D(corner * f);
-    box = CreateIfcBoundingBox(exporter.Factory(), point, IfcPositiveLengthMeasure(size.x * f),
-                               IfcPositiveLengthMeasure(size.y * f), IfcPositiveLengthMeasure(size.z * f));
+    box = exporter.CreateBoundingBox(point, size.x * f, size.y * f, size.z * f);
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
     items.AddHandle(box);
     // Context selectors 1 and 1: the box lives in the sketch context of the plan.

@@ -50,9 +50,13 @@ bool CurveEvaluator::WriteIfcRectangleProfileDef(CXIfcExporter& exporter, IfcPro
         x = Cross(kZAxis, x);
         std::swap(a, b);
     }
-    out = CreateIfcRectangleProfileDef(exporter.Factory(), Area(), IfcLabel(),
-                                       exporter.CreateAxis2Placement2D(centre * Scale, x),
-                                       IfcPositiveLengthMeasure(a * Scale), IfcPositiveLengthMeasure(b * Scale));
+    const IfcAxis2Placement2D_Hnd position = exporter.CreateAxis2Placement2D(centre * Scale, x);
+    exportctx::SharedItemKey key("IfcRectangleProfileDef");
+    key.Add(position).Add(a * Scale).Add(b * Scale);
+    out = exporter.SharedItem<IfcRectangleProfileDef_Hnd>(key, [&] {
+        return CreateIfcRectangleProfileDef(exporter.Factory(), Area(), IfcLabel(), position,
+                                            IfcPositiveLengthMeasure(a * Scale), IfcPositiveLengthMeasure(b * Scale));
+    });
     return out.IsValid();
 }
 
