@@ -141,15 +141,10 @@ bool CXWallItem::ReadProfileParts(const IfcWall_Hnd& wall) {
                     if (!IsIfcExtrudedAreaSolid(item))
                         continue;
                     // The profile in its own plane: across the wall and up, as the section was drawn.
-                    geo::CurveEvaluator contour(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
-                    geo::LocalTran position;
-                    double depth = 0;
-                    geo::ProfileSolidFrame frame;
-                    frame.placement = &position;
-                    frame.depth = &depth;
-                    if (!geo::ReadIfcProfileDef(item, contour, frame) || contour.Points.GetCount() < 3)
+                    geo::ExtrudedSolidReader extrusion(geo::kCurvePolygon);
+                    if (!extrusion.Read(item) || extrusion.outline.Points.GetCount() < 3)
                         continue;
-                    sections.Push(contour);
+                    sections.Push(extrusion.outline);
                     fills.Push(fill);
                 }
             }
@@ -344,17 +339,12 @@ void CXWallItem::MeasureFootprintEnd() {
 }
 
 bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
-    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
-    geo::CXProfile voids;
-    geo::LocalTran position;
-    Vec3 direction(0, 0, 1);
-    double depth = 0;
-    geo::ProfileSolidFrame frame;
-    frame.voids = &voids;
-    frame.placement = &position;
-    frame.direction = &direction;
-    frame.depth = &depth;
-    if (!geo::ReadIfcProfileDef(solid, contour, frame)) return false;
+    geo::ExtrudedSolidReader extrusion;
+    if (!extrusion.Read(solid)) return false;
+    geo::CurveEvaluator& contour = extrusion.outline;
+    const geo::LocalTran& position = extrusion.position;
+    const Vec3& direction = extrusion.direction;
+    const double depth = extrusion.depth;
     read.bodyPlacement = position;
     geo::LocalTran A;
     placement.Multiply(A, position);
