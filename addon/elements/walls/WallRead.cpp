@@ -262,7 +262,13 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
             const geo::LocalTran bodyAxes = placement;
             if (IsIfcExtrudedAreaSolid(solid)) {
                 if (!ReadExtrudedBody(solid)) return false;
-                if (read.baseIsLevel) DropEndTrims(bodyAxes);
+                if (read.baseIsLevel) {
+                    DropEndTrims(bodyAxes);
+                    // The wall's placement now lies at level 0: the cuts kept go into it from the axes they
+                    // stand in, or a sloped one would move down by the height of those axes.
+                    cuts.TransformAll(bodyAxes);
+                    cuts.InverseTransformAll(placement);
+                }
                 return true;
             }
             if (IsIfcRevolvedAreaSolid(solid)) return ReadRevolvedBody(solid);
