@@ -11,7 +11,7 @@ OVERLAP_AREA of plan and their heights meet.
     wall_bodies.py measure FILE.ifc --schema S.exp
         prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
     wall_bodies.py roundtrip --ifc2x2 CMD --fixture F.ifc --out DIR --schema S.exp --ifccheck ifccheck.py
-                             [--unjoined NAME ...] [--growth G]
+                             [--unjoined NAME ...] [--uncut-net-volume NAME ...] [--growth G]
         imports the fixture into a new project, exports that project to STEP and compares the walls of both files by
         GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
         VOLUME_TOLERANCE, its axis running the same way (a curved one from the same begin over the same middle to
@@ -473,7 +473,9 @@ def roundtrip(opts, schema):
         print(figures("re-export", b))
         if any(abs(p - q) > BOX_TOLERANCE for p, q in zip(a.box, b.box)):
             lines.append(f"wall '{a.name}': its box {a.box} became {b.box}")
-        if b.net_volume is None or abs(b.net_volume - b.volume) > VOLUME_TOLERANCE * b.volume:
+        if a.name in (opts.uncut_net_volume or []):
+            pass
+        elif b.net_volume is None or abs(b.net_volume - b.volume) > VOLUME_TOLERANCE * b.volume:
             lines.append(f"wall '{a.name}': its NetVolume {b.net_volume} is not its body's {b.volume:.5f}")
         if abs(b.volume - a.volume) > VOLUME_TOLERANCE * a.volume:
             lines.append(f"wall '{a.name}': its volume {a.volume:.5f} became {b.volume:.5f} "
@@ -535,6 +537,9 @@ def main():
     parser.add_argument("--ifccheck")
     parser.add_argument("--unjoined", action="append",
                         help="the name of a wall whose connections the round trip is known to lose")
+    parser.add_argument("--uncut-net-volume", action="append",
+                        help="the name of a wall whose NetVolume the host computes without its sloped cut planes "
+                             "(the host's 3D model draws no wall gables), so not checked against its body")
     parser.add_argument("--growth", type=float,
                         help="the most times the fixture's size that its export may take")
     opts = parser.parse_args()

@@ -321,22 +321,15 @@ bool OpeningSpanAcross(const IfcOpeningElement_Hnd& opening, const WallItemParam
     const IfcExtrudedAreaSolid_Hnd solid = OpeningExtrusion(opening);
     if (!solid.IsValid())
         return false;
-    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
-    geo::CXProfile voids;
-    geo::LocalTran position;
-    Vec3 extrusionDirection(0, 0, 1);
-    double depth = 0;
-    geo::ProfileSolidFrame frame;
-    frame.voids = &voids;
-    frame.placement = &position;
-    frame.direction = &extrusionDirection;
-    frame.depth = &depth;
-    if (!geo::ReadIfcProfileDef(solid, contour, frame) || contour.Points.GetCount() < 1 || !(depth > 0))
+    geo::ExtrudedSolidReader extrusion;
+    if (!extrusion.Read(solid) || extrusion.outline.Points.GetCount() < 1 || !(extrusion.depth > 0))
         return false;
+    const geo::CurveEvaluator& contour = extrusion.outline;
+    const double depth = extrusion.depth;
     geo::LocalTran placement, t;
     geo::GetProductLocalTran(placement, opening.GetObjectPlacement(), CXAnyHandle::lengthFactor);
-    placement.Multiply(t, position);
-    const Vec3 d = Unit(t.TransformVector(Unit(extrusionDirection)));
+    placement.Multiply(t, extrusion.position);
+    const Vec3 d = Unit(t.TransformVector(Unit(extrusion.direction)));
     const Vec3 u = Unit(Plan(w.end - w.start));
     if (u.Length() < kGeomTolerance || d.Length() < kGeomTolerance || std::fabs(Dot(d, u)) > kGeomTolerance ||
         std::fabs(d.z) > kGeomTolerance)
@@ -455,23 +448,16 @@ bool CXOpening::FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hn
     const WallItemParams& w = wall.params;
 
     // Profile and frame.
-    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
-    geo::CXProfile voids;
-    geo::LocalTran position;
-    Vec3 extrusionDirection(0, 0, 1);
-    double depthE = 0;
-    geo::ProfileSolidFrame frame;
-    frame.voids = &voids;
-    frame.placement = &position;
-    frame.direction = &extrusionDirection;
-    frame.depth = &depthE;
-    if (!geo::ReadIfcProfileDef(solid, contour, frame) || contour.Points.GetCount() < 1)
+    geo::ExtrudedSolidReader extrusion;
+    if (!extrusion.Read(solid) || extrusion.outline.Points.GetCount() < 1)
         return false;
-    if (voids.GetCount() > 0)
+    if (extrusion.voids.GetCount() > 0)
         Warn(kWarnOpeningHoles, solid.GetStepId());
+    const geo::CurveEvaluator& contour = extrusion.outline;
+    const double depthE = extrusion.depth;
     geo::LocalTran t;
-    placement.Multiply(t, position);
-    const Vec3 d = Unit(t.TransformVector(Unit(extrusionDirection)));
+    placement.Multiply(t, extrusion.position);
+    const Vec3 d = Unit(t.TransformVector(Unit(extrusion.direction)));
     if (d.Length() < kGeomTolerance)
         return false;
     globalDirection = d;

@@ -673,18 +673,14 @@ std::vector<Vec3> SweptRing(const CurveEvaluator& c, const Vec3& sweep, bool cou
 
 bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                            IndexList& bodyEnds, double lengthFactor) {
-    CurveEvaluator contour(kCurvePolygon, lengthFactor);
-    CXProfile voids;
-    LocalTran position;
-    Vec3 direction = kZAxis;
-    double depth = 0;
-    ProfileSolidFrame frame;
-    frame.voids = &voids;
-    frame.placement = &position;
-    frame.direction = &direction;
-    frame.depth = &depth;
-    if (!ReadIfcProfileDef(solid, contour, frame))
+    ExtrudedSolidReader extrusion(kCurvePolygon, lengthFactor);
+    if (!extrusion.Read(solid))
         return false;
+    CurveEvaluator& contour = extrusion.outline;
+    const CXProfile& voids = extrusion.voids;
+    const LocalTran& position = extrusion.position;
+    const Vec3& direction = extrusion.direction;
+    const double depth = extrusion.depth;
     const Vec3 along = position.TransformVector(direction);
     const Vec3 sweep = along * depth;
     // The prism's side faces are planar: a curved side becomes a run of narrow faces along its arcs. The

@@ -169,18 +169,14 @@ bool WriteMappedBlock(const IfcMappedItem_Hnd& mapped, std::vector<CXString>& ch
 bool WriteExtrusionScript(const IfcAnyHandle& solid, const CXCutParams& cuts, CXString* text) {
     if (!text)
         return false;
-    CurveEvaluator outer(kCurveOpen, CXAnyHandle::lengthFactor);
-    CXProfile voids;
-    LocalTran position;
-    Vec3 direction = kZAxis;
-    double depth = 0;
-    ProfileSolidFrame frame;
-    frame.voids = &voids;
-    frame.placement = &position;
-    frame.direction = &direction;
-    frame.depth = &depth;
-    if (!ReadIfcProfileDef(solid, outer, frame) || outer.Points.GetCount() <= 2)
+    ExtrudedSolidReader extrusion;
+    if (!extrusion.Read(solid) || extrusion.outline.Points.GetCount() <= 2)
         return false;
+    const CurveEvaluator& outer = extrusion.outline;
+    const CXProfile& voids = extrusion.voids;
+    const LocalTran& position = extrusion.position;
+    const Vec3& direction = extrusion.direction;
+    const double depth = extrusion.depth;
 
     CXString vertices;
     int32_t count = 1;

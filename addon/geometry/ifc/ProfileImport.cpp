@@ -479,6 +479,15 @@ bool ReadIfcProfileDef(const IfcAnyHandle& solid, CurveEvaluator& outer, const P
     return true;
 }
 
+bool ExtrudedSolidReader::Read(const IfcAnyHandle& solid) {
+    ProfileSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.direction = &direction;
+    frame.depth = &depth;
+    return ReadIfcProfileDef(solid, outline, frame);
+}
+
 bool ReadIfcCompositeProfileDef(const IfcAnyHandle& solid, CXProfile& outlines, const ProfileSolidFrame& frame) {
     if (!frame.placement || !frame.depth || !IsIfcExtrudedAreaSolid(solid))
         return false;

@@ -58,4 +58,20 @@ bool ReadIfcProfileDef(const IfcAnyHandle& solid, CurveEvaluator& outer, const P
 bool ReadIfcCompositeProfileDef(const IfcAnyHandle& solid, CXProfile& outlines, const ProfileSolidFrame& frame);
 bool ReadIfcProfileDefRevolved(const IfcAnyHandle& solid, CurveEvaluator& outer, const RevolvedSolidFrame& frame);
 
+// One IfcExtrudedAreaSolid of one profile read whole, the frame's values held in one place: the outline (of the
+// curve kind and Scale the caller gives), its voids, the solid's Position, its ExtrudedDirection as read and its
+// depth in host units. Each caller goes on from these values in its own way.
+struct ExtrudedSolidReader {
+    CurveEvaluator outline;
+    CXProfile voids;
+    LocalTran position;
+    Vec3 direction{0, 0, 1};
+    double depth = 0;
+
+    explicit ExtrudedSolidReader(int32_t curveKind = kCurveOpen, double scale = CXAnyHandle::lengthFactor)
+        : outline(curveKind, scale) {}
+    // ReadIfcProfileDef into the members; false for a solid of another kind or a profile that is not read.
+    bool Read(const IfcAnyHandle& solid);
+};
+
 } // namespace geo
