@@ -124,13 +124,12 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
         Load();
         loaded_ = true;
     }
-    uint32_t paramsHash = rootParams ? rootParams->Hash() : 0;
+    uint32_t hash = script2D.Hash() ^ script3D.Hash() ^ (rootParams ? rootParams->Hash() : 0);
     if (valueList && !valueList->IsEmpty())
-        paramsHash ^= TextHash(valueList->GetText());
+        hash ^= TextHash(valueList->GetText());
     if (params)
         for (int32_t k = 0; k < params->GetCount(); ++k)
-            paramsHash ^= TextHash(params->At(k).name.GetText());
-    const uint32_t hash = script2D.Hash() ^ script3D.Hash() ^ paramsHash;
+            hash ^= TextHash(params->At(k).name.GetText());
     if (name) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "H%08lXH", static_cast<unsigned long>(hash));
@@ -140,16 +139,11 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
         return false;
     candidate->kind = kind;
     candidate->hash = hash;
-    candidate->paramsHash = paramsHash;
     const LibPartHashEntry* found = nullptr;
     for (int32_t k = 0; k < index_.GetCount() && !found; ++k) {
         const LibPartHashEntry& e = index_.At(k);
         bool match = e.hash == candidate->hash;
-        // Equal sample points stand for equal scripts only: the parts must also agree in what the scripts do
-        // not hold, or an element would take another's root type and its attribute parameters (a furnishing
-        // element the part of a flow terminal of the same body).
-        if (!match && e.hasSamples && candidate->hasSamples && e.sampleCount == candidate->sampleCount &&
-            e.paramsHash == candidate->paramsHash) {
+        if (!match && e.hasSamples && candidate->hasSamples && e.sampleCount == candidate->sampleCount) {
             match = true;
             for (int s = 0; s < kSampleSlots && match; ++s) {
                 const Vec3 &a = e.samples[s], &b = candidate->samples[s];

@@ -23,7 +23,6 @@ class IfcRootTypeParams;
 struct LibPartHashEntry {
     int32_t kind = 0;
     uint32_t hash = 0;
-    uint32_t paramsHash = 0; // the part of hash that is not the scripts': root type, value list, parameter names
     int32_t libIndex = 0;
     bool hasSamples = false;
     int32_t sampleCount = 0;

@@ -3,12 +3,13 @@
 
     reexport_figures.py compare SOURCE EXPORT [--top N]
     reexport_figures.py trip SOURCE --ifc2x2 CMD --out DIR [--top N] [--ratio R] [--ifccheck PY --schema S.exp]
+                        [--building-size S]
 
 `trip` imports SOURCE into a new project through the command line (CMD: the program and its leading options,
 joined by "|"), exports the project again, prints the wall-clock seconds and peak resident memory of both runs
 and then what `compare` prints. With --ratio it exits 1 when the export is more than R times the source's bytes,
 or when the export has more faces, closed shells or representation maps than the source; with --ifccheck the
-export is checked too. It also exits 1 when a piece of furniture, a terminal, a proxy or a curtain-wall part of the
+export is checked too. With --building-size, SOURCE is first written by real_building.py at that size. It also exits 1 when a piece of furniture, a terminal, a proxy or a curtain-wall part of the
 source is missing from the export or comes back as another entity or with another name. Exit 0 otherwise; 2
 when a run failed.
 
@@ -107,6 +108,15 @@ def timed(command, what):
 def trip(opts):
     command = opts.ifc2x2.split("|")
     os.makedirs(opts.out, exist_ok=True)
+    if opts.building_size is not None:
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real_building.py")
+        subprocess.run([sys.executable, generator, "--size", str(opts.building_size), "-o", opts.source], check=True)
+        if opts.ifccheck:
+            done = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, opts.source],
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                print(f"the generated file fails ifccheck:\n{done.stdout[-3000:]}")
+                return 1
     stem = os.path.join(opts.out, os.path.splitext(os.path.basename(opts.source))[0])
     project, export = f"{stem}-imported.json", f"{stem}-again.ifc"
     for path in (project, export):
@@ -161,6 +171,8 @@ def main():
     t.add_argument("--ratio", type=float)
     t.add_argument("--ifccheck")
     t.add_argument("--schema")
+    t.add_argument("--building-size", type=float,
+                   help="first write SOURCE with real_building.py at this size (and check it with --ifccheck)")
     opts = parser.parse_args()
     if opts.command == "compare":
         compare(opts.source, opts.export, opts.top)
