@@ -7,11 +7,13 @@
 
 `trip` imports SOURCE into a new project through the command line (CMD: the program and its leading options,
 joined by "|"), exports the project again, prints the wall-clock seconds and peak resident memory of both runs
-and then what `compare` prints. With --ratio it exits 1 when the export is more than R times the source's bytes,
-or when the export has more faces, closed shells or representation maps than the source; with --ifccheck the
-export is checked too. With --building-size, SOURCE is first written by real_building.py at that size. It also exits 1 when a piece of furniture, a terminal, a proxy or a curtain-wall part of the
-source is missing from the export or comes back as another entity or with another name. Exit 0 otherwise; 2
-when a run failed.
+and then what `compare` prints. With --building-size, SOURCE is first written by real_building.py at that size.
+It exits 1 when a piece of furniture, a terminal, a proxy or a curtain-wall part of the source is missing from
+the export or comes back as another entity or with another name; with --ratio also when the export is more than
+R times the source's bytes, or when the bodies of its furniture, terminals and proxies reach more faces, closed
+shells or representation maps than in the source (each counted once however many products share it); with
+--ifccheck also when the export (and a generated source) fails the checker. Exit 0 otherwise; 2 when a run
+failed.
 
 The table lists the entity types of either file by the bytes of the export, largest first, and the kinds that
 tell how bodies were kept: faces, closed and open shells, representation maps, mapped items and points.
@@ -76,6 +78,47 @@ def changed_products(source, export):
         elif again != (entity, name):
             changes.append(f"{gid} {entity} {name}: comes back as {again[0]} {again[1]}")
     return changes
+
+
+BODY_KINDS = {"IFCFURNISHINGELEMENT", "IFCFLOWTERMINAL", "IFCBUILDINGELEMENTPROXY"}
+BODY_COUNTED = ("IFCFACE", "IFCCLOSEDSHELL", "IFCOPENSHELL", "IFCREPRESENTATIONMAP")
+LINE = re.compile(rb"^#(\d+)\s*=\s*([A-Za-z0-9_]+)\s*\((.*)\);\s*$")
+REFERENCE = re.compile(rb"#(\d+)")
+STOP = {b"IFCOWNERHISTORY", b"IFCLOCALPLACEMENT", b"IFCGEOMETRICREPRESENTATIONCONTEXT", b"IFCCARTESIANPOINT",
+        b"IFCDIRECTION", b"IFCAXIS2PLACEMENT3D", b"IFCPOLYLOOP"}
+
+
+def body_census(path):
+    """{kind: count} of the faces, shells and representation maps that the bodies of the furniture, terminals and
+    proxies of a STEP file reach, each instance counted once however many products share it (a window's or a
+    wall's body, which the export makes of its own, is not counted)."""
+    entity, references, starts = {}, {}, []
+    with open(path, "rb") as f:
+        for line in f:
+            match = LINE.match(line)
+            if not match:
+                continue
+            number, name = int(match.group(1)), match.group(2).upper()
+            entity[number] = name
+            if name in STOP:
+                continue
+            references[number] = [int(r) for r in REFERENCE.findall(match.group(3))]
+            if name.decode("ascii") in BODY_KINDS:
+                starts.append(number)
+    seen, counts = set(), Counter()
+    for product in starts:
+        # The product's representation (its sixth attribute and the only product definition shape it names).
+        stack = [r for r in references[product] if entity.get(r) == b"IFCPRODUCTDEFINITIONSHAPE"]
+        while stack:
+            number = stack.pop()
+            if number in seen or number not in references:
+                continue
+            seen.add(number)
+            name = entity[number].decode("ascii")
+            if name in BODY_COUNTED:
+                counts[name] += 1
+            stack.extend(references[number])
+    return counts
 
 
 def compare(source, export, top, out=sys.stdout):
@@ -149,9 +192,13 @@ def trip(opts):
         if ratio > opts.ratio:
             print(f"the export is {ratio:.2f} times the source, above {opts.ratio}")
             failed = True
+        body_before, body_after = body_census(opts.source), body_census(export)
+        print("bodies of furniture, terminals and proxies: " +
+              ", ".join(f"{kind} {body_before[kind]:,} -> {body_after[kind]:,}" for kind in BODY_COUNTED))
         for kind in ("IFCFACE", "IFCCLOSEDSHELL", "IFCREPRESENTATIONMAP"):
-            if after[kind] > before[kind]:
-                print(f"the export has {after[kind]:,} {kind} against the source's {before[kind]:,}")
+            if body_after[kind] > body_before[kind]:
+                print(f"their bodies have {body_after[kind]:,} {kind} in the export against the source's "
+                      f"{body_before[kind]:,}")
                 failed = True
     return 1 if failed else 0
 
