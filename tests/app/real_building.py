@@ -90,6 +90,12 @@ class Building:
         self.rooms_per_storey = max(2, round(ROOMS_PER_STOREY_AT_1 * STOREYS_AT_1 * size / self.storeys_count))
         self.columns = max(1, round(math.sqrt(self.rooms_per_storey * 1.5)))
         self.maps_count = max(12, round(MAPS_AT_1 * min(size, 1.0)))
+        self.unique = 0
+
+    def next_unique(self):
+        """A number no other built-in body of the file uses: each is a body of its own, as in real files."""
+        self.unique += 1
+        return self.unique
 
     # --- the frame every file opens with --------------------------------------------------------------------
     def header(self):
@@ -358,7 +364,7 @@ class Building:
         """A counter of a polygon outline of many corners with round cut-outs, as one closed shell."""
         w, rng = self.w, self.rng
         corners = 24 + 8 * rng.randrange(0, 4)
-        radius = 0.6 + 0.001 * rng.randrange(0, 400)  # every counter a body of its own
+        radius = 0.6 + 0.0004 * self.next_unique()  # every counter a body of its own
         outline = [(round(radius * (1.0 + 0.25 * (i % 2)) * math.cos(2 * math.pi * i / corners), 6),
                     round(0.6 * radius * (1.0 + 0.25 * (i % 2)) * math.sin(2 * math.pi * i / corners), 6))
                    for i in range(corners)]
@@ -373,7 +379,7 @@ class Building:
         """A perforated partition screen standing in the room: one slab of a stepped outline with rows of
         round holes, as one closed shell."""
         w = self.w
-        width, height = 1.6 + 0.001 * self.rng.randrange(0, 400), 1.5
+        width, height = 1.4 + 0.0004 * self.next_unique(), 1.5
         outline = [(0., 0.), (width, 0.), (width, height * 0.8), (width * 0.75, height * 0.8), (width * 0.75, height),
                    (width * 0.25, height), (width * 0.25, height * 0.8), (0., height * 0.8)]
         holes = [self.circle(0.2 + 0.3 * i, 0.25 + 0.3 * j, 0.08, 12, clockwise=True) for i in range(5)
@@ -388,7 +394,7 @@ class Building:
         """A folded ceiling panel of several faces in one open shell, or a patch of faces in face sets."""
         w = self.w
         folds = 6
-        rise = 0.1 + 0.001 * self.rng.randrange(0, 200)
+        rise = 0.1 + 0.0004 * self.next_unique()
         faces = []
         for i in range(folds):
             x0, x1 = i * ROOM_X / folds, (i + 1) * ROOM_X / folds
