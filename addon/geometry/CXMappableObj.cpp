@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -108,6 +109,18 @@ bool SameParameter(const HostLibPartParam& mine, const HostLibPartParam& theirs)
     return true;
 }
 
+// The parameters that carry an element's IFC entity and its attribute values ("Ifc2xRootType" and the rows after
+// it, "IFC2X2AName", "IFC2X2ATag", ...): they name the element, never shape its body, so two elements of a part
+// that differ only in them share one geometry.
+constexpr const char* kRootTypeParam = "Ifc2xRootType";
+constexpr const char* kAttributeParamPrefix = "IFC2X2A";
+
+bool NamesTheElement(const HostLibPartParam& p) {
+    const size_t prefix = std::strlen(kAttributeParamPrefix);
+    return strncasecmp(p.name, kRootTypeParam, sizeof p.name) == 0 ||
+           (sizeof p.name > prefix && std::strncmp(p.name, kAttributeParamPrefix, prefix) == 0);
+}
+
 // FNV-1a over bytes, continued from a running value; the keys only sort candidates, so collisions cost time only.
 constexpr uint64_t kHashSeed = 14695981039346656037ull;
 uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
@@ -202,7 +215,7 @@ bool LibPartParameterKeys(int32_t elemType, const hostkit::HostGuid& guid, Mappa
         std::u16string text;
         for (int32_t k = 0; items && k < count; ++k) {
             shape = HashName(shape, items[k]);
-            if (!single)
+            if (!single || NamesTheElement(items[k]))
                 continue;
             if (items[k].arrayFlag != 0 || !ValueText(items[k], -1, -1, text)) {
                 single = false;
@@ -235,7 +248,8 @@ bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, con
         const HostLibPartParam* theirs = ParamItems(table, other, &otherCount);
         same = count == otherCount && (count == 0 || (mine && theirs));
         for (int32_t k = 0; same && k < count; ++k)
-            same = SameParameter(mine[k], theirs[k]);
+            same = NamesTheElement(mine[k]) ? std::strncmp(mine[k].name, theirs[k].name, sizeof mine[k].name) == 0
+                                            : SameParameter(mine[k], theirs[k]);
     }
     table.ReleaseRecord(kFirstRecord);
     table.ReleaseRecord(other);

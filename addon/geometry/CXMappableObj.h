@@ -64,7 +64,9 @@ public:
 
 // True when the two elements of that type load with their parameters, have equal mirror flags and library
 // parts, and equal parameter value texts (texts with letter case; array cells row by row, at most 100 rows of
-// 100 cells). Elements that cannot be loaded (a null GUID) are never equal.
+// 100 cells). The parameters that name the element's IFC entity and its attributes ("Ifc2xRootType" and those
+// named "IFC2X2A...") are compared by name only: they never shape a body. Elements that cannot be loaded (a null
+// GUID) are never equal.
 bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, const hostkit::HostGuid& second);
 // The keys of an element for SameLibPartParameters: false when it cannot be loaded (a null GUID, no element, no
 // memo), which makes SameLibPartParameters false with any other element on either side.

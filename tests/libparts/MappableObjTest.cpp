@@ -164,6 +164,12 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
     const std::vector<ParamSpec> shortRow = {{"Legs", 2, 0, nullptr, {1, 2}}};
     const std::vector<ParamSpec> longRow = {{"Legs", 2, 0, nullptr, {1, 2, 3}}};
     const std::vector<ParamSpec> otherRow = {{"Legs", 2, 0, nullptr, {1, 5}}};
+    // Parts made on import carry their element's entity and attribute values; they never shape the body.
+    auto named = [](const char16_t* finish, const char16_t* rootType, const char16_t* name) {
+        return std::vector<ParamSpec>{{"Finish", 12, 0, finish},      {"Depth", 2, 0.5},
+                                      {"Ifc2xRootType", 12, 0, rootType}, {"IFC2X2AName", 12, 0, name},
+                                      {"IFC2X2ATag", 12, 0, name}};
+    };
     // In the order of the export; the comments say which entry comparing with every entry finds first (the
     // entries are numbered in the order they were added), or that the element adds an entry.
     const std::vector<Spec> specs = {
@@ -184,6 +190,10 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
         {chair, otherRow},             // adds 10
         {chair, longRow},              // 9
         {chair, beech},                // 1
+        {chair, named(u"oak", u"IfcFlowTerminal", u"Lamp 1")},        // adds 11
+        {chair, named(u"oak", u"IfcFlowTerminal", u"Lamp 2")},        // 11: only the name and tag differ
+        {chair, named(u"beech", u"IfcFlowTerminal", u"Lamp 3")},      // adds 12: another finish
+        {chair, named(u"oak", u"IfcFurnishingElement", u"Desk 1")},   // 11: another entity, the same body
     };
     auto add = [&](const Spec& spec) {
         return AddElement(kElemObject, [&](host::Element& el) {
@@ -223,7 +233,8 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
         matches.push_back(found);
         EXPECT_EQ(list.FindOrAdd(description), found < 0);
     }
-    const std::vector<int32_t> expected = {-1, -1, 0, -1, -1, -1, 0, 4, -1, -1, -1, -1, -1, 9, -1, 9, 1};
+    const std::vector<int32_t> expected = {-1, -1, 0, -1, -1, -1, 0, 4, -1, -1, -1, -1, -1, 9, -1, 9, 1,
+                                           -1, 11, -1, 11};
     EXPECT_EQ(matches, expected);
 }
 

@@ -165,6 +165,21 @@ bool IsLightFixture(const IfcAnyHandle& element) {
     return false;
 }
 
+// The reuse check of an element that carries no root type: an earlier part carrying one (made for a flow terminal
+// of the same map, say) would make the element that entity on export and put the part's name in its own.
+const geo::RootTypeParamsRef kPartWithoutRootType{
+    nullptr,
+    [](const void*, ElemTable& table, RecordIndex i) {
+        CXString rootType;
+        return !libparts::FindRootTypeParam(table, i, rootType);
+    },
+    nullptr};
+
+// What an earlier part must agree with to be reused for the element: its root type, or having none.
+const geo::RootTypeParamsRef* ReuseCheck(const geo::RootTypeParamsRef* root) {
+    return root ? root : &kPartWithoutRootType;
+}
+
 // The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
 bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex i,
                               const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
@@ -175,7 +190,7 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
         ImportNameAndDescription(table, i, element);
         return true;
     }
-    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran))
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, ReuseCheck(root), partTran))
         return geo::PlaceAtUpright(table, i, t, true, shape.placementOffset, shape.placementTurn);
     restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                RestoreFromExtendedProperties(element, table, i);
@@ -251,7 +266,7 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
         return true;
     }
     bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);
-    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran)) {
+    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, ReuseCheck(root), partTran)) {
         restored = !kind.proxy && geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                    RestoreFromExtendedProperties(element, table, i);
         if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
