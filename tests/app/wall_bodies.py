@@ -223,8 +223,10 @@ def _convex_volume(faces):
 
 
 def _half_spaces(model, ref, frame):
-    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset) of the removed
-    side (normal . p > offset) in frame, and that first operand; only plain half-spaces of a plane are measured."""
+    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset, boundary) of the
+    removed side (normal . p > offset) in frame, limited to the upright prism over boundary (a convex plan polygon,
+    counter-clockwise) or not (None), and that first operand; only half-spaces of a plane, plain or bounded by a
+    polygon extruded up, are measured."""
     removed = []
     for _ in range(200):
         entity, a = model[ref]
@@ -233,7 +235,7 @@ def _half_spaces(model, ref, frame):
         if _literal(a["Operator"]) != "DIFFERENCE":
             raise StepError(f"#{ref}: clipping {_literal(a['Operator'])} not measured")
         space_entity, space = model[a["SecondOperand"]]
-        if space_entity != "IFCHALFSPACESOLID":
+        if space_entity not in ("IFCHALFSPACESOLID", "IFCPOLYGONALBOUNDEDHALFSPACE"):
             raise StepError(f"#{a['SecondOperand']}: {space_entity} not measured")
         plane_entity, plane = model[space["BaseSurface"]]
         if plane_entity != "IFCPLANE":
@@ -241,22 +243,65 @@ def _half_spaces(model, ref, frame):
         origin, _, _, z = _within(frame, _axes(model, plane["Position"]))
         # With AgreementFlag false the half-space lies on the side its plane's normal points to.
         normal = z if _literal(space["AgreementFlag"]) == "F" else [-c for c in z]
-        removed.append((normal, sum(n * c for n, c in zip(normal, origin))))
+        boundary = None
+        if space_entity == "IFCPOLYGONALBOUNDEDHALFSPACE":
+            axes = _within(frame, _axes(model, space["Position"]))
+            if abs(axes[3][2]) < 1 - 1e-9:
+                raise StepError(f"#{a['SecondOperand']}: a boundary not extruded up is not measured")
+            boundary = [tuple(p[:2]) for p in (_place(axes, q) for q in _curve_outline(model, space["PolygonalBoundary"]))]
+            if _area(boundary) < 0:
+                boundary.reverse()
+            if any((q[0] - p[0]) * (r[1] - q[1]) - (q[1] - p[1]) * (r[0] - q[0]) < -1e-12
+                   for p, q, r in zip(boundary, boundary[1:] + boundary[:1], boundary[2:] + boundary[:2])):
+                raise StepError(f"#{a['SecondOperand']}: a boundary that is not convex is not measured")
+        removed.append((normal, sum(n * c for n, c in zip(normal, origin)), boundary))
         ref = a["FirstOperand"]
     raise StepError(f"#{ref}: clippings nest too deep")
 
 
-def _clip_plan(polygon, normal, offset):
-    """A plan polygon without its part where normal . p > offset (normal horizontal), by Sutherland and Hodgman: a
-    polygon the line cuts in two keeps both pieces, joined along the line."""
-    side = lambda p: normal[0] * p[0] + normal[1] * p[1] - offset
+def _clip_pieces(faces, removed):
+    """A convex polyhedron less the half-spaces removed: a list of convex polyhedra. A bounded half-space takes off
+    only what lies over its boundary: the part outside each of the boundary's edges in turn is kept whole."""
+    pieces = [faces]
+    for normal, offset, boundary in removed:
+        out = []
+        for piece in pieces:
+            if not any(sum(n * c for n, c in zip(normal, p)) > offset for face in piece for p in face):
+                out.append(piece)
+                continue
+            inside = piece
+            for p, q in zip(boundary or [], (boundary or [])[1:] + (boundary or [])[:1]):
+                # The edge's outward normal (the boundary runs counter-clockwise).
+                edge = [q[1] - p[1], p[0] - q[0], 0.0]
+                at = edge[0] * p[0] + edge[1] * p[1]
+                outside = _clip_convex(inside, [-c for c in edge], -at)
+                if len(outside) >= 4:
+                    out.append(outside)
+                inside = _clip_convex(inside, edge, at)
+                if len(inside) < 4:
+                    break
+            else:
+                kept = _clip_convex(inside, normal, offset)
+                if len(kept) >= 4:
+                    out.append(kept)
+        pieces = out
+    return pieces
+
+
+def _clip_plan(polygon, normal, offset, boundary=None):
+    """A plan polygon without its part where normal . p > offset (normal horizontal) and, when given, inside the
+    boundary, by Sutherland and Hodgman (a point outside the boundary is kept): a polygon the line cuts in two keeps
+    both pieces, joined along the line."""
+    true_side = lambda p: normal[0] * p[0] + normal[1] * p[1] - offset
+    side = lambda p: true_side(p) if boundary is None or _inside(p, boundary) else -1.0
     out = []
     for p, q in zip(polygon, polygon[1:] + polygon[:1]):
         sp, sq = side(p), side(q)
         if sp <= 0:
             out.append(p)
         if (sp < 0 < sq) or (sq < 0 < sp):
-            t = sp / (sp - sq)
+            tp, tq = true_side(p), true_side(q)
+            t = tp / (tp - tq) if (tp < 0 < tq) or (tq < 0 < tp) else sp / (sp - sq)
             out.append((p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])))
     return out
 
@@ -287,11 +332,9 @@ def _revolved(model, solid, frame, removed, angle_unit):
         stations = [[turned(p, turn) for p in corners] for turn in turns]
         for low, high in zip(stations, stations[1:]):
             faces = [low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)]
-            for normal, offset in removed:
-                if any(sum(n * c for n, c in zip(normal, p)) > offset for p in low + high):
-                    faces = _clip_convex(faces, normal, offset)
-            volume += _convex_volume(faces)
-            points += [p for face in faces for p in face]
+            for piece in _clip_pieces(faces, removed):
+                volume += _convex_volume(piece)
+                points += [p for face in piece for p in face]
     plan = None
     if abs(turn_axis[2]) > 1 - 1e-9:
         placed = [_place(axes, p) for p in outline]
@@ -302,9 +345,9 @@ def _revolved(model, solid, frame, removed, angle_unit):
         ring = lambda r, k: (pivot[0] + r * math.cos(start + sweep * k / steps),
                              pivot[1] + r * math.sin(start + sweep * k / steps))
         plan = [ring(max(radii), k) for k in range(steps + 1)] + [ring(min(radii), k) for k in range(steps, -1, -1)]
-        for normal, offset in removed:
+        for normal, offset, boundary in removed:
             if abs(normal[2]) < 1e-9:
-                plan = _clip_plan(plan, normal, offset)
+                plan = _clip_plan(plan, normal, offset, boundary)
     return points, volume, plan
 
 
@@ -449,10 +492,9 @@ def measure(path, schema):
                 low = [_place(axes, p) for p in triangle]
                 high = [_place(axes, [p[0] + sweep[0], p[1] + sweep[1], sweep[2]]) for p in triangle]
                 faces = [low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)]
-                for normal, offset in removed:
-                    faces = _clip_convex(faces, normal, offset)
-                volume += _convex_volume(faces)
-                points += [p for face in faces for p in face]
+                for piece in _clip_pieces(faces, removed):
+                    volume += _convex_volume(piece)
+                    points += [p for face in piece for p in face]
             if not points:
                 raise StepError(f"{path}: wall {a['GlobalId']}: its clippings leave nothing of its body")
             box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]

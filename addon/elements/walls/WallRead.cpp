@@ -348,7 +348,8 @@ int32_t CXWallItem::DropArchedEndTrims(const geo::LocalTran& bodyAxes) {
         cut.Transform(bodyAxes);
         const double squared = geo::Dot(cut.normal, cut.normal);
         bool trim = false;
-        if (squared > kTol && cut.boundary.Points.GetCount() == 0) {
+        // The export bounds such a plane to a box around the end (it may meet the arc again further on).
+        if (squared > kTol) {
             const double norm = std::sqrt(squared);
             const Vec3 normal = cut.normal * (1.0 / norm);
             const double distance = cut.distance / norm;

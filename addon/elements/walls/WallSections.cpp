@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace walls {
@@ -279,16 +280,42 @@ int32_t CXWallItem::AddArchedEndCuts(const geo::CurveEvaluator& joined) {
         const double clearance = kEndCutClearance / radius;
         if (!meets || (atEnd ? first <= clearance : last >= turn - clearance))
             continue;
-        geo::CutParams cut;
-        cut.normal = normal;
-        cut.distance = distance;
-        cuts.Add(cut);
         // How far along the line the revolution reaches past the end, with a margin that keeps its end face off
         // the plane.
         if (atEnd)
             sweepAfter = std::max(0.0, last - turn) * radius + kEndSweepMargin;
         else
             sweepBefore = std::max(0.0, -first) * radius + kEndSweepMargin;
+        geo::CutParams cut;
+        cut.normal = normal;
+        cut.distance = distance;
+        // The plane may meet the arc again further on: it clips only within a box in plan around what it takes off
+        // here, from the revolution's end to the deepest point of the cut, square to the wall's way at the end.
+        const double lowTurn = atEnd ? std::min(first, turn) : -sweepBefore / radius;
+        const double highTurn = atEnd ? turn + sweepAfter / radius : std::max(last, 0.0);
+        const Vec3 endPoint = centre + (u * std::cos(endTurn) + w * std::sin(endTurn)) * radius;
+        const Vec3 side(-travel.y, travel.x, 0);
+        double alongLow = 0, alongHigh = 0, sideLow = 0, sideHigh = 0;
+        const auto [nearest, farthest] = std::minmax_element(radii.begin(), radii.end());
+        for (int32_t k = 0; k <= kEndBoundSamples; ++k) {
+            const double t = lowTurn + (highTurn - lowTurn) * k / kEndBoundSamples;
+            for (double r : {*nearest, *farthest}) {
+                const Vec3 d = centre + (u * std::cos(t) + w * std::sin(t)) * r - endPoint;
+                const double along = geo::Dot(d, travel), across = geo::Dot(d, side);
+                const bool firstSample = k == 0 && r == *nearest;
+                alongLow = firstSample ? along : std::min(alongLow, along);
+                alongHigh = firstSample ? along : std::max(alongHigh, along);
+                sideLow = firstSample ? across : std::min(sideLow, across);
+                sideHigh = firstSample ? across : std::max(sideHigh, across);
+            }
+        }
+        alongLow -= kEndBoundMargin, alongHigh += kEndBoundMargin;
+        sideLow -= kEndBoundMargin, sideHigh += kEndBoundMargin;
+        for (const auto& [along, across] :
+             {std::pair{alongLow, sideLow}, std::pair{alongHigh, sideLow}, std::pair{alongHigh, sideHigh},
+              std::pair{alongLow, sideHigh}, std::pair{alongLow, sideLow}})
+            cut.boundary.AddPoint(endPoint + travel * along + side * across);
+        cuts.Add(cut);
         ++trimmed;
     }
     return trimmed;
