@@ -30,10 +30,10 @@
 #include "geometry/ifc/CurveImport.h"
 #include "geometry/ifc/CutParamsImport.h"
 #include "geometry/ifc/ExtrudedImport.h"
-#include "math/VecMath.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 #include "import/MaterialImport.h"
+#include "math/VecMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,9 +20,9 @@
 #include "export/ExportOwnerHistory.h"
 #include "foundation/Guid.h"
 #include "geometry/VectorImage.h"
-#include "math/VecMath.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedIfc.h"
+#include "math/VecMath.h"
 #include "shell/ElemTable.h"
 
 #include <algorithm>
