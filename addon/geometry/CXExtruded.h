@@ -154,10 +154,11 @@ public:
     // (profile, holes, position, direction, depth, the run's length factor); false, key empty, for an
     // extrusion that is written each time.
     bool SharedBodyKey(bool recognise, std::string& key) const;
-    // The "Body" of a curved wall as a solid revolved about the arc's centre.
+    // The "Body" of a curved wall as a solid revolved about the arc's centre; the revolution starts reachBefore
+    // (metres along the arc) before the wall's start and runs reachAfter past its end, for cut planes to clip.
     bool WriteWallBodyRep(CXIfcExporter& exporter, bool recognise, const Vec3& wallStart, const Vec3& wallEnd,
                           double arcAngle, IfcShapeRepresentation_Hnd& representation, LocalTran& objectSystem,
-                          Vec3& offset) const;
+                          Vec3& offset, double reachBefore = 0, double reachAfter = 0) const;
     // One opening element voiding the element per hole of a slab or roof; false without holes.
     bool WriteIfcHoleOpenings(CXIfcExporter& exporter, const IfcElement_Hnd& element) const;
     IfcMaterialLayerSetUsage_Hnd WriteIfcSlabMaterial(CXIfcExporter& exporter) const;

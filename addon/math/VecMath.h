@@ -59,6 +59,28 @@ inline bool ArcCenter(const Vec3& begin, const Vec3& end, double angle, Vec3& ce
     return true;
 }
 
+// The turn t nearest to nearTurn at which the circle centre + radius (u cos t + w sin t) meets the plane
+// normal . p = distance (u and w unit and square to each other, t in radians from u towards w); false when the
+// plane misses the circle or holds it.
+inline bool CircleMeetsPlane(const Vec3& centre, double radius, const Vec3& u, const Vec3& w, const Vec3& normal,
+                             double distance, double nearTurn, double* turn) {
+    constexpr double kFullTurn = 6.283185307179586;
+    const double a = radius * Dot(normal, u), b = radius * Dot(normal, w);
+    const double reach = std::hypot(a, b), k = distance - Dot(normal, centre);
+    if (!(reach > kCoordTolerance) || std::fabs(k) > reach)
+        return false;
+    const double middle = std::atan2(b, a), half = std::acos(std::clamp(k / reach, -1.0, 1.0));
+    bool found = false;
+    for (double t : {middle - half, middle + half}) {
+        // The crossing's turn taken within half a circle of nearTurn.
+        t = nearTurn + std::remainder(t - nearTurn, kFullTurn);
+        if (!found || std::fabs(t - nearTurn) < std::fabs(*turn - nearTurn))
+            *turn = t;
+        found = true;
+    }
+    return true;
+}
+
 // Hands push the inner points of the arc from begin to end cut into |angle| / step + 1 pieces (at least 2);
 // both end points are left to the caller. Nothing for an arc without centre.
 template <typename Push>

@@ -30,8 +30,8 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The fixtures of app.joined_walls, in the order tests/app/CMakeLists.txt lists them.
 JOINED_WALLS = ["junction-l90", "junction-l60", "junction-l20", "junction-t", "junction-x", "junction-three",
                 "junction-curved-l", "junction-curved-face", "clockwise-arcs", "section-wall-t",
-                "section-wall-clipped-t", "section-wall-l", "section-wall-slanted-l", "storey-of-junctions",
-                "raised-section-wall-sloped-top"]
+                "section-wall-clipped-t", "section-wall-l", "section-wall-slanted-l", "section-wall-curved-l",
+                "section-wall-curved-t", "storey-of-junctions", "raised-section-wall-sloped-top"]
 BODIES_KEPT = ["curtain-wall-members", "shared-furniture", "closed-shells-with-holes", "surface-models"]
 IMPORTS = ["faceted-spaces.ifc", "small-storey.ifcxml"]
 

@@ -2,11 +2,13 @@
 """Measures the walls of a STEP file by their bodies, and checks that walls joined at their ends come back from an
 import and an export as they went in.
 
-Each wall's "Body" (an extruded area solid of a rectangle or an arbitrary closed profile, whose outline is a polyline
-or a composite curve of lines and circular arcs, possibly clipped by plain half-spaces of planes) is measured in the
-world: the box around it, its volume (profile area times depth, arcs sampled finely; a clipped one as the prisms of
-its profile's triangles, each clipped) and its plan outline. Two walls overlap when their outlines share more than
-OVERLAP_AREA of plan and their heights meet.
+Each wall's "Body" (an extruded or revolved area solid of a rectangle or an arbitrary closed profile, whose outline
+is a polyline or a composite curve of lines and circular arcs, possibly clipped by plain half-spaces of planes) is
+measured in the world: the box around it, its volume (profile area times depth, arcs sampled finely; a clipped one as
+the prisms of its profile's triangles, each clipped; a revolved one as the wedges its profile's triangles sweep between
+stations REVOLVE_STEP apart, each clipped) and its plan outline (a section revolved about a vertical axis covers the
+ring sector between its nearest and farthest points from the axis, less what vertical half-spaces take off). Two
+walls overlap when their outlines share more than OVERLAP_AREA of plan and their heights meet.
 
     wall_bodies.py measure FILE.ifc --schema S.exp
         prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
@@ -42,6 +44,7 @@ VOLUME_TOLERANCE = 0.01     # share of the source's volume
 OVERLAP_AREA = 1e-4         # square metres of plan two walls may share (sampling at the outlines' edges)
 ARC_SAMPLES = 64            # straight pieces per arc when an outline is sampled
 GRID_STEP = 0.005           # metres between the plan points the overlap is sampled at
+REVOLVE_STEP = math.radians(0.25)  # turn between the stations a revolved body is measured at
 
 
 def _arc_points(model, trimmed):
@@ -220,8 +223,10 @@ def _convex_volume(faces):
 
 
 def _half_spaces(model, ref, frame):
-    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset) of the removed
-    side (normal . p > offset) in frame, and that first operand; only plain half-spaces of a plane are measured."""
+    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset, boundary) of the
+    removed side (normal . p > offset) in frame, limited to the upright prism over boundary (a convex plan polygon,
+    counter-clockwise) or not (None), and that first operand; only half-spaces of a plane, plain or bounded by a
+    polygon extruded up, are measured."""
     removed = []
     for _ in range(200):
         entity, a = model[ref]
@@ -230,7 +235,7 @@ def _half_spaces(model, ref, frame):
         if _literal(a["Operator"]) != "DIFFERENCE":
             raise StepError(f"#{ref}: clipping {_literal(a['Operator'])} not measured")
         space_entity, space = model[a["SecondOperand"]]
-        if space_entity != "IFCHALFSPACESOLID":
+        if space_entity not in ("IFCHALFSPACESOLID", "IFCPOLYGONALBOUNDEDHALFSPACE"):
             raise StepError(f"#{a['SecondOperand']}: {space_entity} not measured")
         plane_entity, plane = model[space["BaseSurface"]]
         if plane_entity != "IFCPLANE":
@@ -238,9 +243,127 @@ def _half_spaces(model, ref, frame):
         origin, _, _, z = _within(frame, _axes(model, plane["Position"]))
         # With AgreementFlag false the half-space lies on the side its plane's normal points to.
         normal = z if _literal(space["AgreementFlag"]) == "F" else [-c for c in z]
-        removed.append((normal, sum(n * c for n, c in zip(normal, origin))))
+        boundary = None
+        if space_entity == "IFCPOLYGONALBOUNDEDHALFSPACE":
+            axes = _within(frame, _axes(model, space["Position"]))
+            if abs(axes[3][2]) < 1 - 1e-9:
+                raise StepError(f"#{a['SecondOperand']}: a boundary not extruded up is not measured")
+            boundary = [tuple(p[:2]) for p in (_place(axes, q) for q in _curve_outline(model, space["PolygonalBoundary"]))]
+            if _area(boundary) < 0:
+                boundary.reverse()
+            if any((q[0] - p[0]) * (r[1] - q[1]) - (q[1] - p[1]) * (r[0] - q[0]) < -1e-12
+                   for p, q, r in zip(boundary, boundary[1:] + boundary[:1], boundary[2:] + boundary[:2])):
+                raise StepError(f"#{a['SecondOperand']}: a boundary that is not convex is not measured")
+        removed.append((normal, sum(n * c for n, c in zip(normal, origin)), boundary))
         ref = a["FirstOperand"]
     raise StepError(f"#{ref}: clippings nest too deep")
+
+
+def _clip_pieces(faces, removed):
+    """A convex polyhedron less the half-spaces removed: a list of convex polyhedra. A bounded half-space takes off
+    only what lies over its boundary: the part outside each of the boundary's edges in turn is kept whole."""
+    pieces = [faces]
+    for normal, offset, boundary in removed:
+        out = []
+        for piece in pieces:
+            if not any(sum(n * c for n, c in zip(normal, p)) > offset for face in piece for p in face):
+                out.append(piece)
+                continue
+            inside = piece
+            for p, q in zip(boundary or [], (boundary or [])[1:] + (boundary or [])[:1]):
+                # The edge's outward normal (the boundary runs counter-clockwise).
+                edge = [q[1] - p[1], p[0] - q[0], 0.0]
+                at = edge[0] * p[0] + edge[1] * p[1]
+                outside = _clip_convex(inside, [-c for c in edge], -at)
+                if len(outside) >= 4:
+                    out.append(outside)
+                inside = _clip_convex(inside, edge, at)
+                if len(inside) < 4:
+                    break
+            else:
+                kept = _clip_convex(inside, normal, offset)
+                if len(kept) >= 4:
+                    out.append(kept)
+        pieces = out
+    return pieces
+
+
+def _clip_plan(polygon, normal, offset, boundary=None):
+    """A plan polygon without its part where normal . p > offset (normal horizontal) and, when given, inside the
+    boundary, by Sutherland and Hodgman (a point outside the boundary is kept): a polygon the line cuts in two keeps
+    both pieces, joined along the line."""
+    true_side = lambda p: normal[0] * p[0] + normal[1] * p[1] - offset
+    side = lambda p: true_side(p) if boundary is None or _inside(p, boundary) else -1.0
+    out = []
+    for p, q in zip(polygon, polygon[1:] + polygon[:1]):
+        sp, sq = side(p), side(q)
+        if sp <= 0:
+            out.append(p)
+        if (sp < 0 < sq) or (sq < 0 < sp):
+            tp, tq = true_side(p), true_side(q)
+            t = tp / (tp - tq) if (tp < 0 < tq) or (tq < 0 < tp) else sp / (sp - sq)
+            out.append((p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])))
+    return out
+
+
+def _revolved(model, solid, frame, removed, angle_unit):
+    """A revolved area solid in frame, less the half-spaces removed: the points of its pieces, its volume and its
+    plan (None when its axis is not vertical). Each triangle of the profile, turned from one station to the next,
+    sweeps a convex wedge (its three side faces are planar: the chords of points turned alike run parallel), which
+    the half-spaces clip one by one."""
+    axes = _within(frame, _axes(model, solid["Position"]))
+    outline = _profile_outline(model, solid["SweptArea"])
+    axis = model[solid["Axis"]][1]
+    pivot = _place(axes, _vec(model, axis["Location"], (0, 0, 0)))
+    turn_axis = _unit(_direct(axes, _vec(model, axis.get("Axis"), (0, 0, 1))))
+    angle = float(_value(solid["Angle"])) * angle_unit
+    steps = max(1, math.ceil(abs(angle) / REVOLVE_STEP))
+    turns = [(math.cos(angle * k / steps), math.sin(angle * k / steps)) for k in range(steps + 1)]
+
+    def turned(p, turn):
+        c, s = turn
+        v = [p[i] - pivot[i] for i in range(3)]
+        k_v = _cross(turn_axis, v)
+        along = sum(turn_axis[i] * v[i] for i in range(3)) * (1 - c)
+        return [pivot[i] + v[i] * c + k_v[i] * s + turn_axis[i] * along for i in range(3)]
+    points, volume = [], 0.0
+    for triangle in _triangles(outline):
+        corners = [_place(axes, p) for p in triangle]
+        stations = [[turned(p, turn) for p in corners] for turn in turns]
+        for low, high in zip(stations, stations[1:]):
+            faces = [low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)]
+            for piece in _clip_pieces(faces, removed):
+                volume += _convex_volume(piece)
+                points += [p for face in piece for p in face]
+    plan = None
+    if abs(turn_axis[2]) > 1 - 1e-9:
+        placed = [_place(axes, p) for p in outline]
+        radii = [math.hypot(p[0] - pivot[0], p[1] - pivot[1]) for p in placed]
+        far = placed[radii.index(max(radii))]
+        start = math.atan2(far[1] - pivot[1], far[0] - pivot[0])
+        sweep = angle if turn_axis[2] > 0 else -angle
+        ring = lambda r, k: (pivot[0] + r * math.cos(start + sweep * k / steps),
+                             pivot[1] + r * math.sin(start + sweep * k / steps))
+        plan = [ring(max(radii), k) for k in range(steps + 1)] + [ring(min(radii), k) for k in range(steps, -1, -1)]
+        for normal, offset, boundary in removed:
+            if abs(normal[2]) < 1e-9:
+                plan = _clip_plan(plan, normal, offset, boundary)
+    return points, volume, plan
+
+
+def plane_angle_unit(model):
+    """Radians per plane angle unit of the file: its unit assignment's radian, or a unit converted from it."""
+    for entity, a in model.values():
+        if entity != "IFCUNITASSIGNMENT":
+            continue
+        for ref in a["Units"]:
+            unit_entity, unit = model[ref]
+            if _literal(unit.get("UnitType")) != "PLANEANGLEUNIT":
+                continue
+            if unit_entity == "IFCCONVERSIONBASEDUNIT":
+                return float(_value(model[unit["ConversionFactor"]][1]["ValueComponent"]))
+            return 1.0
+    return 1.0
 
 
 def _area(points):
@@ -309,11 +432,21 @@ def si_unit(model, kind, power):
     return 1.0
 
 
+def _read_axis(model, wall, world, unit, body):
+    """Gives the wall's body the begin, middle and end of its "Axis" curve, when it has one."""
+    axis = [rep for rep in model[wall["Representation"]][1]["Representations"]
+            if model[rep][1].get("RepresentationIdentifier") == "Axis"]
+    if axis:
+        points = _axis_points(model, axis[0], world)
+        body.axis = points and [(p[0] * unit, p[1] * unit) for p in points]
+
+
 def measure(path, schema):
     """{GlobalId: WallBody} of the walls of a STEP file, in metres."""
     model = named(read_step(path), schema)
     unit = si_unit(model, "LENGTHUNIT", 1)
     volume_unit = si_unit(model, "VOLUMEUNIT", 3)
+    angle_unit = plane_angle_unit(model)
     walls = {}
     for ident, (entity, a) in model.items():
         if not is_a(schema, entity, "IFCWALL") or a.get("Representation") is None:
@@ -321,12 +454,25 @@ def measure(path, schema):
         world = _world_origin(model, a.get("ObjectPlacement"))
         solids = [item for rep in model[a["Representation"]][1]["Representations"]
                   if model[rep][1].get("RepresentationIdentifier") == "Body" for item in model[rep][1]["Items"]]
-        if len(solids) != 1 or model[solids[0]][0] not in ("IFCEXTRUDEDAREASOLID", "IFCBOOLEANCLIPPINGRESULT"):
-            raise StepError(f"{path}: wall {a['GlobalId']}: its body is not one extruded solid: "
+        if len(solids) != 1 or model[solids[0]][0] not in ("IFCEXTRUDEDAREASOLID", "IFCREVOLVEDAREASOLID",
+                                                           "IFCBOOLEANCLIPPINGRESULT"):
+            raise StepError(f"{path}: wall {a['GlobalId']}: its body is not one extruded or revolved solid: "
                             f"{[model[s][0] for s in solids]}")
         swept, removed = _half_spaces(model, solids[0], world)
+        if model[swept][0] == "IFCREVOLVEDAREASOLID":
+            points, volume, plan = _revolved(model, model[swept][1], world, removed, angle_unit)
+            if not points:
+                raise StepError(f"{path}: wall {a['GlobalId']}: its clippings leave nothing of its body")
+            box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
+            along = [p[0] * world[1][0] + p[1] * world[1][1] for p in points]
+            walls[ident] = WallBody(a.get("Name"), [v * unit for v in box], volume * unit ** 3,
+                                    [(p[0] * unit, p[1] * unit) for p in (plan or _hull(points))],
+                                    (max(along) - min(along)) * unit)
+            walls[ident].upright = False
+            _read_axis(model, a, world, unit, walls[ident])
+            continue
         if model[swept][0] != "IFCEXTRUDEDAREASOLID":
-            raise StepError(f"{path}: wall {a['GlobalId']}: its clipped body is not an extruded solid")
+            raise StepError(f"{path}: wall {a['GlobalId']}: its clipped body is not an extruded or revolved solid")
         solid = model[swept][1]
         axes = _within(world, _axes(model, solid["Position"]))
         outline = _profile_outline(model, solid["SweptArea"])
@@ -346,10 +492,9 @@ def measure(path, schema):
                 low = [_place(axes, p) for p in triangle]
                 high = [_place(axes, [p[0] + sweep[0], p[1] + sweep[1], sweep[2]]) for p in triangle]
                 faces = [low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)]
-                for normal, offset in removed:
-                    faces = _clip_convex(faces, normal, offset)
-                volume += _convex_volume(faces)
-                points += [p for face in faces for p in face]
+                for piece in _clip_pieces(faces, removed):
+                    volume += _convex_volume(piece)
+                    points += [p for face in piece for p in face]
             if not points:
                 raise StepError(f"{path}: wall {a['GlobalId']}: its clippings leave nothing of its body")
             box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
@@ -361,11 +506,7 @@ def measure(path, schema):
         walls[ident] = WallBody(a.get("Name"), [v * unit for v in box], volume * unit ** 3,
                                 [(p[0] * unit, p[1] * unit) for p in plan], (max(along) - min(along)) * unit)
         walls[ident].upright = plan is bottom
-        axis = [rep for rep in model[a["Representation"]][1]["Representations"]
-                if model[rep][1].get("RepresentationIdentifier") == "Axis"]
-        if axis:
-            points = _axis_points(model, axis[0], world)
-            walls[ident].axis = points and [(p[0] * unit, p[1] * unit) for p in points]
+        _read_axis(model, a, world, unit, walls[ident])
     for entity, a in model.values():
         if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
             continue

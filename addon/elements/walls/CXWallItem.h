@@ -130,11 +130,11 @@ public:
     bool BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle);
     // The extrusion of one section polygon along the wall's axis, in the wall's local system.
     geo::CXExtruded SectionExtrusion(const geo::CurveEvaluator& section) const;
-    // The ends of a straight wall drawn from its section as its joins trim it (its joined outline, from the host):
-    // each trimmed end becomes a vertical cut plane along the end's cut line, and the sweep reaches past that end as
-    // far as the plane needs (sweepBefore, sweepAfter), so that the clipped sweep is the body the host draws. An end
-    // whose cut runs along the wall, or would reach past the wall's other end, stays square, as the host keeps it.
-    // The number of ends trimmed.
+    // The ends of a wall drawn from its section as its joins trim it (its joined outline, from the host): each
+    // trimmed end becomes a vertical cut plane along the end's cut line, and the sweep (straight, or revolved about
+    // an arched wall's centre) reaches past that end as far as the plane needs (sweepBefore, sweepAfter), so that
+    // the clipped sweep is the body the host draws. An end whose cut runs along the wall, or would reach past the
+    // wall's other end, stays square, as the host keeps it. The number of ends trimmed.
     int32_t AddJoinedEndCuts(ElemTable& table, RecordIndex index);
     // One IfcBuildingElementPart per section polygon, aggregated into the wall.
     bool WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
@@ -159,11 +159,14 @@ public:
     // A four-sided section in the plane across the wall (x across, to the left of the line; y the level)
     // with horizontal top and bottom: a slanted wall's band. False, the item untouched, for any other.
     bool ReadSlantedBand(const geo::CurveEvaluator& section);
-    // A wall read from its section swept along a straight line: drops the half-spaces (read in bodyAxes) that only
+    // A wall read from its section swept along its line: drops the half-spaces (read in bodyAxes) that only
     // trim one end, the vertical ones that take off what lies beyond the begin or the end and meet both faces within
     // the half of the wall by that end. The host trims such an end again from the wall's joins, as the export wrote
     // it; kept, they would cut it a second time and go out again beside the join's own. The number dropped.
     int32_t DropEndTrims(const geo::LocalTran& bodyAxes);
+    // DropEndTrims for a wall read from its section revolved along an arc: the vertical half-spaces that take off
+    // what lies beyond the begin or the end and meet both faces' circles within the half of the arc by that end.
+    int32_t DropArchedEndTrims(const geo::LocalTran& bodyAxes);
     // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line; with a
     // contour and the transform into the storey, measured in the contour's own system when its X runs along the
     // line, so that the widths the file gave come back as given.
@@ -246,8 +249,8 @@ public:
     // (x across the wall as local y, y up from the base), with the host fill of each.
     CXPagedArray<geo::CurveEvaluator> polygons;
     CXPagedArray<int16_t> polygonMaterials;
-    // Export: how far the sweep of the sections reaches before the wall's begin and past its end (metres), for the
-    // cut planes of its trimmed ends to clip.
+    // Export: how far the sweep of the sections reaches before the wall's begin and past its end (metres along its
+    // reference line, an arched wall's arc), for the cut planes of its trimmed ends to clip.
     double sweepBefore = 0;
     double sweepAfter = 0;
 
@@ -256,6 +259,9 @@ private:
     bool JoinedFootprint(ElemTable& table, RecordIndex index);
     // The outline the host hands out with a wall it joins, in the wall's local system (see JoinedFootprint).
     bool JoinedOutline(ElemTable& table, RecordIndex index, geo::CurveEvaluator& joined) const;
+    // AddJoinedEndCuts for an arched wall: each section point runs on a circle about the arc's centre, which the
+    // end's cut plane meets where the host's slide along the wall puts it.
+    int32_t AddArchedEndCuts(const geo::CurveEvaluator& joined);
     void CollectOpenings(ElemTable& table, RecordIndex index, bool keepWallLikeApart);
     // The host's cut planes of the element (fitted to contour when given, a contour in the wall's system) and
     // the upward and downward subtractions acting on it, as half-spaces in the wall's system.

@@ -126,7 +126,7 @@ IfcShapeRepresentation_Hnd CXWallItem::WriteWallBody(CXIfcExporter& exporter, co
                 extrusion.WriteBodyRep(exporter, false, representation, system, offset);
             else
                 extrusion.WriteWallBodyRep(exporter, false, params.start, params.end, params.arcAngle, representation,
-                                           system, offset);
+                                           system, offset, sweepBefore, sweepAfter);
         } else {
             // Several sections: the body is the box around them, straight also for an arched wall; the
             // sections themselves go out as the wall's parts.

@@ -33,6 +33,7 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 #include "import/MaterialImport.h"
+#include "math/VecMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +272,15 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
                 }
                 return true;
             }
-            if (IsIfcRevolvedAreaSolid(solid)) return ReadRevolvedBody(solid);
+            if (IsIfcRevolvedAreaSolid(solid)) {
+                if (!ReadRevolvedBody(solid)) return false;
+                if (read.baseIsLevel) {
+                    DropEndTrims(bodyAxes);
+                    cuts.TransformAll(bodyAxes);
+                    cuts.InverseTransformAll(placement);
+                }
+                return true;
+            }
             return false;
         }
         if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
@@ -285,8 +294,10 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
 }
 
 int32_t CXWallItem::DropEndTrims(const geo::LocalTran& bodyAxes) {
-    if (!cuts.HasCuts() || IsArched())
+    if (!cuts.HasCuts())
         return 0;
+    if (IsArched())
+        return DropArchedEndTrims(bodyAxes);
     Vec3 along = params.end - params.start;
     along.z = 0;
     const double length = along.Length();
@@ -316,6 +327,63 @@ int32_t CXWallItem::DropEndTrims(const geo::LocalTran& bodyAxes) {
                 };
                 const double a = meets(params.faceLow), b = meets(params.faceLow + params.thickness);
                 trim = ahead < 0 ? std::max(a, b) < length / 2 : std::min(a, b) > length / 2;
+            }
+        }
+        if (trim)
+            ++dropped;
+        else
+            kept.Add(*item);
+    }
+    if (dropped > 0)
+        cuts = kept;
+    return dropped;
+}
+
+int32_t CXWallItem::DropArchedEndTrims(const geo::LocalTran& bodyAxes) {
+    const Vec3 start(params.start.x, params.start.y, 0), end(params.end.x, params.end.y, 0);
+    Vec3 centre;
+    if (!ArcCentre(&centre))
+        return 0;
+    centre.z = 0;
+    // A point of the circle of radius r about the centre lies at centre + r (u cos t + w sin t), t the turn from
+    // the begin the way the wall turns; the faces lie left of the line at faceLow and faceLow + thickness, nearer
+    // a left turn's centre.
+    const double radius = geo::Distance(start, centre), turn = std::fabs(params.arcAngle);
+    const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
+    if (!(radius > kTol))
+        return 0;
+    const Vec3 u = (start - centre) * (1.0 / radius), w = geo::Cross(Vec3(0, 0, 1), u) * sign;
+    const double faces[2] = {radius - sign * params.faceLow, radius - sign * (params.faceLow + params.thickness)};
+    geo::CXCutParams kept;
+    int32_t dropped = 0;
+    for (int32_t k = 0; k < cuts.GetCapacity(); ++k) {
+        const geo::CutParams* item = cuts.GetItem(k);
+        if (!item)
+            continue;
+        geo::CutParams cut = *item;
+        cut.Transform(bodyAxes);
+        const double squared = geo::Dot(cut.normal, cut.normal);
+        bool trim = false;
+        // The export bounds such a plane to a box around the end (it may meet the arc again further on).
+        if (squared > kTol) {
+            const double norm = std::sqrt(squared);
+            const Vec3 normal = cut.normal * (1.0 / norm);
+            const double distance = cut.distance / norm;
+            // A plane taking off what lies beyond the begin (its normal against the wall's way there) or the end.
+            for (int atEnd = 0; atEnd < 2 && !trim && std::fabs(normal.z) <= kTol; ++atEnd) {
+                const double endTurn = atEnd ? turn : 0.0;
+                const Vec3 travel = w * std::cos(endTurn) - u * std::sin(endTurn);
+                const double ahead = geo::Dot(normal, travel);
+                if (std::fabs(ahead) < kEndCutAlongWall || (ahead > 0) != (atEnd == 1))
+                    continue;
+                // Where the plane meets both faces, within the half of the wall by that end.
+                trim = true;
+                for (double faceRadius : faces) {
+                    double t = 0;
+                    trim = trim && faceRadius > kTol &&
+                           math::CircleMeetsPlane(centre, faceRadius, u, w, normal, distance, endTurn, &t) &&
+                           (atEnd ? t > turn / 2 : t < turn / 2);
+                }
             }
         }
         if (trim)
@@ -780,36 +848,41 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         report("Error: Revolved wall non horiztal axis placement:", &normal, nullptr);
         return false;
     }
-    if (axis.z < 0) angle = -angle;
-    while (angle < 0)
-        angle += kTwoPi;
-    while (angle >= kTwoPi)
-        angle -= kTwoPi;
-    if (angle < kTol || angle > kTwoPi - kTol) {
-        report("Error: Revolved wall angle:", nullptr, &angle);
+    // A revolution about an axis pointing down turns clockwise, as a wall of a negative arc angle does.
+    double turn = std::fmod(axis.z < 0 ? -angle : angle, kTwoPi);
+    if (std::fabs(turn) < kTol || std::fabs(turn) > kTwoPi - kTol) {
+        report("Error: Revolved wall angle:", nullptr, &turn);
         return false;
     }
-    params.arcAngle = angle;
     const Vec3 pivot = A.TransformPoint(axisLocation);
     if ((params.start - params.end).Length() < kTol) {
+        params.arcAngle = turn;
         params.start = Vec3(A.origin.x, A.origin.y, A.origin.z);
         const Vec3 r = params.start - pivot;
-        params.end = Vec3(pivot.x + r.x * std::cos(angle) - r.y * std::sin(angle),
-                          pivot.y + r.x * std::sin(angle) + r.y * std::cos(angle), params.start.z);
+        params.end = Vec3(pivot.x + r.x * std::cos(turn) - r.y * std::sin(turn),
+                          pivot.y + r.x * std::sin(turn) + r.y * std::cos(turn), params.start.z);
+    } else if (!(params.arcAngle * turn > 0 && std::fabs(params.arcAngle) <= std::fabs(turn) + kTol)) {
+        // The wall's axis keeps its arc where the revolution turns its way and covers it: one that reaches past
+        // the ends, clipped there, is the body of a wall whose joins trim it.
+        params.arcAngle = turn;
     }
     Vec3 chord = params.end - params.start;
     chord.z = 0;
     if (chord.Length() < kTol) return false;
-    // The section: x across the wall (from the path outwards), y up. It is read where it stands, across the
-    // path at its start (the path runs along the profile plane's normal there): across the chord, every width
-    // would come out narrower by the cosine of half the arc's angle.
-    Vec3 along = normal;
-    along.z = 0;
-    if (along.Length() < kTol) return false;
-    along = geo::Normalized(along);
-    if (geo::Dot(along, chord) < 0) along = along * -1.0;
-    const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
-                                                             Vec3(0, 0, 1), along);
+    // The section: x across the wall (to the left of the path), y up. It is read where it stands, across the path
+    // in the profile's plane at the wall's radius (the path runs along the plane's normal there): across the chord,
+    // every width would come out narrower by the cosine of half the arc's angle.
+    Vec3 across = geo::Cross(Vec3(0, 0, 1), normal);
+    across.z = 0;
+    const Vec3 fromPivot(params.start.x - pivot.x, params.start.y - pivot.y, 0), origin(A.origin.x - pivot.x,
+                                                                                         A.origin.y - pivot.y, 0);
+    if (across.Length() < kTol || fromPivot.Length() < kTol) return false;
+    across = geo::Normalized(across);
+    const double side = std::fabs(geo::Dot(origin, across)) > kTol ? geo::Dot(origin, across) : geo::Dot(fromPivot, across);
+    const Vec3 radial = across * (side < 0 ? -1.0 : 1.0);
+    const Vec3 standing = Vec3(pivot.x, pivot.y, 0) + radial * fromPivot.Length();
+    const Vec3 along = geo::Cross(Vec3(0, 0, 1), radial) * (turn > 0 ? 1.0 : -1.0);
+    const geo::LocalTran wallSystem = geo::TranFromPlacement(standing, Vec3(0, 0, 1), along);
     IntoSectionPlane(contour, A, wallSystem);
     double w = 0, h = 0;
     Vec3 centre, n, x;

@@ -22,10 +22,12 @@
 #include "geometry/VectorImage.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedIfc.h"
+#include "math/VecMath.h"
 #include "shell/ElemTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace walls {
@@ -165,9 +167,10 @@ bool CXWallItem::AdjustForSlantedWall(bool side, double* depth, double* height, 
 int32_t CXWallItem::AddJoinedEndCuts(ElemTable& table, RecordIndex index) {
     sweepBefore = sweepAfter = 0;
     geo::CurveEvaluator joined(geo::kCurvePolygon, 1.0);
-    if (IsArched() || polygons.GetCount() == 0 || !JoinedOutline(table, index, joined) ||
-        joined.Points.GetCount() < 4)
+    if (polygons.GetCount() == 0 || !JoinedOutline(table, index, joined) || joined.Points.GetCount() < 4)
         return 0;
+    if (IsArched())
+        return AddArchedEndCuts(joined);
     Vec3 localEnd;
     geo::LocalTran inverse = placement;
     if (!inverse.InverseTransformPoint(params.end, &localEnd))
@@ -214,6 +217,105 @@ int32_t CXWallItem::AddJoinedEndCuts(ElemTable& table, RecordIndex index) {
             sweepAfter = std::max(0.0, last - length) + kEndSweepMargin;
         else
             sweepBefore = std::max(0.0, -first) + kEndSweepMargin;
+        ++trimmed;
+    }
+    return trimmed;
+}
+
+int32_t CXWallItem::AddArchedEndCuts(const geo::CurveEvaluator& joined) {
+    Vec3 localEnd;
+    geo::LocalTran inverse = placement;
+    if (!inverse.InverseTransformPoint(params.end, &localEnd))
+        return 0;
+    // In the wall's local system the arc starts at the origin heading along x; its centre lies on the y axis, left
+    // for a left turn. A point of the circle of radius r lies at centre + r (u cos t + w sin t), t the turn from the
+    // begin the way the wall turns.
+    const double chord = std::hypot(localEnd.x, localEnd.y), turn = std::fabs(params.arcAngle);
+    const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
+    if (!(chord > kGeomTolerance) || !(turn < 2 * kPi))
+        return 0;
+    const double radius = chord / (2 * std::sin(turn / 2));
+    const Vec3 centre(0, sign * radius, 0), u(0, -sign, 0), w(1, 0, 0);
+    // The circles the sections' points run on: a point left of the line by x lies nearer a left turn's centre.
+    std::vector<double> radii;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k)
+        for (int32_t j = 0; j < polygons.At(k).Points.GetCount(); ++j) {
+            radii.push_back(radius - sign * polygons.At(k).Points.At(j).x);
+            if (!(radii.back() > kGeomTolerance))
+                return 0;
+        }
+    if (radii.empty())
+        return 0;
+    auto turnOf = [&](const Vec3& p, double nearTurn) {
+        const Vec3 d = p - centre;
+        return nearTurn + std::remainder(std::atan2(geo::Dot(d, w), geo::Dot(d, u)) - nearTurn, 2 * kPi);
+    };
+    int32_t trimmed = 0;
+    for (int atEnd = 0; atEnd < 2; ++atEnd) {
+        // The outline's corners: begin and end on the low face, end and begin on the high face.
+        const Vec3 a = joined.Points.At(atEnd ? 1 : 0), b = joined.Points.At(atEnd ? 2 : 3);
+        const double endTurn = atEnd ? turn : 0.0;
+        if (std::fabs(turnOf(a, endTurn) - endTurn) * radius <= kFaceTolerance &&
+            std::fabs(turnOf(b, endTurn) - endTurn) * radius <= kFaceTolerance)
+            continue;
+        // The host slides the sections' points along the wall's direction at the end onto the cut line.
+        const Vec3 travel = w * std::cos(endTurn) - u * std::sin(endTurn);
+        const double dx = b.x - a.x, dy = b.y - a.y, run = std::hypot(dx, dy);
+        if (!(run > 0) || std::fabs(dx * travel.y - dy * travel.x) < kEndCutAlongWall * run)
+            continue;
+        // The plane's normal points away from the wall, into the part the clipping removes.
+        Vec3 normal(dy / run, -dx / run, 0);
+        if ((geo::Dot(normal, travel) > 0) != (atEnd == 1))
+            normal = normal * -1.0;
+        const double distance = normal.x * a.x + normal.y * a.y;
+        double first = 0, last = 0;
+        bool meets = true;
+        for (size_t k = 0; k < radii.size() && meets; ++k) {
+            double t = 0;
+            meets = math::CircleMeetsPlane(centre, radii[k], u, w, normal, distance, endTurn, &t);
+            first = k == 0 ? t : std::min(first, t);
+            last = k == 0 ? t : std::max(last, t);
+        }
+        // An end whose cut would reach past the other end stays square, as the host keeps it.
+        const double clearance = kEndCutClearance / radius;
+        if (!meets || (atEnd ? first <= clearance : last >= turn - clearance))
+            continue;
+        // How far along the line the revolution reaches past the end, with a margin that keeps its end face off
+        // the plane.
+        if (atEnd)
+            sweepAfter = std::max(0.0, last - turn) * radius + kEndSweepMargin;
+        else
+            sweepBefore = std::max(0.0, -first) * radius + kEndSweepMargin;
+        geo::CutParams cut;
+        cut.normal = normal;
+        cut.distance = distance;
+        // The plane may meet the arc again further on: it clips only within a box in plan around what it takes off
+        // here, from the revolution's end to the deepest point of the cut, square to the wall's way at the end.
+        const double lowTurn = atEnd ? std::min(first, turn) : -sweepBefore / radius;
+        const double highTurn = atEnd ? turn + sweepAfter / radius : std::max(last, 0.0);
+        const Vec3 endPoint = centre + (u * std::cos(endTurn) + w * std::sin(endTurn)) * radius;
+        const Vec3 side(-travel.y, travel.x, 0);
+        double alongLow = 0, alongHigh = 0, sideLow = 0, sideHigh = 0;
+        const auto [nearest, farthest] = std::minmax_element(radii.begin(), radii.end());
+        for (int32_t k = 0; k <= kEndBoundSamples; ++k) {
+            const double t = lowTurn + (highTurn - lowTurn) * k / kEndBoundSamples;
+            for (double r : {*nearest, *farthest}) {
+                const Vec3 d = centre + (u * std::cos(t) + w * std::sin(t)) * r - endPoint;
+                const double along = geo::Dot(d, travel), across = geo::Dot(d, side);
+                const bool firstSample = k == 0 && r == *nearest;
+                alongLow = firstSample ? along : std::min(alongLow, along);
+                alongHigh = firstSample ? along : std::max(alongHigh, along);
+                sideLow = firstSample ? across : std::min(sideLow, across);
+                sideHigh = firstSample ? across : std::max(sideHigh, across);
+            }
+        }
+        alongLow -= kEndBoundMargin, alongHigh += kEndBoundMargin;
+        sideLow -= kEndBoundMargin, sideHigh += kEndBoundMargin;
+        for (const auto& [along, across] :
+             {std::pair{alongLow, sideLow}, std::pair{alongHigh, sideLow}, std::pair{alongHigh, sideHigh},
+              std::pair{alongLow, sideHigh}, std::pair{alongLow, sideLow}})
+            cut.boundary.AddPoint(endPoint + travel * along + side * across);
+        cuts.Add(cut);
         ++trimmed;
     }
     return trimmed;

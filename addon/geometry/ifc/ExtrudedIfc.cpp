@@ -298,7 +298,7 @@ bool CXExtruded::WriteSharedBodyRep(CXIfcExporter& exporter, bool recognise,
 
 bool CXExtruded::WriteWallBodyRep(CXIfcExporter& exporter, bool recognise, const Vec3& wallStart, const Vec3& wallEnd,
                                   double arcAngle, IfcShapeRepresentation_Hnd& representation, LocalTran& objectSystem,
-                                  Vec3& offset) const {
+                                  Vec3& offset, double reachBefore, double reachAfter) const {
     IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces;
     ExtrudedSolidParams params;
     if (HasCutItems()) {
@@ -311,18 +311,31 @@ bool CXExtruded::WriteWallBodyRep(CXIfcExporter& exporter, bool recognise, const
     Vec3 c;
     if (!ArcCenter(s, e, arcAngle, &c))
         return false;
-    const Vec3 u = Normalized(c - s), v{u.y, -u.x, 0};
+    const double radius = Distance(s, c), sense = arcAngle > 0 ? 1.0 : -1.0;
+    const double before = std::max(0.0, reachBefore) / radius, after = std::max(0.0, reachAfter) / radius;
+    // The section stands across the arc where the revolution starts: at the wall's start, or turned back from it.
+    Vec3 first = s;
+    if (before > 0) {
+        const double turn = -sense * before, dx = s.x - c.x, dy = s.y - c.y;
+        first = Vec3{c.x + dx * std::cos(turn) - dy * std::sin(turn), c.y + dx * std::sin(turn) + dy * std::cos(turn), 0};
+    }
+    // The section's x runs to the left of the wall (towards the centre of a left turn, away from that of a right
+    // one), its plane's normal along the wall's way; the axis stands up through the centre.
+    const Vec3 towardsCentre = Normalized(c - first);
+    const Vec3 u = towardsCentre * sense, v = Vec3{towardsCentre.y, -towardsCentre.x, 0} * sense;
     LocalTran object = objectTran;
-    Vec3 mu, mv;
+    Vec3 mu, mv, location = kOrigin;
     if (!object.InverseTransformVector(u, &mu) || !object.InverseTransformVector(v, &mv))
         return false;
-    const LocalTran position = TranFromPlacement(kOrigin, mv, mu);
+    if (before > 0 && !object.InverseTransformPoint(Vec3{first.x, first.y, objectTran.origin.z}, &location))
+        return false;
+    const LocalTran position = TranFromPlacement(location, mv, mu);
     params.location = position.origin;
     params.axis = position.TransformVector(kZAxis);
     params.refDirection = position.TransformVector(kXAxis);
-    params.axisPoint = Vec3{Distance(s, c), 0, 0};
+    params.axisPoint = Vec3{sense * radius, 0, 0};
     params.axisDirection = kYAxis;
-    params.depthOrAngle = arcAngle;
+    params.depthOrAngle = arcAngle + sense * (before + after);
     params.outer = &outer;
     params.holes = &holes;
     params.recognise = recognise;

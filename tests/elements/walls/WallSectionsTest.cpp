@@ -1,7 +1,8 @@
 // Profiled and slanted walls on export: the slanted section of the two side angles, the body swept along the
-// wall's axis (revolved for an arched wall), no bounding box, and for a wall of several profile sections one
-// building-element part per section with its material; a section stands across the wall's line where the host
-// draws it, whatever the faces of the record; the written files pass the checker.
+// wall's axis (revolved for an arched wall) and clipped where its joins trim its ends, no bounding box, and for a
+// wall of several profile sections one building-element part per section with its material; a section stands
+// across the wall's line where the host draws it, whatever the faces of the record; the written files pass the
+// checker.
 #include "elements/walls/WallExport.h"
 
 #include "binding/IfcGuidRegistry.h"
@@ -444,6 +445,147 @@ TEST_F(WallSectionsTest, AWallDrawnFromItsSectionIsClippedWhereItsJoinsTrimIt) {
     }
     EXPECT_EQ(found, std::size(cases));
     EXPECT_EQ(clipped, 0u);
+}
+
+TEST_F(WallSectionsTest, ACurvedWallDrawnFromItsSectionIsClippedWhereItsJoinsTrimIt) {
+    // A curved wall drawn from its section meets a plain wall 0.3 thick: end to end at an L (its faces' circles
+    // mitred with the plain wall's faces), or with its end on the plain wall's reference line at a T (the plain
+    // wall's face); alone, it stays square. Its section revolves past each trimmed end, where a vertical plane
+    // clips it within a box in plan around that end (the plane meets the arc again further on).
+    struct Case {
+        const char* name;
+        double begin[2], end[2], arcAngle;      // the curved wall, from a local origin
+        bool plain;                             // with a plain wall
+        double plainBegin[2], plainEnd[2];
+        bool trimmed[2];                        // begin, end
+    };
+    const Case cases[] = {
+        {"turning left, an L at its begin", {4, 0}, {0, 4}, kPiValue / 2, true, {0, 0}, {4, 0}, {true, false}},
+        {"turning right, its end on a plain wall's line", {0, 0}, {4, 4}, -kPiValue / 2, true, {4, 1}, {4, 8},
+         {false, true}},
+        {"turning left, alone", {4, 0}, {0, 4}, kPiValue / 2, false, {}, {}, {false, false}},
+    };
+    // The stepped section's drawing: 0.2 across up to 1 m, then only its right half up to 3 m.
+    geo::CurveEvaluator stepped(geo::kCurvePolygon, 1.0);
+    for (const Vec3& p : {Vec3(-0.1, 0, 0), Vec3(0.1, 0, 0), Vec3(0.1, 3, 0), Vec3(0, 3, 0), Vec3(0, 1, 0),
+                          Vec3(-0.1, 1, 0), Vec3(-0.1, 0, 0)})
+        stepped.AddPoint(p);
+    CXPagedArray<geo::CurveEvaluator> drawing;
+    drawing.Push(stepped);
+    CXPagedArray<int16_t> fills;
+    fills.Push(2);
+    hostkit::HostHandle image = geo::CurveEvaluatorList::ToVectorImage(drawing, fills, 1);
+    ASSERT_NE(image, nullptr);
+    const std::string imageBytes(*image, size_t(MemHandle::GetSize(image)));
+    MemHandle::Kill(&image);
+
+    const double radius = 4; // both arcs: a chord of 4 sqrt(2) over a quarter turn
+    struct Written {
+        double angle;  // of the revolution, radians
+        double sense;  // of the wall's turn
+        bool clipped;
+    };
+    std::map<std::string, Written> expected; // by the end of the walls' tags
+    double y = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.plain) {
+            host::Element& plain = AddWall(c.plainBegin[0], y + c.plainBegin[1], c.plainEnd[0], y + c.plainEnd[1]);
+            plain.Record().wall.thickness = 0.3;
+            plain.Record().wall.refLine = 1;
+        }
+        host::Element& wall = AddWall(c.begin[0], y + c.begin[1], c.end[0], y + c.end[1]);
+        wall.Record().wall.height = 3;
+        wall.Record().wall.thickness = 0.2;
+        wall.Record().wall.refLine = 1;
+        wall.Record().wall.arcAngle = c.arcAngle;
+        wall.Record().wall.profileMode = 1;
+        wall.Record().wall.profileValue = 0;
+        wall.memo.slots[hostkit::kMemoExtraOut] = imageBytes;
+        wall.Record().header.hasMemo = 1;
+        const hostkit::HostGuid guid = wall.Record().header.guid;
+        y += 20;
+
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord)) {
+            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
+        }
+        CXWallItem item;
+        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
+        ASSERT_EQ(item.params.kind, kWallProfiled);
+        host::WallJoins joins;
+        ASSERT_TRUE(host::FindWallJoins(addOn_.Host().CurrentProject(),
+                                        *addOn_.Host().CurrentProject().FindElement(guid), joins));
+        const int32_t trimmedEnds = int32_t(c.trimmed[0]) + int32_t(c.trimmed[1]);
+        ASSERT_EQ(item.cuts.GetCount(), trimmedEnds);
+        int32_t next = 0;
+        for (int atEnd = 0; atEnd < 2; ++atEnd) {
+            EXPECT_EQ((atEnd ? item.sweepAfter : item.sweepBefore) > 0, c.trimmed[atEnd]);
+            if (!c.trimmed[atEnd]) continue;
+            geo::CutParams cut;
+            ASSERT_TRUE(item.cuts.Get(cut, next++));
+            EXPECT_NEAR(cut.normal.z, 0, 1e-12);
+            // Away from the wall: against its way at the begin (local x), with it at the end.
+            const double way = atEnd ? c.arcAngle : 0.0;
+            EXPECT_EQ(cut.normal.x * std::cos(way) + cut.normal.y * std::sin(way) > 0, atEnd == 1);
+            // The box in plan: closed, four corners, around both corners of the outline at that end, which lie on
+            // the plane.
+            ASSERT_EQ(cut.boundary.Points.GetCount(), 5);
+            double low[2] = {1e9, 1e9}, high[2] = {-1e9, -1e9};
+            for (int32_t k = 0; k < 5; ++k) {
+                const Vec3 p = cut.boundary.Points.At(k);
+                low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+                high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
+            }
+            EXPECT_LT(high[0] - low[0], 1.0);
+            EXPECT_LT(high[1] - low[1], 1.0);
+            for (int corner : {atEnd ? 2 : 1, atEnd ? 3 : 4}) {
+                Vec3 local;
+                geo::LocalTran inverse = item.placement;
+                ASSERT_TRUE(inverse.InverseTransformPoint(
+                    Vec3(joins.outline[size_t(corner)].x, joins.outline[size_t(corner)].y, item.params.start.z),
+                    &local));
+                EXPECT_NEAR(cut.normal.x * local.x + cut.normal.y * local.y, cut.distance, 1e-9);
+                EXPECT_TRUE(local.x > low[0] && local.x < high[0] && local.y > low[1] && local.y < high[1]);
+            }
+        }
+        expected[host::GuidText(guid).substr(24)] = Written{
+            std::fabs(c.arcAngle) + (item.sweepBefore + item.sweepAfter) / radius, c.arcAngle > 0 ? 1.0 : -1.0,
+            trimmedEnds > 0};
+        ExportWall(guid);
+    }
+    // The written bodies: the section revolved about the arc's centre (on its left, where the drawing's x runs, for
+    // either turn) over the wall's angle and what its trimmed ends reach past it, clipped by a bounded half-space per
+    // trimmed end.
+    SdaiModel model = WriteCheckAndReadBack("clipped-curved-section-walls.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcPolygonalBoundedHalfSpace").size(), 2u);
+    const double f = CXAnyHandle::lengthFactor;
+    size_t found = 0;
+    for (SdaiInstance wall : Extent(model, "IfcWall")) {
+        const std::string tag = TextAttr(wall, "Tag");
+        auto written = expected.find(tag.size() >= 12 ? tag.substr(tag.size() - 12) : tag);
+        if (written == expected.end()) continue;
+        ++found;
+        SCOPED_TRACE(tag);
+        SdaiInstance body = Representations(wall)["Body"];
+        ASSERT_NE(body, 0u);
+        EXPECT_EQ(TextAttr(body, "RepresentationType") == "Clipping", written->second.clipped);
+        SdaiInstance solid = InstanceList(body, "Items").at(0);
+        EXPECT_EQ(IsA(solid, "IfcBooleanClippingResult"), written->second.clipped);
+        while (IsA(solid, "IfcBooleanClippingResult")) {
+            EXPECT_TRUE(IsA(InstanceAttr(solid, "SecondOperand"), "IfcPolygonalBoundedHalfSpace"));
+            solid = InstanceAttr(solid, "FirstOperand");
+        }
+        ASSERT_TRUE(IsA(solid, "IfcRevolvedAreaSolid"));
+        EXPECT_NEAR(std::fabs(RealAttr(solid, "Angle") / CXAnyHandle::angleFactor), written->second.angle, 1e-9);
+        EXPECT_NEAR(PointOf(InstanceAttr(InstanceAttr(solid, "Axis"), "Location")).x / f,
+                    written->second.sense * radius, 1e-6);
+    }
+    EXPECT_EQ(found, std::size(cases));
 }
 
 TEST_F(WallSectionsTest, ASectionStandsAcrossTheLineWhereTheHostDrawsIt) {
