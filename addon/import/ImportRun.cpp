@@ -459,17 +459,27 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         importer->tree->ImportZones(model, &zones);
         importer->tree->ImportGroups(model, &groups);
     }
-    step(kPhaseWallConnections);
+    // The relations of each kind are collected (the first half of the bar, by the instances of their extents),
+    // then gone through (the second half, by relation).
+    progress.Start(CXString(kPhaseWallConnections), kRelationSteps);
     {
         IfcTypedAggregate<IfcRelConnectsElements_Hnd> connections;
-        GetAllIfcRelConnectsElements(model, connections);
-        services::Elements().ImportWallConnections(connections);
+        {
+            const BarByPercent collecting(&progress, &IfcSetCollectProgress);
+            GetAllIfcRelConnectsElements(model, connections);
+        }
+        CXProgressSpan joins(&progress, kPercentSteps, kRelationSteps, connections.GetMemberCount());
+        services::Elements().ImportWallConnections(connections, &joins);
     }
-    step(kPhaseCoverings);
+    progress.Start(CXString(kPhaseCoverings), kRelationSteps);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
-        GetAllIfcRelCoversBldgElements(model, coverings);
-        services::Elements().ImportCoveringRelations(coverings);
+        {
+            const BarByPercent collecting(&progress, &IfcSetCollectProgress);
+            GetAllIfcRelCoversBldgElements(model, coverings);
+        }
+        CXProgressSpan links(&progress, kPercentSteps, kRelationSteps, coverings.GetMemberCount());
+        services::Elements().ImportCoveringRelations(coverings, &links);
     }
     placementLevels.reset();
     if (ReportFailedWrite()) {
