@@ -471,7 +471,9 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         CXProgressSpan joins(&progress, kPercentSteps, kRelationSteps, connections.GetMemberCount());
         services::Elements().ImportWallConnections(connections, &joins);
     }
-    progress.Start(CXString(kPhaseCoverings), kRelationSteps);
+    // The coverings are the last step that reads placements: the placements' levels kept since the elements are
+    // let go in the phase's last third (millions of them for a large model).
+    progress.Start(CXString(kPhaseCoverings), kCoveringSteps);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
         {
@@ -480,6 +482,11 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         }
         CXProgressSpan links(&progress, kPercentSteps, kRelationSteps, coverings.GetMemberCount());
         services::Elements().ImportCoveringRelations(coverings, &links);
+    }
+    {
+        const int64_t kept = int64_t(geo::PlacementLevelScope::KeptLevels());
+        CXProgressSpan levels(&progress, kRelationSteps, kCoveringSteps, kept);
+        geo::PlacementLevelScope::LetGoKeptLevels([&levels](size_t done, size_t) { levels.Advance(int64_t(done)); });
     }
     placementLevels.reset();
     if (ReportFailedWrite()) {
