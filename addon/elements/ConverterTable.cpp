@@ -77,13 +77,15 @@ public:
         if (CoveringRelationsExporter write = Converters().CoveringRelationsExport())
             write(context);
     }
-    void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) override {
+    void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
+                                 CXProgressSpan* progress) override {
         if (CoveringRelationsImporter read = Converters().CoveringRelationsImport())
-            read(relations);
+            read(relations, progress);
     }
-    void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) override {
+    void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
+                               CXProgressSpan* progress) override {
         if (WallConnectionsImporter join = Converters().WallConnectionsImport())
-            join(relations);
+            join(relations, progress);
     }
     bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
         ObjectImporter import = Converters().Importer(kind);

@@ -11,6 +11,7 @@
 
 class CXIfcExporter;
 class CXIfcImporter;
+class CXProgressSpan;
 class IfcAnyHandle;
 class IfcGridPlacement_Hnd;
 namespace geo {
@@ -40,9 +41,12 @@ using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, cons
                                                     double tolerance);
 using MenuCommand = void (*)();
 using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
-using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
+// Both tell `progress` (null for none) the relations gone through.
+using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
+                                           CXProgressSpan* progress);
 // Joins the imported walls that the connection relations name; true when the last pair needed nothing more.
-using WallConnectionsImporter = bool (*)(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
+using WallConnectionsImporter = bool (*)(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
+                                         CXProgressSpan* progress);
 // Makes the opening objects of an imported extrusion's cuts; true when the last cut handled made its object.
 using OpeningClippingMaker = bool (*)(const geo::OpeningClippingRequest& request);
 

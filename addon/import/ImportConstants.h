@@ -66,6 +66,10 @@ inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones an
 inline constexpr int32_t kTreeObjectSteps = 600; // a hundred steps for each of its six kinds
 inline constexpr const char* kPhaseWallConnections = "Wall connections";
 inline constexpr const char* kPhaseCoverings = "Coverings";
+// The steps of the wall connections' and the coverings' phases: a hundred collecting, a hundred going through.
+inline constexpr int32_t kRelationSteps = 200;
+// The coverings' phase has a third hundred: letting go of the placements' levels kept since the elements.
+inline constexpr int32_t kCoveringSteps = 300;
 inline constexpr const char* kPhasePropertySets = "Property sets";
 inline constexpr const char* kPhaseReport = "Import report";
 inline constexpr int32_t kReportThirdSteps = 100; // the steps of each third of the report's phase

@@ -459,17 +459,34 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
         importer->tree->ImportZones(model, &zones);
         importer->tree->ImportGroups(model, &groups);
     }
-    step(kPhaseWallConnections);
+    // The relations of each kind are collected (the first half of the bar, by the instances of their extents),
+    // then gone through (the second half, by relation).
+    progress.Start(CXString(kPhaseWallConnections), kRelationSteps);
     {
         IfcTypedAggregate<IfcRelConnectsElements_Hnd> connections;
-        GetAllIfcRelConnectsElements(model, connections);
-        services::Elements().ImportWallConnections(connections);
+        {
+            const BarByPercent collecting(&progress, &IfcSetCollectProgress);
+            GetAllIfcRelConnectsElements(model, connections);
+        }
+        CXProgressSpan joins(&progress, kPercentSteps, kRelationSteps, connections.GetMemberCount());
+        services::Elements().ImportWallConnections(connections, &joins);
     }
-    step(kPhaseCoverings);
+    // The coverings are the last step that reads placements: the placements' levels kept since the elements are
+    // let go in the phase's last third (millions of them for a large model).
+    progress.Start(CXString(kPhaseCoverings), kCoveringSteps);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
-        GetAllIfcRelCoversBldgElements(model, coverings);
-        services::Elements().ImportCoveringRelations(coverings);
+        {
+            const BarByPercent collecting(&progress, &IfcSetCollectProgress);
+            GetAllIfcRelCoversBldgElements(model, coverings);
+        }
+        CXProgressSpan links(&progress, kPercentSteps, kRelationSteps, coverings.GetMemberCount());
+        services::Elements().ImportCoveringRelations(coverings, &links);
+    }
+    {
+        const int64_t kept = int64_t(geo::PlacementLevelScope::KeptLevels());
+        CXProgressSpan levels(&progress, kRelationSteps, kCoveringSteps, kept);
+        geo::PlacementLevelScope::LetGoKeptLevels([&levels](size_t done, size_t) { levels.Advance(int64_t(done)); });
     }
     placementLevels.reset();
     if (ReportFailedWrite()) {

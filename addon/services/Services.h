@@ -43,6 +43,7 @@ template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
 class CXIfcBriselTree;
+class CXProgressSpan;
 namespace geo {
 class LibPartMakers;
 struct OpeningClippingRequest;
@@ -370,16 +371,20 @@ public:
     // in the context. May throw (the run's guard reports it). Default and least: nothing.
     virtual void ExportCoveringRelations(CXIfcExporter& context) { (void)context; }
     // Called by the import run once after all products with every IfcRelCoversBldgElements of the model: links
-    // the host elements made of them. May throw; the import command's handler reports it. Default and least:
+    // the host elements made of them, telling `progress` (the run's, over the relations' count; null for none)
+    // the relations gone through. May throw; the import command's handler reports it. Default and least:
     // nothing.
-    virtual void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) {
-        (void)relations;
+    virtual void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
+                                         CXProgressSpan* progress) {
+        (void)relations, (void)progress;
     }
     // Called by the import run once after all products with every IfcRelConnectsElements of the model (subtypes
-    // included): joins the host walls made of the IfcWalls that the path connections name. May throw; the import
+    // included): joins the host walls made of the IfcWalls that the path connections name, telling `progress`
+    // (the run's, over the relations' count; null for none) the relations gone through. May throw; the import
     // command's handler reports it. Default and least: nothing.
-    virtual void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) {
-        (void)relations;
+    virtual void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
+                                       CXProgressSpan* progress) {
+        (void)relations, (void)progress;
     }
     // Called by the import dispatch for one IFC object of the kind: makes its host elements and logs them to the
     // import context. False when no importer of that kind is built (the default and least body): the dispatch

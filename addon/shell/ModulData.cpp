@@ -5,6 +5,7 @@
 #include "hostlayer/HostLayer.h"
 #include "services/Services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -672,9 +673,18 @@ int32_t CXModulData::MoveModulData(HostCode key, int32_t version, CXStream& stre
     // A stream grown by half again at a time mostly has the room already; one that has not keeps its bytes.
     if (total > uint64_t(MemHandle::GetSize(handle)) && !MemHandle::Resize(handle, int32_t(total)))
         return kModulNoMemory;
-    // From here on the handle's bytes are the new block's, no longer the stream's.
+    // From here on the handle's bytes are the new block's, no longer the stream's. The record moves up past the
+    // block's head in pieces, the last first (each lands only on its own bytes and on those of pieces already
+    // moved), with a step after each: a model tree of hundreds of megabytes takes seconds to move.
     uint8_t* out = reinterpret_cast<uint8_t*>(*handle);
-    std::memmove(out + recordAt, out, size_t(length));
+    const size_t piece = (size_t(length) + kMoveSteps - 1) / kMoveSteps;
+    for (int32_t k = kMoveSteps - 1; k >= 0; --k) {
+        const size_t from = std::min(size_t(length), piece * size_t(k));
+        const size_t to = std::min(size_t(length), from + piece);
+        if (to > from)
+            std::memmove(out + recordAt + from, out + from, to - from);
+        tick();
+    }
     std::memcpy(out, &place.count, sizeof place.count);
     if (!recordsBefore.empty())
         std::memcpy(out + kCountSize, recordsBefore.data(), recordsBefore.size());

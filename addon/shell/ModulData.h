@@ -36,6 +36,8 @@ inline constexpr const char* kSideFileExtension = ".ifc2x2";
 
 class CXModulData {
 public:
+    static constexpr int32_t kMoveSteps = 16;             // the pieces in which MoveModulData moves a record
+    static constexpr int32_t kMoveTicks = kMoveSteps + 2; // the calls of MoveModulData's step
     // Fills the stream with the record's content, its version and the writer's sign; a find code.
     static int32_t ReadModulData(hostkit::HostCode key, CXStream& stream);
     // Both records from one read of the block: `first` (a large record, the model tree) takes the block's memory
@@ -51,7 +53,9 @@ public:
     // As WriteModulData, with the new block made around the record in the stream's own handle, which is then
     // handed to the host: a large record (the model tree) is never copied on the way. The stream is emptied
     // (Reset) once the block is being made, whatever the answer; a store that answers before (the old block
-    // unreadable, no memory to grow the handle) leaves the stream as it was.
+    // unreadable, no memory to grow the handle) leaves the stream as it was. `step` is called kMoveTicks times
+    // in a store that gets as far as the host's: once the old block is read, once per piece of the record moved
+    // into place (kMoveSteps) and once the block is made.
     static int32_t MoveModulData(hostkit::HostCode key, int32_t version, CXStream& stream,
                                  const std::function<void()>& step = {});
     // Stores bytes as the record of the key, replacing a record of the same key: 0 or a find code.

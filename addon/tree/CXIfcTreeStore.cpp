@@ -71,9 +71,11 @@ void CXIfcTree::WriteSpatialRootList(CXStream& stream) const {
 
 void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
     const int32_t count = table_->GetSize();
-    // One step per block of nodes, and three for storing what was written (SaveToProject).
+    // One step per block of nodes after the first, one once they are written and the steps of storing what was
+    // written (SaveToProject): the bar ends at its maximum.
     if (progress)
-        progress->Start(progress->GetPhase(), count / tree::kNodesPerProgressStep + 4);
+        progress->Start(progress->GetPhase(),
+                        (count > 0 ? (count - 1) / tree::kNodesPerProgressStep : 0) + 1 + CXModulData::kMoveTicks);
     stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << count;
     for (int32_t i = 0; i < count; ++i) {
         if (progress && i > 0 && i % tree::kNodesPerProgressStep == 0)

@@ -21,6 +21,10 @@ struct GeneratorOptions {
     // entities 2x2 does not have (tessellated bodies of every other proxy and their point lists, the
     // declaration of the project's contents), with references to them. A lenient read keeps the rest.
     bool laterSchema = false;
+    // Relations an import goes through after the elements: every wall after the first of a storey is connected
+    // to the one before (IfcRelConnectsPathElements), and every slab is covered by a covering of its own
+    // (IfcCovering, contained in the storey, and IfcRelCoversBldgElements).
+    bool relations = false;
 };
 bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOptions& options, uint64_t* written);
 

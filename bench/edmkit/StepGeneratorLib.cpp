@@ -129,6 +129,7 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                                      GlobalId(++guid).c_str(), OH, s, stPl, elevation);
             storeys.push_back(storey);
             std::vector<uint64_t> contained, layered;
+            uint64_t lastWall = 0; // of this storey
             // A later edition's styles, made once per storey: a colour with a name, a surface style with its
             // name and side in that edition's order, and the rendering.
             unsigned long long surfaceStyle = 0;
@@ -223,6 +224,32 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOpti
                     break;
                 }
                 contained.push_back(el);
+                if (options.relations && kind == 0) {
+                    if (lastWall)
+                        o.Inst("IFCRELCONNECTSPATHELEMENTS('%s',#%llu,$,$,$,#%llu,#%llu,(),(),.ATSTART.,.ATEND.)",
+                               GlobalId(++guid).c_str(), OH, (unsigned long long)lastWall, (unsigned long long)el);
+                    lastWall = el;
+                }
+                if (options.relations && kind == 1) {
+                    // A covering of the slab: its own placement and body, a thin layer on the slab's top.
+                    unsigned long long cp = o.Inst("IFCCARTESIANPOINT((%.4f,%.4f,200.))", x, y);
+                    unsigned long long ca = o.Inst("IFCAXIS2PLACEMENT3D(#%llu,#%llu,#%llu)", cp, dz, dx);
+                    unsigned long long cpl = o.Inst("IFCLOCALPLACEMENT(#%llu,#%llu)", stPl, ca);
+                    unsigned long long cpp = o.Inst("IFCAXIS2PLACEMENT2D(#%llu,$)", origin2);
+                    unsigned long long cprof = o.Inst("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%llu,%.3f,5000.)", cpp,
+                                                      1000.0 + 13.7 * double(k));
+                    unsigned long long cip = o.Inst("IFCAXIS2PLACEMENT3D(#%llu,$,$)", origin);
+                    unsigned long long citem = o.Inst("IFCEXTRUDEDAREASOLID(#%llu,#%llu,#%llu,20.)", cprof, cip, dz);
+                    unsigned long long crep =
+                        o.Inst("IFCSHAPEREPRESENTATION(#%llu,'Body','SweptSolid',(#%llu))", ctx, citem);
+                    unsigned long long cshape = o.Inst("IFCPRODUCTDEFINITIONSHAPE($,$,(#%llu))", crep);
+                    uint64_t covering =
+                        o.Inst("IFCCOVERING('%s',#%llu,'Covering %llu',$,$,#%llu,#%llu,$,.FLOORING.)",
+                               GlobalId(++guid).c_str(), OH, (unsigned long long)element, cpl, cshape);
+                    contained.push_back(covering);
+                    o.Inst("IFCRELCOVERSBLDGELEMENTS('%s',#%llu,$,$,#%llu,(#%llu))", GlobalId(++guid).c_str(), OH,
+                           (unsigned long long)el, (unsigned long long)covering);
+                }
                 unsigned long long p1 = o.Inst("IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('R-%llu'),$)",
                                                (unsigned long long)element);
                 unsigned long long p2 =

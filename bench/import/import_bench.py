@@ -4,12 +4,15 @@ it with a progress log, and prints the longest gap between two progress calls, t
 and what the import reported as skipped.
 
 usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work FOLDER [--megabytes 100]
-                       [--check]
+                       [--relations] [--check]
+
+--relations generates the file with wall connections and coverings (the generator's option of that name).
 
 --check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar (within the phases
 that go through the whole model: collecting the objects, building the model tree, the ramps to groups, the report;
 through the roots whose GlobalIds are checked, through letting go of the run's model tree, to the end of storing
-the model and of saving the project) and reported skipped products; no figure is checked.
+the model and of saving the project; with --relations through the wall connections and the coverings to their end)
+and reported skipped products; no figure is checked.
 """
 import argparse
 import os
@@ -37,6 +40,7 @@ def main():
     parser.add_argument("--ifc2x2", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--megabytes", type=float, default=100.0)
+    parser.add_argument("--relations", action="store_true")
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
 
@@ -48,8 +52,8 @@ def main():
     shutil.rmtree(home, ignore_errors=True)
 
     started = time.monotonic()
-    subprocess.run([args.generator, ifc, str(args.megabytes), "--unconverted"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([args.generator, ifc, str(args.megabytes), "--unconverted"] +
+                   (["--relations"] if args.relations else []), check=True, stdout=subprocess.DEVNULL)
     generated = time.monotonic() - started
     size = os.path.getsize(ifc)
 
@@ -128,6 +132,22 @@ def main():
                         break
             if not moved:
                 problems.append(f"the phase '{name}' did not move its bar")
+        # The relations after the elements: collected, then gone through one by one, the bar at the phase's end
+        # (a text "maximum/maximum" of more than one step) before the next phase starts.
+        if args.relations:
+            for name in ("Wall connections", "Coverings"):
+                starts = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == [name]]
+                ended = False
+                for start in starts:
+                    for t in texts[start + 1:]:
+                        if t[0] == "phase" or t[0] == "close":
+                            break
+                        done = t[2].split("/") if t[0] == "text" and len(t) > 2 else []
+                        if len(done) == 2 and done[0] == done[1] and done[0].isdigit() and int(done[0]) > 1:
+                            ended = True
+                            break
+                if not ended:
+                    problems.append(f"the phase '{name}' did not move its bar to its end")
         # The run's own model tree is let go in steps once it is stored, before the model read is stored.
         released = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Letting go of the model tree"]]
         if not released or not any(t[0] == "value" and t[1] == "100" for t in texts[released[-1]:]) or \

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace geo;
@@ -164,8 +165,21 @@ TEST_F(PlacementIfcTest, ChainLevelsAreKeptWithinAScopeAndFaultsStillSaid) {
         }
         EXPECT_EQ(test_support::CountOf(Report(), "Error: Invalid Relative Placement \\(#"), 2u);
         EXPECT_EQ(PlacementLevelScope::KeptLevels(), 2u);
+        // Let go before the scope ends, the levels tell their end; the scope keeps what is read after.
+        std::vector<std::pair<size_t, size_t>> steps;
+        PlacementLevelScope::LetGoKeptLevels([&steps](size_t done, size_t total) { steps.emplace_back(done, total); });
+        EXPECT_EQ(steps, (std::vector<std::pair<size_t, size_t>>{{2, 2}}));
+        EXPECT_EQ(PlacementLevelScope::KeptLevels(), 0u);
+        LocalTran again;
+        GetProductLocalTran(again, At<IfcObjectPlacement_Hnd>(9), 1000.0);
+        ExpectVec(again.origin, outside.origin);
+        EXPECT_EQ(PlacementLevelScope::KeptLevels(), 2u);
     }
     EXPECT_EQ(PlacementLevelScope::KeptLevels(), 0u);
+    // Outside a scope there is nothing to let go, and the end is still told.
+    size_t told = 0;
+    PlacementLevelScope::LetGoKeptLevels([&told](size_t done, size_t total) { told += 1 + done + total; });
+    EXPECT_EQ(told, 1u);
 }
 
 TEST_F(PlacementIfcTest, CircularAndMalformedPlacementsAreCutAndReported) {

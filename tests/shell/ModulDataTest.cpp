@@ -219,6 +219,38 @@ TEST_F(ModulDataFixture, AMovedStreamBecomesTheStoredBlock) {
     g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(SeenStore::host);
 }
 
+// A record moved into place tells its steps while it moves, piece by piece: the model tree of a large model takes
+// seconds to move. Every byte lands where it belongs whatever the record's length against the pieces, with the
+// records before and after it around it.
+TEST_F(ModulDataFixture, AMovedStreamTellsItsStepsWhileItsRecordMoves) {
+    struct Case {
+        const char* what;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"a record of many pieces", 100003},
+        {"a record of fewer bytes than pieces", 5},
+        {"a record of as many bytes as pieces", size_t(CXModulData::kMoveSteps)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Host().CurrentProject().moduleData.clear();
+        ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TRSP"), 1, "list", 4), 0);
+        ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "old tree", 8), 0);
+        ASSERT_EQ(CXModulData::WriteRaw(MakeCode("IFCP"), 1, "tail", 4), 0);
+        std::string content(c.length, '\0');
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = char('a' + (i * 7 + i / 251) % 26);
+        CXStream stream;
+        stream.WriteBytes(content.data(), int32_t(content.size()));
+        int steps = 0;
+        ASSERT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 2, stream, [&] { ++steps; }), 0);
+        EXPECT_EQ(steps, CXModulData::kMoveTicks);
+        EXPECT_EQ(Block().bytes, Word(3) + Record(MakeCode("TRSP"), 1, "list") + Record(MakeCode("TREE"), 2, content) +
+                                     Record(MakeCode("IFCP"), 1, "tail"));
+    }
+}
+
 TEST_F(ModulDataFixture, AStreamThatCannotTakeTheRecordAnswersFailure) {
     const std::string content(4096, 'r');
     ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, content.data(), int32_t(content.size())), 0);

@@ -13,6 +13,8 @@
 #include "tree/TreeState.h"
 #include "tree/TreeConstants.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/ModulData.h"
+#include "shell/Progress.h"
 #include "ui/AttributeEditor.h"
 #include "ui/IfcTreeDialog.h"
 #include "ui/PropertyPanel.h"
@@ -383,6 +385,26 @@ TEST_F(TreeBrowserTest, AfterAnImportTheTreeIsReadFromTheProjectOnItsFirstUseWit
     interaction().Clear();
     ASSERT_EQ(browser.ProjectTree(false), held.get());
     EXPECT_TRUE(interaction().EventsOf("progress-open").empty()) << "a tree read once is not read again";
+}
+
+// Storing a large tree moves the bar through the nodes written and then through the record's move into the
+// project's block, piece by piece, to the phase's end: a model tree of hundreds of megabytes takes seconds to move.
+TEST_F(TreeBrowserTest, StoringALargeTreeMovesTheBarThroughTheStoreToItsEnd) {
+    for (int i = 0; i < 3 * tree::kNodesPerProgressStep; ++i)
+        tree_->AddNode(tree::kNodeWall, storey_, false, nullptr, 0, "Imported wall");
+    ASSERT_TRUE(tree_->SaveToProject(false)); // the block holds an old tree, as after the import's first store
+    CXProgress progress(IFCXString("Conversion"));
+    ASSERT_TRUE(progress.IsOpen());
+    ASSERT_EQ(progress.Start(CXString("Model tree"), 1), 1);
+    interaction().Clear();
+    ASSERT_TRUE(tree_->SaveToProject(false, &progress));
+    const int32_t nodeSteps = (tree_->Table().GetSize() - 1) / tree::kNodesPerProgressStep;
+    EXPECT_EQ(progress.GetMaximum(), nodeSteps + 1 + CXModulData::kMoveTicks);
+    EXPECT_EQ(progress.GetValue(), progress.GetMaximum());
+    const auto values = interaction().EventsOf("progress-value");
+    EXPECT_EQ(values.size(), size_t(1 + progress.GetMaximum())) << "the phase's start, then one call per step";
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back().value, 100);
 }
 
 // OK brings the site export in line with the tree: a tree with a site cannot go out without one, a tree without

@@ -18,6 +18,7 @@
 
 class CXIfcExporter;
 class CXIfcImporter;
+class CXProgressSpan;
 class ElemTable;
 enum class RecordIndex : int32_t;
 
@@ -94,7 +95,8 @@ bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& import
 
 // Links the host elements that the import made of each IfcRelCoversBldgElements: every related covering with the
 // relating building element. Relations whose elements were not made are skipped.
-void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
+void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
+                             CXProgressSpan* progress = nullptr);
 
 // ---- the covering association tool ----
 

@@ -44,6 +44,7 @@
 #include "psets/config/ParamConversion.h"
 #include "services/Services.h"
 #include "shell/ElemTable.h"
+#include "shell/Progress.h"
 
 #include <algorithm>
 #include <iterator>
@@ -490,9 +491,12 @@ bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& import
     return true;
 }
 
-void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) {
+void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
+                             CXProgressSpan* progress) {
     IfcTypedIterator<IfcRelCoversBldgElements_Hnd> it(relations);
     for (int32_t r = 0; r < relations.GetMemberCount(); ++r, it.Next()) {
+        if (progress)
+            progress->Advance(r);
         const IfcRelCoversBldgElements_Hnd relation = *it;
         if (!relation.IsValid())
             continue;
@@ -509,6 +513,8 @@ void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hn
                 LinkCoveringToElement(coveringGuid, element);
         }
     }
+    if (progress)
+        progress->Advance(relations.GetMemberCount());
 }
 
 } // namespace elements

@@ -17,6 +17,7 @@
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
+#include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
 
 #include <cmath>
@@ -355,10 +356,13 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
     return true;
 }
 
-bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) {
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
+                           CXProgressSpan* progress) {
     bool result = true;
     IfcTypedIterator<IfcRelConnectsElements_Hnd> it(relations);
     for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        if (progress)
+            progress->Advance(k);
         const IfcRelConnectsElements_Hnd relation = *it;
         if (!relation.IsValid() || !IsIfcRelConnectsPathElements(relation))
             continue;
@@ -367,6 +371,8 @@ bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& 
             continue;
         result = ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related));
     }
+    if (progress)
+        progress->Advance(relations.GetMemberCount());
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CXIfcExporter;
+class CXProgressSpan;
 class ElemTable;
 enum class RecordIndex : int32_t;
 
@@ -63,6 +64,7 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
 // Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
 // (ConnectImportedWalls; the relation's connection types are not looked at). The answer is that of the last
 // pair handled, true when there was none.
-bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
+                           CXProgressSpan* progress = nullptr);
 
 } // namespace walls

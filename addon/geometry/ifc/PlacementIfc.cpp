@@ -309,6 +309,19 @@ PlacementLevelScope::~PlacementLevelScope() {
 
 size_t PlacementLevelScope::KeptLevels() { return gKeptLevels ? gKeptLevels->size() : 0; }
 
+void PlacementLevelScope::LetGoKeptLevels(const std::function<void(size_t done, size_t total)>& step) {
+    constexpr size_t kLevelsPerStep = 4096;
+    const size_t total = KeptLevels();
+    size_t done = 0;
+    while (gKeptLevels && !gKeptLevels->empty()) {
+        gKeptLevels->erase(gKeptLevels->begin());
+        if (step && ++done % kLevelsPerStep == 0)
+            step(done, total);
+    }
+    if (step)
+        step(total, total);
+}
+
 LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth) {
     std::vector<SdaiInstance> chain{placement.GetInstanceId()};
     return PlaceWithParents(placement, depth, chain);

@@ -18,6 +18,7 @@
 #include "geometry/Transforms.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace geo {
 
@@ -67,6 +68,10 @@ public:
     PlacementLevelScope& operator=(const PlacementLevelScope&) = delete;
     // The levels kept now (0 outside a scope).
     static size_t KeptLevels();
+    // Lets the kept levels go before the scope ends, telling `step(done, total)` every few thousand levels and
+    // once at the end: the levels of a large model are millions of nodes, seconds to free without a step. The
+    // scope stays open and keeps what is read after.
+    static void LetGoKeptLevels(const std::function<void(size_t done, size_t total)>& step);
 
 private:
     bool outermost_ = false;

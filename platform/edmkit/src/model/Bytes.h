@@ -80,6 +80,14 @@ public:
         if (sink_ && used_ >= kFlushAt)
             Flush();
     }
+    // File mode: the file's descriptor, whose bytes from `base` on are what this writer writes. Every
+    // kWriteBackEvery bytes the pages written are sent to the disk, and those sent the time before waited for,
+    // so that the sync at the end of a store of gigabytes finds little left to write: the writing goes on while
+    // its progress is told instead of in one silent wait at the end.
+    void WriteBackAsItGoes(int fd, uint64_t base) {
+        fd_ = fd;
+        base_ = base;
+    }
     // File mode: writes what is buffered; answers whether every write succeeded.
     bool Finish() {
         Flush();
@@ -120,12 +128,18 @@ private:
             p[i] = char((v >> (8 * i)) & 0xFF);
     }
     void Flush();
+    void WriteBack();
+    static constexpr uint64_t kWriteBackEvery = uint64_t(32) << 20;
     std::string out_; // its size is the room; the first used_ bytes are written
     size_t used_ = 0;
     std::FILE* sink_ = nullptr;
     uint64_t written_ = 0;
     uint64_t sum_ = 14695981039346656037ull;
     bool ok_ = true;
+    int fd_ = -1;
+    uint64_t base_ = 0;
+    uint64_t sentTo_ = 0;   // written bytes sent to the disk
+    uint64_t waitedTo_ = 0; // written bytes known to be on it
 };
 
 // Every read checks the remaining length; after the first failure all reads answer zero and ok() is false.

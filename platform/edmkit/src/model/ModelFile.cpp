@@ -259,6 +259,7 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     char header[kHeaderSize] = {};
     bool ok = std::fwrite(header, 1, kHeaderSize, f) == kHeaderSize;
     ByteWriter w(f);
+    w.WriteBackAsItGoes(fd, kHeaderSize);
 
     WriteBody(model, w, g_storeProgress, g_storeProgressUser);
     ok = w.Finish() && ok;
@@ -465,6 +466,23 @@ void ByteWriter::Flush() {
     if (std::fwrite(out_.data(), 1, used_, sink_) != used_)
         ok_ = false;
     used_ = 0;
+    if (fd_ >= 0 && written_ - sentTo_ >= kWriteBackEvery)
+        WriteBack();
+}
+
+// Advice to the kernel only: a failure here leaves the pages to the sync at the end, which reports it.
+void ByteWriter::WriteBack() {
+    if (std::fflush(sink_) != 0) {
+        ok_ = false;
+        return;
+    }
+    if (sentTo_ > waitedTo_) {
+        ::sync_file_range(fd_, off_t(base_ + waitedTo_), off_t(sentTo_ - waitedTo_),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        waitedTo_ = sentTo_;
+    }
+    ::sync_file_range(fd_, off_t(base_ + sentTo_), off_t(written_ - sentTo_), SYNC_FILE_RANGE_WRITE);
+    sentTo_ = written_;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
