@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 
 namespace host {
@@ -30,27 +29,6 @@ struct Block {
 };
 
 Block* BlockOf(HostHandle h) { return reinterpret_cast<Block*>(h); }
-
-// A block's record and its bytes (one past its size, a terminator for texts) are made in one allocation. Bytes
-// that outgrow it (a handle resized) move to an allocation of their own; the record keeps its address, which
-// the handle points at.
-char* InlineBytes(Block* block) { return reinterpret_cast<char*>(block + 1); }
-
-Block* NewBlockRecord(size_t size, bool clear) {
-    const size_t bytes = sizeof(Block) + size + 1;
-    void* chunk = clear ? AllocateCleared(bytes) : std::malloc(bytes);
-    if (!chunk)
-        return nullptr;
-    Block* block = new (chunk) Block{nullptr, int32_t(size), 0};
-    block->data = InlineBytes(block);
-    return block;
-}
-
-void FreeBlockRecord(Block* block) {
-    if (block->data != InlineBytes(block))
-        std::free(block->data);
-    std::free(block);
-}
 
 // The upper case of a byte as std::toupper gives it in the "C" locale the host runs in (it never sets another):
 // only a to z change.
@@ -163,9 +141,14 @@ HostHandle AllocateHandle(AddOnToken, int32_t size, int32_t clear) {
     host.Enter(kSlotAllocateHandle);
     if (size < 0 || !host.AllowAllocation())
         return nullptr;
-    Block* block = NewBlockRecord(size_t(size), clear != 0);
+    auto* block = new (std::nothrow) Block{nullptr, size, 0};
     if (!block)
         return nullptr;
+    block->data = static_cast<char*>(clear ? AllocateCleared(size_t(size) + 1) : std::malloc(size_t(size) + 1));
+    if (!block->data) {
+        delete block;
+        return nullptr;
+    }
     host.NoteHandleAllocated();
     return &block->data;
 }
@@ -181,14 +164,7 @@ HostHandle ResizeHandle(AddOnToken, HostHandle handle, int32_t newSize) {
     if (!handle || newSize < 0 || !host.AllowAllocation())
         return nullptr;
     Block* block = BlockOf(handle);
-    char* data = nullptr;
-    if (block->data == InlineBytes(block)) {
-        data = static_cast<char*>(std::malloc(size_t(newSize) + 1));
-        if (data)
-            std::memcpy(data, block->data, size_t(std::min(block->size, newSize)) + 1);
-    } else {
-        data = static_cast<char*>(std::realloc(block->data, size_t(newSize) + 1));
-    }
+    char* data = static_cast<char*>(std::realloc(block->data, size_t(newSize) + 1));
     if (!data)
         return nullptr;
     if (newSize > block->size)
@@ -211,7 +187,9 @@ void KillHandle(AddOnToken, HostHandle handle) {
     host.Enter(kSlotKillHandle);
     if (!handle)
         return;
-    FreeBlockRecord(BlockOf(handle));
+    Block* block = BlockOf(handle);
+    std::free(block->data);
+    delete block;
     host.NoteHandleReleased();
 }
 
@@ -273,9 +251,14 @@ hostkit::HostHandle MakeBlock(size_t size, bool clear) {
     Host& host = Host::Current();
     if (!host.AllowAllocation())
         return nullptr;
-    Block* block = NewBlockRecord(size, clear);
+    auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
     if (!block)
         return nullptr;
+    block->data = static_cast<char*>(clear ? AllocateCleared(size + 1) : std::malloc(size + 1));
+    if (!block->data) {
+        delete block;
+        return nullptr;
+    }
     block->data[size] = 0;
     host.NoteHandleAllocated();
     return &block->data;
@@ -305,7 +288,9 @@ std::string BlockBytes(hostkit::HostHandle handle) {
 void FreeBlock(hostkit::HostHandle handle) {
     if (!handle)
         return;
-    FreeBlockRecord(BlockOf(handle));
+    Block* block = BlockOf(handle);
+    std::free(block->data);
+    delete block;
     if (Host::HasCurrent())
         Host::Current().NoteHandleReleased();
 }
@@ -314,19 +299,12 @@ bool TakeBlockBytes(hostkit::HostHandle handle, HeldBytes& into) {
     if (!handle)
         return false;
     Block* block = BlockOf(handle);
-    if (block->data == InlineBytes(block)) {
-        // Bytes made with the record are copied out: the record's room stays with it.
-        char* copy = static_cast<char*>(std::malloc(size_t(block->size) + 1));
-        if (!copy)
-            return false;
-        std::memcpy(copy, block->data, size_t(block->size) + 1);
-        into.Adopt(copy, size_t(block->size));
-    } else {
-        into.Adopt(block->data, size_t(block->size));
-    }
-    // A block keeps one byte past its size (a terminator for texts): the record's own room has it.
-    block->data = InlineBytes(block);
-    block->data[0] = 0;
+    // A block keeps one byte past its size (a terminator for texts).
+    char* empty = static_cast<char*>(std::calloc(1, 1));
+    if (!empty)
+        return false;
+    into.Adopt(block->data, size_t(block->size));
+    block->data = empty;
     block->size = 0;
     return true;
 }
