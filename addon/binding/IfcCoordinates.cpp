@@ -5,6 +5,9 @@
 #include "binding/IfcFactorySession.h"
 #include "edm/EdmWrappers.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 // The entity and its one list attribute, looked up once as the generated accessors do.
@@ -50,7 +53,15 @@ SdaiInstance CreateWithPoints(IfcFactory& factory, ListEntity& kind, const std::
         any = any || InstanceOf(point) != 0;
     if (instance == 0 || !any)
         return instance;
-    // The members go in with one call: no aggregate id is handed out for the list.
+    // The members go in with one call: no aggregate id is handed out for the list. A list of instances
+    // without an unset one goes in as it stands.
+    if constexpr (std::is_same_v<Point, SdaiInstance>) {
+        if (std::find(points.begin(), points.end(), SdaiInstance(0)) == points.end()) {
+            if (!EdmPutAggrValues(instance, kind.attribute, sdaiINSTANCE, int32_t(points.size()), points.data()))
+                EdmPutAttr(instance, kind.attribute, sdaiAGGR, nullptr);
+            return instance;
+        }
+    }
     std::vector<SdaiInstance> members;
     members.reserve(points.size());
     for (const Point& point : points)

@@ -15,6 +15,7 @@
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
+#include "psets/PsetIfc.h"
 #include "psets/config/PsetSideFile.h"
 #include "psets/SharedPropertySets.h"
 #include "psets/listing/ListingExchange.h"
@@ -201,6 +202,8 @@ void ExportWithContext(IfcFactory& factory, CXIfcTree& tree, CXFillTable& fills,
     {
         // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
         GuidIndexScope guidIndex(tree);
+        // The draughting members are made once per content and listed by every set that says the same.
+        pset::SharedMemberScope sharedMembers;
         CXIfcExporter context(&factory, &fills, &materials, &tree);
         RunMaterialServices materialServices;
         context.SetMaterialServices(&materialServices);

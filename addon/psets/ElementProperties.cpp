@@ -372,11 +372,12 @@ void MergeIntoPropertySet(const ExportTarget& target, const IfcAnyHandle& object
     kept.insert(kept.end(), properties.begin(), properties.end());
     SetMembers(set, kept);
     // The replaced members leave the model with their whole trees, after the set no longer lists them.
+    // A shared member that another set still lists stays for that set.
     for (IfcProperty_Hnd& old : replaced) {
         IfcComplexProperty_Hnd complex = AsIfcComplexProperty(old);
         if (complex.IsValid())
             DeleteComplexDeep(complex);
-        else
+        else if (LeaveSharedMember(old))
             old.DeleteInstance();
     }
 }
@@ -387,13 +388,30 @@ bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, Re
     CXString layer;
     if (!table.IsValidIndex(record) || !table.GetPenColor(record, &color) || !table.GetOwnerLayerName(record, layer))
         return false;
+    // Within an export run the members are made once per layer name and per colour and listed by every set that
+    // says the same (the sets and relationships stay each object's own); they are made in the order of a set made
+    // afresh: the channels, the layer name, the colour.
+    std::string colourKey = "C";
+    colourKey.append(std::to_string(color));
+    std::string layerKey = "L";
+    layerKey.append(layer.GetText() ? layer.GetText() : "");
+    IfcProperty_Hnd colour = TakeSharedMember(colourKey);
     std::vector<IfcProperty_Hnd> channels;
-    const char* names[] = {"Red", "Green", "Blue"};
-    for (int32_t c = 0; c < 3; ++c)
-        channels.push_back(NewSingleValue(target, names[c], IfcValue(IfcInteger((color >> (8 * c)) & 0xFF))));
-    MergeIntoPropertySet(target, object, kDraughtingSetName,
-                         {NewSingleValue(target, "Layername", IfcValue(IfcLabel(layer.GetText()))),
-                          NewComplex(target, "Color", "Color", channels)});
+    if (!colour.IsValid()) {
+        const char* names[] = {"Red", "Green", "Blue"};
+        for (int32_t c = 0; c < 3; ++c)
+            channels.push_back(NewSingleValue(target, names[c], IfcValue(IfcInteger((color >> (8 * c)) & 0xFF))));
+    }
+    IfcProperty_Hnd layerName = TakeSharedMember(layerKey);
+    if (!layerName.IsValid()) {
+        layerName = NewSingleValue(target, "Layername", IfcValue(IfcLabel(layer.GetText())));
+        KeepSharedMember(layerKey, layerName);
+    }
+    if (!colour.IsValid()) {
+        colour = NewComplex(target, "Color", "Color", channels);
+        KeepSharedMember(colourKey, colour);
+    }
+    MergeIntoPropertySet(target, object, kDraughtingSetName, {layerName, colour});
     return true;
 }
 

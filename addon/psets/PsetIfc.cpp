@@ -8,7 +8,10 @@
 #include "foundation/Guid.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace pset {
 
@@ -148,7 +151,7 @@ void CollectBelow(const IfcComplexProperty_Hnd& complex, std::vector<IfcProperty
 } // namespace
 
 void DeleteComplexDeep(const IfcComplexProperty_Hnd& complex) {
-    if (!complex.IsValid())
+    if (!complex.IsValid() || !LeaveSharedMember(complex))
         return;
     std::vector<IfcProperty_Hnd> doomed;
     std::set<SdaiInstance> seen{complex.GetInstanceId()};
@@ -172,11 +175,96 @@ void DeletePropertySetDeep(const IfcPropertySet_Hnd& set) {
         IfcComplexProperty_Hnd complex = AsIfcComplexProperty(member);
         if (complex.IsValid())
             DeleteComplexDeep(complex);
-        else if (member.IsValid())
+        else if (member.IsValid() && LeaveSharedMember(member))
             member.DeleteInstance();
     }
     IfcPropertySet_Hnd self = set;
     self.DeleteInstance();
+}
+
+// ---- members shared as they are made ---------------------------------------------------------------------------
+
+namespace {
+
+struct SharedMembers {
+    struct Kept {
+        IfcProperty_Hnd member;
+        int32_t sets = 0; // hand-outs not yet left
+    };
+    std::unordered_map<std::string, SdaiInstance> byKey;
+    std::unordered_map<SdaiInstance, Kept> byInstance;
+    std::unordered_map<SdaiInstance, std::string> keyOf;
+};
+
+std::unique_ptr<SharedMembers> gShared; // the running scope's members, null without a scope
+
+} // namespace
+
+SharedMemberScope::SharedMemberScope() {
+    if (gShared)
+        return;
+    gShared = std::make_unique<SharedMembers>();
+    owner_ = true;
+}
+
+SharedMemberScope::~SharedMemberScope() {
+    if (owner_)
+        gShared.reset();
+}
+
+IfcProperty_Hnd TakeSharedMember(std::string_view key) {
+    if (!gShared)
+        return IfcProperty_Hnd();
+    const auto found = gShared->byKey.find(std::string(key));
+    if (found == gShared->byKey.end())
+        return IfcProperty_Hnd();
+    SharedMembers::Kept& kept = gShared->byInstance[found->second];
+    ++kept.sets;
+    return kept.member;
+}
+
+void KeepSharedMember(std::string_view key, const IfcProperty_Hnd& member) {
+    if (!gShared || !member.IsValid())
+        return;
+    const SdaiInstance id = member.GetInstanceId();
+    ForgetSharedMember(member);
+    const auto [place, added] = gShared->byKey.emplace(std::string(key), id);
+    if (!added)
+        return; // the key keeps the member it has; this one is a member of one set
+    gShared->byInstance[id] = SharedMembers::Kept{member, 1};
+    gShared->keyOf.emplace(id, place->first);
+}
+
+bool IsSharedMember(const IfcProperty_Hnd& member) {
+    if (!gShared || !member.IsValid())
+        return false;
+    const auto found = gShared->byInstance.find(member.GetInstanceId());
+    return found != gShared->byInstance.end() && found->second.sets > 1;
+}
+
+bool LeaveSharedMember(const IfcProperty_Hnd& member) {
+    if (!gShared || !member.IsValid())
+        return true;
+    const auto found = gShared->byInstance.find(member.GetInstanceId());
+    if (found == gShared->byInstance.end())
+        return true;
+    if (found->second.sets > 1) {
+        --found->second.sets;
+        return false;
+    }
+    ForgetSharedMember(member);
+    return true;
+}
+
+void ForgetSharedMember(const IfcProperty_Hnd& member) {
+    if (!gShared || !member.IsValid())
+        return;
+    const SdaiInstance id = member.GetInstanceId();
+    if (const auto key = gShared->keyOf.find(id); key != gShared->keyOf.end()) {
+        gShared->byKey.erase(key->second);
+        gShared->keyOf.erase(key);
+    }
+    gShared->byInstance.erase(id);
 }
 
 } // namespace pset

@@ -18,6 +18,7 @@
 #include "foundation/CXString.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pset {
@@ -64,9 +65,44 @@ void SetMembers(const IfcComplexProperty_Hnd& complex, const std::vector<IfcProp
 std::vector<IfcRelDefinesByProperties_Hnd> PropertyRelationsOf(const IfcAnyHandle& object);
 
 // Deletes a complex property with all its members, members of members included. The members are collected
-// before anything is deleted, so no inverse list is walked while it changes.
+// before anything is deleted, so no inverse list is walked while it changes. A shared member (below) that another
+// set still lists is left in place.
 void DeleteComplexDeep(const IfcComplexProperty_Hnd& complex);
-// Deletes a set with all its members (complex members through DeleteComplexDeep), then the set.
+// Deletes a set with all its members (complex members through DeleteComplexDeep), then the set; shared members
+// that another set still lists stay.
 void DeletePropertySetDeep(const IfcPropertySet_Hnd& set);
+
+// ---- members shared as they are made ----
+// While a SharedMemberScope lives (one export run, on its thread), a member that says the same for many sets (the
+// draughting sets' layer name and colour) is made once, kept under a key of its content, and handed to every set
+// that asks for that content; each hand-out is counted. A writer that takes such a member out of a set, deletes it
+// or changes it in place asks here first: a member still listed by another set is neither deleted
+// (LeaveSharedMember) nor changed (IsSharedMember: the writer changes a copy of its own). Without a scope nothing
+// is kept and every call answers as for a member of one set. Scopes do not nest: an inner one leaves the outer's
+// members as they are.
+class SharedMemberScope {
+public:
+    SharedMemberScope();
+    ~SharedMemberScope();
+    SharedMemberScope(const SharedMemberScope&) = delete;
+    SharedMemberScope& operator=(const SharedMemberScope&) = delete;
+
+private:
+    bool owner_ = false;
+};
+
+// The member kept for the content key, handed to one more set (invalid when none is kept or no scope lives).
+IfcProperty_Hnd TakeSharedMember(std::string_view key);
+// Keeps a member just made for a set under the content key (counted as handed to that set); nothing without a
+// scope or for an invalid member.
+void KeepSharedMember(std::string_view key, const IfcProperty_Hnd& member);
+// Whether the member was handed to more than one set that may still list it.
+bool IsSharedMember(const IfcProperty_Hnd& member);
+// A set no longer lists the member: true when the caller may delete it (not a kept member, or its last set; it is
+// then no longer kept), false when another set still lists it (counted one set less).
+bool LeaveSharedMember(const IfcProperty_Hnd& member);
+// The member is no longer kept (its content is about to change, or it is deleted by the caller): later asks for
+// its key make a new one.
+void ForgetSharedMember(const IfcProperty_Hnd& member);
 
 } // namespace pset

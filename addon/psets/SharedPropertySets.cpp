@@ -272,6 +272,9 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
     IfcTypedAggregate<IfcPropertySet_Hnd> sets;
     IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
     std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
+    // The first member of each member's content, by the member's instance: a member made once for many sets (as
+    // the export makes them) has its key made once. Nothing changes a member while the sets are walked.
+    std::unordered_map<SdaiInstance, IfcProperty_Hnd> firstOfMember;
     std::vector<IfcProperty_Hnd> replaced;
     std::string key; // one text for every member's key: it is copied into the table only for a new content
     const int32_t count = sets.GetMemberCount();
@@ -282,19 +285,24 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
         std::vector<IfcProperty_Hnd> members = MembersOf(set);
         bool changed = false;
         for (IfcProperty_Hnd& member : members) {
-            if (!IsIfcPropertySingleValue(member) && !IsIfcComplexProperty(member))
+            if (!member.IsValid())
                 continue;
-            key.clear();
-            AppendProperty(key, member, 0);
-            const auto first = firstOfContent.find(key);
-            if (first == firstOfContent.end()) {
-                firstOfContent.emplace(key, member);
-                continue;
+            const auto known = firstOfMember.find(member.GetInstanceId());
+            const IfcProperty_Hnd* first = known != firstOfMember.end() ? &known->second : nullptr;
+            if (!first) {
+                if (!IsIfcPropertySingleValue(member) && !IsIfcComplexProperty(member))
+                    continue;
+                key.clear();
+                AppendProperty(key, member, 0);
+                const auto [place, added] = firstOfContent.try_emplace(key, member);
+                first = &firstOfMember.emplace(member.GetInstanceId(), place->second).first->second;
+                if (added)
+                    continue;
             }
-            if (first->second.GetInstanceId() == member.GetInstanceId())
+            if (first->GetInstanceId() == member.GetInstanceId())
                 continue;
             replaced.push_back(member);
-            member = first->second;
+            member = *first;
             changed = true;
         }
         if (changed)
@@ -305,6 +313,7 @@ int32_t ShareDraughtingMembers(IfcFactory&) {
     for (IfcProperty_Hnd& member : replaced) {
         if (!deleted.insert(member.GetInstanceId()).second)
             continue;
+        ForgetSharedMember(member); // every set that listed it lists its content's first member now
         if (IfcComplexProperty_Hnd complex = AsIfcComplexProperty(member); complex.IsValid())
             DeleteComplexDeep(complex);
         else

@@ -455,6 +455,59 @@ TEST_F(DatabaseTest, DecoderSurvivesDamageBehindAValidChecksum) {
         EXPECT_NE(decode(reseal(good.substr(0, cut))), 0) << cut;
 }
 
+// A stored model is checked when it is opened and decoded at its first use: one opened only to be closed and
+// deleted (as an export does with the model of the same name that it replaces) is never decoded, and damage
+// behind a valid checksum is answered at the first use, without the stored file being touched.
+TEST_F(DatabaseTest, AModelOpenedOnlyToBeDeletedIsNotDecoded) {
+    SdaiInstance p = New("Point");
+    sdaiAppend(sdaiCreateAggrBN(p, "Coordinates"), sdaiREAL, 1.0);
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    const fs::path file = ModelFile();
+    ASSERT_FALSE(file.empty());
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The schema name in the body is changed and the checksum made right again: only the decoder can tell.
+    constexpr size_t kHeader = 32;
+    const size_t at = bytes.find("TEST_MODEL", kHeader);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    const uint64_t len = bytes.size() - kHeader, sum = edmkit::Checksum(bytes.data() + kHeader, len);
+    for (int i = 0; i < 8; ++i)
+        bytes[24 + size_t(i)] = char((sum >> (8 * i)) & 0xFF);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // Opened, read: the decoder's answer comes with the first use, and again with the next; closing leaves the
+    // stored file as it was.
+    SeenCodes().clear();
+    ASSERT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), model);
+    EXPECT_TRUE(SeenCodes().empty());
+    EXPECT_EQ(sdaiGetEntityExtentBN(model, "Point"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_SCHEMA);
+    SeenCodes().clear();
+    EXPECT_EQ(sdaiGetEntityExtentBN(model, "Point"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_SCHEMA);
+    EXPECT_EQ(sdaiCloseModel(model), 0);
+    {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    }
+
+    // Opened, closed and deleted: nothing is decoded, so nothing is refused.
+    SeenCodes().clear();
+    ASSERT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), model);
+    EXPECT_EQ(sdaiCloseModel(model), 0);
+    EXPECT_EQ(sdaiDeleteModel(model), 0);
+    EXPECT_TRUE(SeenCodes().empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), 0u);
+}
+
 // A folder that cannot be made is named in the error's text with the system's reason, after the text every
 // caller knows.
 TEST_F(DatabaseTest, AWriteThatFailsIsNamedWithItsReason) {

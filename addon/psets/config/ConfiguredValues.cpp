@@ -32,6 +32,7 @@
 #include "foundation/Guid.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
+#include "psets/PsetIfc.h"
 #include "psets/config/ConfigConstants.h"
 #include "shell/CXIfcOptions.h"
 
@@ -318,7 +319,21 @@ bool WriteConfProperty(const ConfExportContext& context, const IfcObject_Hnd& ob
     IfcValue nominal;
     if (!MakeNominalValue(row, true, nominal))
         return false;
-    AsIfcPropertySingleValue(member).SetNominalValue(nominal);
+    IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
+    if (pset::IsSharedMember(member)) {
+        // Other sets list this member too: this set gets a copy of its own with the new value.
+        IfcPropertySingleValue_Hnd own = CreateIfcPropertySingleValue(
+            *context.factory, single.GetName(), single.GetDescription(), nominal, single.GetUnit());
+        if (!own.IsValid())
+            return false;
+        pset::LeaveSharedMember(member);
+        std::vector<IfcProperty_Hnd> listed = pset::MembersOf(set);
+        listed[size_t(row.index)] = own;
+        pset::SetMembers(set, listed);
+        return true;
+    }
+    pset::ForgetSharedMember(member); // its content changes: later sets get a member of their own
+    single.SetNominalValue(nominal);
     return true;
 }
 

@@ -1211,7 +1211,7 @@ public:
     static constexpr int kNumberOverflow = 406; // the JSON library's id of a number no double holds
 
     WatchedBuilder(Json& root, const char* streamedKey, StreamedItems* items)
-        : document_(root, false), streamedKey_(streamedKey), items_(items) {}
+        : document_(root, false), root_(&root), streamedKey_(streamedKey), items_(items) {}
 
     bool null() {
         return Value([](DomBuilder& b) { return b.null(); });
@@ -1256,7 +1256,10 @@ public:
             listDepth_ = depth_;
             itemCount_ = 0;
             items_->Begin();
-            return document_.start_array(n);
+            const bool ok = document_.start_array(n);
+            if (ok)
+                Opened(false);
+            return ok;
         }
         return Open([n](DomBuilder& b) { return b.start_array(n); });
     }
@@ -1268,6 +1271,7 @@ public:
         --depth_;
         if (inList_ && !itemBuilder_ && depth_ + 1 == listDepth_) {
             inList_ = false;
+            open_.pop_back();
             return document_.end_array();
         }
         return Close([](DomBuilder& b) { return b.end_array(); });
@@ -1319,15 +1323,41 @@ private:
     template <typename Put>
     bool Open(Put&& put) {
         armed_ = false;
-        if (AtItem()) {
+        const bool item = AtItem();
+        if (item) {
             item_root_ = Json();
             itemBuilder_.emplace(item_root_, false);
         }
-        return put(Target());
+        const bool ok = put(Target());
+        if (ok)
+            Opened(item);
+        return ok;
+    }
+
+    // The object or list just opened is noted, and given room for the members most have: the library's
+    // object is a vector of (const name, value) pairs, which copies every member each time it grows. Only the
+    // open containers are noted; a member is added only to the innermost, so their places do not move.
+    void Opened(bool item) {
+        Json* made = nullptr;
+        if (item)
+            made = &item_root_;
+        else if (open_.empty())
+            made = root_;
+        else if (Json* parent = open_.back(); parent->is_array())
+            made = &parent->back();
+        else
+            made = &parent->get_ref<Json::object_t&>().back().second;
+        if (made->is_object())
+            made->get_ref<Json::object_t&>().reserve(kObjectRoom);
+        else if (made->is_array())
+            made->get_ref<Json::array_t&>().reserve(kArrayRoom);
+        open_.push_back(made);
     }
 
     template <typename Put>
     bool Close(Put&& put) {
+        if (!open_.empty())
+            open_.pop_back();
         bool ok = put(Target());
         if (itemBuilder_ && depth_ == listDepth_) {
             itemBuilder_.reset();
@@ -1339,7 +1369,12 @@ private:
 
     void Deliver(Json& item) { items_->Item(item, itemCount_++); }
 
+    static constexpr size_t kObjectRoom = 16; // members an object is given room for when opened
+    static constexpr size_t kArrayRoom = 8;   // and a list
+
     DomBuilder document_;
+    Json* root_;
+    std::vector<Json*> open_; // the objects and lists open, outermost first
     const char* streamedKey_;
     StreamedItems* items_;
     bool armed_ = false;  // the last event was the streamed member's key

@@ -9,6 +9,7 @@
 #include "hostkit/Model3D.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,7 +92,24 @@ bool StillCurrent(const Model3DSource& source, Host& host) {
     return source.elementSlots == elementSlots;
 }
 
-std::string GuidKey(const HostGuid& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
+// A GUID's bytes as a key, compared and ordered as the bytes are (as memcmp orders them), made without an
+// allocation (a text of its 16 bytes would need one).
+using GuidBytes = std::array<unsigned char, sizeof(HostGuid)>;
+
+GuidBytes GuidKey(const HostGuid& guid) {
+    GuidBytes key;
+    std::memcpy(key.data(), &guid, sizeof guid);
+    return key;
+}
+
+struct GuidBytesHash {
+    size_t operator()(const GuidBytes& key) const {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, key.data(), 8);
+        std::memcpy(&b, key.data() + 8, 8);
+        return std::hash<uint64_t>{}(a ^ (b * 0x9E3779B97F4A7C15ull));
+    }
+};
 
 } // namespace
 
@@ -101,7 +119,7 @@ struct Model3DCache {
     std::vector<Element3D> elements;
     std::vector<int32_t> bodiesBefore;                  // per element, the bodies of the elements before it
     int32_t bodyCount = 0;
-    std::unordered_map<std::string, size_t> withBodies; // GUID -> first element of it that has bodies
+    std::unordered_map<GuidBytes, size_t, GuidBytesHash> withBodies; // GUID -> first element of it with bodies
 };
 
 namespace {
@@ -1112,7 +1130,7 @@ PlaneSystem PlaneSystemOf(const Element& target, double bottom, double top) {
 // operations and shapes leave the target as it is.
 void ApplySubtractions(const Project& project, std::vector<Element3D>& model, script::ScriptRuns& runs) {
     const HostCode subtract = MakeCode("SSUB");
-    std::map<std::string, std::vector<std::vector<Vertex3D>>> cut;   // target GUID -> its contours so far
+    std::map<GuidBytes, std::vector<std::vector<Vertex3D>>> cut;   // target GUID -> its contours so far
     for (const SolidLink& link : project.solidLinks) {
         if (link.kind != subtract)
             continue;

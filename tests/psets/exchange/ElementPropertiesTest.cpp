@@ -9,11 +9,13 @@
 #include "psets/SharedPropertySets.h"
 #include "psets/listing/ListingExchange.h"
 #include "psets/listing/ListingRecords.h"
+#include "psets/config/ConfiguredValues.h"
 #include "shell/RecordEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <limits>
@@ -214,6 +216,128 @@ TEST_F(ElementPropertiesTest, DraughtingMembersThatSayTheSameAreWrittenOnce) {
     }
     EXPECT_EQ(read, (std::vector<int32_t>{40, 50, 60}));
     ExpectValidFile("shared-draughting.ifc");
+}
+
+// Within an export run a wall's layer name and colour are made once and listed by every draughting set that says
+// the same; each wall keeps a set and a relationship of its own, and a member no other set lists still goes when
+// its set's member is replaced.
+TEST_F(ElementPropertiesTest, DraughtingMembersAreMadeOncePerContentWithinARun) {
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, AddPlainWall("", 0));
+    pset::SharedMemberScope run;
+    std::vector<IfcWallStandardCase_Hnd> walls;
+    for (int32_t i = 0; i < 3; ++i) {
+        walls.push_back(NewWall());
+        ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, walls.back()));
+    }
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 1);
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 1 + 3);
+    std::set<SdaiInstance> sets, members;
+    for (const IfcWallStandardCase_Hnd& wall : walls) {
+        const std::vector<IfcPropertySet_Hnd> own = SetsNamed(wall, pset::kDraughtingSetName);
+        ASSERT_EQ(own.size(), 1u);
+        sets.insert(own[0].GetInstanceId());
+        ASSERT_EQ(MemberNames(pset::MembersOf(own[0])), (std::vector<std::string>{"Layername", "Color"}));
+        for (const IfcProperty_Hnd& member : pset::MembersOf(own[0]))
+            members.insert(member.GetInstanceId());
+    }
+    EXPECT_EQ(sets.size(), 3u) << "each wall keeps a set of its own";
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(pset::ShareDraughtingMembers(*file_), 0) << "nothing left to share at the end";
+
+    // The same wall written again takes the same members and deletes none of them.
+    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, walls[0]));
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 1 + 3);
+    // A layer name only one set lists goes when that set's layer name is replaced.
+    IfcWallStandardCase_Hnd alone = NewWall();
+    pset::MergeIntoPropertySet(target_, alone, pset::kDraughtingSetName,
+                               {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel("First")))});
+    pset::MergeIntoPropertySet(target_, alone, pset::kDraughtingSetName,
+                               {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel("Second")))});
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 1 + 3 + 1);
+    ExpectValidFile("draughting-made-once.ifc");
+}
+
+// A writer that replaces a shared draughting member in one set, deletes it with its set or changes it in place
+// leaves the other walls' sets listing the member as it was.
+TEST_F(ElementPropertiesTest, WritersLeaveASharedDraughtingMemberToTheOtherSets) {
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, AddPlainWall("", 0));
+    CXString layer;
+    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
+    const auto draughting = [](const IfcAnyHandle& wall) {
+        const std::vector<IfcPropertySet_Hnd> sets = SetsNamed(wall, pset::kDraughtingSetName);
+        return sets.empty() ? IfcPropertySet_Hnd() : sets[0];
+    };
+    const auto layerOf = [&](const IfcAnyHandle& wall) {
+        for (const IfcProperty_Hnd& member : pset::MembersOf(draughting(wall)))
+            if (pset::TextOf(member.GetName()).IsEqualExact("Layername"))
+                return std::string(
+                    pset::TextOf(AsIfcPropertySingleValue(member).GetNominalValue().AsIfcLabel()).GetText());
+        return std::string("(none)");
+    };
+    CXPagedArray<IfcNamedUnit_Hnd> units;
+    struct Case {
+        const char* name;
+        std::function<void(const IfcWallStandardCase_Hnd&)> write;
+        const char* firstLayer; // the first wall's layer name afterwards
+    };
+    const Case cases[] = {
+        {"a layer name merged over it",
+         [&](const IfcWallStandardCase_Hnd& wall) {
+             pset::MergeIntoPropertySet(target_, wall, pset::kDraughtingSetName,
+                                        {pset::NewSingleValue(target_, "Layername", IfcValue(IfcLabel("Other")))});
+         },
+         "Other"},
+        {"a colour merged over it",
+         [&](const IfcWallStandardCase_Hnd& wall) {
+             pset::MergeIntoPropertySet(target_, wall, pset::kDraughtingSetName,
+                                        {pset::NewComplex(target_, "Color", "Color",
+                                                           {pset::NewSingleValue(target_, "Red", IfcValue(IfcInteger(1)))})});
+         },
+         layer.GetText()},
+        {"its set deleted deeply",
+         [&](const IfcWallStandardCase_Hnd& wall) {
+             const IfcPropertySet_Hnd set = draughting(wall);
+             for (IfcRelDefinesByProperties_Hnd relation : pset::PropertyRelationsOf(wall))
+                 if (relation.GetRelatingPropertyDefinition().GetInstanceId() == set.GetInstanceId())
+                     relation.DeleteInstance();
+             pset::DeletePropertySetDeep(set);
+         },
+         "(none)"},
+        {"the layer name written by its place",
+         [&](const IfcWallStandardCase_Hnd& wall) {
+             ConfExportContext conf{file_.get(), target_.ownerHistory, building_.project, &units, nullptr};
+             ConfValueRow row;
+             row.setName = pset::kDraughtingSetName;
+             row.name = "Layername";
+             row.dataType = "IfcString";
+             row.value = "Other";
+             row.index = 0;
+             IfcPropertySet_Hnd set = draughting(wall);
+             ASSERT_TRUE(WriteConfProperty(conf, AsIfcObject(wall), set, row));
+         },
+         "Other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pset::SharedMemberScope run;
+        const IfcWallStandardCase_Hnd first = NewWall(), second = NewWall();
+        ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, first));
+        ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, second));
+        c.write(first);
+        EXPECT_EQ(layerOf(first), c.firstLayer);
+        EXPECT_EQ(layerOf(second), layer.GetText());
+        const std::vector<IfcProperty_Hnd> kept = pset::MembersOf(draughting(second));
+        ASSERT_EQ(MemberNames(kept), (std::vector<std::string>{"Layername", "Color"}));
+        EXPECT_EQ(pset::MembersOf(AsIfcComplexProperty(kept[1])).size(), 3u) << "the colour keeps its channels";
+        // A wall written afterwards in the same run says what the second one says.
+        const IfcWallStandardCase_Hnd third = NewWall();
+        ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, third));
+        EXPECT_EQ(layerOf(third), layer.GetText());
+        EXPECT_EQ(pset::MembersOf(AsIfcComplexProperty(pset::MembersOf(draughting(third))[1])).size(), 3u);
+    }
+    ExpectValidFile("draughting-shared-writers.ifc");
 }
 
 // The plain values of property sets and element quantities are shared only when they say exactly the same: by

@@ -370,6 +370,30 @@ EdmiError Database::ReplaceModel(Repository& repo, ModelSlot* existing, const st
 }
 
 EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
+    if (EdmiError e = Decoded(slot))
+        return e;
+    return OpenModelDeferred(slot, readOnly, false);
+}
+
+EdmiError Database::OpenModelDeferred(ModelSlot& slot, bool readOnly) {
+    return OpenModelDeferred(slot, readOnly, !ModelFile::LoadWatched());
+}
+
+EdmiError Database::Decoded(ModelSlot& slot) {
+    if (!slot.model || !slot.decodePending)
+        return edmiOK;
+    Model& model = *slot.model;
+    const bool ro = model.IsReadOnly();
+    model.SetReadOnly(false);
+    const EdmiError e = ModelFile::Load(ModelPath(slot), model, &slot.seal);
+    model.SetReadOnly(ro);
+    model.SetDirty(false);
+    if (!e)
+        slot.decodePending = false;
+    return e;
+}
+
+EdmiError Database::OpenModelDeferred(ModelSlot& slot, bool readOnly, bool defer) {
     if (slot.model) {
         if (!readOnly && slot.readOnly && slot.builtin == ModelSlot::Builtin::No) {
             slot.readOnly = false;
@@ -394,8 +418,15 @@ EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
     if (slot.builtin == ModelSlot::Builtin::No) {
         std::error_code ec;
         if (fs::exists(ModelPath(slot), ec)) {
-            if (EdmiError e = ModelFile::Load(ModelPath(slot), *model))
+            if (defer) {
+                ModelFile::Seal seal;
+                if (EdmiError e = ModelFile::Check(ModelPath(slot), seal))
+                    return e;
+                slot.seal = seal;
+                slot.decodePending = true;
+            } else if (EdmiError e = ModelFile::Load(ModelPath(slot), *model)) {
                 return e;
+            }
         }
     }
     bool ro = readOnly || slot.builtin != ModelSlot::Builtin::No;
@@ -407,7 +438,7 @@ EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
 }
 
 EdmiError Database::SaveModel(ModelSlot& slot) {
-    if (!slot.model || slot.readOnly || !slot.model->IsDirty() || slot.builtin != ModelSlot::Builtin::No)
+    if (!slot.model || slot.decodePending || slot.readOnly || !slot.model->IsDirty() || slot.builtin != ModelSlot::Builtin::No)
         return edmiOK;
     if (!ModelFile::Save(*slot.model, ModelPath(slot)))
         return edmiE_IO;
@@ -423,6 +454,7 @@ EdmiError Database::CloseModel(ModelSlot& slot) {
     if (slot.id == g_currentModel)
         g_currentModel = 0;
     slot.model.reset();
+    slot.decodePending = false;
     return edmiOK;
 }
 

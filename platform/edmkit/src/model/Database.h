@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/Model.h"
+#include "model/ModelFile.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ struct ModelSlot {
     Repository* repository = nullptr;
     std::unique_ptr<Model> model; // while open
     bool readOnly = false;
+    // Opened with its stored file checked but not yet decoded into `model` (which stays empty until then):
+    // a model opened only to be closed or deleted is never decoded. Database::Decoded decodes it.
+    bool decodePending = false;
+    ModelFile::Seal seal; // what the check at the open saw, while decodePending
     enum class Builtin : uint8_t { No, Dictionary, System } builtin = Builtin::No;
 };
 
@@ -67,7 +72,14 @@ public:
     // instant, also across a crash or a power loss; the old file goes last.
     EdmiError ReplaceModel(Repository& repo, ModelSlot* existing, const std::string& name,
                            const std::string& schemaName, const Model& content);
+    // Opens the model (whole; a model opened deferred is decoded now).
     EdmiError OpenModel(ModelSlot& slot, bool readOnly);
+    // Opens the model with its stored file checked, leaving the decoding to the first use (Decoded), unless
+    // someone watches loads: a damaged file is refused here as by OpenModel.
+    EdmiError OpenModelDeferred(ModelSlot& slot, bool readOnly);
+    // An open model made whole: decodes a deferred model's stored file (its error answered, and again at the
+    // next use); edmiOK for a model already whole or not open.
+    EdmiError Decoded(ModelSlot& slot);
     EdmiError CloseModel(ModelSlot& slot);
     // Saves a model that is open read-write and changed.
     EdmiError SaveModel(ModelSlot& slot);
@@ -86,6 +98,7 @@ private:
     Repository& AddRepository(const std::string& name, bool builtin);
     ModelSlot& AddModel(Repository& repo, const std::string& name, const std::string& schema, uint32_t file);
     void BuildSystemModel(Model& model);
+    EdmiError OpenModelDeferred(ModelSlot& slot, bool readOnly, bool defer);
     void ReleaseIds();
 
     std::string path_;

@@ -31,6 +31,8 @@ EdmiError OpenModelOf(SdaiModel id, Model*& out) {
         return edmiE_BAD_PARAMETER;
     if (!slot->model)
         return edmiE_NOT_OPEN;
+    if (EdmiError e = slot->repository->database->Decoded(*slot))
+        return e;
     out = slot->model.get();
     return edmiOK;
 }
@@ -571,7 +573,7 @@ SdaiModel sdaiOpenModel(SdaiModel model, SdaiInteger mode) {
     ModelSlot* slot = FindModelSlot(model);
     if (!slot)
         return Fail(edmiE_BAD_PARAMETER), 0;
-    if (EdmiError e = slot->repository->database->OpenModel(*slot, mode == sdaiRO))
+    if (EdmiError e = slot->repository->database->OpenModelDeferred(*slot, mode == sdaiRO))
         return Fail(e), 0;
     ClearError();
     return slot->id;
@@ -583,7 +585,7 @@ SdaiModel sdaiOpenModelBN(SdaiRepository repository, const char* name, SdaiInteg
     ModelSlot* slot = r && name ? r->FindModel(name) : nullptr;
     if (!slot)
         return Fail(edmiE_BAD_PARAMETER), 0;
-    if (EdmiError e = r->database->OpenModel(*slot, mode == sdaiRO))
+    if (EdmiError e = r->database->OpenModelDeferred(*slot, mode == sdaiRO))
         return Fail(e), 0;
     ClearError();
     return slot->id;

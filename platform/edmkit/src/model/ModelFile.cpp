@@ -389,7 +389,49 @@ void ModelFile::SetStoreProgress(LoadProgress progress, void* user) {
     g_storeProgressUser = user;
 }
 
-EdmiError ModelFile::Load(const std::string& path, Model& model) {
+bool ModelFile::LoadWatched() { return g_loadProgress != nullptr; }
+
+namespace {
+
+// The checksum a stored file's header carries (0 for a file too short to have one).
+uint64_t HeaderSum(const char* data, size_t size) {
+    if (size < kHeaderSize)
+        return 0;
+    ByteReader head(data + 24, 8);
+    return head.U64();
+}
+
+} // namespace
+
+EdmiError ModelFile::Check(const std::string& path, Seal& seal) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return edmiE_IO;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+        ::close(fd);
+        return edmiE_IO;
+    }
+    const size_t size = size_t(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return edmiE_CORRUPT;
+    }
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return edmiE_IO;
+    const char* data = static_cast<const char*>(map);
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    uint64_t bodyLen = 0;
+    const EdmiError e = CheckStored(data, size, bodyLen, [](uint64_t) {});
+    if (!e)
+        seal = Seal{uint64_t(size), HeaderSum(data, size)};
+    ::munmap(map, size);
+    return e;
+}
+
+EdmiError ModelFile::Load(const std::string& path, Model& model, const Seal* checked) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return edmiE_IO;
@@ -424,10 +466,17 @@ EdmiError ModelFile::Load(const std::string& path, Model& model) {
     void* const user = g_loadProgressUser;
     const int64_t total = 2 * int64_t(size);
     uint64_t bodyLen = 0;
-    EdmiError e = CheckStored(data, size, bodyLen, [&](uint64_t at) {
+    EdmiError e = edmiOK;
+    if (checked && checked->size == size && size >= kHeaderSize && checked->sum == HeaderSum(data, size)) {
+        bodyLen = size - kHeaderSize; // checked when it was opened, and still the file that was checked
         if (progress)
-            progress(int64_t(at), total, user);
-    });
+            progress(int64_t(size), total, user);
+    } else {
+        e = CheckStored(data, size, bodyLen, [&](uint64_t at) {
+            if (progress)
+                progress(int64_t(at), total, user);
+        });
+    }
     if (!e) {
         release(size); // the checksum pass touched every page
         released = 0;

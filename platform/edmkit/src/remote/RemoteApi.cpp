@@ -95,7 +95,12 @@ EdmiError Upload(const ServerContext& ctx, const std::string& serverRepo, const 
     package.schemaName = schema->name;
     package.schemaText = schema->source;
     const bool wasOpen = slot->model != nullptr;
-    if (!wasOpen) {
+    if (wasOpen) {
+        if (EdmiError e = db->Decoded(*slot)) {
+            detail = "the local model could not be read";
+            return e;
+        }
+    } else {
         if (EdmiError e = db->OpenModel(*slot, true)) {
             detail = "the local model could not be read";
             return e;

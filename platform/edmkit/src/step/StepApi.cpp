@@ -75,6 +75,7 @@ struct OpenedModel {
 // its old instances. The model is marked changed so that closing saves it.
 void Install(ModelSlot& slot, std::unique_ptr<Model>& fresh) {
     if (fresh) slot.model = std::move(fresh);
+    slot.decodePending = false;
     slot.model->SetDirty(true);
 }
 

@@ -143,6 +143,7 @@ extern "C" EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr, SdaiInteger
     ModelSlot* slot = SlotOf(model);
     if (!slot) return Report(edmiE_BAD_PARAMETER, "no model has the id " + std::to_string(model));
     if (!slot->model) return Report(edmiE_NOT_OPEN, "the model " + slot->name + " is not open");
+    if (EdmiError e = db->Decoded(*slot)) return Report(e, "the model " + slot->name + " cannot be read");
     const SchemaDef& schema = slot->model->Schema();
 
     // The header model may be closed: it is opened for the write and closed again.
@@ -157,6 +158,8 @@ extern "C" EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr, SdaiInteger
                 return Report(e, "the header model " + hs->name + " cannot be opened");
             header.db = db;
             header.slot = hs;
+        } else if (EdmiError e = db->Decoded(*hs)) {
+            return Report(e, "the header model " + hs->name + " cannot be read");
         }
         headerData = hs->model.get();
     }
@@ -237,6 +240,7 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
     }
     fresh->SetDirty(true);
     slot->model = std::move(fresh);
+    slot->decodePending = false; // the stored content is replaced whole
     if (instancesRead) *instancesRead = SdaiInteger(stats.instances);
     ClearError();
     return edmiOK;
