@@ -125,6 +125,34 @@ int16_t PartFill(const IfcObject_Hnd& part) {
     return 1;
 }
 
+// Drops the cuts (read in bodyAxes) that isTrim(cut, unit normal, distance) takes for an end's trim, keeping the
+// others in their order; the number dropped.
+template <class IsTrim>
+int32_t DropCutsWhere(geo::CXCutParams& cuts, const geo::LocalTran& bodyAxes, IsTrim isTrim) {
+    geo::CXCutParams kept;
+    int32_t dropped = 0;
+    for (int32_t k = 0; k < cuts.GetCapacity(); ++k) {
+        const geo::CutParams* item = cuts.GetItem(k);
+        if (!item)
+            continue;
+        geo::CutParams cut = *item;
+        cut.Transform(bodyAxes);
+        const double squared = geo::Dot(cut.normal, cut.normal);
+        bool trim = false;
+        if (squared > kTol) {
+            const double norm = std::sqrt(squared);
+            trim = isTrim(cut, cut.normal * (1.0 / norm), cut.distance / norm);
+        }
+        if (trim)
+            ++dropped;
+        else
+            kept.Add(*item);
+    }
+    if (dropped > 0)
+        cuts = kept;
+    return dropped;
+}
+
 } // namespace
 
 bool CXWallItem::ReadProfileParts(const IfcWall_Hnd& wall) {
@@ -306,37 +334,15 @@ int32_t CXWallItem::DropEndTrims(const geo::LocalTran& bodyAxes) {
     along = geo::Normalized(along);
     const Vec3 left(-along.y, along.x, 0);
     const Vec3 start(params.start.x, params.start.y, 0);
-    geo::CXCutParams kept;
-    int32_t dropped = 0;
-    for (int32_t k = 0; k < cuts.GetCapacity(); ++k) {
-        const geo::CutParams* item = cuts.GetItem(k);
-        if (!item)
-            continue;
-        geo::CutParams cut = *item;
-        cut.Transform(bodyAxes);
-        const double squared = geo::Dot(cut.normal, cut.normal);
-        bool trim = false;
-        if (squared > kTol && cut.boundary.Points.GetCount() == 0) {
-            const double norm = std::sqrt(squared);
-            const Vec3 normal = cut.normal * (1.0 / norm);
-            const double distance = cut.distance / norm, ahead = geo::Dot(normal, along);
-            if (std::fabs(normal.z) <= kTol && std::fabs(ahead) >= kEndCutAlongWall) {
-                // Where the plane meets the wall's faces, along the line from its begin.
-                auto meets = [&](double across) {
-                    return (distance - geo::Dot(normal, start + left * across)) / ahead;
-                };
-                const double a = meets(params.faceLow), b = meets(params.faceLow + params.thickness);
-                trim = ahead < 0 ? std::max(a, b) < length / 2 : std::min(a, b) > length / 2;
-            }
-        }
-        if (trim)
-            ++dropped;
-        else
-            kept.Add(*item);
-    }
-    if (dropped > 0)
-        cuts = kept;
-    return dropped;
+    return DropCutsWhere(cuts, bodyAxes, [&](const geo::CutParams& cut, const Vec3& normal, double distance) {
+        const double ahead = geo::Dot(normal, along);
+        if (cut.boundary.Points.GetCount() != 0 || std::fabs(normal.z) > kTol || std::fabs(ahead) < kEndCutAlongWall)
+            return false;
+        // Where the plane meets the wall's faces, along the line from its begin.
+        auto meets = [&](double across) { return (distance - geo::Dot(normal, start + left * across)) / ahead; };
+        const double a = meets(params.faceLow), b = meets(params.faceLow + params.thickness);
+        return ahead < 0 ? std::max(a, b) < length / 2 : std::min(a, b) > length / 2;
+    });
 }
 
 int32_t CXWallItem::DropArchedEndTrims(const geo::LocalTran& bodyAxes) {
@@ -354,46 +360,30 @@ int32_t CXWallItem::DropArchedEndTrims(const geo::LocalTran& bodyAxes) {
         return 0;
     const Vec3 u = (start - centre) * (1.0 / radius), w = geo::Cross(Vec3(0, 0, 1), u) * sign;
     const double faces[2] = {radius - sign * params.faceLow, radius - sign * (params.faceLow + params.thickness)};
-    geo::CXCutParams kept;
-    int32_t dropped = 0;
-    for (int32_t k = 0; k < cuts.GetCapacity(); ++k) {
-        const geo::CutParams* item = cuts.GetItem(k);
-        if (!item)
-            continue;
-        geo::CutParams cut = *item;
-        cut.Transform(bodyAxes);
-        const double squared = geo::Dot(cut.normal, cut.normal);
-        bool trim = false;
-        // The export bounds such a plane to a box around the end (it may meet the arc again further on).
-        if (squared > kTol) {
-            const double norm = std::sqrt(squared);
-            const Vec3 normal = cut.normal * (1.0 / norm);
-            const double distance = cut.distance / norm;
-            // A plane taking off what lies beyond the begin (its normal against the wall's way there) or the end.
-            for (int atEnd = 0; atEnd < 2 && !trim && std::fabs(normal.z) <= kTol; ++atEnd) {
-                const double endTurn = atEnd ? turn : 0.0;
-                const Vec3 travel = w * std::cos(endTurn) - u * std::sin(endTurn);
-                const double ahead = geo::Dot(normal, travel);
-                if (std::fabs(ahead) < kEndCutAlongWall || (ahead > 0) != (atEnd == 1))
-                    continue;
-                // Where the plane meets both faces, within the half of the wall by that end.
-                trim = true;
-                for (double faceRadius : faces) {
-                    double t = 0;
-                    trim = trim && faceRadius > kTol &&
-                           math::CircleMeetsPlane(centre, faceRadius, u, w, normal, distance, endTurn, &t) &&
-                           (atEnd ? t > turn / 2 : t < turn / 2);
-                }
+    // The export bounds such a plane to a box around the end (it may meet the arc again further on).
+    return DropCutsWhere(cuts, bodyAxes, [&](const geo::CutParams&, const Vec3& normal, double distance) {
+        if (std::fabs(normal.z) > kTol)
+            return false;
+        // A plane taking off what lies beyond the begin (its normal against the wall's way there) or the end.
+        for (int atEnd = 0; atEnd < 2; ++atEnd) {
+            const double endTurn = atEnd ? turn : 0.0;
+            const Vec3 travel = w * std::cos(endTurn) - u * std::sin(endTurn);
+            const double ahead = geo::Dot(normal, travel);
+            if (std::fabs(ahead) < kEndCutAlongWall || (ahead > 0) != (atEnd == 1))
+                continue;
+            // Where the plane meets both faces, within the half of the wall by that end.
+            bool trim = true;
+            for (double faceRadius : faces) {
+                double t = 0;
+                trim = trim && faceRadius > kTol &&
+                       math::CircleMeetsPlane(centre, faceRadius, u, w, normal, distance, endTurn, &t) &&
+                       (atEnd ? t > turn / 2 : t < turn / 2);
             }
+            if (trim)
+                return true;
         }
-        if (trim)
-            ++dropped;
-        else
-            kept.Add(*item);
-    }
-    if (dropped > 0)
-        cuts = kept;
-    return dropped;
+        return false;
+    });
 }
 
 void CXWallItem::MeasureFootprintEnd(const geo::CurveEvaluator* contour, const geo::LocalTran* transform) {

@@ -401,9 +401,8 @@ uint64_t HeaderSum(const char* data, size_t size) {
     return head.U64();
 }
 
-} // namespace
-
-EdmiError ModelFile::Check(const std::string& path, Seal& seal) {
+// A stored model's file mapped for reading whole; an empty file is a damaged one.
+EdmiError MapStored(const std::string& path, void*& map, size_t& size) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return edmiE_IO;
@@ -412,15 +411,25 @@ EdmiError ModelFile::Check(const std::string& path, Seal& seal) {
         ::close(fd);
         return edmiE_IO;
     }
-    const size_t size = size_t(st.st_size);
+    size = size_t(st.st_size);
     if (size == 0) {
         ::close(fd);
         return edmiE_CORRUPT;
     }
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED)
         return edmiE_IO;
+    return edmiOK;
+}
+
+} // namespace
+
+EdmiError ModelFile::Check(const std::string& path, Seal& seal) {
+    void* map = nullptr;
+    size_t size = 0;
+    if (const EdmiError opened = MapStored(path, map, size))
+        return opened;
     const char* data = static_cast<const char*>(map);
     ::madvise(map, size, MADV_SEQUENTIAL);
     uint64_t bodyLen = 0;
@@ -432,23 +441,10 @@ EdmiError ModelFile::Check(const std::string& path, Seal& seal) {
 }
 
 EdmiError ModelFile::Load(const std::string& path, Model& model, const Seal* checked) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return edmiE_IO;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
-        ::close(fd);
-        return edmiE_IO;
-    }
-    const size_t size = size_t(st.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return edmiE_CORRUPT;
-    }
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED)
-        return edmiE_IO;
+    void* map = nullptr;
+    size_t size = 0;
+    if (const EdmiError opened = MapStored(path, map, size))
+        return opened;
     const char* data = static_cast<const char*>(map);
     // The pages of the file are handed back as the reading passes them (they stay in the page cache), so a
     // load holds the model and a small window of the file, not both whole.
