@@ -176,7 +176,9 @@ TEST_F(FaceIfcTest, FacesNameTheRunsPointsAndPlacementsByValue) {
     };
     EXPECT_EQ(position(first), position(second));
     EXPECT_NE(position(first), position(other));
-    EXPECT_NE(AsIfcPlane(first.GetBasisSurface()).GetInstanceId(), AsIfcPlane(second.GetBasisSurface()).GetInstanceId());
+    // Planes equal in their position are one plane.
+    EXPECT_EQ(AsIfcPlane(first.GetBasisSurface()).GetInstanceId(), AsIfcPlane(second.GetBasisSurface()).GetInstanceId());
+    EXPECT_NE(AsIfcPlane(first.GetBasisSurface()).GetInstanceId(), AsIfcPlane(other.GetBasisSurface()).GetInstanceId());
 
     std::filesystem::path file = folder_ / "shared-planes.ifc";
     SdaiInteger written = 0, errors = 0;

@@ -349,11 +349,11 @@ TEST_F(GenericExportTest, ProfiledExtrusionsEqualInTheirOwnAxesMapOneBody) {
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(test_support::CountOf(file, "=IFCREPRESENTATIONMAP\\("), 1u) << file;
     EXPECT_EQ(test_support::CountOf(file, "=IFCEXTRUDEDAREASOLID\\("), 3u) << file;
-    // The rectangle kept by its sizes goes out as a rectangle profile; the outline
-    // stays the polyline it was given as.
+    // The rectangle kept by its sizes goes out as one rectangle profile, which the mapped body and the shorter
+    // member share; the outline stays the polyline it was given as.
     const double unit = CXAnyHandle::lengthFactor;
     auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
-    EXPECT_EQ(test_support::CountOf(file, "=IFCRECTANGLEPROFILEDEF\\("), 2u) << file;
+    EXPECT_EQ(test_support::CountOf(file, "=IFCRECTANGLEPROFILEDEF\\("), 1u) << file;
     EXPECT_TRUE(std::regex_search(file, std::regex("IFCRECTANGLEPROFILEDEF\\(\\.AREA\\.,\\$,#[0-9]+," + number(0.2) +
                                                    "," + number(0.3) + "\\)")))
         << file;

@@ -325,21 +325,27 @@ TEST_F(SpacesThroughAppTest, ASpaceThatCannotBeAZoneIsReported) {
     const std::map<int, std::string> instances = Instances(text);
     const int bath = SpaceNumbered(instances, "102");
     ASSERT_NE(bath, 0);
-    int solid = 0;
+    int solid = 0, holder = 0;
     for (int representation : References(instances.at(References(instances.at(bath))[2])))
         for (int item : References(instances.at(representation)))
-            if (instances.at(item).rfind("IFCEXTRUDEDAREASOLID(", 0) == 0)
+            if (instances.at(item).rfind("IFCEXTRUDEDAREASOLID(", 0) == 0) {
                 solid = item;
+                holder = representation;
+            }
     ASSERT_NE(solid, 0);
-    const int sideways = instances.rbegin()->first + 1;
+    // Equal solids are written once: the bath's representation is given a sideways copy of its own.
+    const int sideways = instances.rbegin()->first + 1, copy = sideways + 1;
     std::vector<int> refs = References(instances.at(solid));
     ASSERT_EQ(refs.size(), 3u);
     std::string body = instances.at(solid);
     body = std::regex_replace(body, std::regex("#" + std::to_string(refs[2]) + ","), "#" + std::to_string(sideways) + ",");
-    text = ReplaceInstance(text, solid, body);
+    const std::string representation = std::regex_replace(
+        instances.at(holder), std::regex("#" + std::to_string(solid) + "([,)])"), "#" + std::to_string(copy) + "$1");
+    text = ReplaceInstance(text, holder, representation);
     const size_t end = text.rfind("ENDSEC;");
     ASSERT_NE(end, std::string::npos);
-    text.insert(end, "#" + std::to_string(sideways) + "=IFCDIRECTION((1.,0.,1.));\n");
+    text.insert(end, "#" + std::to_string(sideways) + "=IFCDIRECTION((1.,0.,1.));\n#" + std::to_string(copy) + "=" +
+                         body + ";\n");
     std::ofstream(Path("sideways.ifc")) << text;
 
     ASSERT_EQ(Run("import '" + Path("sideways.ifc") + "' -o '" + Path("sideways.json") + "'"), 0);
