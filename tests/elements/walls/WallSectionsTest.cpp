@@ -180,14 +180,25 @@ protected:
         e.Record().wall.end[0] = ex, e.Record().wall.end[1] = ey;
         return addOn_.Host().CurrentProject().AddElement(std::move(e));
     }
-    void ExportWall(const hostkit::HostGuid& guid) {
-        ElemTable table(1);
+    // The host's wall fetched into a one-record table, with its memo.
+    static void FetchWall(const hostkit::HostGuid& guid, ElemTable& table) {
         table.SetTypeId(kFirstRecord, hostkit::kElemWall);
         table.SetGuid(kFirstRecord, guid);
         ASSERT_TRUE(table.FetchElem(kFirstRecord));
         if (table.HasMemoFlag(kFirstRecord)) {
             ASSERT_TRUE(table.LoadMemo(kFirstRecord));
         }
+    }
+    // The host's wall read as the export reads it, a wall drawn from its section.
+    static void ReadProfiledWall(const hostkit::HostGuid& guid, CXWallItem& item) {
+        ElemTable table(1);
+        ASSERT_NO_FATAL_FAILURE(FetchWall(guid, table));
+        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
+        ASSERT_EQ(item.params.kind, kWallProfiled);
+    }
+    void ExportWall(const hostkit::HostGuid& guid) {
+        ElemTable table(1);
+        ASSERT_NO_FATAL_FAILURE(FetchWall(guid, table));
         EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements_), 0);
     }
     // The wall's representations by identifier.
@@ -379,16 +390,8 @@ TEST_F(WallSectionsTest, AWallDrawnFromItsSectionIsClippedWhereItsJoinsTrimIt) {
         const hostkit::HostGuid guid = wall.Record().header.guid;
         y += 20;
 
-        ElemTable table(1);
-        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-        table.SetGuid(kFirstRecord, guid);
-        ASSERT_TRUE(table.FetchElem(kFirstRecord));
-        if (table.HasMemoFlag(kFirstRecord)) {
-            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
-        }
         CXWallItem item;
-        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
-        ASSERT_EQ(item.params.kind, kWallProfiled);
+        ASSERT_NO_FATAL_FAILURE(ReadProfiledWall(guid, item));
         // One vertical plane per trimmed end, through the corners the host's outline has there, taking off what
         // lies beyond that end; the sweep reaches past it.
         host::WallJoins joins;
@@ -506,16 +509,8 @@ TEST_F(WallSectionsTest, ACurvedWallDrawnFromItsSectionIsClippedWhereItsJoinsTri
         const hostkit::HostGuid guid = wall.Record().header.guid;
         y += 20;
 
-        ElemTable table(1);
-        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-        table.SetGuid(kFirstRecord, guid);
-        ASSERT_TRUE(table.FetchElem(kFirstRecord));
-        if (table.HasMemoFlag(kFirstRecord)) {
-            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
-        }
         CXWallItem item;
-        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
-        ASSERT_EQ(item.params.kind, kWallProfiled);
+        ASSERT_NO_FATAL_FAILURE(ReadProfiledWall(guid, item));
         host::WallJoins joins;
         ASSERT_TRUE(host::FindWallJoins(addOn_.Host().CurrentProject(),
                                         *addOn_.Host().CurrentProject().FindElement(guid), joins));
