@@ -47,16 +47,13 @@ struct TextPool {
         size_t count = 0;
     };
     List lists[2];
-    // Set when the thread's lists are given back: texts freed later (static texts at the end of the process)
-    // go straight back to the heap.
-    bool closed = false;
 
     ~TextPool() {
-        closed = true;
-        for (int32_t k = 0; k < 2; ++k)
-            while (Kept* kept = lists[k].head) {
-                UnpoisonText(kept, size_t(k == 0 ? kSmallText : kPooledText));
-                lists[k].head = kept->next;
+        for (List& list : lists)
+            while (list.head) {
+                Kept* kept = list.head;
+                UnpoisonText(kept, sizeof(Kept));
+                list.head = kept->next;
                 delete[] reinterpret_cast<char*>(kept);
             }
     }
@@ -95,23 +92,14 @@ char* AllocateText(int32_t size) {
         return nullptr;
     if (size > kPooledText)
         return new (std::nothrow) char[size_t(size)];
-    if (gTextPool.closed)
-        return new (std::nothrow) char[size_t(TextPool::SlotSize(size))];
-    const size_t slot = size_t(TextPool::SlotSize(size));
     TextPool::List& list = gTextPool.ListFor(size);
-    char* buffer = nullptr;
     if (TextPool::Kept* kept = list.head) {
-        TextPool::UnpoisonText(kept, slot);
+        TextPool::UnpoisonText(kept, size_t(TextPool::SlotSize(size)));
         list.head = kept->next;
         --list.count;
-        buffer = reinterpret_cast<char*>(kept);
-    } else {
-        buffer = new (std::nothrow) char[slot];
+        return reinterpret_cast<char*>(kept);
     }
-    // The bytes past the asked size stay out of reach, as past the end of a block of that size.
-    if (buffer)
-        TextPool::PoisonText(buffer + size, slot - size_t(size));
-    return buffer;
+    return new (std::nothrow) char[size_t(TextPool::SlotSize(size))];
 }
 
 // Gives back a buffer that AllocateText made for a text of this capacity.
@@ -123,18 +111,15 @@ void ReleaseText(char* buffer, int32_t capacity) {
         return;
     }
     TextPool::List& list = gTextPool.ListFor(capacity);
-    if (gTextPool.closed || list.count >= kPooledKept) {
-        TextPool::UnpoisonText(buffer, size_t(TextPool::SlotSize(capacity)));
+    if (list.count >= kPooledKept) {
         delete[] buffer;
         return;
     }
-    const size_t slot = size_t(TextPool::SlotSize(capacity));
-    TextPool::UnpoisonText(buffer, slot);
     auto* kept = reinterpret_cast<TextPool::Kept*>(buffer);
     kept->next = list.head;
     list.head = kept;
     ++list.count;
-    TextPool::PoisonText(buffer, slot);
+    TextPool::PoisonText(buffer, size_t(TextPool::SlotSize(capacity)));
 }
 
 bool InsideText(const char* p, const char* buffer, int32_t capacity) {
