@@ -12,14 +12,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
-
 namespace {
 
 const char kEmptyText[1] = {0};
@@ -29,97 +21,10 @@ constexpr size_t kNumberBuffer = 80;
 // "%.15f" of the largest double needs 309 integer digits, a sign, a point and 15 decimals.
 constexpr size_t kRealBuffer = 352;
 
-// Buffers of up to kPooledText bytes come from free lists kept per thread, in two sizes: most texts are short,
-// and they are made and freed in great numbers (names, labels, GUID and number texts), each a heap allocation
-// and a release otherwise. A text's capacity is what it would be without the lists; only where its bytes come
-// from changes. Each list keeps at most kPooledKept buffers; the others go back to the heap. Under the address
-// sanitizer a kept buffer is poisoned, so a text used after it is freed is still caught.
-constexpr int32_t kSmallText = 32;
-constexpr int32_t kPooledText = 64;
-constexpr size_t kPooledKept = 4096;
-
-struct TextPool {
-    struct Kept {
-        Kept* next;
-    };
-    struct List {
-        Kept* head = nullptr;
-        size_t count = 0;
-    };
-    List lists[2];
-
-    ~TextPool() {
-        for (List& list : lists)
-            while (list.head) {
-                Kept* kept = list.head;
-                UnpoisonText(kept, sizeof(Kept));
-                list.head = kept->next;
-                delete[] reinterpret_cast<char*>(kept);
-            }
-    }
-
-    static int32_t SlotSize(int32_t size) { return size <= kSmallText ? kSmallText : kPooledText; }
-    List& ListFor(int32_t size) { return lists[size <= kSmallText ? 0 : 1]; }
-
-    static void PoisonText(void* p, size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
-        __asan_poison_memory_region(p, n);
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        __asan_poison_memory_region(p, n);
-#endif
-#endif
-        (void)p;
-        (void)n;
-    }
-    static void UnpoisonText(void* p, size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
-        __asan_unpoison_memory_region(p, n);
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        __asan_unpoison_memory_region(p, n);
-#endif
-#endif
-        (void)p;
-        (void)n;
-    }
-};
-
-thread_local TextPool gTextPool;
-
 char* AllocateText(int32_t size) {
     if (size <= 0)
         return nullptr;
-    if (size > kPooledText)
-        return new (std::nothrow) char[size_t(size)];
-    TextPool::List& list = gTextPool.ListFor(size);
-    if (TextPool::Kept* kept = list.head) {
-        TextPool::UnpoisonText(kept, size_t(TextPool::SlotSize(size)));
-        list.head = kept->next;
-        --list.count;
-        return reinterpret_cast<char*>(kept);
-    }
-    return new (std::nothrow) char[size_t(TextPool::SlotSize(size))];
-}
-
-// Gives back a buffer that AllocateText made for a text of this capacity.
-void ReleaseText(char* buffer, int32_t capacity) {
-    if (!buffer)
-        return;
-    if (capacity > kPooledText) {
-        delete[] buffer;
-        return;
-    }
-    TextPool::List& list = gTextPool.ListFor(capacity);
-    if (list.count >= kPooledKept) {
-        delete[] buffer;
-        return;
-    }
-    auto* kept = reinterpret_cast<TextPool::Kept*>(buffer);
-    kept->next = list.head;
-    list.head = kept;
-    ++list.count;
-    TextPool::PoisonText(buffer, size_t(TextPool::SlotSize(capacity)));
+    return new (std::nothrow) char[size_t(size)];
 }
 
 bool InsideText(const char* p, const char* buffer, int32_t capacity) {
@@ -193,7 +98,7 @@ CXString::CXString(CXString&& other) noexcept
       capacity_(std::exchange(other.capacity_, 0)), growStep_(other.growStep_) {}
 
 CXString::~CXString() {
-    ReleaseText(buffer_, capacity_);
+    delete[] buffer_;
 }
 
 CXString& CXString::operator=(const CXString& other) {
@@ -202,7 +107,7 @@ CXString& CXString::operator=(const CXString& other) {
 
 CXString& CXString::operator=(CXString&& other) noexcept {
     if (this != &other) {
-        ReleaseText(buffer_, capacity_);
+        delete[] buffer_;
         buffer_ = std::exchange(other.buffer_, nullptr);
         length_ = std::exchange(other.length_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -251,7 +156,7 @@ bool CXString::Reserve(int32_t size) {
         std::memcpy(buffer, buffer_, size_t(length_) + 1);
     else
         buffer[0] = 0;
-    ReleaseText(buffer_, capacity_);
+    delete[] buffer_;
     buffer_ = buffer;
     capacity_ = capacity;
     return true;
@@ -268,7 +173,7 @@ char CXString::CharAt(int32_t i) const {
 }
 
 void CXString::FreeBuffer() {
-    ReleaseText(buffer_, capacity_);
+    delete[] buffer_;
     buffer_ = nullptr;
     length_ = 0;
     capacity_ = 0;
