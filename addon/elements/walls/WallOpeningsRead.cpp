@@ -293,14 +293,10 @@ bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& x
 
 namespace {
 
-// The first extrusion of an opening's "SweptSolid" representations.
-IfcExtrudedAreaSolid_Hnd OpeningExtrusion(const IfcOpeningElement_Hnd& opening) {
-    IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd> extrusions(true);
-    const IfcProductRepresentation_Hnd shape = opening.GetRepresentation();
-    if (!shape.IsValid())
-        return IfcExtrudedAreaSolid_Hnd();
-    const IfcTypedAggregate<IfcRepresentation_Hnd> representations = shape.GetRepresentations();
-    for (int32_t r = 0; r < representations.GetMemberCount() && extrusions.GetMemberCount() == 0; ++r) {
+// The extrusions of the "SweptSolid" representations among these, in order; only the first when asked.
+void SweptSolidExtrusions(const IfcTypedAggregate<IfcRepresentation_Hnd>& representations,
+                          IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd>& extrusions, bool firstOnly) {
+    for (int32_t r = 0; r < representations.GetMemberCount(); ++r) {
         const IfcRepresentation_Hnd representation = representations[r];
         if (!IsIfcShapeRepresentation(representation))
             continue;
@@ -308,10 +304,23 @@ IfcExtrudedAreaSolid_Hnd OpeningExtrusion(const IfcOpeningElement_Hnd& opening) 
         if (type.IsSet() != kIfcTrue || strcasecmp(type.GetText(), "SweptSolid") != 0)
             continue;
         const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representation.GetItems();
-        for (int32_t k = 0; k < items.GetMemberCount() && extrusions.GetMemberCount() == 0; ++k)
-            if (IsIfcExtrudedAreaSolid(items[k]))
-                extrusions.AddHandle(items[k]);
+        for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
+            if (!IsIfcExtrudedAreaSolid(items[k]))
+                continue;
+            extrusions.AddHandle(items[k]);
+            if (firstOnly)
+                return;
+        }
     }
+}
+
+// The first extrusion of an opening's "SweptSolid" representations.
+IfcExtrudedAreaSolid_Hnd OpeningExtrusion(const IfcOpeningElement_Hnd& opening) {
+    const IfcProductRepresentation_Hnd shape = opening.GetRepresentation();
+    if (!shape.IsValid())
+        return IfcExtrudedAreaSolid_Hnd();
+    IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd> extrusions(true);
+    SweptSolidExtrusions(shape.GetRepresentations(), extrusions, true);
     return extrusions.GetMemberCount() > 0 ? extrusions[0] : IfcExtrudedAreaSolid_Hnd();
 }
 
@@ -425,18 +434,7 @@ bool CXOpening::FromIfc(const IfcOpeningElement_Hnd& opening, const CXWallItem& 
 bool CXOpening::FromIfcOpeningBody(const IfcTypedAggregate<IfcRepresentation_Hnd>& representations,
                                    const CXWallItem& wall, IfcAggregate* unplaced) {
     IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd> extrusions(true);
-    for (int32_t r = 0; r < representations.GetMemberCount(); ++r) {
-        const IfcRepresentation_Hnd representation = representations[r];
-        if (!IsIfcShapeRepresentation(representation))
-            continue;
-        const IfcLabel type = representation.GetRepresentationType();
-        if (type.IsSet() != kIfcTrue || strcasecmp(type.GetText(), "SweptSolid") != 0)
-            continue;
-        const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representation.GetItems();
-        for (int32_t k = 0; k < items.GetMemberCount(); ++k)
-            if (IsIfcExtrudedAreaSolid(items[k]))
-                extrusions.AddHandle(items[k]);
-    }
+    SweptSolidExtrusions(representations, extrusions, false);
     return extrusions.GetMemberCount() > 0 && FromIfcExtrusion(extrusions, wall, unplaced);
 }
 

@@ -278,27 +278,18 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
                 geo::ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
             // The half-spaces stand in the axes of the wall's placement, which reading a section may move.
             const geo::LocalTran bodyAxes = placement;
-            if (IsIfcExtrudedAreaSolid(solid)) {
-                if (!ReadExtrudedBody(solid)) return false;
-                if (read.baseIsLevel) {
-                    DropEndTrims(bodyAxes);
-                    // The wall's placement now lies at level 0: the cuts kept go into it from the axes they
-                    // stand in, or a sloped one would move down by the height of those axes.
-                    cuts.TransformAll(bodyAxes);
-                    cuts.InverseTransformAll(placement);
-                }
-                return true;
+            const bool sectionRead = IsIfcExtrudedAreaSolid(solid)   ? ReadExtrudedBody(solid)
+                                     : IsIfcRevolvedAreaSolid(solid) ? ReadRevolvedBody(solid)
+                                                                     : false;
+            if (!sectionRead) return false;
+            if (read.baseIsLevel) {
+                DropEndTrims(bodyAxes);
+                // The wall's placement now lies at level 0: the cuts kept go into it from the axes they
+                // stand in, or a sloped one would move down by the height of those axes.
+                cuts.TransformAll(bodyAxes);
+                cuts.InverseTransformAll(placement);
             }
-            if (IsIfcRevolvedAreaSolid(solid)) {
-                if (!ReadRevolvedBody(solid)) return false;
-                if (read.baseIsLevel) {
-                    DropEndTrims(bodyAxes);
-                    cuts.TransformAll(bodyAxes);
-                    cuts.InverseTransformAll(placement);
-                }
-                return true;
-            }
-            return false;
+            return true;
         }
         if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
             return ReadBrepBody(representation, wall, hasAxis);
