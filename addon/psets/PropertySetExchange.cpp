@@ -7,6 +7,7 @@
 #include "binding/generated/entities/IfcPropertyBoundedValue.h"
 #include "binding/generated/entities/IfcPropertyEnumeratedValue.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "binding/generated/entities/IfcTypeObject.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
@@ -78,10 +79,23 @@ bool IsFiniteOrNoReal(const CXPropertyValue& value) {
     return end == value.GetText().GetText() || std::isfinite(x);
 }
 
+// Names the object whose property is left out by its entity and GlobalId, as the export's other lines about an
+// element do (the instance's number in the model is not the one the written file gives it).
+void ReportNotFinite(const IfcAnyHandle& object, const CXString& name, const MembersBeingWritten& set) {
+    CXString entity;
+    object.GetEntityName(entity);
+    const IfcGloballyUniqueId id = AsIfcRoot(object).GetGlobalId();
+    const CXString setName = TextOf(set.set.GetName());
+    gMessageLog.AppendFormat("Error:   %s '%s': the property %s of the property set %s is not a finite number; it is "
+                             "not written\n",
+                             entity.GetText() ? entity.GetText() : "", id.IsSet() && id.GetText() ? id.GetText() : "",
+                             name.GetText() ? name.GetText() : "", setName.GetText() ? setName.GetText() : "");
+}
+
 // A complex property's own members are gathered in `complexMembers` and written by the complex's caller; a single
 // value whose name the set already holds among its single values is left as it is.
-void ExportProperty(const ExportTarget& target, const CXProperty& property, MembersBeingWritten& set,
-                    std::vector<IfcProperty_Hnd>* complexMembers) {
+void ExportProperty(const ExportTarget& target, const IfcAnyHandle& object, const CXProperty& property,
+                    MembersBeingWritten& set, std::vector<IfcProperty_Hnd>* complexMembers) {
     if (!property.HasValue())
         return;
     const CXString name = property.GetName();
@@ -102,7 +116,7 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, Memb
         const auto& members = static_cast<const CXPropertyComplex&>(property);
         for (int32_t i = 0; i < members.GetCount(); ++i)
             if (const CXProperty* member = members.GetProperty(i))
-                ExportProperty(target, *member, set, &own);
+                ExportProperty(target, object, *member, set, &own);
         if (!own.empty())
             SetMembers(created, own);
         return;
@@ -112,10 +126,7 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, Memb
     const CXPropertyValue& value = static_cast<const CXPropertySingleValue&>(property).value;
     if (!IsFiniteOrNoReal(value)) {
         // A value kept from before as NaN or infinite is no measure: it would go out as some other number.
-        const CXString setName = TextOf(set.set.GetName());
-        gMessageLog.AppendFormat("Error:   the property %s of the property set %s is not a finite number; it is not "
-                                 "written\n",
-                                 name.GetText() ? name.GetText() : "", setName.GetText() ? setName.GetText() : "");
+        ReportNotFinite(object, name, set);
         return;
     }
     IfcValue nominal;
@@ -211,7 +222,7 @@ void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
         MembersBeingWritten members(at->second);
         for (int32_t i = 0; i < set->GetCount(); ++i)
             if (const CXProperty* property = set->GetProperty(i))
-                ExportProperty(target, *property, members, nullptr);
+                ExportProperty(target, object, *property, members, nullptr);
         members.WriteBack();
     }
 }

@@ -424,6 +424,9 @@ TEST_F(HostileImportThroughAppTest, TheProjectWrittenIsNeverTheFileRead) {
         {"link", "own.ifc", "-o '" + Path("soft-link.json") + "'", "it is the IFC file being imported"},
         {"linked-folder", "real-folder/inside.ifc", "-o '" + Path("linked-folder/inside.ifc") + "'",
          "it is the IFC file being imported"},
+        {"dot-dot", "own.ifc", "-o '" + Path("real-folder/../own.ifc") + "'", "it is the IFC file being imported"},
+        {"into-through-a-link", "own.ifc", "'" + Path("soft-link.json") + "' -o '" + Path("into-link.json") + "'",
+         "into itself"},
         {"into-itself", "own.ifc", "'" + Path("own.ifc") + "' -o '" + Path("into-itself.json") + "'",
          "into itself"},
     };
@@ -436,6 +439,7 @@ TEST_F(HostileImportThroughAppTest, TheProjectWrittenIsNeverTheFileRead) {
         EXPECT_TRUE(fs::is_symlink(folder_ / "soft-link.json"));
     }
     EXPECT_FALSE(fs::exists(folder_ / "into-itself.json"));
+    EXPECT_FALSE(fs::exists(folder_ / "into-link.json"));
 }
 
 namespace {
@@ -514,6 +518,100 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
         << Output("stored-nan");
     EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "stored-nan.ifc"));
     EXPECT_GE(test_support::CountOf(Exported("stored-nan.ifc"), "IFCDOOR\\("), 2u);
+}
+
+namespace {
+
+// The STEP file with a property set (a real "Gauge" of `gauge`, a real "Kept" of 2.5) and an element quantity (a
+// length "Span" of `span`, a length "Kept" of 2.5) given to its first standard-case wall. The file is searched by
+// hand: std::regex over a whole file takes minutes under the sanitizers.
+std::string WithWallValues(const std::string& file, const std::string& gauge, const std::string& span) {
+    const size_t wall = file.find("=IFCWALLSTANDARDCASE(");
+    const size_t owner = file.find("=IFCOWNERHISTORY(");
+    if (wall == std::string::npos || owner == std::string::npos)
+        return file;
+    const std::string wallId = file.substr(file.rfind('#', wall), wall - file.rfind('#', wall));
+    const std::string ownerId = file.substr(file.rfind('#', owner), owner - file.rfind('#', owner));
+    const std::string added =
+        "#990001=IFCPROPERTYSINGLEVALUE('Gauge',$,IFCREAL(" + gauge + "),$);\n"
+        "#990002=IFCPROPERTYSINGLEVALUE('Kept',$,IFCREAL(2.5),$);\n"
+        "#990003=IFCPROPERTYSET('0Hostile0Set000000000A'," + ownerId + ",'Pset_Hostile',$,(#990001,#990002));\n"
+        "#990004=IFCRELDEFINESBYPROPERTIES('0Hostile0Rel000000000A'," + ownerId + ",$,$,(" + wallId + "),#990003);\n"
+        "#990011=IFCQUANTITYLENGTH('Span',$,$," + span + ");\n"
+        "#990012=IFCQUANTITYLENGTH('Kept',$,$,2.5);\n"
+        "#990013=IFCELEMENTQUANTITY('0Hostile0Qty000000000A'," + ownerId + ",'Qto_Hostile',$,$,(#990011,#990012));\n"
+        "#990014=IFCRELDEFINESBYPROPERTIES('0Hostile0Rel000000000B'," + ownerId + ",$,$,(" + wallId + "),#990013);\n";
+    return ReplaceAll(file, "ENDSEC;\nEND-ISO-10303-21;", added + "ENDSEC;\nEND-ISO-10303-21;");
+}
+
+} // namespace
+
+// A property value or a quantity that is no finite number (beyond the range of a double in a STEP file, NaN in an
+// ifcXML file) is refused by the reader with a line naming the instance and the attribute, and never reaches the
+// stored model tree; a value kept as NaN in a project stored before is named with its element by the export, which
+// writes the element's other properties. Every file written passes the checker.
+TEST_F(HostileImportThroughAppTest, APropertyValueThatIsNotFiniteIsRefusedAndNamed) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    const std::string finite = WithWallValues(step, "4096.5", "2.");
+    ASSERT_NE(finite, step);
+    WriteText(folder_ / "wall-values.ifc", finite);
+    ASSERT_EQ(Run("import '" + Path("wall-values.ifc") + "' -o '" + Path("wall-values.json") + "'"), 0);
+    ASSERT_EQ(Run("export '" + Path("wall-values.json") + "' -o '" + Path("wall-values.ifcxml") + "'"), 0);
+    const std::string xml = Exported("wall-values.ifcxml");
+    ASSERT_NE(xml.find("<IfcReal>4096.5</IfcReal>"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line; // the reader's line about the instance
+    };
+    const Case cases[] = {
+        {"huge-property.ifc", WithWallValues(step, "1.E400", "2."),
+         "\\(#990001\\): number out of range: real beyond double \\(IfcPropertySingleValue\\.NominalValue\\)"},
+        {"huge-quantity.ifc", WithWallValues(step, "4096.5", "1.E400"),
+         "\\(#990011\\): number out of range: real beyond double \\(IfcQuantityLength\\.LengthValue\\)"},
+        {"nan-property.ifcxml", ReplaceAll(xml, "<IfcReal>4096.5</IfcReal>", "<IfcReal>NaN</IfcReal>"),
+         "\\(i\\d+\\): expected a finite number \\(REAL\\) for NominalValue, found \"NaN\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string project = std::string(c.name) + ".json";
+        ASSERT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(project) + "'", c.name), 0) << Output(c.name);
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.line))) << Output(c.name);
+        const std::string again = std::string(c.name) + "-again.ifc";
+        ASSERT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again) + "'"), 0);
+        EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / again));
+        const std::string written = Exported(again);
+        EXPECT_NE(written.find("IFCPROPERTYSINGLEVALUE('Kept',$,IFCREAL(2.5),$)"), std::string::npos);
+        const bool gaugeLeftOut = std::string(c.name) != "huge-quantity.ifc";
+        EXPECT_EQ(written.find("IFCPROPERTYSINGLEVALUE('Gauge'") == std::string::npos, gaugeLeftOut);
+    }
+
+    // A project whose stored tree holds the value as NaN: the export names the wall and the property, and writes
+    // the rest of the set.
+    fs::copy_file(folder_ / "wall-values.json", folder_ / "stored-nan-property.json",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(RewriteStoredTree(folder_ / "stored-nan-property.json", "4096.500000000000000",
+                                  "nan                 "));
+    const size_t wall = step.find("=IFCWALLSTANDARDCASE('") + 22;
+    const std::string wallGlobalId = step.substr(wall, 22);
+    for (const char* target : {"stored-nan-property.ifc", "stored-nan-property.ifcxml"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Run("export '" + Path("stored-nan-property.json") + "' -o '" + Path(target) + "'", target), 0)
+            << Output(target);
+        EXPECT_NE(Output(target).find("\nError:   IfcWallStandardCase '" + wallGlobalId +
+                                      "': the property Gauge of the property set Pset_Hostile is not a finite number; "
+                                      "it is not written\n"),
+                  std::string::npos)
+            << Output(target);
+        const std::string written = Exported(target);
+        EXPECT_EQ(written.find("Gauge"), std::string::npos);
+        EXPECT_NE(written.find("Pset_Hostile"), std::string::npos);
+        EXPECT_TRUE(std::string(target).ends_with(".ifc") ? test_support::PassesIfcChecker(folder_ / target)
+                                                          : test_support::PassesIfcXmlValidator(folder_ / target));
+    }
 }
 
 // The reading report tells the user's file as it is: the schema its header names (not the name of the copy read in
