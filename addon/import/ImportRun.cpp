@@ -19,6 +19,7 @@
 #include "binding/generated/entities/IfcRelConnectsElements.h"
 #include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "binding/generated/entities/IfcRoot.h"
+#include "edm/EdmFileFailure.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -348,7 +349,17 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
         result = RunIfcImport(*model, merge);
         ReloadLibraries(1);
         gMessageLog.Append("\n");
+        // Closing the model writes it into the add-on's database: a write the system refuses there (a full
+        // disk) fails the import, which would otherwise end as done with its model lost.
+        EdmForgetFileFailure();
         CloseReadModel(*model);
+        const std::string failure = EdmFirstFileFailure();
+        if (!failure.empty()) {
+            gMessageLog.Append("\nError:   the model read from the file could not be stored in the add-on's database (")
+                .Append(failure.c_str())
+                .Append("); the import fails\n");
+            result = false;
+        }
     }
     services::ElemParams().EndImportLibraryParts();
     return result;

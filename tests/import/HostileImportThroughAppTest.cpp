@@ -950,22 +950,28 @@ TEST_F(HostileImportThroughAppTest, AnExportThatFailsForWantOfRoomSaysWhy) {
 // of its own) fails the run with a line naming the file or folder and the system's reason, instead of an import
 // that succeeds with the elements after it blamed for their bodies; the project written before stays.
 TEST_F(HostileImportThroughAppTest, AFolderThatFillsUpFailsTheRunAndSaysWhere) {
-    ASSERT_TRUE(exported_);
+    ASSERT_TRUE(LongTagFiles());
     if (RunCommand("unshare --user --map-root-user --mount true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no user and mount namespaces here: a small file system cannot be mounted";
     const struct {
+        const char* name;
         const char* folder; // below the add-on data folder
         const char* size;   // of the file system mounted on it
+        const char* input;
         const char* said;   // what the run's error line says before the folder's path
     } cases[] = {
         // The library parts of the bodies: a few fit, the next cannot be saved.
-        {"DEFAULT_IFC_LIB", "16k", "the library part [^\n]* could not be written in "},
+        {"library", "DEFAULT_IFC_LIB", "16k", "house.ifc", "the library part [^\n]* could not be written in "},
         // The local database: the schema file written into it at each run.
-        {"EDMDB", "64k", "the schema file Ifc2x2_final.exp could not be written in "},
+        {"schema", "EDMDB", "64k", "house.ifc", "the schema file Ifc2x2_final.exp could not be written in "},
+        // The local database: the schema fits, the model of the file (a wall tagged by megabytes) does not.
+        {"model", "EDMDB", "1m", "long-tag.ifc",
+         "the model read from the file could not be stored in the add-on's database \\(A file or folder could not "
+         "be read or written: "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder);
-        const fs::path home = folder_ / (std::string("full-") + c.folder);
+        SCOPED_TRACE(c.name);
+        const fs::path home = folder_ / (std::string("full-") + c.name);
         const fs::path full = home / "AddOnData" / "Halvorsten" / c.folder;
         fs::create_directories(full);
         const std::string project = (home / "project.json").string();
@@ -973,7 +979,7 @@ TEST_F(HostileImportThroughAppTest, AFolderThatFillsUpFailsTheRunAndSaysWhere) {
         const std::string out = (home / "run.stdout").string();
         const int rc = RunCommand("unshare --user --map-root-user --mount sh -c \"mount -t tmpfs -o size=" +
                                   std::string(c.size) + " tmpfs '" + full.string() + "' && exec " + IFC2X2_APP +
-                                  " --home '" + home.string() + "' import '" + Path("house.ifc") + "' -o '" +
+                                  " --home '" + home.string() + "' import '" + Path(c.input) + "' -o '" +
                                   project + "'\" > '" + out + "' 2>&1");
         const std::string output = ReadText(out);
         EXPECT_EQ(rc, 1) << output;
