@@ -968,6 +968,9 @@ TEST_F(HostileImportThroughAppTest, AFolderThatFillsUpFailsTheRunAndSaysWhere) {
         {"model", "EDMDB", "1m", "long-tag.ifc",
          "the model read from the file could not be stored in the add-on's database \\(A file or folder could not "
          "be read or written: "},
+        {"model-xml", "EDMDB", "1m", "long-tag.ifcxml",
+         "the model read from the file could not be stored in the add-on's database \\(A file or folder could not "
+         "be read or written: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
