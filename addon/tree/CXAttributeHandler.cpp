@@ -52,24 +52,34 @@ void ReadText(CXAttribute& attribute, const IfcString& value) {
 }
 
 // A number that is no measure (a NaN kept in a project stored before, or a value of the file that the
-// project's units make infinite) is reported with the instance, its GlobalId and the attribute, and `done`.
-bool FiniteOrReported(double value, const IfcAnyHandle& instance, const char* attributeName, const char* done) {
+// project's units make infinite) is reported with the instance, its GlobalId and the attribute, and `done`. An
+// instance being exported is named without its number: the written file numbers its instances anew.
+enum class NamedBy { FileNumber, GlobalIdAlone };
+
+bool FiniteOrReported(double value, const IfcAnyHandle& instance, const char* attributeName, const char* done,
+                      NamedBy namedBy = NamedBy::GlobalIdAlone) {
     if (std::isfinite(value))
         return true;
     CXString entity;
     instance.GetEntityName(entity);
     const IfcGloballyUniqueId id = AsIfcRoot(AsIfcObject(instance)).GetGlobalId();
-    gMessageLog.AppendFormat("Error:   #%d (%s '%s'): its %s is not a finite number (NaN, infinite or too large in "
-                             "the project's units); %s\n",
-                             int(instance.GetStepId()), entity.GetText() ? entity.GetText() : "",
-                             id.IsSet() && id.GetText() ? id.GetText() : "", attributeName, done);
+    const char* entityName = entity.GetText() ? entity.GetText() : "";
+    const char* globalId = id.IsSet() && id.GetText() ? id.GetText() : "";
+    if (namedBy == NamedBy::FileNumber)
+        gMessageLog.AppendFormat("Error:   #%d (%s '%s'): its %s is not a finite number (NaN, infinite or too large "
+                                 "in the project's units); %s\n",
+                                 int(instance.GetStepId()), entityName, globalId, attributeName, done);
+    else
+        gMessageLog.AppendFormat("Error:   %s '%s': its %s is not a finite number (NaN, infinite or too large in the "
+                                 "project's units); %s\n",
+                                 entityName, globalId, attributeName, done);
     return false;
 }
 
 // The value goes into the model tree, which the project stores: a value that is not finite leaves the
 // attribute unset, since every later export would carry it.
 void SetReal(CXAttribute& attribute, double value, const IfcAnyHandle& from, const char* attributeName) {
-    if (!FiniteOrReported(value, from, attributeName, "it is left unset")) {
+    if (!FiniteOrReported(value, from, attributeName, "it is left unset", NamedBy::FileNumber)) {
         attribute.isSet = 0;
         attribute.value.Assign("");
         return;

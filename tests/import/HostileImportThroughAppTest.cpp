@@ -507,14 +507,15 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     }
 
     // A project whose stored tree holds a NaN size (made before the import refused one): the export names the
-    // door and writes everything else.
+    // door by its GlobalId (not by its number in the model, which the written file does not give it) and writes
+    // everything else.
     ASSERT_EQ(Run("import '" + Path("house.ifcxml") + "' '" + house + "' -o '" + Path("stored-nan.json") + "'"), 0);
     ASSERT_TRUE(RewriteStoredTree(folder_ / "stored-nan.json", "2.100000000000000", "nan              "));
     ASSERT_EQ(Run("export '" + Path("stored-nan.json") + "' -o '" + Path("stored-nan.ifc") + "'", "stored-nan"), 0)
         << Output("stored-nan");
     EXPECT_TRUE(std::regex_search(Output("stored-nan"),
-                                  std::regex("Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite "
-                                             "number \\([^)]*\\); it is not written")))
+                                  std::regex("\nError:   IfcDoor '[^']+': its OverallHeight is not a finite "
+                                             "number \\([^)]*\\); it is not written\n")))
         << Output("stored-nan");
     EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "stored-nan.ifc"));
     EXPECT_GE(test_support::CountOf(Exported("stored-nan.ifc"), "IFCDOOR\\("), 2u);
