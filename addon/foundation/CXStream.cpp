@@ -47,9 +47,11 @@ CXStream::CXStream() {
         capacity_ = kInitialSize;
 }
 
+CXStream::CXStream(MeasureOnly) : measuring_(true) {}
+
 CXStream::CXStream(const CXStream& other)
     : writePos_(other.writePos_), readPos_(other.readPos_), dataLength_(other.dataLength_),
-      platformSign_(other.platformSign_), version_(other.version_) {
+      platformSign_(other.platformSign_), version_(other.version_), measuring_(other.measuring_) {
     if (!other.handle_)
         return;
     handle_ = MemHandle::Allocate(other.capacity_);
@@ -70,6 +72,8 @@ void CXStream::Reset() {
     writePos_ = readPos_ = dataLength_ = 0;
     platformSign_ = kPlatformSignThis;
     version_ = 0;
+    if (measuring_)
+        return;
     if (handle_) {
         if (MemHandle::Resize(handle_, kInitialSize))
             capacity_ = kInitialSize;
@@ -80,6 +84,7 @@ void CXStream::Reset() {
 
 void CXStream::AdoptHandle(HostHandle handle, int32_t length) {
     MemHandle::Kill(&handle_);
+    measuring_ = false;
     handle_ = handle;
     capacity_ = handle_ ? int32_t(MemHandle::GetSize(handle_)) : 0;
     if (length < 0)
@@ -133,6 +138,19 @@ CXStream& CXStream::Assign(const CXStream& other) {
 
 // ---- raw bytes ---------------------------------------------------------------------------------------------
 
+void CXStream::Reserve(int32_t capacity) {
+    if (measuring_ || capacity <= capacity_)
+        return;
+    if (!handle_) {
+        if (!EnsureHandle(capacity))
+            throw ExceptionCXStream(ExceptionCXStream::kAllocation);
+        return;
+    }
+    if (!MemHandle::Resize(handle_, capacity))
+        throw ExceptionCXStream(ExceptionCXStream::kAllocation);
+    capacity_ = capacity;
+}
+
 void CXStream::WriteBytes(const void* data, int32_t count) {
     if (count == 0)
         return;
@@ -141,6 +159,12 @@ void CXStream::WriteBytes(const void* data, int32_t count) {
     int64_t end = int64_t(writePos_) + count;
     if (end > kMaxHandleSize)
         throw ExceptionCXStream(ExceptionCXStream::kAllocation);
+    if (measuring_) {
+        if (end > dataLength_)
+            dataLength_ = int32_t(end);
+        writePos_ = int32_t(end);
+        return;
+    }
     // A stream whose handle could not be made gets another chance rather than losing the bytes.
     if (!handle_ && !EnsureHandle(kInitialSize))
         throw ExceptionCXStream(ExceptionCXStream::kAllocation);
@@ -241,18 +265,21 @@ CXStream& CXStream::operator<<(const GUID& value) {
 }
 
 CXStream& CXStream::operator<<(const CXString& value) {
-    int32_t length = value.HasBuffer() ? value.GetLength() : 0;
+    WriteText(value.GetText(), value.HasBuffer() ? value.GetLength() : 0);
+    return *this;
+}
+
+void CXStream::WriteText(const char* text, int32_t length) {
     // A length without its characters would misread everything after it: both go in, or neither.
     int32_t writePos = writePos_, dataLength = dataLength_;
     try {
         *this << length;
-        WriteBytes(value.GetText(), length);
+        WriteBytes(text, length);
     } catch (const ExceptionCXStream&) {
         writePos_ = writePos;
         dataLength_ = dataLength;
         throw;
     }
-    return *this;
 }
 
 // A short read fills only the first bytes of the value (the low-order ones on this platform).
@@ -288,34 +315,30 @@ CXStream& CXStream::operator>>(GUID& value) {
     return *this;
 }
 
+const char* CXStream::ReadTextInPlace(int32_t* length) {
+    int32_t stored = 0;
+    *this >> stored;
+    // The stored length is checked before anything is read or allocated for it.
+    if (stored < 0)
+        throw ExceptionCXStream(ExceptionCXStream::kNoHandle);
+    if (stored > GetBytesLeft())
+        throw ExceptionCXStream(ExceptionCXStream::kLength);
+    // An empty string reads back also as the last item of the data: no bytes are asked for it.
+    const char* at = stored > 0 ? *handle_ + readPos_ : "";
+    readPos_ += stored;
+    *length = stored;
+    return at;
+}
+
 CXStream& CXStream::operator>>(CXString& value) {
     int32_t length = 0;
-    *this >> length;
-    // The stored length is checked before anything is read or allocated for it.
-    if (length < 0)
-        throw ExceptionCXStream(ExceptionCXStream::kNoHandle);
-    if (length > GetBytesLeft())
-        throw ExceptionCXStream(ExceptionCXStream::kLength);
-    // An empty string reads back also as the last item of the data: reading its zero characters there would
-    // throw "no more data" and lose a record whose last field is an empty text.
-    if (length == 0) {
-        value.Assign("");
-        return *this;
-    }
-    char local[kLocalStringBuffer];
-    std::unique_ptr<char[]> allocated;
-    char* text = local;
-    if (length >= kLocalStringBuffer) {
-        allocated.reset(new (std::nothrow) char[size_t(length) + 1]);
-        if (!allocated) {
-            readPos_ += length; // keep the stream in step with the data behind the string
-            throw ExceptionCXStream(ExceptionCXStream::kAllocation);
-        }
-        text = allocated.get();
-    }
-    ReadBytes(text, length);
-    text[length] = 0;
-    value.Assign(text);
+    // Taken from where it lies, up to its first zero byte: a long text is not held once more on its way.
+    const char* text = ReadTextInPlace(&length);
+    const int32_t n = length > 0 ? int32_t(strnlen(text, size_t(length))) : 0;
+    value.Clear();
+    if (!value.Reserve(n + 1))
+        throw ExceptionCXStream(ExceptionCXStream::kAllocation); // the stream is past the text already
+    value.Append(text, n);
     return *this;
 }
 

@@ -41,9 +41,12 @@ private:
 class CXStream {
 public:
     static constexpr int32_t kInitialSize = 128;     // bytes of a new or reset stream's handle
-    static constexpr int32_t kLocalStringBuffer = 512; // shorter strings are read without allocation
 
     CXStream();
+    // A stream that only counts: its writes move its positions and data length and keep no bytes (it has no
+    // handle and nothing to read), so that a record's size is known before the stream that takes it is sized.
+    struct MeasureOnly {};
+    explicit CXStream(MeasureOnly);
     CXStream(const CXStream& other); // throws kAllocation
     CXStream& operator=(const CXStream& other) { return Assign(other); }
     virtual ~CXStream();
@@ -54,7 +57,18 @@ public:
     // read: bytes already in memory are read where they lie instead of being copied. Positions start at 0.
     void AdoptHandle(HostHandle handle, int32_t length);
 
+    // Grows the handle to at least `capacity` bytes in one step (a stream about to take a record of known size
+    // is not grown a piece at a time); throws kAllocation and keeps the stream as it was when it cannot.
+    void Reserve(int32_t capacity);
+    bool IsMeasuring() const { return measuring_; }
+
     void WriteBytes(const void* data, int32_t count);
+    // The stored form of a text (as operator<<(const CXString&)): its 32-bit length, then its bytes; both go in,
+    // or neither.
+    void WriteText(const char* text, int32_t length);
+    // Reads a stored text's length as operator>>(CXString&) does, with its checks, and answers where its bytes
+    // lie in the stream's memory (valid until the stream is next written); the read position moves past them.
+    const char* ReadTextInPlace(int32_t* length);
     // Reads up to count bytes (fewer at the end of the data); answers how many were read.
     int32_t ReadBytes(void* data, int32_t count);
 
@@ -110,6 +124,7 @@ private:
     int32_t dataLength_ = 0;
     int32_t platformSign_ = kPlatformSignThis;
     int32_t version_ = 0;
+    bool measuring_ = false;
 };
 
 // An abstract text file.

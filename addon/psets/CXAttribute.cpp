@@ -68,6 +68,13 @@ bool CXAttrText::Assign(const char* text) {
     return Assign(text, int32_t(n));
 }
 
+bool CXAttrText::IsSameAs(const char* text, int32_t length) const {
+    const size_t n = text && length > 0 ? strnlen(text, size_t(length)) : 0;
+    if (!block_)
+        return n == 0;
+    return size_t(block_->length) == n && std::memcmp(block_->text, text, n) == 0;
+}
+
 bool CXAttrText::Assign(const char* text, int32_t length) {
     const size_t n = text && length > 0 ? strnlen(text, size_t(length)) : 0;
     if (n == 0) {
@@ -108,12 +115,18 @@ bool CXAttrText::IsEqualExact(const char* text) const {
 // As a copy of a CXString holding the text would be: with a buffer also when empty.
 CXString CXAttrText::ToString() const { return CXString(GetText()); }
 
-CXStream& operator<<(CXStream& stream, const CXAttrText& text) { return stream << text.ToString(); }
+// Written and read as a CXString holding the text would be, straight from and into the block: a long text is not
+// held once more on its way.
+CXStream& operator<<(CXStream& stream, const CXAttrText& text) {
+    stream.WriteText(text.GetText(), text.GetLength());
+    return stream;
+}
 
 CXStream& operator>>(CXStream& stream, CXAttrText& text) {
-    CXString read;
-    stream >> read;
-    text.Assign(read);
+    int32_t length = 0;
+    const char* bytes = stream.ReadTextInPlace(&length);
+    if (!text.Assign(bytes, length))
+        throw ExceptionCXStream(ExceptionCXStream::kAllocation); // the stream is past the text already
     return stream;
 }
 
@@ -203,6 +216,11 @@ void CXAttribute::SetText(const CXString& text) {
 
 void CXAttribute::SetTextC(const char* text) {
     value.Assign(text);
+    isSet = 1;
+}
+
+void CXAttribute::ShareText(const CXAttrText& text) {
+    value = text;
     isSet = 1;
 }
 
@@ -492,7 +510,7 @@ struct ValuesScratch {
 
 } // namespace
 
-void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
+void CXAttributeSet::ReadValuesFrom(CXStream& stream, const CXAttrText* known) {
     // One buffer for the whole program (the add-on runs on the host's one thread). Not thread_local: a thread
     // object with a destructor pins the library in memory after the host unloads it, so a reload would find the
     // statics of the last load.
@@ -508,7 +526,10 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
             CXAttribute* target = FindByKey(from.key);
             if (target && from.taken) {
                 target->isSet = 1;
-                target->value.Assign(from.value);
+                if (known && known->IsSameAs(from.value.GetText(), from.value.GetLength()))
+                    target->value = *known;
+                else
+                    target->value.Assign(from.value);
             }
         }
         return;
@@ -527,7 +548,10 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
                 continue;
             target->isSet = 1;
             // As assigning the text read: no text at all when it cannot be had.
-            target->value.Assign(in.At(from.offset), from.length);
+            if (known && known->IsSameAs(in.At(from.offset), from.length))
+                target->value = *known;
+            else
+                target->value.Assign(in.At(from.offset), from.length);
             break;
         }
     }

@@ -45,6 +45,9 @@ public:
     CXString ToString() const;
     // Whether both hold the same block (a copy not given a text since).
     bool SharesBlockWith(const CXAttrText& other) const { return block_ && block_ == other.block_; }
+    // Whether the text equals the first `length` bytes of `text` up to a zero byte among them, as Assign(text,
+    // length) would take them.
+    bool IsSameAs(const char* text, int32_t length) const;
 
 private:
     struct Block {
@@ -82,6 +85,8 @@ public:
 
     void SetText(const CXString& text);
     void SetTextC(const char* text);
+    // Takes the text's block itself: the attribute and the text's holder share one copy of a long text.
+    void ShareText(const CXAttrText& text);
 
     // The "|"-separated list of an enumeration attribute ("" without one): static text (the attribute key
     // table's), never owned, so that each node's attributes do not carry a copy of the list.
@@ -144,7 +149,9 @@ public:
     void CopyValuesFrom(const CXAttributeSet& source);
     // Reads a stored set and merges its values into this set as Read into a set of its own and CopyValuesFrom
     // from it would, without making the stored set's attributes. Throws as Read does, and then merges nothing.
-    void ReadValuesFrom(CXStream& stream);
+    // A value read that equals `known` takes its block rather than a copy of its own (a node's name and its
+    // "Name" attribute hold one text).
+    void ReadValuesFrom(CXStream& stream, const CXAttrText* known = nullptr);
     // Makes this set a deep copy of source.
     void Assign(const CXAttributeSet& source);
     // Replaces this set's children by a deep copy of source's children (this set's own key, value and flags

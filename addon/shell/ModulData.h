@@ -38,6 +38,9 @@ class CXModulData {
 public:
     static constexpr int32_t kMoveSteps = 16;             // the pieces in which MoveModulData moves a record
     static constexpr int32_t kMoveTicks = kMoveSteps + 2; // the calls of MoveModulData's step
+    // The room a stream to be moved keeps beyond its record (MoveModulData): the block's count, the record's
+    // header and small records beside it (the tree's spatial list) fit without growing the stream's handle.
+    static constexpr int32_t kMoveRoom = 4096;
     // Fills the stream with the record's content, its version and the writer's sign; a find code.
     static int32_t ReadModulData(hostkit::HostCode key, CXStream& stream);
     // Both records from one read of the block: `first` (a large record, the model tree) takes the block's memory

@@ -88,6 +88,10 @@ public:
     // as the nodes are read.
     bool LoadFromProject(bool* missing, CXProgress* progress = nullptr);
     void WriteTree(CXStream& stream, CXProgress* progress = nullptr) const;
+    // WriteTree into a stream grown once beforehand to take the record and `room` bytes more: the record's bytes
+    // are counted first by a write that keeps none, so that the record of a large tree is not grown (and copied)
+    // a piece at a time while it is written, nor left with unused room. The progress moves as in WriteTree.
+    void WriteTreeSized(CXStream& stream, int32_t room, CXProgress* progress = nullptr) const;
     // Replaces the node table by the stream's; throws ExceptionCXStream (also for a slot code without class),
     // leaving the tree's nodes as they were. slotCount and slotsRead say how far it came.
     void ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead, CXProgress* progress = nullptr);

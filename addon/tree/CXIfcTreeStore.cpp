@@ -21,6 +21,7 @@
 #include <optional>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -93,6 +94,15 @@ void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
     }
 }
 
+void CXIfcTree::WriteTreeSized(CXStream& stream, int32_t room, CXProgress* progress) const {
+    CXStream measure{CXStream::MeasureOnly{}};
+    measure.SetVersion(stream.GetVersion());
+    WriteTree(measure, nullptr);
+    const int64_t size = int64_t(stream.GetWritePos()) + measure.GetDataLength() + (room > 0 ? room : 0);
+    stream.Reserve(int32_t(std::min<int64_t>(size, std::numeric_limits<int32_t>::max())));
+    WriteTree(stream, progress);
+}
+
 bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
     try {
         CXStream spatial;
@@ -102,7 +112,7 @@ bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
         CXStream body;
         const int32_t version = oldForm ? tree::kTreeVersionOldIds : tree::kTreeVersion;
         body.SetVersion(version);
-        WriteTree(body, progress);
+        WriteTreeSized(body, CXModulData::kMoveRoom, progress);
         if (progress)
             progress->Increment(1);
         std::function<void()> step;

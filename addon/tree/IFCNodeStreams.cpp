@@ -65,7 +65,7 @@ void IFCRealObjectNode::WriteRealObjectPart(CXStream& stream) const {
     psets::PartBuffer out(stream); // a long name or attribute text goes straight into the stream
     for (int32_t link : {up, down, next, prev, me})
         out.Int32(link);
-    out.Text(name_);
+    out.TextOf(name_);
     out.Text(reference_.globalId);
     out.Int32(reference_.instanceId);
     out.Int32(0);
@@ -102,7 +102,10 @@ bool IFCRealObjectNode::ReadHeadInPlace(CXStream& stream) {
     next = links[2];
     prev = links[3];
     me = links[4];
-    in.Text(name_);
+    int32_t nameAt = 0, nameLength = 0;
+    in.TextSpan(nameAt, nameLength);
+    if (!name_.Assign(in.At(nameAt), nameLength))
+        throw ExceptionCXStream(ExceptionCXStream::kAllocation);
     IfcObjectRef reference;
     int32_t reserved = 0;
     in.Text(reference.globalId);
@@ -189,7 +192,8 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
 void IFCRealObjectNode::ReadAttributesAndSets(CXStream& stream) {
     const int32_t version = stream.GetVersion();
     // The structure comes from the class's factory; the stream gives the values only.
-    attributes_.ReadValuesFrom(stream);
+    // A "Name" attribute that holds the node's name shares its block.
+    attributes_.ReadValuesFrom(stream, &name_);
     if (version < tree::kVersionPropertySets)
         return;
     int32_t count = 0;

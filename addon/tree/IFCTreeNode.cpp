@@ -76,7 +76,7 @@ int16_t IFCTreeNode::GetIconId() const { return info_->icon; }
 
 bool IFCTreeNode::IsRemovable() const { return info_->removable; }
 
-void IFCTreeNode::GetLabel(CXString& label) const { label = name_; }
+void IFCTreeNode::GetLabel(CXString& label) const { label.Assign(name_.GetText()); }
 
 int32_t IFCTreeNode::GetHostStoreyIndex(const CXIfcTree* tree) {
     if (cachedStorey_ != tree::kStoreyNotComputed || !tree)
@@ -178,9 +178,10 @@ void IFCRealObjectNode::SetNameC(const char* text, bool toAttribute) {
         return; // a shortened label, not a name
     if (value != name_.GetText()) // the node's own name, given again to rename its host element
         name_.Assign(value);
+    // The attribute takes the name's block: a long name is held once by the node.
     if (toAttribute)
         if (CXAttribute* attribute = attributes_.FindByKey(tree::kKeyName))
-            attribute->SetTextC(value);
+            attribute->ShareText(name_);
     RenameHostElement(value);
 }
 

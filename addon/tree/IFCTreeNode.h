@@ -195,7 +195,8 @@ public:
     virtual bool AttributeTextEquals(int32_t key, const char* text) const;
     virtual bool SetAttributeText(int32_t key, const char* text);
 
-    const CXString& GetName() const { return name_; }
+    // The node's name; a real-object node's "Name" attribute given the name holds the same block.
+    const CXAttrText& GetName() const { return name_; }
     const NodeClassInfo& Info() const { return *info_; }
 
     // Viewer bookkeeping.
@@ -216,7 +217,7 @@ protected:
     // First, so that it takes the room the links leave.
     int32_t cachedStorey_ = -9998;
     const NodeClassInfo* info_;
-    CXString name_;
+    CXAttrText name_;
     // The viewers showing the node; made when the first is noted (most nodes are never shown).
     std::unique_ptr<std::vector<NodeViewerEntry>> viewers_;
 };

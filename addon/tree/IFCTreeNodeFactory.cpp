@@ -37,6 +37,9 @@ IFCTreeNodeFactory& IFCTreeNodeFactory::Instance() {
 IFCTreeNode* IFCTreeNodeFactory::Create(int32_t code, int32_t kind, bool attach, const char* name) const {
     try {
         IFCXString label;
+        // A given name goes to the node as it stands, without a copy on its way: a long name is held by the
+        // node alone.
+        const char* given = nullptr;
         if (kind == tree::kNamingNew) {
             label.AppendText135(tree::kLabelNew);
             label.Append(" ");
@@ -44,7 +47,7 @@ IFCTreeNode* IFCTreeNodeFactory::Create(int32_t code, int32_t kind, bool attach,
             label.AppendText135(tree::kLabelDefault);
             label.Append(" ");
         } else if (kind == tree::kNamingGiven && name) {
-            label.Assign(name);
+            given = name;
         }
         const NodeClassInfo* info = FindNodeClassInfo(code);
         if (!info)
@@ -55,11 +58,16 @@ IFCTreeNode* IFCTreeNodeFactory::Create(int32_t code, int32_t kind, bool attach,
             return nullptr;
         bool named = true;
         if (IsFolderCode(code) || info->fixedLabel) {
+            given = nullptr;
             label.Clear();
             AppendFactoryLabel(*info, label);
         } else if (code == tree::kNodePsetFolder) {
+            if (given)
+                label.Assign(given);
+            given = nullptr;
             AppendFactoryLabel(*info, label);
         } else if (code == tree::kNodePropertySet) {
+            given = nullptr;
             label.Assign(name ? name : "");
         } else if (kind == tree::kNamingNone) {
             named = false;
@@ -69,7 +77,9 @@ IFCTreeNode* IFCTreeNodeFactory::Create(int32_t code, int32_t kind, bool attach,
         auto* real = dynamic_cast<IFCRealObjectNode*>(node.get());
         if (attach && real)
             real->AcceptAttributeFactory(CXAttributeSetFactoryHardCoded::Instance());
-        if (named)
+        if (named && given)
+            node->SetNameC(given, true);
+        else if (named)
             node->SetName(label, true);
         return node.release();
     } catch (...) {

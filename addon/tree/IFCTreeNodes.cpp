@@ -300,7 +300,7 @@ void IFCBuildingStoreyTreeNode::SetNameC(const char* text, bool toAttribute) {
     RenameStory(hostRefs_.front().guid, shortened.GetText());
 }
 
-void IFCBuildingStoreyTreeNode::GetLabel(CXString& label) const { label = name_; }
+void IFCBuildingStoreyTreeNode::GetLabel(CXString& label) const { label.Assign(name_.GetText()); }
 
 int32_t IFCBuildingStoreyTreeNode::GetHostStoreyIndex(const CXIfcTree*) {
     if (cachedStorey_ != tree::kStoreyNotComputed)
@@ -407,7 +407,7 @@ void IFCElementNotHandledTreeNode::GetLabel(CXString& label) const {
     label.Assign("#");
     label.AppendInt(reference_.instanceId);
     label.Append("-");
-    label.Append(name_);
+    label.Append(name_.GetText());
 }
 
 // ---- stairs and roofs ---------------------------------------------------------------------------------------------

@@ -75,7 +75,7 @@ class IFCPropertySetTreeNode : public IFCRealObjectNode {
 public:
     // Asks the property-set definitions for a set of that name and holds it when there is one.
     explicit IFCPropertySetTreeNode(const char* name = nullptr);
-    void GetLabel(CXString& label) const override { label = name_; }
+    void GetLabel(CXString& label) const override { label.Assign(name_.GetText()); }
     void SetLongNameC(const char*) override {}
     const char* GetLongName() const override { return nullptr; }
 };

@@ -132,7 +132,7 @@ void CXAttributeEditor::Open(IFCTreeNode* node, bool readOnly, int32_t nodeIndex
         dialog.RemoveItemsFrom(scrollBar_ + 1);
     }
     IFCXString title(MessageKind::Label, kLabelTitle);
-    title += node->GetName();
+    title += node->GetName().GetText();
     dialog.SetText(frame_, Text(title));
     rows_.clear();
     if (auto* real = dynamic_cast<IFCRealObjectNode*>(node))

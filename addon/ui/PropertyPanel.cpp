@@ -57,7 +57,7 @@ void CXPropertyPanel::ShowPropertySet(IFCRealObjectNode* node, bool disabled, in
     nodeIndex_ = nodeIndex;
     hostdlg::DialogRef::Rect frame = Prepare();
     IFCXString title(MessageKind::Label, kLabelProperties);
-    title += node->GetName();
+    title += node->GetName().GetText();
     if (node->GetNodeType() != tree::kNodePropertySet) {
         title += "-";
         title += setName ? setName : "";

@@ -67,6 +67,41 @@ TEST_F(CXStreamTest, ALargeFirstWriteTakesJustItsRoom) {
     EXPECT_EQ(MemHandle::GetSize(stream.GetHandle()), int32_t(bytes.size()));
 }
 
+// A record's bytes counted by a stream that keeps none size the stream that takes it: one growth, to just its room.
+TEST_F(CXStreamTest, AMeasuredRecordGoesIntoAStreamSizedOnceForIt) {
+    const std::string longText(3000, 'n');
+    auto write = [&](CXStream& stream) {
+        stream << int32_t(7) << CXString("a name");
+        const int32_t countAt = stream.GetWritePos();
+        stream << int32_t(0); // a count written back once known, as the property sets do
+        stream.WriteText(longText.data(), int32_t(longText.size()));
+        stream << uint16_t(3);
+        const int32_t end = stream.GetWritePos();
+        ASSERT_TRUE(stream.SetWritePos(countAt));
+        stream << int32_t(2);
+        ASSERT_TRUE(stream.SetWritePos(end));
+    };
+    CXStream measure{CXStream::MeasureOnly{}};
+    write(measure);
+    EXPECT_TRUE(measure.IsMeasuring());
+    EXPECT_EQ(measure.GetHandle(), nullptr) << "a measure keeps no bytes";
+    EXPECT_EQ(measure.GetDataLength(), 4 + 4 + 6 + 4 + 4 + int32_t(longText.size()) + 2);
+    char byte = 0;
+    EXPECT_EQ(CodeOf([&] { measure >> byte; }), ExceptionCXStream::kNoHandle) << "nor anything to read";
+
+    CXStream unsized;
+    write(unsized);
+    CXStream sized;
+    sized.Reserve(measure.GetDataLength());
+    EXPECT_EQ(MemHandle::GetSize(sized.GetHandle()), measure.GetDataLength());
+    write(sized);
+    EXPECT_EQ(MemHandle::GetSize(sized.GetHandle()), measure.GetDataLength()) << "never grown while written";
+    EXPECT_GT(MemHandle::GetSize(unsized.GetHandle()), unsized.GetDataLength()) << "grown by half again";
+    EXPECT_EQ(BytesOf(sized), BytesOf(unsized));
+    sized.Reserve(8); // never shrinks
+    EXPECT_EQ(MemHandle::GetSize(sized.GetHandle()), measure.GetDataLength());
+}
+
 TEST_F(CXStreamTest, ValuesRoundTripInTheirStoredWidths) {
     CXStream stream;
     GUID guid{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};

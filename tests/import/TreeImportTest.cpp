@@ -194,6 +194,9 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     IFCRealObjectNode* storey = tree->FindByName("0ZonesStorey0000000000", tree::kNodeStorey);
     EXPECT_EQ(Parent(*tree, node), storey);
     EXPECT_STREQ(node->GetName().GetText(), "Roof slab");
+    const CXAttribute* nameAttribute = node->Attributes().FindByKey(tree::kKeyName);
+    ASSERT_NE(nameAttribute, nullptr);
+    EXPECT_TRUE(nameAttribute->value.SharesBlockWith(node->GetName())) << "the file's name is held once";
     ASSERT_EQ(node->GetHostRefCount(), 1);
     EXPECT_EQ(node->GetHostRef(0)->elemType, 8);
     EXPECT_EQ(tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, IfcRoot_Hnd(), "x"), nullptr);

@@ -134,6 +134,66 @@ TEST_F(TreeStreamTest, EveryNodeClassRoundTripsByteForByte) {
     }
 }
 
+// A node's name and its "Name" attribute are one text, however the node came by it: made with it, renamed, or
+// read back from the project. An attribute given a text of its own keeps it.
+TEST_F(TreeStreamTest, ANodesNameAndItsNameAttributeHoldOneText) {
+    FillEveryClass();
+    const int32_t storey = tree->FindNodeByType(tree::kNodeStorey, 0);
+    const std::string longName(100000, 'L');
+    const std::string renamed = std::string(70000, 'R') + "enamed";
+    IFCRealObjectNode* made = Add(tree::kNodeWall, storey, longName.c_str());
+    IFCRealObjectNode* slab = Add(tree::kNodeSlab, storey, "Slab");
+    slab->SetNameC(renamed.c_str(), true);
+    IFCRealObjectNode* own = Add(tree::kNodeColumn, storey, "Column");
+    ASSERT_TRUE(own->SetAttributeText(tree::kKeyName, "Named apart"));
+    ASSERT_TRUE(made && slab && own);
+    const int32_t madeAt = made->me, slabAt = slab->me, ownAt = own->me;
+    ASSERT_TRUE(tree->SaveToProject(false));
+    std::unique_ptr<CXIfcBriselTree> copy(CreateBriselTree(nullptr));
+    ASSERT_TRUE(copy->LoadFromProject(nullptr));
+
+    struct Case {
+        const char* what;
+        IFCRealObjectNode* node;
+        const std::string& name;
+        const char* attribute; // null: the name
+    };
+    const Case cases[] = {
+        {"made with its name", made, longName, nullptr},
+        {"renamed", slab, renamed, nullptr},
+        {"an attribute of its own", own, "Column", "Named apart"},
+        {"made with its name, read back", copy->NodeAt(madeAt), longName, nullptr},
+        {"renamed, read back", copy->NodeAt(slabAt), renamed, nullptr},
+        {"an attribute of its own, read back", copy->NodeAt(ownAt), "Column", "Named apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.node, nullptr);
+        const CXAttribute* attribute = c.node->Attributes().FindByKey(tree::kKeyName);
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_EQ(c.node->GetName().GetText(), c.name);
+        EXPECT_STREQ(attribute->value.GetText(), c.attribute ? c.attribute : c.name.c_str());
+        EXPECT_EQ(attribute->value.SharesBlockWith(c.node->GetName()), c.attribute == nullptr);
+    }
+}
+
+// The tree's record goes into a stream grown once, to the record and the room asked for, with the bytes of a
+// stream grown as it was written.
+TEST_F(TreeStreamTest, TheTreesRecordGoesIntoAStreamSizedOnceForIt) {
+    FillEveryClass();
+    const std::string longName(200000, 'N');
+    ASSERT_NE(Add(tree::kNodeWall, tree->FindNodeByType(tree::kNodeStorey, 0), longName.c_str()), nullptr);
+    CXStream grown, sized;
+    grown.SetVersion(tree::kTreeVersion);
+    sized.SetVersion(tree::kTreeVersion);
+    tree->WriteTree(grown);
+    constexpr int32_t kRoom = 100;
+    tree->WriteTreeSized(sized, kRoom);
+    EXPECT_EQ(sized.GetCapacity(), sized.GetDataLength() + kRoom);
+    EXPECT_TRUE(sized.IsEqual(grown));
+    EXPECT_GT(sized.GetDataLength(), 2 * int32_t(longName.size())) << "the name and its attribute";
+}
+
 TEST_F(TreeStreamTest, OldFormStoresOldIdsInPlaceOfGuids) {
     IFCRealObjectNode* wall = Add(tree::kNodeWall, containment, "W");
     wall->AddHostElementRef(Guid(5), 1, 3);
