@@ -90,7 +90,7 @@ public:
     void WriteTree(CXStream& stream, CXProgress* progress = nullptr) const;
     // WriteTree into a stream grown once beforehand to take the record and `room` bytes more: the record's bytes
     // are counted first by a write that keeps none, so that the record of a large tree is not grown (and copied)
-    // a piece at a time while it is written, nor left with unused room. The progress moves as in WriteTree.
+    // a piece at a time while it is written, nor left with unused room. The progress moves through both walks.
     void WriteTreeSized(CXStream& stream, int32_t room, CXProgress* progress = nullptr) const;
     // Replaces the node table by the stream's; throws ExceptionCXStream (also for a slot code without class),
     // leaving the tree's nodes as they were. slotCount and slotsRead say how far it came.
@@ -117,6 +117,8 @@ public:
 protected:
     // Links node under parent (null: a root) in the first free slot; the node's index or -1.
     int32_t LinkNode(IFCTreeNode* node, IFCTreeNode* parent);
+    // The record's header and nodes; a progress window, when given, steps once per block of nodes after the first.
+    void WriteNodes(CXStream& stream, CXProgress* progress) const;
 
     std::vector<CXIfcTreeViewer*> viewers_;
     std::vector<int32_t> spatialRoots_;

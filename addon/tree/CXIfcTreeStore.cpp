@@ -70,13 +70,22 @@ void CXIfcTree::WriteSpatialRootList(CXStream& stream) const {
         stream << index;
 }
 
+namespace {
+
+int32_t NodeSteps(int32_t count) { return count > 0 ? (count - 1) / tree::kNodesPerProgressStep : 0; }
+
+} // namespace
+
 void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
-    const int32_t count = table_->GetSize();
     // One step per block of nodes after the first, one once they are written and the steps of storing what was
     // written (SaveToProject): the bar ends at its maximum.
     if (progress)
-        progress->Start(progress->GetPhase(),
-                        (count > 0 ? (count - 1) / tree::kNodesPerProgressStep : 0) + 1 + CXModulData::kMoveTicks);
+        progress->Start(progress->GetPhase(), NodeSteps(table_->GetSize()) + 1 + CXModulData::kMoveTicks);
+    WriteNodes(stream, progress);
+}
+
+void CXIfcTree::WriteNodes(CXStream& stream, CXProgress* progress) const {
+    const int32_t count = table_->GetSize();
     stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << count;
     for (int32_t i = 0; i < count; ++i) {
         if (progress && i > 0 && i % tree::kNodesPerProgressStep == 0)
@@ -95,12 +104,15 @@ void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
 }
 
 void CXIfcTree::WriteTreeSized(CXStream& stream, int32_t room, CXProgress* progress) const {
+    // The counting walk takes as many steps as the writing one: on a large tree it is as long.
+    if (progress)
+        progress->Start(progress->GetPhase(), 2 * NodeSteps(table_->GetSize()) + 1 + CXModulData::kMoveTicks);
     CXStream measure{CXStream::MeasureOnly{}};
     measure.SetVersion(stream.GetVersion());
-    WriteTree(measure, nullptr);
+    WriteNodes(measure, progress);
     const int64_t size = int64_t(stream.GetWritePos()) + measure.GetDataLength() + (room > 0 ? room : 0);
     stream.Reserve(int32_t(std::min<int64_t>(size, std::numeric_limits<int32_t>::max())));
-    WriteTree(stream, progress);
+    WriteNodes(stream, progress);
 }
 
 bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {

@@ -399,7 +399,8 @@ TEST_F(TreeBrowserTest, StoringALargeTreeMovesTheBarThroughTheStoreToItsEnd) {
     interaction().Clear();
     ASSERT_TRUE(tree_->SaveToProject(false, &progress));
     const int32_t nodeSteps = (tree_->Table().GetSize() - 1) / tree::kNodesPerProgressStep;
-    EXPECT_EQ(progress.GetMaximum(), nodeSteps + 1 + CXModulData::kMoveTicks);
+    // The nodes are walked twice, once to count the record's bytes and once to write them: both walks step.
+    EXPECT_EQ(progress.GetMaximum(), 2 * nodeSteps + 1 + CXModulData::kMoveTicks);
     EXPECT_EQ(progress.GetValue(), progress.GetMaximum());
     const auto values = interaction().EventsOf("progress-value");
     EXPECT_EQ(values.size(), size_t(1 + progress.GetMaximum())) << "the phase's start, then one call per step";
