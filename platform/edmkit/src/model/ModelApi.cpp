@@ -1031,12 +1031,13 @@ EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAgg
     return PutWholeAggregate(*i, *a, v.data(), count);
 }
 
-// The aggregate an attribute holds, or an inverse attribute's view, for the calls that read it whole. A stored
-// aggregate is described by `stored`, an id object of the caller's that no id names (the readers need its members only).
+// The aggregate an attribute holds, or an inverse attribute's members (in the aggregate the model keeps for reads
+// at once: no view by id), for the calls that read it whole. A stored aggregate is described by `stored`, an id
+// object of the caller's that no id names (the readers need its members only).
 static EdmiError AttrAggregate(Instance& inst, const AttributeDef& a, AggrRef& stored, AggrRef*& out) {
     Model& model = inst.Owner();
     if (a.kind == AttrKind::Inverse) {
-        out = &model.InverseOf(inst, a);
+        out = &model.InverseRead(inst, a);
         return edmiOK;
     }
     if (a.kind == AttrKind::Derived)
