@@ -4,6 +4,7 @@
 #include "edmkit/sdai_model.h"
 
 #include "core/Errors.h"
+#include "core/HandedOutTexts.h"
 #include "model/Database.h"
 #include "model/ModelFile.h"
 
@@ -435,6 +436,7 @@ EdmiError edmiCloseDatabase(const char* password) {
         return Fail(edmiE_NOT_OPEN);
     if (EdmiError e = db->Close(Text(password)))
         return Fail(e);
+    texts::ReleaseIdle();
     ClearError();
     return edmiOK;
 }
@@ -468,6 +470,7 @@ EdmiError sdaiCloseSession(SdaiSession session) {
     LogCall("sdaiCloseSession");
     if (!CloseSession(session))
         return Fail(edmiE_BAD_PARAMETER);
+    texts::ReleaseIdle();
     ClearError();
     return edmiOK;
 }
