@@ -8,6 +8,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TEXTS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEXTS_TEST_ASAN 1
+#endif
+#endif
+#ifdef TEXTS_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace edmkit_test;
 namespace texts = edmkit::texts;
 
@@ -119,5 +130,23 @@ TEST_F(HandedOutTextsTest, TextsBeyondThePoolComeFromTheHeapAndAllAreReleasedAli
     EXPECT_EQ(std::string(again), name);
     edmiFree(again);
 }
+
+#ifdef TEXTS_TEST_ASAN
+// Under the address sanitizer a pooled text's bytes are open and the rest of its slot is not, and a released text
+// is closed whole, so that reads past a text or after its release are caught as they are for heap texts.
+TEST_F(HandedOutTextsTest, UnderTheAddressSanitizerOnlyATextsOwnBytesAreOpen) {
+    for (const std::string name : {std::string("ab"), std::string(20, 'x'), std::string(100, 'y')}) {
+        const SdaiInstance p = Named(name);
+        char* released = ReadName(p);
+        edmiFree(released);
+        EXPECT_TRUE(__asan_address_is_poisoned(released)) << name.size();
+        char* text = ReadName(p); // the same slot again
+        ASSERT_EQ(text, released);
+        EXPECT_EQ(__asan_region_is_poisoned(text, name.size() + 1), nullptr) << name.size();
+        EXPECT_TRUE(__asan_address_is_poisoned(text + name.size() + 1)) << name.size();
+        edmiFree(text);
+    }
+}
+#endif
 
 } // namespace

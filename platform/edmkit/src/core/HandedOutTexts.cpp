@@ -85,6 +85,7 @@ char* TakeSlot(unsigned size) {
     if (char* p = g_pool.freeSlots[size]) {
         TEXTS_UNPOISON(p, sizeof(char*));
         g_pool.freeSlots[size] = *reinterpret_cast<char**>(p);
+        TEXTS_POISON(p, sizeof(char*)); // Take opens as many bytes as the text takes
         return p;
     }
     if (g_pool.next[size] == g_pool.end[size]) {
