@@ -135,7 +135,7 @@ TEST_F(HandedOutTextsTest, TextsBeyondThePoolComeFromTheHeapAndAllAreReleasedAli
 // Under the address sanitizer a pooled text's bytes are open and the rest of its slot is not, and a released text
 // is closed whole, so that reads past a text or after its release are caught as they are for heap texts.
 TEST_F(HandedOutTextsTest, UnderTheAddressSanitizerOnlyATextsOwnBytesAreOpen) {
-    for (const std::string name : {std::string("ab"), std::string(20, 'x'), std::string(100, 'y')}) {
+    for (const std::string& name : {std::string("ab"), std::string(20, 'x'), std::string(100, 'y')}) {
         const SdaiInstance p = Named(name);
         char* released = ReadName(p);
         edmiFree(released);
