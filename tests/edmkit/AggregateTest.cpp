@@ -4,6 +4,7 @@
 #include "core/IdSpace.h"
 #include "model/Model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -728,6 +729,54 @@ TEST_F(AggregateTest, AnAttributesAggregateCopiesOutWithoutAnId) {
     }
     EXPECT_EQ(edmiDeleteAggr(ints), 0);
     EXPECT_EQ(edmiDeleteAggr(list), 0);
+}
+
+// An inverse read whole is answered from one aggregate the model fills again for every such read: reads of
+// different instances into one kept buffer each answer their own members (a shorter one after a longer one
+// leaves none of the earlier ones behind), and however many are read, a view handed out by id stays.
+TEST_F(AggregateTest, InverseReadsInOneCallAnswerEachAndLeaveViewsByIdAlone) {
+    const SdaiAttr ends = Attr("Line", "Ends"), usedBy = Attr("Point", "UsedBy");
+    const SdaiInstance p1 = New("Point"), p2 = New("Point"), p3 = New("Point");
+    const SdaiInstance l1 = New("Line"), l2 = New("Line");
+    const SdaiInstance ends1[] = {p1, p2}, ends2[] = {p2, p3};
+    ASSERT_EQ(edmiPutAttrAggr(l1, ends, sdaiINSTANCE, 2, ends1), 0);
+    ASSERT_EQ(edmiPutAttrAggr(l2, ends, sdaiINSTANCE, 2, ends2), 0);
+    SdaiAggr view = 0;
+    ASSERT_NE(sdaiGetAttr(p2, usedBy, sdaiAGGR, &view), nullptr);
+    ASSERT_EQ(sdaiGetMemberCount(view), 2);
+
+    SdaiInstance kept[4] = {};
+    SdaiInteger count = -1;
+    auto readInto = [&](SdaiInstance point) {
+        std::fill(std::begin(kept), std::end(kept), SdaiInstance(0));
+        EXPECT_EQ(edmiGetAttrAggr(point, usedBy, sdaiINSTANCE, 4, kept, &count), 0);
+        return std::vector<SdaiInstance>(kept, kept + std::max<SdaiInteger>(count, 0));
+    };
+    EXPECT_EQ(readInto(p2), (std::vector<SdaiInstance>{l1, l2}));
+    EXPECT_EQ(readInto(p1), (std::vector<SdaiInstance>{l1}));
+    EXPECT_EQ(readInto(p3), (std::vector<SdaiInstance>{l2}));
+    const SdaiInstance l3 = New("Line");
+    const SdaiInstance ends3[] = {p1, p3};
+    ASSERT_EQ(edmiPutAttrAggr(l3, ends, sdaiINSTANCE, 2, ends3), 0);
+    EXPECT_EQ(readInto(p1), (std::vector<SdaiInstance>{l1, l3})); // read again after a change
+    SdaiAggr list = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINSTANCE, 0);
+    ASSERT_EQ(edmiCopyAttrAggr(p3, usedBy, list), 0);
+    ASSERT_EQ(edmiCopyAttrAggr(p1, usedBy, list), 0);
+    std::vector<SdaiInstance> copied(size_t(sdaiGetMemberCount(list)));
+    for (size_t k = 0; k < copied.size(); ++k)
+        sdaiGetAggrByIndex(list, SdaiInteger(k), sdaiINSTANCE, &copied[k]);
+    EXPECT_EQ(copied, (std::vector<SdaiInstance>{l2, l3, l1, l3}));
+    EXPECT_EQ(edmiDeleteAggr(list), 0);
+
+    // More whole reads than the model keeps views by id: the view handed out first still names its members.
+    for (int k = 0; k < 5000; ++k) {
+        const SdaiInstance point = New("Point");
+        ASSERT_EQ(edmiGetAttrAggr(point, usedBy, sdaiINSTANCE, 4, kept, &count), 0);
+        ASSERT_EQ(count, 0);
+    }
+    SeenCodes().clear();
+    EXPECT_EQ(sdaiGetMemberCount(view), 2);
+    EXPECT_TRUE(SeenCodes().empty());
 }
 
 } // namespace

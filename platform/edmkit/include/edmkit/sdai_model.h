@@ -30,6 +30,9 @@ SdaiErrorHandler edmiGetErrorHandler(void);
 /* The code of the last call when it failed, 0 when it succeeded; the query resets it to 0. */
 EdmiError sdaiErrorQuery(void);
 char* edmiGetErrorText(EdmiError code);          /* a text for every code (unknown codes get a generic one) */
+/* Releases what a call handed out to the caller (texts, lists of names); null is ignored. Short texts are slots
+   the data manager keeps for them, whose blocks it frees at the close of the database or of a session when no
+   such text is out; a text stays valid until it is released, whatever is closed meanwhile. */
 void edmiFree(void* p);
 EdmiError edmiVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion, char** name, char** text);
 EdmiError edmiTrace(SdaiInteger code, SdaiInteger unused1, SdaiInteger unused2, SdaiInteger unused3);

@@ -1,6 +1,8 @@
 // Error reporting, error texts, the call log and the toolkit's small general calls.
 #include "core/Errors.h"
 
+#include "core/HandedOutTexts.h"
+
 #include "edmkit/sdai_memory.h"
 #include "edmkit/sdai_model.h"
 
@@ -93,7 +95,7 @@ void LogCallSlow(const char* name) { Log().emplace_back(name); }
 const std::vector<std::string>& CallLog() { return Log(); }
 
 char* HandOutText(const char* text, size_t length) {
-    char* p = static_cast<char*>(std::malloc(length + 1));
+    char* p = texts::Take(length + 1);
     if (!p)
         return nullptr;
     if (length)
@@ -132,7 +134,7 @@ char* edmiGetErrorText(EdmiError code) {
     return HandOutText(t, std::strlen(t));
 }
 
-void edmiFree(void* p) { std::free(p); }
+void edmiFree(void* p) { texts::Give(p); }
 
 EdmiError edmiVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion, char** name, char** text) {
     LogCall("edmiVersion");

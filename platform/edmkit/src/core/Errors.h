@@ -36,7 +36,8 @@ const std::vector<std::string>& CallLog();
 extern EdmiError g_lastError;
 inline void ClearError() { g_lastError = 0; }
 
-// A copy of a text that the caller releases with edmiFree (malloc'd); null when out of memory.
+// A copy of a text that the caller releases with edmiFree (a pooled slot when short: core/HandedOutTexts.h);
+// null when out of memory.
 char* HandOutText(const char* text, size_t length);
 
 } // namespace edmkit

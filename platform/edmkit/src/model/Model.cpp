@@ -134,6 +134,7 @@ void Model::Clear() {
     extentViews_.clear();
     inverseViews_.clear();
     inverseOrder_.clear();
+    inverseRead_.reset();
     memberIndexes_.clear();
     indexReady_ = false;
     indexPartial_ = false;
@@ -1225,8 +1226,30 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         }
     }
     DetachedRef* view = inverseViews_[key].get();
+    FillInverse(*view, inst, inverse);
+    return *view;
+}
+
+AggrRef& Model::InverseRead(Instance& inst, const AttributeDef& inverse) {
+    EnsureIndexFor(inst);
+    if (!inverseRead_) {
+        auto ref = std::make_unique<DetachedRef>();
+        ref->role = AggrRole::InverseView;
+        ref->elemCode = code::Instance;
+        ref->arena = std::make_unique<Arena>(256);
+        ref->aggr = AllocateAggregate(*ref->arena, sdaiSET_KIND, 0);
+        inverseRead_ = std::move(ref);
+    }
+    inverseRead_->owner = &inst;
+    inverseRead_->inverse = &inverse;
+    FillInverse(*inverseRead_, inst, inverse);
+    return *inverseRead_;
+}
+
+void Model::FillInverse(DetachedRef& view, Instance& inst, const AttributeDef& inverse) {
     // Refresh from the index: only the lists of this instance are read.
-    std::vector<SdaiId> sources;
+    std::vector<SdaiId>& sources = inverseSources_;
+    sources.clear();
     if (inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
         const uint32_t slot = uint32_t(inverse.invertedAttr->stepIndex);
         for (const BackRef& r : RefsOf(inst))
@@ -1236,9 +1259,9 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     }
     std::sort(sources.begin(), sources.end());
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-    Aggregate& a = *view->aggr;
+    Aggregate& a = *view.aggr;
     if (sources.size() > a.Capacity())
-        Grow(*view->arena, a, uint32_t(sources.size()));
+        Grow(*view.arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
     Word* words = a.Words();
     uint8_t* codes = a.Codes();
@@ -1247,7 +1270,6 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         words[i].ref = sources[i];
         codes[i] = code::Instance;
     }
-    return *view;
 }
 
 void Model::CompactExtent(Extent& e) {

@@ -468,6 +468,10 @@ public:
     AggrRef& RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, const TypeDesc* type);
     // The inverse attribute's value: the referring instances, in creation order, as a read-only aggregate.
     AggrRef& InverseOf(Instance& inst, const AttributeDef& inverse);
+    // The same members for a caller that reads them at once and keeps no id (the whole-aggregate reads): one
+    // aggregate the model keeps for such reads, filled again by the next call, so that no view, id or arena is
+    // made per read and the views handed out by id stay as they are.
+    AggrRef& InverseRead(Instance& inst, const AttributeDef& inverse);
     AggrRef& ExtentView(const EntityDef& entity);
     // Closes the gaps deleted instances left, unless an iterator is walking the extent.
     void CompactExtent(Extent& e);
@@ -586,6 +590,8 @@ private:
     bool ReferencedByOthers(const Instance& inst) const;
     void RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t attr);
     void Destroy(Instance& inst);
+    // Makes the view's members the instances referring to `inst` through `inverse` (each once, by id).
+    void FillInverse(DetachedRef& view, Instance& inst, const AttributeDef& inverse);
     static size_t ExtentPosition(const Extent& e, const Instance& inst);
     void Touch() { dirty_ = true; }
 
@@ -610,6 +616,8 @@ private:
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
+    std::unique_ptr<DetachedRef> inverseRead_;      // InverseRead's aggregate, made at its first call
+    std::vector<SdaiId> inverseSources_;           // FillInverse's scratch, kept from call to call
     // Owned sets grown long (Aggregate::flags kAggrIndexed): their instance members, so that adding stays O(1).
     std::unordered_map<const Aggregate*, IdSet> memberIndexes_;
     std::deque<uint64_t> inverseOrder_;

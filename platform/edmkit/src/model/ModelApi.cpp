@@ -4,6 +4,7 @@
 #include "edmkit/sdai_model.h"
 
 #include "core/Errors.h"
+#include "core/HandedOutTexts.h"
 #include "model/Database.h"
 #include "model/ModelFile.h"
 
@@ -435,6 +436,7 @@ EdmiError edmiCloseDatabase(const char* password) {
         return Fail(edmiE_NOT_OPEN);
     if (EdmiError e = db->Close(Text(password)))
         return Fail(e);
+    texts::ReleaseIdle();
     ClearError();
     return edmiOK;
 }
@@ -468,6 +470,7 @@ EdmiError sdaiCloseSession(SdaiSession session) {
     LogCall("sdaiCloseSession");
     if (!CloseSession(session))
         return Fail(edmiE_BAD_PARAMETER);
+    texts::ReleaseIdle();
     ClearError();
     return edmiOK;
 }
@@ -1031,12 +1034,13 @@ EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAgg
     return PutWholeAggregate(*i, *a, v.data(), count);
 }
 
-// The aggregate an attribute holds, or an inverse attribute's view, for the calls that read it whole. A stored
-// aggregate is described by `stored`, an id object of the caller's that no id names (the readers need its members only).
+// The aggregate an attribute holds, or an inverse attribute's members (in the aggregate the model keeps for reads
+// at once: no view by id), for the calls that read it whole. A stored aggregate is described by `stored`, an id
+// object of the caller's that no id names (the readers need its members only).
 static EdmiError AttrAggregate(Instance& inst, const AttributeDef& a, AggrRef& stored, AggrRef*& out) {
     Model& model = inst.Owner();
     if (a.kind == AttrKind::Inverse) {
-        out = &model.InverseOf(inst, a);
+        out = &model.InverseRead(inst, a);
         return edmiOK;
     }
     if (a.kind == AttrKind::Derived)

@@ -1,0 +1,165 @@
+// The slots of handed-out texts.
+#include "core/HandedOutTexts.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define EDMKIT_TEXTS_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EDMKIT_TEXTS_POISON 1
+#endif
+#endif
+#ifdef EDMKIT_TEXTS_POISON
+#include <sanitizer/asan_interface.h>
+#define TEXTS_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TEXTS_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TEXTS_POISON(p, n) ((void)(p), (void)(n))
+#define TEXTS_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace edmkit::texts {
+namespace {
+
+constexpr unsigned kSizes = 4;           // slots of 32, 64, 128 and 256 bytes
+constexpr size_t kSmallestSlot = 32;
+static_assert(kSmallestSlot << (kSizes - 1) == kLongestSlot);
+static_assert((kBlockBytes & (kBlockBytes - 1)) == 0 && kBlockBytes % kLongestSlot == 0);
+
+struct Block {
+    char* base;
+    unsigned size; // the slot size's number
+};
+
+// Plain data with static storage: zero before the first use, nothing to run at the end.
+struct Pool {
+    Block blocks[kMaxBlocks];
+    size_t blockCount;
+    char* freeSlots[kSizes]; // released slots, each holding the address of the next
+    char* next[kSizes];      // the next fresh slot of the newest block of each size
+    char* end[kSizes];
+    size_t out;              // pooled texts handed out and not released
+};
+static_assert(std::is_trivially_destructible_v<Pool>);
+static_assert(std::is_trivially_destructible_v<std::atomic_flag>);
+
+Pool g_pool;
+std::atomic_flag g_busy = ATOMIC_FLAG_INIT;
+
+class Hold {
+public:
+    Hold() {
+        while (g_busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Hold() { g_busy.clear(std::memory_order_release); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
+
+// The number of the smallest slot size that holds `bytes` (1 to kLongestSlot).
+unsigned SizeNumber(size_t bytes) {
+    constexpr unsigned kSmallestWidth = unsigned(std::bit_width(kSmallestSlot - 1));
+    return bytes <= kSmallestSlot ? 0u : unsigned(std::bit_width(bytes - 1)) - kSmallestWidth;
+}
+
+// The pooled slot at `p` (its block and size), or false when `p` is no pooled text.
+bool FindBlock(const void* p, unsigned& size) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockBytes - 1);
+    for (size_t b = 0; b < g_pool.blockCount; ++b)
+        if (reinterpret_cast<uintptr_t>(g_pool.blocks[b].base) == base) {
+            size = g_pool.blocks[b].size;
+            return true;
+        }
+    return false;
+}
+
+// A slot of the size's number, null when the pool can take no more blocks or none is to be had.
+char* TakeSlot(unsigned size) {
+    const size_t slotBytes = kSmallestSlot << size;
+    if (char* p = g_pool.freeSlots[size]) {
+        TEXTS_UNPOISON(p, sizeof(char*));
+        g_pool.freeSlots[size] = *reinterpret_cast<char**>(p);
+        TEXTS_POISON(p, sizeof(char*)); // Take opens as many bytes as the text takes
+        return p;
+    }
+    if (g_pool.next[size] == g_pool.end[size]) {
+        if (g_pool.blockCount == kMaxBlocks)
+            return nullptr;
+        char* base = static_cast<char*>(std::aligned_alloc(kBlockBytes, kBlockBytes));
+        if (!base)
+            return nullptr;
+        TEXTS_POISON(base, kBlockBytes);
+        g_pool.blocks[g_pool.blockCount++] = Block{base, size};
+        g_pool.next[size] = base;
+        g_pool.end[size] = base + kBlockBytes;
+    }
+    char* p = g_pool.next[size];
+    g_pool.next[size] = p + slotBytes;
+    return p;
+}
+
+} // namespace
+
+char* Take(size_t bytes) {
+    if (bytes == 0 || bytes > kLongestSlot)
+        return static_cast<char*>(std::malloc(bytes ? bytes : 1));
+    char* p = nullptr;
+    {
+        Hold hold;
+        p = TakeSlot(SizeNumber(bytes));
+        if (p)
+            ++g_pool.out;
+    }
+    if (!p)
+        return static_cast<char*>(std::malloc(bytes));
+    TEXTS_UNPOISON(p, bytes);
+    return p;
+}
+
+void Give(void* text) {
+    if (!text)
+        return;
+    {
+        Hold hold;
+        unsigned size = 0;
+        if (FindBlock(text, size)) {
+            char* p = static_cast<char*>(text);
+            TEXTS_UNPOISON(p, sizeof(char*));
+            *reinterpret_cast<char**>(p) = g_pool.freeSlots[size];
+            TEXTS_POISON(p, kSmallestSlot << size);
+            g_pool.freeSlots[size] = p;
+            --g_pool.out;
+            return;
+        }
+    }
+    std::free(text);
+}
+
+void ReleaseIdle() {
+    Hold hold;
+    if (g_pool.out != 0)
+        return;
+    for (size_t b = 0; b < g_pool.blockCount; ++b) {
+        TEXTS_UNPOISON(g_pool.blocks[b].base, kBlockBytes);
+        std::free(g_pool.blocks[b].base);
+    }
+    g_pool = Pool{};
+}
+
+size_t PooledTextsOut() {
+    Hold hold;
+    return g_pool.out;
+}
+
+size_t BlocksHeld() {
+    Hold hold;
+    return g_pool.blockCount;
+}
+
+} // namespace edmkit::texts
