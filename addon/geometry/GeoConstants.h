@@ -8,6 +8,7 @@ namespace geo {
 inline constexpr double kCoordEps = 1e-12;       // coordinate equality, zero vectors, normalisation
 inline constexpr double kGeomEps = 1e-5;         // geometric decisions: coincidence, zero lengths, collinearity
 inline constexpr double kFaceNormalEps = 1e-10;  // length of a face's area normal
+inline constexpr double kFanTieRatio = 1e-9;     // fan triangles whose sizes differ relatively by less tie
 inline constexpr double kAreaVectorEps = 1e-24;  // |x|+|y|+|z| of an area vector that still has a normal
 inline constexpr double kMinArcSweep = 1.1920929e-7; // 2^-23: the smallest arc sweep
 inline constexpr double kFloatMin = 1.1754944e-38;   // smallest normal float: ties of the outline walk

@@ -88,7 +88,9 @@ bool LargestFanTriangle(const PointList& points, const Vec3& reference, int32_t*
     for (int32_t i = 2; i < n; ++i) {
         Vec3 c = Cross(points.At(i - 1) - p0, points.At(i) - p0);
         if (Dot(c, reference) > 0) {
-            if (c.Length() > keptLength) {
+            // Of triangles alike in size the first is kept: a rounding step in a vertex, which can tip an
+            // exact tie, leaves the answer (and the script that starts its face there) as it was.
+            if (c.Length() > keptLength * (1 + kFanTieRatio)) {
                 keptLength = c.Length();
                 kept = c;
                 keptIndex = i - 2;

@@ -26,11 +26,16 @@ constexpr const char* kGeneratedPrefix = "IFC2X";
 constexpr int32_t kHashOpen = 7;   // position of the first "H"
 constexpr int32_t kHashClose = 16; // position of the second "H"
 constexpr size_t kMaxFoundInputBytes = size_t(16) << 20; // inputs kept for the parts found again
+constexpr uint64_t kFrameSeed = 14695981039346656037ull; // start of a frame hash
+
+uint64_t FrameHashOf(const char* text2D, const char* text3D) {
+    return ScriptFrameHash(text3D, ScriptFrameHash(text2D, kFrameSeed) ^ 0x3D);
+}
 
 // A section of an indexed part as text; empty when the part has none.
-std::string SectionText(int32_t index, const char* code) {
+std::string SectionText(int32_t index, const char (&code)[5]) {
     hostkit::HostSectionHeader header{};
-    header.code = hostkit::MakeCode(code[0] == '2' ? "2DSC" : "3DSC");
+    header.code = hostkit::MakeCode(code);
     HostHandle data = nullptr;
     std::string text;
     if (HostGetLibPartSection(index, &header, &data) == 0 && data) {
@@ -139,6 +144,8 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
         return false;
     candidate->kind = kind;
     candidate->hash = hash;
+    candidate->restHash = hash ^ script2D.Hash() ^ script3D.Hash();
+    candidate->restKnown = true;
     const LibPartHashEntry* found = nullptr;
     for (int32_t k = 0; k < index_.GetCount() && !found; ++k) {
         const LibPartHashEntry& e = index_.At(k);
@@ -155,11 +162,45 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
         if (match && SameScripts(e, kind, script2D, script3D))
             found = &e;
     }
+    if (!found) {
+        // No part with the very same scripts: one whose scripts a rounding step alone sets apart stands for
+        // this body as well. The candidate keeps its frame, so that a part made of it is found so.
+        const CXString text2D = script2D.Text(), text3D = script3D.Text();
+        candidate->frameHash = FrameHashOf(text2D.GetText(), text3D.GetText());
+        candidate->hasFrame = true;
+        found = FindWithinRounding(*candidate, text2D, text3D, valueList);
+    }
     if (!found)
         return false;
     if (foundIndex)
         *foundIndex = found->libIndex;
     return PutFoundPart(table, i, found->libIndex, params);
+}
+
+const LibPartHashEntry* CXLibNameCollection::FindWithinRounding(const LibPartHashEntry& candidate,
+                                                                const CXString& text2D, const CXString& text3D,
+                                                                const CXString* valueList) {
+    for (int32_t k = 0; k < index_.GetCount(); ++k) {
+        LibPartHashEntry& e = index_.At(k);
+        if (e.kind != candidate.kind || e.libIndex <= 0)
+            continue;
+        if (!e.hasFrame) {
+            // A part read from the library: its frame once from its scripts.
+            e.frameHash =
+                FrameHashOf(SectionText(e.libIndex, "2DSC").c_str(), SectionText(e.libIndex, "3DSC").c_str());
+            e.hasFrame = true;
+        }
+        if (e.frameHash != candidate.frameHash || (e.restKnown && e.restHash != candidate.restHash))
+            continue;
+        // Without the names it was made with, a library part's value-list script must be the candidate's.
+        if (!e.restKnown &&
+            SectionText(e.libIndex, "VLSC") != (valueList && !valueList->IsEmpty() ? valueList->GetText() : ""))
+            continue;
+        if (SameScriptWithinRounding(SectionText(e.libIndex, "3DSC").c_str(), text3D.GetText()) &&
+            SameScriptWithinRounding(SectionText(e.libIndex, "2DSC").c_str(), text2D.GetText()))
+            return &e;
+    }
+    return nullptr;
 }
 
 bool CXLibNameCollection::PutFoundPart(ElemTable& table, RecordIndex i, int32_t libIndex,

@@ -5,6 +5,8 @@
 // (the host may append a time suffix). The index is built from the host library's parts of that form, so
 // parts made by an earlier import are found again. A part is reused only when its kind and its 2D and 3D
 // scripts equal the new ones: an equal hash or equal sample points alone never join different bodies.
+// Scripts whose reals differ only by rounding (SameScriptWithinRounding) count as equal: a body that a
+// rounding step moved in the last digits shares the part of its like, though its own hash would differ.
 #pragma once
 
 #include "libparts/LibPartScript.h"
@@ -27,6 +29,13 @@ struct LibPartHashEntry {
     bool hasSamples = false;
     int32_t sampleCount = 0;
     Vec3 samples[10] = {};
+    // For the reuse within rounding: the frame hash of the 2D and 3D scripts (ScriptFrameHash) and the hash of
+    // everything else that names the part (its parameters' names, root-type parameters and value-list script),
+    // which a part read from the library does not tell.
+    bool hasFrame = false;
+    uint64_t frameHash = 0;
+    bool restKnown = false;
+    uint32_t restHash = 0;
 
     void SetSamplePoints(const geo::PointList& vertices);
 };
@@ -76,6 +85,9 @@ private:
     void Load();
     bool SameScripts(const LibPartHashEntry& entry, int32_t kind, const ScriptChunkList& script2D,
                      const ScriptChunkList& script3D) const;
+    // The first indexed part of the kind whose scripts are the candidate's within rounding; null when none.
+    const LibPartHashEntry* FindWithinRounding(const LibPartHashEntry& candidate, const CXString& text2D,
+                                               const CXString& text3D, const CXString* valueList);
 
     CXPagedArray<LibPartHashEntry> index_;
     bool loaded_ = false;

@@ -30,6 +30,11 @@ inline constexpr double kGeoTolerance = 0.00001;    // geometric decisions (zero
 inline constexpr double kMergeTolerance = 1e-12;    // vertices this close are one vertex of a body script
 inline constexpr double kDegenerateLength = 1e-12;  // shorter vectors have no direction
 inline constexpr double kSnapStep = 0.00001;        // wall-hole corners are snapped to this step
+// Reals of two generated scripts this close are one number moved by rounding. Absolute, not relative: the reals
+// are coordinates in metres in the part's own system (or fractions of its size) and unit normals, so a relative
+// bound would join parts millimetres apart far from the origin; a nanometre stays far above what double
+// arithmetic leaves in coordinates up to a million metres (a unit in the last place there is 1.2e-10).
+inline constexpr double kScriptRoundingTolerance = 1e-9;
 inline constexpr double kRadToDeg = 57.29577951308232;
 
 // Results of Do_LibObjectFromCStr beside the host's own codes.

@@ -6,6 +6,7 @@
 #include "libparts/LibPartConstants.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -109,6 +110,109 @@ uint32_t ScriptChunkList::Hash() const {
 void AppendScriptReal(CXString& text, double value) {
     static_assert(kScriptRealDecimals == 15, "CXString::AppendReal writes fifteen decimals");
     text.AppendReal(value);
+}
+
+namespace {
+
+bool IsWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the real that starts at text[at], 0 when none starts there (see ScriptFrameHash).
+size_t RealAt(const char* text, size_t at) {
+    const char before = at > 0 ? text[at - 1] : ' ';
+    if (IsWordChar(before) || (text[at] == '-' && before == ')'))
+        return 0;
+    size_t end = at + (text[at] == '-' ? 1 : 0);
+    bool dot = false, digit = false;
+    for (;; ++end) {
+        if (IsDigit(text[end]))
+            digit = true;
+        else if (text[end] == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    if (!dot || !digit || IsWordChar(text[end]))
+        return 0;
+    return end - at;
+}
+
+double RealOf(const char* text, size_t length) {
+    double value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
+// Where a script's frame holds texts in quotes and comments, which carry no reals.
+struct FrameState {
+    char quote = 0;
+    bool comment = false;
+    bool InText() const { return quote != 0 || comment; }
+    void Step(char c) {
+        if (comment)
+            comment = c != '\n';
+        else if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '!')
+            comment = true;
+    }
+};
+
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr char kRealMark = 1; // a real's place in the frame hash: no script character
+
+} // namespace
+
+uint64_t ScriptFrameHash(const char* text, uint64_t seed) {
+    uint64_t h = seed;
+    if (!text)
+        return h;
+    FrameState state;
+    for (size_t i = 0; text[i];) {
+        if (!state.InText())
+            if (const size_t length = RealAt(text, i); length > 0) {
+                h = (h ^ uint8_t(kRealMark)) * kFnvPrime;
+                i += length;
+                continue;
+            }
+        h = (h ^ uint8_t(text[i])) * kFnvPrime;
+        state.Step(text[i++]);
+    }
+    return h;
+}
+
+bool SameScriptWithinRounding(const char* first, const char* second) {
+    if (!first || !second)
+        return first == second;
+    FrameState state;
+    size_t i = 0, j = 0;
+    for (;;) {
+        if (!state.InText()) {
+            const size_t a = RealAt(first, i), b = RealAt(second, j);
+            if (a > 0 || b > 0) {
+                if (a == 0 || b == 0)
+                    return false;
+                const double x = RealOf(first + i, a), y = RealOf(second + j, b);
+                if (!(std::fabs(x - y) <= kScriptRoundingTolerance))
+                    return false;
+                i += a;
+                j += b;
+                continue;
+            }
+        }
+        if (first[i] != second[j])
+            return false;
+        if (!first[i])
+            return true;
+        state.Step(first[i]);
+        ++i;
+        ++j;
+    }
 }
 
 int32_t ClassifyEdgeUse(const IndexList& loops) {

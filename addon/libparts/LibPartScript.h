@@ -77,6 +77,15 @@ inline constexpr int kScriptRealDecimals = 15;
 // A real as the scripts write it: what "%*.*f" writes with width 1 and precision 15.
 void AppendScriptReal(CXString& text, double value);
 
+// Scripts that differ only by rounding. A real of a script is a '-' (where no word or ')' stands before it),
+// digits with one '.', and no word character before or after; texts in quotes and comments hold none.
+// Integers, names and everything else make the script's frame. Two scripts are the same within rounding
+// when their frames are equal and each pair of their reals lies within kScriptRoundingTolerance.
+// ScriptFrameHash hashes the frame, each real standing as one mark, so that scripts
+// the same within rounding have the same frame hash.
+uint64_t ScriptFrameHash(const char* text, uint64_t seed);
+bool SameScriptWithinRounding(const char* first, const char* second);
+
 // The host subtype of an IFC type key: null for null or an unknown key, the key itself when it starts with
 // "{", otherwise the unique id of the row (keys compared exactly).
 const char* LibPartSubtypeForKey(const char* key);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 using namespace geo;
 
@@ -71,6 +72,13 @@ TEST(Areas, VectorsNormalsAndFans) {
     EXPECT_EQ(index, 0);
     EXPECT_EQ(flag, 0);
     EXPECT_FALSE(LargestFanTriangle(ell, Vec3{0, 0, -1}, &index, &flag));
+    // The first and last fan triangles of the L tie; a rounding step in the last one's vertex keeps the tie's
+    // first, a real difference does not.
+    for (const auto& [shift, largest] : {std::pair{4e-15, 0}, std::pair{-4e-15, 0}, std::pair{1e-3, 3}}) {
+        PointList moved = Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1 + shift, 2, 0}, {0, 2, 0}});
+        ASSERT_TRUE(LargestFanTriangle(moved, kZAxis, &index, &flag)) << shift;
+        EXPECT_EQ(index, largest) << shift;
+    }
 }
 
 TEST(Loops, PlanarityAndConvexity) {

@@ -162,6 +162,44 @@ TEST_F(BrepPartTest, EqualSamplesOrEqualHashOfAnotherKindMakeANewPart) {
     EXPECT_EQ(host().Library().Find(lamp)->kind, kKindLamp);
 }
 
+TEST_F(BrepPartTest, BodiesMovedByRoundingOnlyShareAPart) {
+    // An L prism one metre wide: its inner corner moved along x by a rounding step (which the scripts' fifteen
+    // decimals show) keeps the part of the first body, in the same import and in the next one; moved by more
+    // than the tolerance it is a body of its own.
+    const auto prism = [](double shift) {
+        return PrismBrep({{{0, 0}, {1, 0}, {1, 1}, {0.5 + shift, 1}, {0.5 + shift, 2}, {0, 2}}}, 0, 2);
+    };
+    int32_t first = 0;
+    MakeAndPlace(prism(0), kKindObject, nullptr, &first);
+    const std::string firstScript = host().Library().Find(first)->Section(hostkit::MakeCode("3DSC"), 0)->bytes;
+    struct Case {
+        const char* what;
+        double shift;
+        bool newImport;
+    };
+    const Case cases[] = {
+        {"a rounding step", -3e-15, false},
+        {"a rounding step the other way", 4e-15, false},
+        {"a rounding step, in the next import", -3e-15, true},
+        {"beyond the tolerance", 2e-9, false},
+        {"a millimetre", 1e-3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool shared = std::fabs(c.shift) < kScriptRoundingTolerance;
+        if (c.newImport)
+            CXLibNameCollection::Delete();
+        const int32_t parts = host().Library().Count();
+        int32_t index = 0;
+        std::vector<host::Body3D> bodies = MakeAndPlace(prism(c.shift), kKindObject, nullptr, &index);
+        EXPECT_EQ(index == first, shared);
+        EXPECT_EQ(host().Library().Count(), shared ? parts : parts + 1);
+        EXPECT_NEAR(TotalVolume(bodies), (1.0 * 1 + (0.5 + c.shift) * 1) * 2, 1e-9);
+    }
+    // The first part's script is as it was written.
+    EXPECT_EQ(host().Library().Find(first)->Section(hostkit::MakeCode("3DSC"), 0)->bytes, firstScript);
+}
+
 TEST_F(BrepPartTest, IndexTakesOnlyGeneratedNames) {
     uint32_t hash = 0;
     EXPECT_TRUE(CXLibNameCollection::HashOfName("IFC2XWAH0000012AH5f3e", &hash));

@@ -77,6 +77,45 @@ TEST(ScriptChunkList, LinesAreNeverSplitAndChunkingShowsInTheHash) {
     EXPECT_EQ(again.Hash(), lines.Hash());
 }
 
+TEST(SameScriptWithinRounding, RealsMovedByRoundingOnlyAreTheSame) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool same;
+    };
+    const Case cases[] = {
+        // What a rounding step leaves in the fifteenth decimal, around zero and below a round number.
+        {"VERT -0.500000000000000, 0.000000000000000, -0.000000000000001    !#1\n",
+         "VERT -0.500000000000000, 0.000000000000000, 0.000000000000000    !#1\n", true},
+        {"VERT 0.5, 0.0, 0.099999999999999    !#3\n", "VERT 0.5, 0.0, 0.100000000000000    !#3\n", true},
+        {"mul a, b, 1.0\nLINE2 a * (-0.5), (0.0)", "mul a, b, 1.0\nLINE2 a * (-0.499999999999998), (0.0)", true},
+        {"HOTSPOT 1234567.123456789000000, 0.0", "HOTSPOT 1234567.123456789200000, 0.0", true},
+        // A real difference, however small beside the body or the number.
+        {"VERT 0.500000002000000, 0.0, 0.0", "VERT 0.500000000000000, 0.0, 0.0", false},
+        {"HOTSPOT 1234567.123456780000000, 0.0", "HOTSPOT 1234567.123456790000000, 0.0", false},
+        {"VERT 0.5, 0.0, 0.0", "VERT -0.5, 0.0, 0.0", false},
+        // Integers, names, quoted texts and comments are the frame: compared exactly.
+        {"EDGE 1, 2, 1, 2, 0    !#1\n", "EDGE 1, 3, 1, 2, 0    !#1\n", false},
+        {"EDGE 1, 2, 1, 2, 0    !#1\n", "EDGE 1, 2, 1, 2, 0    !#2\n", false},
+        {"PGON 4, 1, -1, 1, 2", "PGON 4, 1, 1, 1, 2", false},
+        {"VERT 0.5, 0.0, 0.0", "VECT 0.5, 0.0, 0.0", false},
+        {"TEXT2 0, 0, \"0.100000000000000\"", "TEXT2 0, 0, \"0.099999999999999\"", false},
+        {"! at 0.100000000000000\n", "! at 0.099999999999999\n", false},
+        {"a-0.1", "a+0.1", false},
+        {"x1.5", "x1.500000000000001", false},
+        {"VERT 0.5, 0.0", "VERT 0.5, 0.0, 0.0", false},
+        {"VERT 0.5, 0.0", "VERT 0.5, 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " | " + c.second);
+        EXPECT_EQ(SameScriptWithinRounding(c.first, c.second), c.same);
+        EXPECT_EQ(SameScriptWithinRounding(c.second, c.first), c.same);
+        if (c.same)
+            EXPECT_EQ(ScriptFrameHash(c.first, 7), ScriptFrameHash(c.second, 7));
+    }
+    EXPECT_NE(ScriptFrameHash("EDGE 1, 2", 7), ScriptFrameHash("EDGE 1, 3", 7));
+}
+
 TEST(ClassifyEdgeUse, SameDirectionOpenAndClosed) {
     geo::CXBrep cube = PrismBrep({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, 1);
     EXPECT_EQ(ClassifyEdgeUse(cube.loops), 3);

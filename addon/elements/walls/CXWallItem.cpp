@@ -176,9 +176,12 @@ bool CXWallItem::JoinedOutline(ElemTable& table, RecordIndex index, geo::CurveEv
     for (int32_t k = 0; k < 5; ++k) {
         Vec3 storeyPoint = outline.Points.At(k), p;
         storeyPoint.z = params.start.z;
-        if (!inverse.InverseTransformPoint(storeyPoint, &p) || !onFace(p, k == 2 || k == 3 ? high : low))
+        const double face = k == 2 || k == 3 ? high : low;
+        if (!inverse.InverseTransformPoint(storeyPoint, &p) || !onFace(p, face))
             return false;
-        joined.AddPoint(Vec3(p.x, p.y, 0));
+        // A corner on a straight face lies at the face's offset: the host's storey coordinates brought back
+        // would leave their rounding in its last digits.
+        joined.AddPoint(Vec3(p.x, IsArched() ? p.y : face, 0));
     }
     for (int32_t k = 0; k < arcs; ++k) {
         const geo::CurveArc arc = outline.Arcs.At(k);

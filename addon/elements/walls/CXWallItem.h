@@ -167,8 +167,10 @@ public:
     // DropEndTrims for a wall read from its section revolved along an arc: the vertical half-spaces that take off
     // what lies beyond the begin or the end and meet both faces' circles within the half of the arc by that end.
     int32_t DropArchedEndTrims(const geo::LocalTran& bodyAxes);
-    // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line.
-    void MeasureFootprintEnd();
+    // The thickness and faces of a polygonal wall, from its footprint at the start of its reference line; with a
+    // contour and the transform into the storey, measured in the contour's own system when its X runs along the
+    // line, so that the widths the file gave come back as given.
+    void MeasureFootprintEnd(const geo::CurveEvaluator* contour = nullptr, const geo::LocalTran* transform = nullptr);
     bool ReadRevolvedBody(const IfcAnyHandle& solid);
     bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
@@ -203,6 +205,12 @@ public:
         bool hasSectionLow = false;
         double sectionLow = 0;
         geo::LocalTran bodyPlacement;
+        // The axis as read, in the wall's placement system: the body's profile is measured against it there, where
+        // the file's own numbers stand, rather than in the storey, where the placement's rotation and offset
+        // would leave their rounding in the last digits.
+        bool hasPlacedAxis = false;
+        Vec3 placedAxisStart;
+        Vec3 placedAxisEnd;
         geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
         CXPagedArray<geo::CurveEvaluator> polygons;
         CXPagedArray<int16_t> polygonMaterials;

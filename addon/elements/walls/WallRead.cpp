@@ -49,6 +49,13 @@ constexpr double kTwoPi = 2 * kPi;
 constexpr int32_t kMinFacetedArcPoints = 8; // a faceted arched body has at least this many points
 constexpr int32_t kMaxRadii = 6;            // distinct radii a faceted arched body may show
 
+// The storey's up direction in the system of a rigid transform: (0, 0, 1) exactly for a system standing upright
+// without turning over, as the rows of such a transform hold it.
+Vec3 UpInSystem(const geo::LocalTran& t) {
+    return Vec3(t.TransformVector(Vec3(1, 0, 0)).z, t.TransformVector(Vec3(0, 1, 0)).z,
+                t.TransformVector(Vec3(0, 0, 1)).z);
+}
+
 bool IdentifierIs(const IfcRepresentation_Hnd& rep, const char* a, const char* b = nullptr) {
     const IfcLabel id = rep.GetRepresentationIdentifier();
     if (id.IsSet() != kIfcTrue || !id.GetText()) return false;
@@ -215,6 +222,7 @@ bool CXWallItem::ReadProfileParts(const IfcWall_Hnd& wall) {
 bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList) {
     isValid = 0;
     wallHandle = wall;
+    read.hasPlacedAxis = false;
     if (!wall.IsValid()) return false;
     ResetUnits();
     geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
@@ -259,6 +267,9 @@ bool CXWallItem::ReadAxis(const IfcRepresentation_Hnd& representation) {
     if (curve.Points.GetCount() != 2) return false;
     params.start = placement.TransformPoint(curve.Points.At(0));
     params.end = placement.TransformPoint(curve.Points.At(1));
+    read.hasPlacedAxis = true;
+    read.placedAxisStart = curve.Points.At(0);
+    read.placedAxisEnd = curve.Points.At(1);
     params.arcAngle = curve.Arcs.GetCount() == 1 ? curve.Arcs.At(0).Angle : 0.0;
     return true;
 }
@@ -366,7 +377,7 @@ int32_t CXWallItem::DropArchedEndTrims(const geo::LocalTran& bodyAxes) {
     });
 }
 
-void CXWallItem::MeasureFootprintEnd() {
+void CXWallItem::MeasureFootprintEnd(const geo::CurveEvaluator* contour, const geo::LocalTran* transform) {
     // The footprint's points at the reference line's start (its first point among them) span the wall's end face:
     // its faces across the line, where the doors and windows stand, as the host draws them from the thickness and
     // the line's offset. A footprint with no other point there keeps the host's.
@@ -375,11 +386,27 @@ void CXWallItem::MeasureFootprintEnd() {
     if (along.Length() <= kTol)
         return;
     along = geo::Normalized(along);
-    const Vec3 left(-along.y, along.x, 0);
+    Vec3 left(-along.y, along.x, 0);
+    const geo::CurveEvaluator* points = &footprint;
+    Vec3 origin = params.start, up(0, 0, 1);
+    if (contour && transform && contour->Points.GetCount() == footprint.Points.GetCount() &&
+        contour->Points.GetCount() > 0) {
+        // The line runs along the contour's X when its end was put there: the contour's own numbers measure it.
+        Vec3 x = transform->TransformVector(Vec3(1, 0, 0));
+        x.z = 0;
+        if (x.Length() > kTol && geo::Length(geo::Cross(geo::Normalized(x), along)) < kTol &&
+            geo::Dot(x, along) > 0) {
+            up = UpInSystem(*transform);
+            along = Vec3(1, 0, 0);
+            left = geo::Cross(up, along);
+            points = contour;
+            origin = contour->Points.At(0);
+        }
+    }
     double low = 0, high = 0;
-    for (int32_t k = 0; k < footprint.Points.GetCount(); ++k) {
-        Vec3 offset = footprint.Points.At(k) - params.start;
-        offset.z = 0;
+    for (int32_t k = 0; k < points->Points.GetCount(); ++k) {
+        Vec3 offset = points->Points.At(k) - origin;
+        offset = offset - up * geo::Dot(offset, up);
         if (std::fabs(geo::Dot(offset, along)) > kTol)
             continue;
         const double across = geo::Dot(offset, left);
@@ -464,7 +491,7 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
                 if (length > kTol)
                     params.end = first + along * length;
             }
-            MeasureFootprintEnd();
+            MeasureFootprintEnd(&contour, &A);
             return true;
         }
         return false;
@@ -607,16 +634,32 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
     if (n == 0) return false;
     geo::LocalTran t = transform;
     if (std::fabs(params.arcAngle) < kTol) {
-        Vec3 axis = params.end - params.start;
-        axis.z = 0;
+        // Measured in the solid's own system when the axis was read in the wall's placement (transform is that
+        // placement composed with the solid's position): there the contour's across-values are the file's.
+        Vec3 from = params.start, to = params.end, up(0, 0, 1);
+        bool inSolid = false;
+        if (read.hasPlacedAxis) {
+            geo::LocalTran position = read.bodyPlacement;
+            Vec3 a, b;
+            if (position.InverseTransformPoint(read.placedAxisStart, &a) &&
+                position.InverseTransformPoint(read.placedAxisEnd, &b)) {
+                from = a;
+                to = b;
+                up = UpInSystem(t);
+                inSolid = true;
+            }
+        }
+        Vec3 axis = to - from;
+        axis = axis - up * geo::Dot(axis, up);
         if (axis.Length() < kTol) return false;
-        geo::LocalTran path = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), geo::Normalized(axis));
+        geo::LocalTran path = geo::TranFromPlacement(from, up, geo::Normalized(axis));
         double minimum = 1e300, maximum = -1e300;
         int32_t parallel = 0;
         std::vector<Vec3> local(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k) {
             Vec3 q;
-            path.InverseTransformPoint(t.TransformPoint(contour.Points.At(k)), &q);
+            const Vec3& p = contour.Points.At(k);
+            path.InverseTransformPoint(inSolid ? p : t.TransformPoint(p), &q);
             local[size_t(k)] = q;
             minimum = std::min(minimum, q.y);
             maximum = std::max(maximum, q.y);

@@ -1168,3 +1168,64 @@ TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
 }
 
 } // namespace
+
+TEST_F(WallImportTest, WidthsAndHeightsOfTurnedAndNestedWallsComeBackAsTheFileGaveThem) {
+    // Walls whose placements turn, nest and stand on a turned, raised storey (measured-walls.ifc): their widths
+    // and heights are the differences of the file's own numbers, with no rounding of the storey's coordinates in
+    // their last digits. The lengths are kept between the host's begin and end in storey coordinates, which a
+    // turned or offset placement cannot hold exactly: there within a few units of the last place of those
+    // coordinates. The export writes the sections' corners with the file's number texts again.
+    const fs::path imported = folder_ / "measured.json", exported = folder_ / "measured-again.ifc";
+    std::string report;
+    ASSERT_EQ(Run("import '" + Fixture("measured-walls.ifc").string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    struct Case {
+        const char* what;
+        double beginX, beginY;
+        double length, thickness, endThickness, height;
+        bool exactLength; // the begin and end hold the length exactly
+    };
+    const Case cases[] = {
+        {"along x from the origin", 0, 0, 5.0, 0.15 - -0.15, 0.15 - -0.15, 3.0, true},
+        {"along y from an offset", 10, 12.15, 3.85, 0.075 - -0.075, 0.075 - -0.075, 2.7, false},
+        {"turned by 30 degrees", 20.3, 7.7, 5.0, 0.25 - 0.0, 0.25 - 0.0, 2.9, false},
+        {"in a turned placement in a turned placement", 30.490374024946554, 4.544028987060602, 4.2, 0.2 - -0.1,
+         0.2 - -0.1, 2.45, false},
+        {"a stepped footprint turned by -30 degrees", 40.3, 1.7, 6.0, 0.45 - 0.0, 0.45 - 0.0, 3.1, false},
+        {"a trapezoid turned by 120 degrees", 50.7, 2.9, 4.0, 0.2 - -0.1, 0.3 - -0.1, 2.8, false},
+        {"on a storey turned by 30 degrees", 4.573557158514987, 0.09413429510899185, 5.5, 0.125 - -0.125,
+         0.125 - -0.125, 2.6, false},
+    };
+    std::vector<host::Element> walls = WallsOf(project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const hostkit::HostWall* found = nullptr;
+        for (host::Element& e : walls)
+            if (std::hypot(e.Record().wall.begin[0] - c.beginX, e.Record().wall.begin[1] - c.beginY) < kSame)
+                found = &e.Record().wall;
+        ASSERT_NE(found, nullptr) << report;
+        EXPECT_EQ(found->thickness, c.thickness);
+        EXPECT_EQ(found->form == 1 ? found->endThickness : found->thickness, c.endThickness);
+        EXPECT_EQ(found->height, c.height);
+        const double length = std::hypot(found->end[0] - found->begin[0], found->end[1] - found->begin[1]);
+        const double reach = std::max({std::fabs(found->begin[0]), std::fabs(found->begin[1]),
+                                       std::fabs(found->end[0]), std::fabs(found->end[1])});
+        const double lastPlace = std::nextafter(reach, 2 * reach + 1) - reach;
+        if (c.exactLength)
+            EXPECT_EQ(length, c.length);
+        else
+            EXPECT_NEAR(length, c.length, 4 * lastPlace);
+    }
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_TRUE(test_support::PassesIfcChecker(exported));
+    const std::string text = ReadText(exported);
+    // The exported sections' corners across the wall, in millimetres, as the file's metres gave them.
+    for (const char* corner : {"((0.,-150.))", "((0.,-75.))", "((0.,75.))", "((5000.,250.))", "((0.,-125.))",
+                               "((5500.,125.))"})
+        EXPECT_NE(text.find(std::string("IFCCARTESIANPOINT") + corner), std::string::npos) << corner;
+    for (const char* noise : {"74.9999", "75.0000000", "149.9999", "150.0000000", "249.9999", "124.9999"})
+        EXPECT_EQ(text.find(noise), std::string::npos) << noise;
+}
