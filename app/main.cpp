@@ -49,6 +49,25 @@ constexpr size_t kMaxAnswersBytes = size_t(16) << 20; // an answers file, read w
 constexpr const char* kSavingTitle = "Saving the project";
 constexpr int32_t kSaveProgressSteps = 100; // the save's progress: one step per percent of the elements written
 
+// Whether the process's memory is checked for leaks at its end (the sanitizer builds): then every run frees all
+// it holds before it ends, so that what is left is a leak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeaksCheckedAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeaksCheckedAtExit = true;
+#else
+constexpr bool kLeaksCheckedAtExit = false;
+#endif
+#else
+constexpr bool kLeaksCheckedAtExit = false;
+#endif
+
+// The project of a finished run, kept to the process's end. A large project is millions of small blocks (the
+// elements, their memos and parameters): freeing them one by one took most of a minute after a
+// million-element import had been saved, while the process's end gives all of its memory back at once.
+host::Project* gProjectKeptToTheEnd = nullptr;
+
 void PrintUsage(FILE* out) {
     std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
                "\n"
@@ -306,6 +325,12 @@ public:
         PrintReport();
         if (size_t left = host_.Dialogs().PendingScripts())
             Note("note: " + std::to_string(left) + " dialog answers were not used (no such dialog opened)");
+        // The run is the command's last act: the add-on is unloaded (its FreeData freed what it held), the
+        // report and notes are written and the output files closed. Only the host's own memory is left.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (!kLeaksCheckedAtExit)
+            gProjectKeptToTheEnd = host_.TakeProject().release();
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;

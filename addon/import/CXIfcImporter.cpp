@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
+#include "geometry/ifc/MappableObjList.h"
 #include "geometry/ifc/RepresentationReuse.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
@@ -110,6 +111,23 @@ CXIfcImporter::~CXIfcImporter() {
     delete storeyLevels;
     delete trace;
     defaultLayers.clear();
+}
+
+int64_t CXIfcImporter::TableBlocks() const {
+    return (mappableObjects ? mappableObjects->LetGoCount() : 0) + int64_t(reachedFrom_.size());
+}
+
+void CXIfcImporter::LetGoTables(const std::function<void(int64_t done)>& told) {
+    int64_t done = 0;
+    if (mappableObjects) {
+        const int64_t listed = mappableObjects->LetGoCount();
+        mappableObjects->LetGo([&told](int64_t gone) { told(gone); });
+        done = listed;
+    }
+    while (!reachedFrom_.empty()) {
+        reachedFrom_.erase(reachedFrom_.begin());
+        told(++done);
+    }
 }
 
 // ---- trace ----------------------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "import/ImportReport.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,6 +129,11 @@ public:
     // assembly aggregated by a thousand, assemblies aggregated as a lattice), and imported once per path its
     // elements would multiply and the walk grow with the number of paths instead of the number of objects.
     bool FirstReach(const IfcAnyHandle& object, const IfcAnyHandle& parent);
+    // The run's tables as large as the model (the shared geometries, the objects reached), in blocks that
+    // LetGoTables gives back one by one; it tells `told` how many are gone after each. A run lets go of them at
+    // its end, where its bar follows them: at a million elements they are millions of small blocks.
+    int64_t TableBlocks() const;
+    void LetGoTables(const std::function<void(int64_t done)>& told);
     // The layer of the host's defaults of an element type, cached for the run; 0 for none.
     int16_t GetDefaultLayerOfType(int32_t elemType);
 

@@ -75,6 +75,8 @@ inline constexpr const char* kPhaseReport = "Import report";
 inline constexpr int32_t kReportThirdSteps = 100; // the steps of each third of the report's phase
 inline constexpr const char* kPhaseTree = "Model tree";
 inline constexpr const char* kPhaseReleaseTree = "Letting go of the model tree";
+inline constexpr const char* kPhaseReleaseTables = "Letting go of the run's tables";
+inline constexpr int32_t kReleaseTableSteps = 100; // one per percent of the tables' blocks
 
 // ---- tolerances (host metres) ----
 // A storey's Elevation and its placement height differ when they are further apart than this.

@@ -516,6 +516,15 @@ bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     // the run's importer would take seconds for a large model without a step.
     step(kPhaseReleaseTree);
     importer->tree->RemoveAllNodes(&progress);
+    // So are the run's shared geometries and the objects it reached, which the importer's end would free without
+    // a step.
+    progress.Start(CXString(kPhaseReleaseTables), kReleaseTableSteps);
+    {
+        const int64_t total = std::max<int64_t>(importer->TableBlocks(), 1);
+        CXProgressSpan blocks(&progress, 0, kReleaseTableSteps, total);
+        importer->LetGoTables([&blocks](int64_t done) { blocks.Advance(done); });
+        blocks.Advance(total);
+    }
     return true;
 }
 

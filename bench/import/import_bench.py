@@ -120,7 +120,7 @@ def main():
         # The phases that go through the whole model before and after the elements move their bar within the
         # phase (a text "done/maximum" with done above 0 before the next phase starts).
         for name in ("Collecting the objects", "Building the model tree", "Ramps, roofs, stairs, zones and groups",
-                     "Import report"):
+                     "Import report", "Letting go of the run's tables"):
             starts = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == [name]]
             moved = False
             for start in starts:
@@ -153,6 +153,11 @@ def main():
         if not released or not any(t[0] == "value" and t[1] == "100" for t in texts[released[-1]:]) or \
                 (stored and released[-1] > stored[-1]):
             problems.append("letting go of the model tree did not move the bar to its end")
+        # So are its other tables as large as the model (shared geometries, the objects reached), to the end.
+        tables = [i for i, t in enumerate(texts) if t[0] == "phase" and t[2:] == ["Letting go of the run's tables"]]
+        if not tables or not any(t[0] == "value" and t[1] == "100" for t in texts[tables[-1]:]) or \
+                (stored and tables[-1] > stored[-1]):
+            problems.append("letting go of the run's tables did not move the bar to its end")
         if not saving or not stored or saving[-1] < stored[-1] or \
                 not any(t[0] == "value" and t[1] == "100" for t in texts[saving[-1]:]):
             problems.append("the project's save after the import did not move the bar to its end")

@@ -112,6 +112,40 @@ TEST_F(DatabaseTest, ModelsPersistAcrossCloseAndReopen) {
 
 // A defined type whose value is an aggregate, in a select (as a STEP file writes
 // IFCCOMPOUNDPLANEANGLEMEASURE((1,2,3))): stored, loaded, and read through the tagged record.
+// The store numbers the instances by their place in the model: places of deleted instances among them are
+// skipped, and references to the instances after them still find their targets.
+TEST_F(DatabaseTest, ReferencesPastDeletedInstancesPersist) {
+    std::vector<SdaiInstance> points;
+    for (int k = 0; k < 6; ++k) {
+        points.push_back(New("Point"));
+        SdaiAggr xyz = sdaiCreateAggrBN(points.back(), "Coordinates");
+        sdaiAppend(xyz, sdaiREAL, double(k));
+    }
+    for (int k : {0, 2, 3})
+        ASSERT_EQ(sdaiDeleteInstance(points[size_t(k)]), 0);
+    SdaiInstance line = New("Line");
+    SdaiAggr ends = sdaiCreateAggrBN(line, "Ends");
+    sdaiAppend(ends, sdaiINSTANCE, points[4]);
+    sdaiAppend(ends, sdaiINSTANCE, points[1]);
+    ASSERT_TRUE(SeenCodes().empty());
+
+    Reopen();
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(model, "Point")), 3);
+    SdaiAggr ends2 = 0;
+    ASSERT_NE(sdaiGetAttrBN(First("Line"), "Ends", sdaiAGGR, &ends2), nullptr);
+    double expected[] = {4.0, 1.0};
+    for (int end = 0; end < 2; ++end) {
+        SdaiInstance point = 0;
+        sdaiGetAggrByIndex(ends2, end, sdaiINSTANCE, &point);
+        ASSERT_EQ(sdaiGetInstanceType(point), Entity("Point"));
+        SdaiAggr xyz = 0;
+        sdaiGetAttrBN(point, "Coordinates", sdaiAGGR, &xyz);
+        double x = -1;
+        sdaiGetAggrByIndex(xyz, 0, sdaiREAL, &x);
+        EXPECT_EQ(x, expected[end]) << "end " << end;
+    }
+}
+
 TEST_F(DatabaseTest, AggregateValuesOfDefinedTypesInSelectsPersist) {
     SdaiInstance h = New("Holder");
     edmkit::Instance* inst = edmkit::Model::InstanceById(h);

@@ -3,11 +3,13 @@
 
 #include "host/FileSystem.h"
 #include "host/Library.h"
+#include "host/WallJoins.h"
 #include "hostkit/Environment.h"
 #include "hostkit/Library.h"
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace hostkit;
@@ -243,6 +245,31 @@ TEST_F(EnvironmentTest, NoStoryIsAddedWhenTheIdsAreUsedUp) {
     EXPECT_EQ(Story(kStoryInsertAbove, 1, 3.0), kErrGeneral);
     EXPECT_EQ(project().stories.size(), 2u);
     EXPECT_EQ(project().nextStoryId, INT16_MAX);
+}
+
+// A program about to end takes the project out of the host (to keep it out of its teardown): the taken project
+// is whole, and the host goes on with an empty one, its 3D caches dropped with the old project.
+TEST_F(EnvironmentTest, TakingTheProjectLeavesTheHostAnEmptyOne) {
+    const size_t storiesOfANewProject = host::Project().stories.size();
+    ASSERT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
+    host::Element wall;
+    wall.Record() = host::BuiltInDefault(1);
+    wall.Record().header.story = 1;
+    const HostGuid guid = project().AddElement(wall).Record().header.guid;
+    host::WallJoins joins;
+    host::FindWallJoins(host, *project().FindElement(guid), joins); // files the project's walls in the host's index
+    ASSERT_NE(host.wallJoinIndex, nullptr);
+
+    std::unique_ptr<host::Project> taken = host.TakeProject();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken->FindElement(guid), nullptr);
+    EXPECT_EQ(taken->stories.size(), storiesOfANewProject + 1);
+    EXPECT_EQ(project().FindElement(guid), nullptr);
+    EXPECT_EQ(project().stories.size(), storiesOfANewProject);
+    EXPECT_EQ(host.wallJoinIndex, nullptr);
+    // The host serves its empty project as one it started with.
+    EXPECT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
+    EXPECT_EQ(project().stories.size(), storiesOfANewProject + 1);
 }
 
 TEST_F(EnvironmentTest, DeletingAStoryDeletesItsElementsAndMovesTheOnesAbove) {

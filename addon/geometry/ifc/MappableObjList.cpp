@@ -66,6 +66,31 @@ void MappableObjList::Push(const CXMappableEntry& entry, const Keys& keys) {
 
 void MappableObjList::Append(const CXMappableEntry& entry) { Push(entry, KeysOf(entry)); }
 
+int64_t MappableObjList::LetGoCount() const {
+    return int64_t(entries_.GetCount()) + int64_t(byShape_.size() + byValues_.size() + byRepresentation_.size());
+}
+
+void MappableObjList::LetGo(const std::function<void(int64_t done)>& told) {
+    int64_t done = 0;
+    auto eraseAll = [&](auto& index) {
+        while (!index.empty()) {
+            index.erase(index.begin());
+            told(++done);
+        }
+    };
+    eraseAll(byRepresentation_);
+    eraseAll(byValues_);
+    eraseAll(byShape_);
+    indexed_ = 0;
+    cachedValid_ = false;
+    // Each entry's own blocks (its description's texts and parameters) go first, then the pages at once.
+    for (int32_t i = entries_.GetCount() - 1; i >= 0; --i) {
+        entries_.At(i) = CXMappableEntry();
+        told(++done);
+    }
+    entries_.Clear();
+}
+
 bool MappableObjList::IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b) {
     if (a.object.typeId != b.object.typeId || a.object.libPartName.Compare(b.object.libPartName) != 0 ||
         a.doorFlag != b.doorFlag || a.mirrored != b.mirrored)

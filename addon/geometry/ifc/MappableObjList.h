@@ -18,6 +18,7 @@
 #include "geometry/CXMappableObj.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     int32_t FindByRepresentation(int32_t stepId) const;
 
     static bool IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b);
+
+    // The number of blocks LetGo gives back, one per entry and index key (for a progress bar's total).
+    int64_t LetGoCount() const;
+    // Empties the list, its entries and index keys one by one, telling `told` how many are gone after each: a
+    // large import's list is millions of small blocks, freed where a progress bar follows them.
+    void LetGo(const std::function<void(int64_t done)>& told);
 
 private:
     struct Keys {

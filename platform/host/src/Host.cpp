@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <cctype>
 
 namespace host {
@@ -75,6 +76,14 @@ void Host::SetProject(Project project) {
     current3DBody.reset();
     model3DCache.reset();
     wallJoinIndex.reset();
+}
+
+std::unique_ptr<Project> Host::TakeProject() {
+    std::unique_ptr<Project> taken = std::exchange(project_, std::make_unique<Project>());
+    current3DBody.reset();
+    model3DCache.reset();
+    wallJoinIndex.reset();
+    return taken;
 }
 
 ElemDefault& Host::ToolDefault(int32_t type) {

@@ -192,15 +192,21 @@ void WriteBody(const Model& model, ByteWriter& w, ModelFile::LoadProgress progre
     // Entities in first-use order, and instance ordinals.
     std::vector<uint32_t> entityOrdinal(model.Schema().Entities().size(), 0);
     std::vector<const EntityDef*> entities;
-    std::vector<uint32_t> ordinal(model.Instances().size(), 0);
+    // The ordinals are written in the numbering pass, one per model position (0 for a deleted instance): a
+    // table made zeroed first would be a silent pass over fresh memory before the first step (seconds at a
+    // million elements).
+    std::vector<uint32_t> ordinal;
+    ordinal.reserve(model.Instances().size());
     const int64_t expected = int64_t(model.InstanceCount());
     if (progress)
         progress(0, expected, progressUser);
     uint32_t count = 0;
     for (const Instance* inst : model.Instances()) {
-        if (!inst)
+        if (!inst) {
+            ordinal.push_back(0);
             continue;
-        ordinal[inst->modelPos] = ++count;
+        }
+        ordinal.push_back(++count); // at the instance's model position: positions are the indices of Instances()
         if (progress && (count & 0xFFF) == 0)
             progress(std::min<int64_t>(count, expected) / 2, expected, progressUser);
         uint32_t& e = entityOrdinal[inst->Entity().index];

@@ -82,6 +82,9 @@ public:
     // The open project. Replacing it drops the selection of nothing else: add-ons keep their registrations.
     Project& CurrentProject() { return *project_; }
     void SetProject(Project project);
+    // Hands the open project over and leaves an empty one in its place (its 3D caches dropped as by SetProject).
+    // A program about to end uses it to keep a large project out of its teardown.
+    std::unique_ptr<Project> TakeProject();
     // The project's file (empty while untitled); relative library folders are read from beside it.
     const std::filesystem::path& ProjectFile() const { return projectFile_; }
     void SetProjectFile(const std::filesystem::path& file) { projectFile_ = file; }
