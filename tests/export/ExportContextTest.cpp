@@ -233,6 +233,7 @@ TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {
         context_->NewShapeRepresentation(context_->GetGeometricRepresentationContext(kContextDesign, kIdentifierPlan),
                                          items, kRepGeometricSet));
     const IfcCartesianTransformationOperator3D_Hnd unit = context_->CreateScalingOperator3D(1.0);
+    const IfcCartesianTransformationOperator3DnonUniform_Hnd stretched = context_->CreateScalingOperator3D(2.0, 1.0, 0.5);
     struct Case {
         const char* what;
         SdaiInstance first, again;
@@ -253,6 +254,13 @@ TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {
          true},
         {"a mapped item of another target", id(context_->CreateMappedItem(map, unit)),
          id(context_->CreateMappedItem(map, context_->CreateScalingOperator3D(2.0))), false},
+        {"a stretching operator alike", id(stretched), id(context_->CreateScalingOperator3D(2.0, 1.0, 0.5)), true},
+        {"a stretching operator along another axis", id(stretched),
+         id(context_->CreateScalingOperator3D(1.0, 2.0, 0.5)), false},
+        {"a stretching operator of the uniform scale's first factor", id(context_->CreateScalingOperator3D(2.0)),
+         id(context_->CreateScalingOperator3D(2.0, 1.0, 0.5)), false},
+        {"a stretched mapped item alike", id(context_->CreateMappedItem(map, stretched)),
+         id(context_->CreateMappedItem(map, context_->CreateScalingOperator3D(2.0, 1.0, 0.5))), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

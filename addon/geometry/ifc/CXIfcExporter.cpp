@@ -374,6 +374,18 @@ IfcCartesianTransformationOperator3D_Hnd CXIfcExporter::CreateScalingOperator3D(
     });
 }
 
+IfcCartesianTransformationOperator3DnonUniform_Hnd CXIfcExporter::CreateScalingOperator3D(double scaleX,
+                                                                                         double scaleY,
+                                                                                         double scaleZ) {
+    SharedItemKey key("IfcCartesianTransformationOperator3DnonUniform");
+    key.Add(scaleX).Add(scaleY).Add(scaleZ);
+    return SharedItem<IfcCartesianTransformationOperator3DnonUniform_Hnd>(key, [&] {
+        return CreateIfcCartesianTransformationOperator3DnonUniform(
+            *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), GetCachedOrigin(), IfcReal(scaleX), IfcDirection_Hnd(),
+            IfcReal(scaleY), IfcReal(scaleZ));
+    });
+}
+
 IfcCartesianPoint_Hnd CXIfcExporter::GetCachedOrigin() {
     if (!origin_.IsValid())
         MakeCachedOrigin();

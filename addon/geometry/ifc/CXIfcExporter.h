@@ -53,6 +53,7 @@ class IfcFactory;
 class IfcArbitraryClosedProfileDef_Hnd;
 class IfcBoundingBox_Hnd;
 class IfcCartesianTransformationOperator3D_Hnd;
+class IfcCartesianTransformationOperator3DnonUniform_Hnd;
 class IfcCartesianTransformationOperator_Hnd;
 class IfcCompositeCurve_Hnd;
 class IfcCurve_Hnd;
@@ -298,6 +299,9 @@ public:
     IfcBoundingBox_Hnd CreateBoundingBox(const IfcCartesianPoint_Hnd& corner, double x, double y, double z);
     // A 3D transformation operator with the cached origin, no axes and the given uniform scale.
     IfcCartesianTransformationOperator3D_Hnd CreateScalingOperator3D(double scale);
+    // The same with a scale of its own along each axis (a non-uniform operator: Scale, Scale2, Scale3).
+    IfcCartesianTransformationOperator3DnonUniform_Hnd CreateScalingOperator3D(double scaleX, double scaleY,
+                                                                              double scaleZ);
 
     // ---- run state ----
     IfcOwnerHistory_Hnd GetOwnerHistory() const { return ownerHistory_; }
