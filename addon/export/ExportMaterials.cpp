@@ -251,7 +251,7 @@ IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t mater
     IfcMaterialLayerSetUsage_Hnd usage =
         CreateIfcMaterialLayerSetUsage(context.Factory(), set, EnumOf<IfcLayerSetDirectionEnum>(axis),
                                        EnumOf<IfcDirectionSenseEnum>(positiveSense ? "POSITIVE" : "NEGATIVE"),
-                                       IfcLengthMeasure(offset * lengthScale));
+                                       IfcLengthMeasure(exportctx::WrittenLength(offset * lengthScale)));
     if (usage.IsValid())
         gUsages[key] = MadeUsage{usage, result};
     return usage;

@@ -31,7 +31,10 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 JOINED_WALLS = ["junction-l90", "junction-l60", "junction-l20", "junction-t", "junction-x", "junction-three",
                 "junction-curved-l", "junction-curved-face", "clockwise-arcs", "section-wall-t",
                 "section-wall-clipped-t", "section-wall-l", "section-wall-slanted-l", "section-wall-curved-l",
-                "section-wall-curved-t", "storey-of-junctions", "raised-section-wall-sloped-top"]
+                "section-wall-curved-t", "storey-of-junctions", "raised-section-wall-sloped-top",
+                "junction-l90-layered", "junction-l60-layered", "junction-l20-layered", "junction-t-layered",
+                "junction-x-layered", "junction-three-layered", "junction-curved-l-layered",
+                "junction-curved-face-layered"]
 BODIES_KEPT = ["curtain-wall-members", "shared-furniture", "closed-shells-with-holes", "surface-models"]
 IMPORTS = ["faceted-spaces.ifc", "small-storey.ifcxml"]
 

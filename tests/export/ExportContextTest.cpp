@@ -19,6 +19,9 @@
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcArbitraryClosedProfileDef.h"
 #include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialLayer.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
 #include "binding/generated/entities/IfcCartesianTransformationOperator3D.h"
 #include "binding/generated/entities/IfcCompositeCurve.h"
 #include "binding/generated/entities/IfcCompositeCurveSegment.h"
@@ -147,6 +150,51 @@ TEST_F(ExportContextTest, EqualDirectionsAndTheWorldPlacementAreWrittenOnce) {
     }
 }
 
+// What a body measured in world coordinates gives for a length has digits past a billionth of the unit that stand
+// for nothing; they are not written, and points apart by them alone are one point.
+TEST_F(ExportContextTest, LengthsAreWrittenToABillionthOfTheirUnit) {
+    struct Length {
+        double measured, written;
+    };
+    const Length lengths[] = {
+        {199.9999999999993, 200.0},          {-99.99999999999964, -100.0},        {5999.9999999995125, 6000.0},
+        {1.942890293094024e-13, 0.0},        {-1e-13, 0.0},                       {115.47005383791786, 115.470053838},
+        {0.2, 0.2},                          {3384.529946161992, 3384.529946162}, {2.5e6, 2.5e6},
+        {2.0000000000000004e6, 2.0000000000000004e6}, // beyond the limit: as it is
+    };
+    for (const Length& l : lengths) {
+        SCOPED_TRACE(l.measured);
+        EXPECT_EQ(WrittenLength(l.measured), l.written);
+        EXPECT_FALSE(std::signbit(WrittenLength(l.measured)) && l.written == 0.0);
+    }
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    const auto coordinates = [](const IfcCartesianPoint_Hnd& p) {
+        IfcTypedAggregate<IfcLengthMeasure> c = p.GetCoordinates();
+        return Vec3(c[0].GetReal(), c[1].GetReal(), c.GetMemberCount() > 2 ? c[2].GetReal() : -99.0);
+    };
+    const IfcCartesianPoint_Hnd corner = context_->CreateCartesianPoint2D(150.0, -99.99999999999964);
+    EXPECT_EQ(id(corner), id(context_->CreateCartesianPoint2D(150.0, -100.0)));
+    EXPECT_EQ(coordinates(corner).y, -100.0);
+    const IfcCartesianPoint_Hnd place = context_->CreateCartesianPoint3D(Vec3(5999.9999999995125, 1.9e-13, 0));
+    EXPECT_EQ(id(place), id(context_->CreateCartesianPoint3D(Vec3(6000, 0, 0))));
+    EXPECT_EQ(coordinates(place).x, 6000.0);
+    EXPECT_EQ(coordinates(place).y, 0.0);
+    EXPECT_EQ(id(context_->CreateCartesianPoint3D(Vec3(1e-10, -1e-10, 0))), id(context_->GetCachedOrigin()));
+    EXPECT_EQ(coordinates(context_->NewCartesianPoint3D(Vec3(0.30000000000000004, 0, 0))).x, 0.3);
+    // A turned axis is written on its key's grid, whichever of the directions under one key came first.
+    const IfcDirection_Hnd turned = context_->CreateDirection(Vec3(0.5000000000001901, -0.866025403784329, 0));
+    EXPECT_EQ(Ratios(turned).x, 0.5);
+    EXPECT_EQ(Ratios(turned).y, -0.866025403784);
+    EXPECT_EQ(id(turned), id(context_->CreateDirection(Vec3(0.5, -std::sqrt(0.75), 0))));
+    EXPECT_EQ(Ratios(context_->CreateDirection2D(0.6000000000000002, 0.8)).x, 0.6);
+
+    const IfcBoundingBox_Hnd box = context_->CreateBoundingBox(corner, 3850.0, 199.9999999999993, 3000.0);
+    EXPECT_EQ(box.GetYDim().GetReal(), 200.0);
+    EXPECT_EQ(id(box), id(context_->CreateBoundingBox(corner, 3850.0, 200.0, 3000.0)));
+    const IfcMaterial_Hnd brick = CreateIfcMaterial(*factory_, IfcLabel("Brick"));
+    EXPECT_EQ(context_->CreateMaterialLayer(brick, 150.00000000000034).GetLayerThickness().GetReal(), 150.0);
+}
+
 TEST_F(ExportContextTest, EqualRepresentationItemsAreWrittenOnce) {
     const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
     const auto polyline = [&](std::initializer_list<std::pair<double, double>> at) {
@@ -233,6 +281,7 @@ TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {
         context_->NewShapeRepresentation(context_->GetGeometricRepresentationContext(kContextDesign, kIdentifierPlan),
                                          items, kRepGeometricSet));
     const IfcCartesianTransformationOperator3D_Hnd unit = context_->CreateScalingOperator3D(1.0);
+    const IfcCartesianTransformationOperator3DnonUniform_Hnd stretched = context_->CreateScalingOperator3D(2.0, 1.0, 0.5);
     struct Case {
         const char* what;
         SdaiInstance first, again;
@@ -253,6 +302,13 @@ TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {
          true},
         {"a mapped item of another target", id(context_->CreateMappedItem(map, unit)),
          id(context_->CreateMappedItem(map, context_->CreateScalingOperator3D(2.0))), false},
+        {"a stretching operator alike", id(stretched), id(context_->CreateScalingOperator3D(2.0, 1.0, 0.5)), true},
+        {"a stretching operator along another axis", id(stretched),
+         id(context_->CreateScalingOperator3D(1.0, 2.0, 0.5)), false},
+        {"a stretching operator of the uniform scale's first factor", id(context_->CreateScalingOperator3D(2.0)),
+         id(context_->CreateScalingOperator3D(2.0, 1.0, 0.5)), false},
+        {"a stretched mapped item alike", id(context_->CreateMappedItem(map, stretched)),
+         id(context_->CreateMappedItem(map, context_->CreateScalingOperator3D(2.0, 1.0, 0.5))), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

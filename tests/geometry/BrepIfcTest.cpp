@@ -189,8 +189,17 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     SdaiModel model = WriteCheckAndReadBack("mapped.ifc");
     ASSERT_NE(model, 0u);
     EXPECT_EQ(Extent(model, "IfcRepresentationMap").size(), 1u);
+    // The two longer bodies stretch the map alike: one operator and one mapped item serve both.
+    EXPECT_EQ(rb.GetItems().GetMemberCount(), 1);
+    EXPECT_EQ(rc.GetItems().GetMemberCount(), 1);
+    const auto firstItem = [](const IfcShapeRepresentation_Hnd& representation) {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representation.GetItems();
+        return IfcTypedIterator<IfcRepresentationItem_Hnd>(items).Current().GetInstanceId();
+    };
+    EXPECT_EQ(firstItem(rb), firstItem(rc));
+    EXPECT_EQ(Extent(model, "IfcMappedItem").size(), 1u);
     std::vector<SdaiInstance> operators = Extent(model, "IfcCartesianTransformationOperator3DnonUniform");
-    ASSERT_EQ(operators.size(), 2u);
+    ASSERT_EQ(operators.size(), 1u);
     EXPECT_EQ(RealAttr(operators[0], "Scale"), 2.0);
     EXPECT_EQ(RealAttr(operators[0], "Scale2"), 1.0);
     EXPECT_EQ(RealAttr(operators[0], "Scale3"), 1.0);

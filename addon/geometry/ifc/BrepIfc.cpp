@@ -283,9 +283,7 @@ bool CXBrep::WriteIfcMapped(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd&
             if (std::fabs(s.x - s.y) <= kUniformScaleEps && std::fabs(s.y - s.z) <= kUniformScaleEps)
                 target = exporter.CreateScalingOperator3D(s.x);
             else
-                target = CreateIfcCartesianTransformationOperator3DnonUniform(
-                    exporter.Factory(), IfcDirection_Hnd(), IfcDirection_Hnd(), exporter.GetCachedOrigin(),
-                    IfcReal(s.x), IfcDirection_Hnd(), IfcReal(s.y), IfcReal(s.z));
+                target = exporter.CreateScalingOperator3D(s.x, s.y, s.z);
             items.AddHandle(exporter.CreateMappedItem(map, target));
             type = exportctx::kRepMapped;
             mapped = true;

@@ -52,6 +52,12 @@ constexpr const char* kContextIdentifiers[] = {"Plan", "Section", "Elevation", "
 
 } // namespace
 
+double WrittenLength(double length) {
+    if (!(std::fabs(length) < kWrittenLengthLimit))
+        return length;
+    return std::round(length * kWrittenLengthSteps) / kWrittenLengthSteps + 0.0;
+}
+
 const char* RepresentationTypeName(int32_t code) {
     for (const CodeText& entry : kRepresentationTypes)
         if (entry.code == code)
@@ -119,6 +125,10 @@ bool SameVector(const Vec3& a, const Vec3& b) {
 // A unit direction's ratio on a grid fine enough that only ratios differing in their last digits, from the
 // rounding of the normalisation, share a key.
 double DirectionKey(double ratio) { return std::round(ratio / kDirectionKeyGrid); }
+
+// A unit ratio as written: on the grid of its key, so that the direction shared under one key is written alike
+// whichever of its makers came first, without the last digits of a turned axis (0.5000000000001901 for 0.5).
+double WrittenRatio(double ratio) { return DirectionKey(ratio) / kDirectionKeySteps + 0.0; }
 
 Vec3 UnitOf(const Vec3& v) {
     double length = v.Length();
@@ -212,7 +222,9 @@ CXIfcExporter::~CXIfcExporter() {
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint2D(double x, double y) {
     // Points are shared by value: an axis, a profile and a connection curve at the same spot name one point.
-    IfcCartesianPoint_Hnd& made = points2D_[{x + 0.0, y + 0.0}];
+    x = WrittenLength(x);
+    y = WrittenLength(y);
+    IfcCartesianPoint_Hnd& made = points2D_[{x, y}];
     if (!made.IsValid())
         made = CreateIfcCartesianPointOf(*factory_, {x, y});
     return made;
@@ -223,15 +235,19 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint(const Vec3& point) {
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::NewCartesianPoint3D(const Vec3& point) {
-    return CreateIfcCartesianPointOf(*factory_, {point.x, point.y, point.z});
+    return CreateIfcCartesianPointOf(*factory_,
+                                     {WrittenLength(point.x), WrittenLength(point.y), WrittenLength(point.z)});
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint3D(const Vec3& point) {
     if (SameVector(point, geo::kOrigin))
         return GetCachedOrigin();
-    IfcCartesianPoint_Hnd& made = points3D_[{point.x + 0.0, point.y + 0.0, point.z + 0.0}];
+    const Vec3 written(WrittenLength(point.x), WrittenLength(point.y), WrittenLength(point.z));
+    if (SameVector(written, geo::kOrigin))
+        return GetCachedOrigin();
+    IfcCartesianPoint_Hnd& made = points3D_[{written.x, written.y, written.z}];
     if (!made.IsValid())
-        made = NewCartesianPoint3D(point);
+        made = NewCartesianPoint3D(written);
     return made;
 }
 
@@ -243,7 +259,7 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection2D(double x, double y) {
     Vec3 u = UnitOf(Vec3(x, y, 0.0));
     IfcDirection_Hnd& made = directions2D_[{DirectionKey(u.x), DirectionKey(u.y)}];
     if (!made.IsValid())
-        made = CreateIfcDirectionOf(*factory_, {u.x, u.y});
+        made = CreateIfcDirectionOf(*factory_, {WrittenRatio(u.x), WrittenRatio(u.y)});
     return made;
 }
 
@@ -265,7 +281,7 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection(const Vec3& vector) {
         return GetCachedZDirection();
     IfcDirection_Hnd& made = directions_[{DirectionKey(u.x), DirectionKey(u.y), DirectionKey(u.z)}];
     if (!made.IsValid())
-        made = NewDirection3D(u);
+        made = NewDirection3D(Vec3(WrittenRatio(u.x), WrittenRatio(u.y), WrittenRatio(u.z)));
     return made;
 }
 
@@ -348,6 +364,7 @@ IfcArbitraryClosedProfileDef_Hnd CXIfcExporter::CreateArbitraryClosedProfile(con
 IfcExtrudedAreaSolid_Hnd CXIfcExporter::CreateExtrudedAreaSolid(const IfcProfileDef_Hnd& profile,
                                                                const IfcAxis2Placement3D_Hnd& position,
                                                                const IfcDirection_Hnd& direction, double depth) {
+    depth = WrittenLength(depth);
     SharedItemKey key("IfcExtrudedAreaSolid");
     key.Add(profile).Add(position).Add(direction).Add(depth);
     return SharedItem<IfcExtrudedAreaSolid_Hnd>(key, [&] {
@@ -357,6 +374,9 @@ IfcExtrudedAreaSolid_Hnd CXIfcExporter::CreateExtrudedAreaSolid(const IfcProfile
 
 IfcBoundingBox_Hnd CXIfcExporter::CreateBoundingBox(const IfcCartesianPoint_Hnd& corner, double x, double y,
                                                    double z) {
+    x = WrittenLength(x);
+    y = WrittenLength(y);
+    z = WrittenLength(z);
     SharedItemKey key("IfcBoundingBox");
     key.Add(corner).Add(x).Add(y).Add(z);
     return SharedItem<IfcBoundingBox_Hnd>(key, [&] {
@@ -371,6 +391,18 @@ IfcCartesianTransformationOperator3D_Hnd CXIfcExporter::CreateScalingOperator3D(
     return SharedItem<IfcCartesianTransformationOperator3D_Hnd>(key, [&] {
         return CreateIfcCartesianTransformationOperator3D(*factory_, IfcDirection_Hnd(), IfcDirection_Hnd(),
                                                           GetCachedOrigin(), IfcReal(scale), IfcDirection_Hnd());
+    });
+}
+
+IfcCartesianTransformationOperator3DnonUniform_Hnd CXIfcExporter::CreateScalingOperator3D(double scaleX,
+                                                                                         double scaleY,
+                                                                                         double scaleZ) {
+    SharedItemKey key("IfcCartesianTransformationOperator3DnonUniform");
+    key.Add(scaleX).Add(scaleY).Add(scaleZ);
+    return SharedItem<IfcCartesianTransformationOperator3DnonUniform_Hnd>(key, [&] {
+        return CreateIfcCartesianTransformationOperator3DnonUniform(
+            *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), GetCachedOrigin(), IfcReal(scaleX), IfcDirection_Hnd(),
+            IfcReal(scaleY), IfcReal(scaleZ));
     });
 }
 
@@ -565,7 +597,8 @@ IfcGeometricRepresentationContext_Hnd CXIfcExporter::GetGeometricRepresentationC
 // ---- materials ---------------------------------------------------------------------------------------------
 
 IfcMaterialLayer_Hnd CXIfcExporter::CreateMaterialLayer(const IfcMaterial_Hnd& material, double thickness) {
-    return CreateIfcMaterialLayer(*factory_, material, IfcPositiveLengthMeasure(thickness), IfcBoolean());
+    return CreateIfcMaterialLayer(*factory_, material, IfcPositiveLengthMeasure(WrittenLength(thickness)),
+                                  IfcBoolean());
 }
 
 IfcMaterialLayerSet_Hnd CXIfcExporter::CreateMaterialLayerSet(const char* name,

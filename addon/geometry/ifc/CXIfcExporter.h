@@ -53,6 +53,7 @@ class IfcFactory;
 class IfcArbitraryClosedProfileDef_Hnd;
 class IfcBoundingBox_Hnd;
 class IfcCartesianTransformationOperator3D_Hnd;
+class IfcCartesianTransformationOperator3DnonUniform_Hnd;
 class IfcCartesianTransformationOperator_Hnd;
 class IfcCompositeCurve_Hnd;
 class IfcCurve_Hnd;
@@ -106,11 +107,19 @@ inline constexpr int32_t kContextSelectorUnused = 4;
 
 inline constexpr double kVectorEqualTolerance = 1e-12;   // coordinates equal to a cached vector or the origin
 inline constexpr double kDirectionKeyGrid = 1e-12;       // unit ratios closer than this share one written direction
+inline constexpr double kDirectionKeySteps = 1e12;       // the same grid as steps per unit (a written ratio's divisor)
+inline constexpr double kWrittenLengthSteps = 1e9;       // lengths are written to 1/this of the file's length unit
+inline constexpr double kWrittenLengthLimit = 1e6;       // longer lengths are written as they are (the steps stay exact)
 inline constexpr double kRecordTolerance = 0.00001;      // shortest axis, direction and box of a tracked element
 inline constexpr double kTrueNorthMinLength = 0.00001;   // a shorter true north is not written
 inline constexpr double kContextPrecision = 0.00001;     // Precision of every representation context
 inline constexpr int32_t kContextDimension = 3;          // CoordinateSpaceDimension of every context
 inline constexpr const char* kDefaultRepresentationIdentifier = "IAI";
+
+// A length, coordinate or offset as the export writes it: to a billionth of the file's length unit, so that what a
+// body measured in world coordinates gives (199.9999999999993 for 200, 1.9e-13 for 0) is written as the length it
+// stands for, and points apart by such digits alone are written once. Beyond kWrittenLengthLimit it is unchanged.
+double WrittenLength(double length);
 
 // The text of a representation type code ("NotDefined" for a code without text) and the code of a text
 // (letter case does not count; an unknown or missing text gives kRepNotDefined).
@@ -298,6 +307,9 @@ public:
     IfcBoundingBox_Hnd CreateBoundingBox(const IfcCartesianPoint_Hnd& corner, double x, double y, double z);
     // A 3D transformation operator with the cached origin, no axes and the given uniform scale.
     IfcCartesianTransformationOperator3D_Hnd CreateScalingOperator3D(double scale);
+    // The same with a scale of its own along each axis (a non-uniform operator: Scale, Scale2, Scale3).
+    IfcCartesianTransformationOperator3DnonUniform_Hnd CreateScalingOperator3D(double scaleX, double scaleY,
+                                                                              double scaleZ);
 
     // ---- run state ----
     IfcOwnerHistory_Hnd GetOwnerHistory() const { return ownerHistory_; }
