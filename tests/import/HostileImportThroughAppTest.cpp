@@ -1017,3 +1017,79 @@ TEST_F(HostileImportThroughAppTest, ASelectionDialogTheHostCouldNotShowFailsTheI
         EXPECT_EQ(fs::exists(folder_ / (name + ".json")), c.exitCode == 0);
     }
 }
+
+// An element whose coordinates lie near 1e308 m overflows once written in millimetres: it is named in the report
+// (by its host GUID) and left out, with the openings, doors and windows it holds, and both files are written with
+// the rest; the STEP file passes the checker, the ifcXML file holds no INF or NaN. Before, the STEP file was not
+// written at all ("The STEP physical file is malformed") and the ifcXML file held INF.
+TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOut) {
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    nlohmann::json project = nlohmann::json::parse(ReadText(house));
+    // The house's library beside it: its objects, and the grid markers the grid is made of, have their parts.
+    project["libraries"] = {(house.parent_path() / "library").string()};
+    const double far = 1e308;
+    auto moved = [far](const nlohmann::json& point) {
+        return nlohmann::json{point[0].get<double>() + far, point[1].get<double>()};
+    };
+    const struct {
+        const char* name;
+        const char* guid;          // of the host element moved
+        std::vector<const char*> points; // its fields moved along x
+        bool polygon;              // its outline moved too
+        const char* line;          // the report's line
+        const char* kept;          // an entity of the house still written
+    } cases[] = {
+        {"far-wall", "00000000-0000-4000-8000-000000000003", {"begin", "end"}, false,
+         "the wall 00000000-0000-4000-80-00-000000000003: its coordinates", "IFCWALLSTANDARDCASE("},
+        // The wall holding two windows and a door: they are not written without it.
+        {"far-opening-wall", "00000000-0000-4000-8000-000000000001", {"end"}, false,
+         "the wall 00000000-0000-4000-80-00-000000000001: its coordinates", "IFCWINDOW("},
+        {"far-column", "00000000-0000-4000-8000-000000000051", {"position"}, false,
+         "the column 00000000-0000-4000-80-00-000000000051: its coordinates", "IFCCOLUMN("},
+        {"far-beam", "00000000-0000-4000-8000-000000000061", {"begin", "end"}, false,
+         "the beam 00000000-0000-4000-80-00-000000000061: its coordinates", "IFCWALLSTANDARDCASE("},
+        {"far-slab", "00000000-0000-4000-8000-000000000011", {}, true,
+         "the slab 00000000-0000-4000-80-00-000000000011: its coordinates", "IFCSLAB("},
+        {"far-zone", "00000000-0000-4000-8000-000000000071", {"stampPosition"}, true,
+         "the zone 00000000-0000-4000-80-00-000000000071: its coordinates", "IFCSPACE("},
+        {"far-object", "00000000-0000-4000-8000-000000000101", {"position"}, false,
+         "the object 00000000-0000-4000-80-00-000000000101: its coordinates", "IFCFLOWTERMINAL("},
+        {"far-grid-axis", "A5000000-0000-4000-8000-A50000000101", {"position"}, false,
+         "the grid axis 'A': its coordinates", "IFCGRIDAXIS("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json changed = project;
+        bool found = false;
+        for (nlohmann::json& element : changed["elements"]) {
+            if (element["guid"] != c.guid)
+                continue;
+            for (const char* field : c.points)
+                element[field] = moved(element[field]);
+            if (c.polygon)
+                for (nlohmann::json& point : element["memo"]["coords"])
+                    point = moved(point);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const std::string name = c.name;
+        WriteText(folder_ / (name + ".json"), changed.dump());
+        for (const char* extension : {".ifc", ".ifcxml"}) {
+            SCOPED_TRACE(extension);
+            const std::string file = name + extension;
+            ASSERT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
+            EXPECT_NE(Output(file).find(std::string("\nError:   ") + c.line +
+                                        " are not finite in the file's length unit; it is left out.\n"),
+                      std::string::npos)
+                << Output(file);
+            const std::string written = Exported(file);
+            if (std::string(extension) == ".ifc") {
+                EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
+                EXPECT_NE(written.find(c.kept), std::string::npos);
+            } else {
+                EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
+                EXPECT_TRUE(test_support::PassesIfcXmlValidator(Path(file)));
+            }
+        }
+    }
+}
