@@ -1077,7 +1077,7 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
         for (const char* extension : {".ifc", ".ifcxml"}) {
             SCOPED_TRACE(extension);
             const std::string file = name + extension;
-            ASSERT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
+            EXPECT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
             EXPECT_NE(Output(file).find(std::string("\nError:   ") + c.line +
                                         " are not finite in the file's length unit; it is left out.\n"),
                       std::string::npos)
