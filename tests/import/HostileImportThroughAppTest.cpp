@@ -1031,11 +1031,15 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
     auto moved = [far](const nlohmann::json& point) {
         return nlohmann::json{point[0].get<double>() + far, point[1].get<double>()};
     };
+    // A terrain moved whole along x would collapse onto one line: it grows instead.
+    auto grown = [](const nlohmann::json& point) {
+        return nlohmann::json{point[0].get<double>() * 1e306, point[1].get<double>() * 1e306};
+    };
     const struct {
         const char* name;
         const char* guid;          // of the host element moved
         std::vector<const char*> points; // its fields moved along x
-        bool polygon;              // its outline moved too
+        bool polygon;              // its outline moved too (a mesh's grown)
         const char* line;          // the report's line
         const char* kept;          // an entity of the house still written
     } cases[] = {
@@ -1056,6 +1060,9 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
          "the object 00000000-0000-4000-80-00-000000000101: its coordinates", "IFCFLOWTERMINAL("},
         {"far-grid-axis", "A5000000-0000-4000-8000-A50000000101", {"position"}, false,
          "the grid axis 'A': its coordinates", "IFCGRIDAXIS("},
+        // The terrain is no part of the site's body either.
+        {"far-mesh", "A4000000-0000-4000-8000-A40000000001", {}, true,
+         "the mesh A4000000-0000-4000-80-00-A40000000001: its coordinates", "IFCSITE("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1068,7 +1075,7 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
                 element[field] = moved(element[field]);
             if (c.polygon)
                 for (nlohmann::json& point : element["memo"]["coords"])
-                    point = moved(point);
+                    point = element["type"] == "mesh" ? grown(point) : moved(point);
             found = true;
         }
         ASSERT_TRUE(found);
