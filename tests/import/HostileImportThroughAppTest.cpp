@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -620,18 +621,19 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     for (const std::string& name : kept)
         fs::remove(data / name);
 
-    // A file large enough (a long comment in its data) for its copy to be seen before the read ends.
-    std::string large = plain;
-    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(96) << 20, 'c') + "*/\n");
-    WriteText(folder_ / "large.ifc", large);
-    large.clear();
+    // Each run is held where the data manager is about to read the copy (the read gate, a FIFO the run reads to
+    // its end first): the copy is made, and the run cannot end before the signal comes.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(::strsignal(signal));
-        const std::string home = (folder_ / "home").string(), input = Path("large.ifc"), output = Path("large.json");
+        const std::string home = (folder_ / "home").string(), input = Path("plain.ifc"), output = Path("held.json");
+        const fs::path gate = folder_ / ("read-gate-" + std::to_string(signal));
+        fs::remove(gate);
+        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0) << std::strerror(errno);
         const pid_t child = ::fork();
         if (child == 0) {
             const struct rlimit noCore {0, 0}; // SIGQUIT's default end writes no core file here
             ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setenv("EDMKIT_READ_GATE", gate.c_str(), 1);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -647,16 +649,27 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
                 n += name.rfind(childCopy, 0) == 0;
             return n;
         };
-        bool seen = false;
-        for (int i = 0; i < 60000 && !seen; ++i) {
-            seen = childCopies() > 0;
-            if (!seen)
-                ::usleep(1000);
+        // A writer's open that does not wait succeeds once the child has the gate open: it is held there until
+        // the gate is closed. The pause between tries only spares the processor; the child's end (it failed
+        // before the read) ends the wait.
+        int held = -1;
+        for (int tries = 0; tries < 600000 && held < 0; ++tries) {
+            held = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (held >= 0 || errno != ENXIO)
+                break;
+            siginfo_t ended{};
+            if (::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+                break;
+            ::usleep(200);
         }
-        EXPECT_TRUE(seen);
+        EXPECT_GE(held, 0) << "the run never reached the read of its copy";
+        EXPECT_EQ(childCopies(), 1u);
         ::kill(child, signal);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (held >= 0)
+            ::close(held);
+        fs::remove(gate);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(childCopies(), 0u);
         EXPECT_FALSE(fs::exists(output));
