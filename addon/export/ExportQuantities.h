@@ -1,5 +1,6 @@
 // Element quantities: net volume and net footprint area of an exported element from its body, and the share of
-// the volume of each skin of a composite element ("Area/Volume calculation" on).
+// the volume of each skin of a composite element ("Area/Volume calculation" on); and whether a quantity, a length
+// or a whole element can be written in the file's units at all.
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
