@@ -61,6 +61,9 @@ inline constexpr double kSquareFootInSquareMetres = 0.09290304;
 inline constexpr double kCubicFootInCubicMetres = 0.028316846592000004;
 inline constexpr double kDegreeInRadians = 0.017453292519943295;
 inline constexpr double kDefaultLengthFactor = 1000.0;         // millimetres, the factor at load
+// A host length is written only when this many times it, in file units, is still finite: the sums and
+// differences a conversion makes of a few lengths then stay finite too.
+inline constexpr double kWritableLengthHeadroom = 16.0;
 
 // ---- storeys, containment and quantities ----
 inline constexpr double kStoreyLevelTolerance = 0.001;         // imported storey levels are kept this far apart (m)

@@ -38,6 +38,31 @@ bool IsWritableQuantity(const IfcAnyHandle& element, const char* name, double va
     return false;
 }
 
+bool IsWritableLength(double hostLength) {
+    return std::isfinite(hostLength * GetUnitFactors().length * kWritableLengthHeadroom);
+}
+
+bool IsWritableElement(ElemTable& table, RecordIndex record, const char* what) {
+    Vec3 origin, zAxis, xAxis, lo, hi;
+    bool writable = true;
+    auto check = [&writable](const Vec3& point) {
+        writable = writable && IsWritableLength(point.x) && IsWritableLength(point.y) && IsWritableLength(point.z);
+    };
+    // An element whose axes cannot be told (a wall of no length) still has its origin.
+    table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr);
+    check(origin);
+    if (geo::CXBrep::GetElementModelBox(table, record, lo, hi)) {
+        check(lo);
+        check(hi);
+    }
+    if (writable || !what)
+        return writable;
+    gMessageLog.AppendFormat("\nError:   the %s %s: its coordinates are not finite in the file's length unit; it is "
+                             "left out.\n",
+                             what, table.GuidText(record).GetText());
+    return false;
+}
+
 IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
                                            double area) {
     if (!std::isfinite(area))

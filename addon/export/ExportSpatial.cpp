@@ -11,6 +11,7 @@
 #include "binding/generated/entities/IfcSite.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
+#include "export/ExportQuantities.h"
 #include "export/ExportSpaceContainment.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
@@ -57,6 +58,24 @@ int32_t TypeLabelItem(int32_t type) {
     case kTypeZone: return 23;
     case kTypeBeam: return 24;
     default: return kOtherTypeLabel;
+    }
+}
+
+// What an element of the type is called in the report.
+const char* TypeWord(int32_t type) {
+    switch (type) {
+    case kTypeWall: return "wall";
+    case kTypeColumn: return "column";
+    case kTypeWindow: return "window";
+    case kTypeDoor: return "door";
+    case kTypeObject: return "object";
+    case kTypeLamp: return "lamp";
+    case kTypeSlab: return "slab";
+    case kTypeRoof: return "roof";
+    case kTypeMesh: return "mesh";
+    case kTypeZone: return "zone";
+    case kTypeBeam: return "beam";
+    default: return "element";
     }
 }
 
@@ -164,6 +183,14 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
         bool memo = table.HasMemoFlag(kFirstRecord);
         if (memo && !table.LoadMemo(kFirstRecord))
             continue;
+        // An element beyond the numbers of the file's length unit is left out before any of it is made: the
+        // file is written without it rather than not at all. The objects' second pass meets them again.
+        if (!IsWritableElement(table, kFirstRecord, openingPass ? nullptr : TypeWord(type))) {
+            all = false;
+            if (memo)
+                table.ReleaseRecord(kFirstRecord);
+            continue;
+        }
         if (!DispatchElement(context, table, type, storey, elements, aggregated, openingPass))
             all = false;
         if (memo)

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -329,6 +330,31 @@ TEST(IfcXmlValues, StringThatXmlCannotCarryFailsTheWriteAndKeepsTheFile) {
     }
     EXPECT_FALSE(WriteXmlFile(target.string(), *step->model, nullptr, {}, err));
     EXPECT_EQ(Slurp(target), "old");
+}
+
+// A real that is not finite (a coordinate that overflowed) has no place in the file, as in a STEP file: the write
+// fails naming the instance and the attribute, and the file written before stays.
+TEST(IfcXmlValues, RealThatIsNotFiniteFailsTheWriteAndKeepsTheFile) {
+    const double notFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : notFinite) {
+        SCOPED_TRACE(value);
+        auto step = FromStep(kStepHead + "#1=IFCCARTESIANPOINT((1.,2.,3.));\n" + kStepTail);
+        Instance* point = step->model->FindByStepId(1);
+        ASSERT_NE(point, nullptr);
+        Model::SetReal(point->Words()[0].aggr->Member(1), value);
+        std::string doc;
+        XmlError err;
+        EXPECT_FALSE(WriteXmlString(doc, *step->model, nullptr, {}, err));
+        EXPECT_NE(err.Message().find("an infinite or NaN real"), std::string::npos) << err.Message();
+        EXPECT_NE(err.Message().find("IfcCartesianPoint.Coordinates"), std::string::npos) << err.Message();
+        const fs::path target = TempDir() / "kept-finite.ifcxml";
+        {
+            std::ofstream(target) << "old";
+        }
+        EXPECT_FALSE(WriteXmlFile(target.string(), *step->model, nullptr, {}, err));
+        EXPECT_EQ(Slurp(target), "old");
+    }
 }
 
 // ---- Malformed documents --------------------------------------------------------------------------------

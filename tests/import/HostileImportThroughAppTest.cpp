@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -719,18 +720,19 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     for (const std::string& name : kept)
         fs::remove(data / name);
 
-    // A file large enough (a long comment in its data) for its copy to be seen before the read ends.
-    std::string large = plain;
-    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(96) << 20, 'c') + "*/\n");
-    WriteText(folder_ / "large.ifc", large);
-    large.clear();
+    // Each run is held where the data manager is about to read the copy (the read gate, a FIFO the run reads to
+    // its end first): the copy is made, and the run cannot end before the signal comes.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(::strsignal(signal));
-        const std::string home = (folder_ / "home").string(), input = Path("large.ifc"), output = Path("large.json");
+        const std::string home = (folder_ / "home").string(), input = Path("plain.ifc"), output = Path("held.json");
+        const fs::path gate = folder_ / ("read-gate-" + std::to_string(signal));
+        fs::remove(gate);
+        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0) << std::strerror(errno);
         const pid_t child = ::fork();
         if (child == 0) {
             const struct rlimit noCore {0, 0}; // SIGQUIT's default end writes no core file here
             ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setenv("EDMKIT_READ_GATE", gate.c_str(), 1);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -746,16 +748,27 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
                 n += name.rfind(childCopy, 0) == 0;
             return n;
         };
-        bool seen = false;
-        for (int i = 0; i < 60000 && !seen; ++i) {
-            seen = childCopies() > 0;
-            if (!seen)
-                ::usleep(1000);
+        // A writer's open that does not wait succeeds once the child has the gate open: it is held there until
+        // the gate is closed. The pause between tries only spares the processor; the child's end (it failed
+        // before the read) ends the wait.
+        int held = -1;
+        for (int tries = 0; tries < 600000 && held < 0; ++tries) {
+            held = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (held >= 0 || errno != ENXIO)
+                break;
+            siginfo_t ended{};
+            if (::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+                break;
+            ::usleep(200);
         }
-        EXPECT_TRUE(seen);
+        EXPECT_GE(held, 0) << "the run never reached the read of its copy";
+        EXPECT_EQ(childCopies(), 1u);
         ::kill(child, signal);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (held >= 0)
+            ::close(held);
+        fs::remove(gate);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(childCopies(), 0u);
         EXPECT_FALSE(fs::exists(output));
@@ -1123,5 +1136,88 @@ TEST_F(HostileImportThroughAppTest, ASelectionDialogTheHostCouldNotShowFailsTheI
         EXPECT_NE(Output(name).find(c.line), std::string::npos) << Output(name);
         EXPECT_EQ(Output(name).find(c.notLine), std::string::npos) << Output(name);
         EXPECT_EQ(fs::exists(folder_ / (name + ".json")), c.exitCode == 0);
+    }
+}
+
+// An element whose coordinates lie near 1e308 m overflows once written in millimetres: it is named in the report
+// (by its host GUID) and left out, with the openings, doors and windows it holds, and both files are written with
+// the rest; the STEP file passes the checker, the ifcXML file holds no INF or NaN. Before, the STEP file was not
+// written at all ("The STEP physical file is malformed") and the ifcXML file held INF.
+TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOut) {
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    nlohmann::json project = nlohmann::json::parse(ReadText(house));
+    // The house's library beside it: its objects, and the grid markers the grid is made of, have their parts.
+    project["libraries"] = {(house.parent_path() / "library").string()};
+    const double far = 1e308;
+    auto moved = [far](const nlohmann::json& point) {
+        return nlohmann::json{point[0].get<double>() + far, point[1].get<double>()};
+    };
+    // A terrain moved whole along x would collapse onto one line: it grows instead.
+    auto grown = [](const nlohmann::json& point) {
+        return nlohmann::json{point[0].get<double>() * 1e306, point[1].get<double>() * 1e306};
+    };
+    const struct {
+        const char* name;
+        const char* guid;          // of the host element moved
+        std::vector<const char*> points; // its fields moved along x
+        bool polygon;              // its outline moved too (a mesh's grown)
+        const char* line;          // the report's line
+        const char* kept;          // an entity of the house still written
+    } cases[] = {
+        {"far-wall", "00000000-0000-4000-8000-000000000003", {"begin", "end"}, false,
+         "the wall 00000000-0000-4000-80-00-000000000003: its coordinates", "IFCWALLSTANDARDCASE("},
+        // The wall holding two windows and a door: they are not written without it.
+        {"far-opening-wall", "00000000-0000-4000-8000-000000000001", {"end"}, false,
+         "the wall 00000000-0000-4000-80-00-000000000001: its coordinates", "IFCWINDOW("},
+        {"far-column", "00000000-0000-4000-8000-000000000051", {"position"}, false,
+         "the column 00000000-0000-4000-80-00-000000000051: its coordinates", "IFCCOLUMN("},
+        {"far-beam", "00000000-0000-4000-8000-000000000061", {"begin", "end"}, false,
+         "the beam 00000000-0000-4000-80-00-000000000061: its coordinates", "IFCWALLSTANDARDCASE("},
+        {"far-slab", "00000000-0000-4000-8000-000000000011", {}, true,
+         "the slab 00000000-0000-4000-80-00-000000000011: its coordinates", "IFCSLAB("},
+        {"far-zone", "00000000-0000-4000-8000-000000000071", {"stampPosition"}, true,
+         "the zone 00000000-0000-4000-80-00-000000000071: its coordinates", "IFCSPACE("},
+        {"far-object", "00000000-0000-4000-8000-000000000101", {"position"}, false,
+         "the object 00000000-0000-4000-80-00-000000000101: its coordinates", "IFCFLOWTERMINAL("},
+        {"far-grid-axis", "A5000000-0000-4000-8000-A50000000101", {"position"}, false,
+         "the grid axis 'A': its coordinates", "IFCGRIDAXIS("},
+        // The terrain is no part of the site's body either.
+        {"far-mesh", "A4000000-0000-4000-8000-A40000000001", {}, true,
+         "the mesh A4000000-0000-4000-80-00-A40000000001: its coordinates", "IFCSITE("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json changed = project;
+        bool found = false;
+        for (nlohmann::json& element : changed["elements"]) {
+            if (element["guid"] != c.guid)
+                continue;
+            for (const char* field : c.points)
+                element[field] = moved(element[field]);
+            if (c.polygon)
+                for (nlohmann::json& point : element["memo"]["coords"])
+                    point = element["type"] == "mesh" ? grown(point) : moved(point);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const std::string name = c.name;
+        WriteText(folder_ / (name + ".json"), changed.dump());
+        for (const char* extension : {".ifc", ".ifcxml"}) {
+            SCOPED_TRACE(extension);
+            const std::string file = name + extension;
+            EXPECT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
+            EXPECT_NE(Output(file).find(std::string("\nError:   ") + c.line +
+                                        " are not finite in the file's length unit; it is left out.\n"),
+                      std::string::npos)
+                << Output(file);
+            const std::string written = Exported(file);
+            if (std::string(extension) == ".ifc") {
+                EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
+                EXPECT_NE(written.find(c.kept), std::string::npos);
+            } else {
+                EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
+                EXPECT_TRUE(test_support::PassesIfcXmlValidator(Path(file)));
+            }
+        }
     }
 }

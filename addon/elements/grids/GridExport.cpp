@@ -11,6 +11,7 @@
 #include "binding/generated/entities/IfcVirtualGridIntersection.h"
 #include "elements/ElementGlobalId.h"
 #include "elements/grids/GridConstants.h"
+#include "export/ExportQuantities.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/CurveEvaluator.h"
@@ -368,6 +369,21 @@ void ExportGrid(CXIfcExporter& exporter, const IfcAnyHandle& storey, IfcTypedAgg
             record.key = GroupingKey(record.guidField);
     }
     if (records.empty() || !ReadLinesAndArcs(storyIndex, records))
+        return;
+    // An axis beyond the numbers of the file's length unit is left out, named by its tag; the grid is written
+    // with the others.
+    std::erase_if(records, [](const GridExportRecord& record) {
+        for (const Vec3* point : {&record.start, &record.end, &record.centre})
+            if (!exportrun::IsWritableLength(point->x) || !exportrun::IsWritableLength(point->y) ||
+                !exportrun::IsWritableLength(point->z)) {
+                gMessageLog.AppendFormat("\nError:   the grid axis '%s': its coordinates are not finite in the "
+                                         "file's length unit; it is left out.\n",
+                                         record.tag.GetText());
+                return true;
+            }
+        return false;
+    });
+    if (records.empty())
         return;
     std::vector<GridExportRecord> output = SplitLongArcs(records);
     MarkRadialAxes(output);

@@ -10,6 +10,7 @@
 #include "binding/generated/entities/IfcGeometricSet.h"
 #include "binding/generated/entities/IfcPolyline.h"
 #include "elements/site/SiteConstants.h"
+#include "export/ExportQuantities.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
@@ -404,6 +405,10 @@ bool ExportSiteBody(CXIfcExporter& exporter, int32_t representationType,
             table->PrepareMesh(kFirstRecord);
         else
             table->PrepareObject(kFirstRecord);
+        // A mesh or site object beyond the numbers of the file's length unit is no part of the site's body; the
+        // storey pass that meets it again names it.
+        if (!exportrun::IsWritableElement(*table, kFirstRecord, nullptr))
+            continue;
         // The body in the host's 3D model coordinates: lowered by the story level here, raised again by Build.
         geo::TranMat34 transform;
         transform.SetIdentity();

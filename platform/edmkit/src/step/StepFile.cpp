@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace edmkit::step {
@@ -82,6 +84,21 @@ private:
     uint64_t released_ = 0;
 };
 
+// Holds the first read of the process at the gate of kReadGateVariable, if one is named.
+void PassReadGate() {
+    static std::atomic<bool> passed{false};
+    const char* gate = std::getenv(kReadGateVariable);
+    if (!gate || !*gate || passed.exchange(true)) return;
+    const int fd = ::open(gate, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char bytes[64];
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err,
@@ -101,6 +118,7 @@ bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, 
 
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
                   StepReadStats* stats, ReadReport* lenient, const ReadProgress& progress) {
+    PassReadGate();
     MappedFile file;
     if (!file.Open(path, err)) return false;
     StepReader reader(file.data(), file.size());

@@ -30,6 +30,12 @@ struct StepReadStats {
 // Told after each batch of statements how many bytes of the file the reader has passed, and the file's size.
 using ReadProgress = std::function<void(uint64_t bytesRead, uint64_t fileSize)>;
 
+// A process run with this variable naming a FIFO holds its first read of a STEP file from disk before it opens
+// the file: it opens the FIFO for reading and reads it to its end, so it goes on once a writer has opened the
+// FIFO and closed it again. While the writer holds it open, the process is known to stand there (every file
+// before the read made, nothing of the read done), and a test can act on it then without depending on timing.
+inline constexpr const char* kReadGateVariable = "EDMKIT_READ_GATE";
+
 // Reads a file from disk. On failure the header model and the chosen model are emptied. `lenient` as above;
 // `progress` (may be empty) follows the data section.
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,

@@ -8,6 +8,7 @@
 #include "step/StepOutput.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -197,6 +198,9 @@ private:
         switch (c) {
         case code::Integer: PutNumber(w.integer); return true;
         case code::Real: {
+            // xs:double spells INF and NaN, but no IFC measure holds them, and a STEP file cannot: neither is
+            // written, as in STEP.
+            if (!std::isfinite(w.real)) return Fail("an infinite or NaN real");
             char tmp[kMaxDoubleChars];
             buf_.append(tmp, FormatXmlDouble(w.real, tmp));
             return true;
