@@ -118,7 +118,9 @@ int32_t CXIfcTree::FindIndexByGuid(const GUID& guid, int32_t type) const {
         if (found == guidIndex_.end())
             return -1;
         // Nodes of different types may stand for one host element: the type decides among them.
-        for (int32_t index : found->second) {
+        const GuidNodeSlots& slots = found->second;
+        for (size_t k = 0; k < slots.Size(); ++k) {
+            const int32_t index = slots.At(k);
             const IFCRealObjectNode* node = NodeAt(index);
             // An index that follows new nodes may hold a slot whose node was removed or replaced since.
             if (guidIndexFollows_ &&
@@ -318,12 +320,13 @@ bool CXIfcTree::GuidEqual::operator()(const GUID& a, const GUID& b) const noexce
 
 void CXIfcTree::RebuildGuidIndex(bool followNewNodes) {
     FreeGuidIndex();
+    guidIndex_.reserve(size_t(std::max<int32_t>(table_->GetSize(), 0)));
     for (int32_t i = 0; i < table_->GetSize(); ++i) {
         const IFCRealObjectNode* node = NodeAt(i);
         if (!node || node->GetHostRefCount() == 0 || node->GetNodeType() == tree::kNodeStorey ||
             !IsInSpatialStructure(node))
             continue;
-        guidIndex_[node->GetHostRef(0)->guid].push_back(i);
+        guidIndex_[node->GetHostRef(0)->guid].Append(i);
     }
     guidIndexBuilt_ = true;
     guidIndexFollows_ = followNewNodes;
@@ -333,10 +336,29 @@ void CXIfcTree::NoteHostReference(const IFCRealObjectNode& node) {
     if (!guidIndexBuilt_ || !guidIndexFollows_ || node.GetHostRefCount() == 0 ||
         node.GetNodeType() == tree::kNodeStorey || !IsInSpatialStructure(&node))
         return;
-    std::vector<int32_t>& nodes = guidIndex_[node.GetHostRef(0)->guid];
-    auto place = std::lower_bound(nodes.begin(), nodes.end(), node.me);
-    if (place == nodes.end() || *place != node.me)
-        nodes.insert(place, node.me);
+    guidIndex_[node.GetHostRef(0)->guid].InsertSorted(node.me);
+}
+
+void CXIfcTree::GuidNodeSlots::Append(int32_t slot) {
+    if (first_ < 0)
+        first_ = slot;
+    else
+        rest_.push_back(slot);
+}
+
+void CXIfcTree::GuidNodeSlots::InsertSorted(int32_t slot) {
+    if (first_ < 0 || slot == first_) {
+        first_ = slot;
+        return;
+    }
+    if (slot < first_) {
+        rest_.insert(rest_.begin(), first_);
+        first_ = slot;
+        return;
+    }
+    auto place = std::lower_bound(rest_.begin(), rest_.end(), slot);
+    if (place == rest_.end() || *place != slot)
+        rest_.insert(place, slot);
 }
 
 void CXIfcTree::FreeGuidIndex() {

@@ -130,8 +130,20 @@ protected:
     struct GuidEqual {
         bool operator()(const GUID& a, const GUID& b) const noexcept;
     };
-    // Host GUID -> the nodes that refer to it, in ascending slot order (the first is the one a scan finds).
-    std::unordered_map<GUID, std::vector<int32_t>, GuidHash, GuidEqual> guidIndex_;
+    // The slots of the nodes that refer to one GUID, ascending (the first is the one a scan finds). Nearly every
+    // GUID has one node: the first slot is held in place, the others (if any) in a list.
+    class GuidNodeSlots {
+    public:
+        size_t Size() const { return first_ < 0 ? 0 : 1 + rest_.size(); }
+        int32_t At(size_t k) const { return k == 0 ? first_ : rest_[k - 1]; }
+        void Append(int32_t slot);        // after every slot held
+        void InsertSorted(int32_t slot);  // in order; a slot held already is not held twice
+    private:
+        int32_t first_ = -1;
+        std::vector<int32_t> rest_;
+    };
+    // Host GUID -> the nodes that refer to it.
+    std::unordered_map<GUID, GuidNodeSlots, GuidHash, GuidEqual> guidIndex_;
     bool guidIndexBuilt_ = false;
     bool guidIndexFollows_ = false;
     uint8_t loaded_ = 0;

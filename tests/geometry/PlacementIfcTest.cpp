@@ -182,6 +182,59 @@ TEST_F(PlacementIfcTest, ChainLevelsAreKeptWithinAScopeAndFaultsStillSaid) {
     EXPECT_EQ(told, 1u);
 }
 
+// An object placement's transform is the transform of its chain of places: the same numbers, bit for bit, and the
+// same report lines, for nested chains, chains cut at the depth limit and a cycle, read one after the other.
+class PlacementTransformTest : public PlacementIfcTest {
+protected:
+    // Both ways for one placement: the transform of its chain of places, then the transform read directly; the
+    // report lines of each read are compared where a repeat is not held back (a cycle is said once).
+    void Compare(const IfcObjectPlacement_Hnd& placement, bool sameLines) {
+        const size_t before = Report().size();
+        LocalPlace* chain = LocalPlaceFromObjectPlacement(placement, 0);
+        ASSERT_NE(chain, nullptr);
+        const LocalTran fromChain(chain);
+        delete chain;
+        const std::string chainLines = Report().substr(before);
+        const size_t middle = Report().size();
+        LocalTran direct;
+        direct.row0 = Vec3{7, 7, 7}; // whatever the transform held before
+        LocalTranFromObjectPlacement(direct, placement);
+        for (const auto& [x, y] : {std::pair{direct.row0, fromChain.row0}, {direct.row1, fromChain.row1},
+                                   {direct.row2, fromChain.row2}, {direct.origin, fromChain.origin}}) {
+            EXPECT_EQ(x.x, y.x);
+            EXPECT_EQ(x.y, y.y);
+            EXPECT_EQ(x.z, y.z);
+        }
+        EXPECT_EQ(direct.valid, fromChain.valid);
+        if (sameLines)
+            EXPECT_EQ(Report().substr(middle), chainLines);
+    }
+};
+
+TEST_F(PlacementTransformTest, NestedAndOverDeepChains) {
+    Load("placements.ifc");
+    for (int32_t id : {5, 9})
+        Compare(At<IfcObjectPlacement_Hnd>(id), true);
+    IfcFactory factory;
+    EdmCurrentModel = model_;
+    const IfcAxis2Placement turned(At<IfcAnyHandle>(10));
+    IfcLocalPlacement_Hnd top = CreateIfcLocalPlacement(factory, At<IfcObjectPlacement_Hnd>(9), turned);
+    for (int32_t k = 0; k < kMaxObjectPlacementDepth + 5; ++k) {
+        top = CreateIfcLocalPlacement(factory, top, turned);
+        if (k == 3 || k == kMaxObjectPlacementDepth - 2 || k == kMaxObjectPlacementDepth + 4)
+            Compare(top, true);
+    }
+    EXPECT_EQ(test_support::CountOf(Report(), "placed relative to a chain of more than 100 placements"), 4u);
+    Compare(At<IfcObjectPlacement_Hnd>(9), true); // after the deep chains: nothing of theirs is left over
+}
+
+TEST_F(PlacementTransformTest, ACycle) {
+    Load("placements-bad.ifc", false);
+    Compare(At<IfcObjectPlacement_Hnd>(3), false);
+    Compare(At<IfcObjectPlacement_Hnd>(4), false);
+    EXPECT_EQ(test_support::CountOf(Report(), "are placed relative to each other in a cycle"), 1u);
+}
+
 TEST_F(PlacementIfcTest, CircularAndMalformedPlacementsAreCutAndReported) {
     Load("placements-bad.ifc", false);
     // Two placements naming each other: the chain is cut where the cycle closes, with one error line naming the

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace hostkit;
 
@@ -152,6 +153,67 @@ TEST_F(EnvironmentTest, ClearedHandlesAndGrownPartsAreZerosOverReusedMemory) {
         EXPECT_TRUE(allZero(*grown, 8, size_t(size) + 8));
         Call<KillHandleFn>(kSlotKillHandle, grown);
     }
+}
+
+// Blocks live at the same time never share memory, whatever was given back before them, and keep their own sizes
+// and bytes while others of the same sizes come and go; bytes handed on from a block stay the holder's after the
+// block is freed and others are made.
+TEST_F(EnvironmentTest, BlocksMadeAfterOthersWereGivenBackKeepTheirOwnBytes) {
+    struct Live {
+        HostHandle handle;
+        std::string bytes;
+    };
+    std::vector<Live> live;
+    auto make = [&](size_t size, char fill) {
+        const std::string bytes(size, fill);
+        HostHandle h = host::NewBlockFrom(bytes.data(), bytes.size());
+        ASSERT_NE(h, nullptr);
+        live.push_back({h, bytes});
+    };
+    auto intact = [&] {
+        for (const Live& l : live) {
+            EXPECT_EQ(host::BlockSize(l.handle), int32_t(l.bytes.size()));
+            EXPECT_EQ(host::BlockBytes(l.handle), l.bytes);
+            EXPECT_EQ((*l.handle)[l.bytes.size()], 0) << "the byte past a block's end";
+            for (const Live& other : live)
+                if (&other != &l) {
+                    EXPECT_NE(other.handle, l.handle);
+                    EXPECT_NE(*other.handle, *l.handle);
+                }
+        }
+    };
+    const size_t sizes[] = {0, 1, 7, 23, 24, 40, 100, 500, 1015, 1016, 2000};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        char fill = char('a' + round * 12);
+        for (size_t size : sizes)
+            make(size, fill++);
+        intact();
+        // Every other block back, then as many again of the same sizes.
+        for (size_t i = live.size(); i-- > 0;)
+            if (i % 2 == 0) {
+                host::FreeBlock(live[i].handle);
+                live.erase(live.begin() + std::ptrdiff_t(i));
+            }
+        for (size_t size : sizes)
+            make(size, fill++);
+        intact();
+    }
+
+    // Bytes taken from a block of a kept size class are the holder's: neither freeing the emptied block nor making
+    // blocks of that size afterwards touches them.
+    HostHandle given = host::NewBlockFrom("given up", 8);
+    host::HeldBytes held;
+    ASSERT_TRUE(host::TakeBlockBytes(given, held));
+    host::FreeBlock(given);
+    for (int i = 0; i < 4; ++i)
+        make(8, char('0' + i));
+    EXPECT_EQ(held.view(), "given up");
+    intact();
+
+    for (const Live& l : live)
+        host::FreeBlock(l.handle);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
 TEST_F(EnvironmentTest, ApplicationAndViewRequests) {

@@ -301,6 +301,28 @@ TEST_F(WallJoinsTest, ALongWallAcrossABusyFloorIsJoinedAtItsFarEnd) {
     EXPECT_GT(std::fabs((low.x - high.x) + (low.y - high.y)), 0.01);
 }
 
+// The memo of each wall carries what the joins found for that wall alone give, whichever walls were asked about
+// before it: a wall with many joins, a curved one (with arcs) and a lone one asked one after the other leave
+// nothing in each other's memos.
+TEST_F(WallJoinsTest, MemosAskedWallAfterWallCarryEachWallsOwnJoins) {
+    const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4), c = AddWall(0, 2.5, 0, 2.5, -3);
+    const HostGuid d = AddWall(0, 0, 0, 0, 4), e = AddWall(0, 5, 4, 0, 4, 0.5), h = AddWall(2, 0, 0, 5, 0);
+    const HostGuid order[] = {a, e, h, c, a, b, d, h, e};
+    for (const HostGuid& wall : order) {
+        const std::vector<std::pair<int, std::string>> expected = host::WallJoinSlots(Joins(wall));
+        HostElemMemo memo{};
+        ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, &wall, &memo), kOk);
+        std::vector<std::pair<int, std::string>> carried;
+        for (int slot : {kMemoCoords, kMemoEnds, kMemoArcs, kMemoJoinsAtBegin, kMemoJoinsAtEnd, kMemoJoinsOnOthers,
+                         kMemoJoinsOnItself})
+            if (memo[slot])
+                carried.emplace_back(slot, host::BlockBytes(memo[slot]));
+        EXPECT_EQ(carried, expected);
+        Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    }
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
 TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {
     const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4);
     auto memoOf = [&](const HostGuid& wall, HostElemMemo& memo) {

@@ -133,13 +133,19 @@ const char* ContextIdentifierName(int32_t code);
 // two keys are equal exactly when the two items would be written alike.
 class SharedItemKey {
 public:
-    explicit SharedItemKey(const char* entityName) : text_(entityName) {}
+    explicit SharedItemKey(const char* entityName) {
+        text_.reserve(kSharedItemKeyRoom);
+        text_ = entityName;
+    }
     SharedItemKey& Add(double value);
     SharedItemKey& Add(int64_t value);
     SharedItemKey& Add(const IfcAnyHandle& instance);   // an empty handle counts as unset
     const std::string& Text() const { return text_; }
 
 private:
+    // Room a key starts with: an entity name and a dozen values, so that most keys are made in one allocation
+    // instead of growing value by value.
+    static constexpr size_t kSharedItemKeyRoom = 128;
     std::string text_;
 };
 

@@ -187,9 +187,9 @@ CXString EntityOf(const IfcAnyHandle& handle) {
 SdaiInstance gReportedCycle = 0;
 
 // The placements the cycle closed at `from` in the chain, in chain order, as "#3, #4".
-CXString CycleText(const std::vector<SdaiInstance>& chain, size_t from) {
+CXString CycleText(const SdaiInstance* chain, size_t count, size_t from) {
     CXString text;
-    for (size_t k = from; k < chain.size(); ++k) {
+    for (size_t k = from; k < count; ++k) {
         if (k > from)
             text.Append(", ");
         text.Append("#").AppendInt(IfcAnyHandle{chain[k]}.GetStepId());
@@ -271,7 +271,8 @@ LocalPlace* PlaceWithParents(const IfcObjectPlacement_Hnd& placement, int32_t de
                 gMessageLog.AppendFormat("Error:   #%d (%s): the placements %s are placed relative to each other "
                                          "in a cycle; the cycle is cut at #%d\n",
                                          int(placement.GetStepId()), EntityOf(placement).GetText(),
-                                         CycleText(chain, from).GetText(), int(placement.GetStepId()));
+                                         CycleText(chain.data(), chain.size(), from).GetText(),
+                                         int(placement.GetStepId()));
             gReportedCycle = first;
         } else if (depth >= kMaxObjectPlacementDepth) {
             gMessageLog.AppendFormat("Error:   #%d (%s): placed relative to a chain of more than %d placements; the "
@@ -328,13 +329,43 @@ LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placemen
 }
 
 LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement_Hnd& placement) {
+    // The levels from the placement up, read and cut as PlaceWithParents reads and cuts them (the same report
+    // lines), composed as LocalTran::SetFromPlacement composes a chain: level by level from the placement itself.
+    // No chain of places is made on the heap only to be turned into a transform.
     out = LocalTran();
-    LocalPlace* chain = LocalPlaceFromObjectPlacement(placement, 0);
-    if (chain) {
-        out.SetFromPlacement(chain);
-        delete chain;
-    } else {
-        AppendGeometryError(kErrPlacementToLocalPlace);
+    constexpr size_t kLevelsMax = size_t(kMaxObjectPlacementDepth) + 1;
+    SdaiInstance chain[kLevelsMax];
+    size_t count = 0;
+    chain[count++] = placement.GetInstanceId();
+    IfcObjectPlacement_Hnd current = placement;
+    for (int32_t depth = 0;; ++depth) {
+        const PlacementLevel level = LevelOf(current);
+        out.ApplyPlacementLevel(LocalPlace(level.location, level.axis, level.refDirection));
+        out.origin += level.location;
+        if (level.parent == 0)
+            break;
+        const SdaiInstance* const end = chain + count;
+        const SdaiInstance* const closing = std::find(static_cast<const SdaiInstance*>(chain), end, level.parent);
+        if (closing != end) {
+            const size_t from = size_t(closing - chain);
+            const SdaiInstance first = *std::min_element(closing, end);
+            if (first != gReportedCycle)
+                gMessageLog.AppendFormat("Error:   #%d (%s): the placements %s are placed relative to each other "
+                                         "in a cycle; the cycle is cut at #%d\n",
+                                         int(current.GetStepId()), EntityOf(current).GetText(),
+                                         CycleText(chain, count, from).GetText(), int(current.GetStepId()));
+            gReportedCycle = first;
+            break;
+        }
+        if (depth >= kMaxObjectPlacementDepth) {
+            gMessageLog.AppendFormat("Error:   #%d (%s): placed relative to a chain of more than %d placements; the "
+                                     "chain is cut at #%d\n",
+                                     int(current.GetStepId()), EntityOf(current).GetText(),
+                                     int(kMaxObjectPlacementDepth), int(current.GetStepId()));
+            break;
+        }
+        chain[count++] = level.parent;
+        current = IfcObjectPlacement_Hnd(level.parent);
     }
     return out;
 }

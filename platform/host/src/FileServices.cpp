@@ -17,8 +17,11 @@
 
 namespace hostkit {
 // The host's side of the opaque records.
+// The path is held as its text: a location is made for every library part record read (thousands in an export) and
+// mostly disposed of unread, and a path object's list of components is parsed, copied and freed with it.
 struct HostFileLocation {
-    std::filesystem::path path;
+    std::string text;
+    std::filesystem::path Path() const { return std::filesystem::path(text); }
 };
 struct HostFile {
     std::FILE* file = nullptr;
@@ -83,15 +86,15 @@ std::optional<fs::path> DefaultHostRoot() {
     return std::nullopt;
 }
 
-HostFileLocation* MakeLocation(const fs::path& path) { return new (std::nothrow) HostFileLocation{path}; }
+HostFileLocation* MakeLocation(const fs::path& path) { return new (std::nothrow) HostFileLocation{path.native()}; }
 
 void DeleteLocation(HostFileLocation* location) { delete location; }
 
-fs::path LocationPath(const HostFileLocation* location) { return location ? location->path : fs::path(); }
+fs::path LocationPath(const HostFileLocation* location) { return location ? location->Path() : fs::path(); }
 
 void SetLocationPath(HostFileLocation* location, const fs::path& path) {
     if (location)
-        location->path = path;
+        location->text = path.native();
 }
 
 namespace {
@@ -130,7 +133,7 @@ HostResult CopyLocation(AddOnToken, const HostFileLocation* source, HostFileLoca
     Host::Current().Enter(kSlotCopyLocation);
     if (!source || !copy)
         return kErrBadParameter;
-    *copy = MakeLocation(source->path);
+    *copy = new (std::nothrow) HostFileLocation{source->text};
     return *copy ? kOk : kErrNoMemory;
 }
 
@@ -143,14 +146,16 @@ HostResult LocationToPath(AddOnToken, const HostFileLocation* location, char* bu
     Host::Current().Enter(kSlotLocationToPath);
     if (!location)
         return kErrBadParameter;
-    return CopyText(location->path.string(), buffer, size);
+    return CopyText(location->text, buffer, size);
 }
 
 HostResult LocationAppend(AddOnToken, HostFileLocation* location, const char* name) {
     Host::Current().Enter(kSlotLocationAppend);
     if (!location || !name || !*name)
         return kErrBadParameter;
-    location->path /= name;
+    fs::path path = location->Path();
+    path /= name;
+    location->text = path.native();
     return kOk;
 }
 
@@ -158,14 +163,16 @@ HostResult LocationLastName(AddOnToken, const HostFileLocation* location, char* 
     Host::Current().Enter(kSlotLocationLastName);
     if (!location)
         return kErrBadParameter;
-    return CopyText(location->path.filename().string(), buffer, size);
+    return CopyText(location->Path().filename().string(), buffer, size);
 }
 
 HostResult LocationSetLastName(AddOnToken, HostFileLocation* location, const char* name) {
     Host::Current().Enter(kSlotLocationSetLastName);
     if (!location || !name || !*name)
         return kErrBadParameter;
-    location->path.replace_filename(name);
+    fs::path path = location->Path();
+    path.replace_filename(name);
+    location->text = path.native();
     return kOk;
 }
 
@@ -174,11 +181,11 @@ HostResult FolderStatus(AddOnToken, const HostFileLocation* location, int32_t ne
     if (!location)
         return kErrBadParameter;
     std::error_code ec;
-    if (!fs::exists(location->path, ec))
+    if (!fs::exists(location->Path(), ec))
         return kErrFolderMissing;
-    if (!fs::is_directory(location->path, ec))
+    if (!fs::is_directory(location->Path(), ec))
         return kErrNotAFolder;
-    if (needWriting && ::access(location->path.c_str(), W_OK) != 0)
+    if (needWriting && ::access(location->text.c_str(), W_OK) != 0)
         return kErrNotWritable;
     return kOk;
 }
@@ -188,14 +195,14 @@ HostResult CreateFolder(AddOnToken, const HostFileLocation* location) {
     if (!location)
         return kErrBadParameter;
     std::error_code ec;
-    fs::create_directories(location->path, ec);
-    return fs::is_directory(location->path, ec) ? kOk : kErrFileIO;
+    fs::create_directories(location->Path(), ec);
+    return fs::is_directory(location->Path(), ec) ? kOk : kErrFileIO;
 }
 
 int32_t LocationExists(AddOnToken, const HostFileLocation* location) {
     Host::Current().Enter(kSlotLocationExists);
     std::error_code ec;
-    return location && fs::exists(location->path, ec) ? 1 : 0;
+    return location && fs::exists(location->Path(), ec) ? 1 : 0;
 }
 
 HostResult OpenFile(AddOnToken, const HostFileLocation* location, int32_t mode, HostFile** file) {
@@ -209,7 +216,7 @@ HostResult OpenFile(AddOnToken, const HostFileLocation* location, int32_t mode, 
             return kErrNoMemory;
         made->replacement = std::make_unique<host::FileReplacement>();
         std::string error;
-        if (!made->replacement->Open(location->path, error))
+        if (!made->replacement->Open(location->Path(), error))
             return kErrFileIO;
         *file = made.release();
         return kOk;
@@ -217,7 +224,7 @@ HostResult OpenFile(AddOnToken, const HostFileLocation* location, int32_t mode, 
     const char* how = mode == kFileRead ? "rb" : mode == kFileWrite ? "wb" : mode == kFileAppend ? "ab" : nullptr;
     if (!how)
         return kErrBadParameter;
-    std::FILE* f = std::fopen(location->path.c_str(), how);
+    std::FILE* f = std::fopen(location->text.c_str(), how);
     if (!f)
         return mode == kFileRead ? kErrNotFound : kErrFileIO;
     *file = new (std::nothrow) HostFile{f, nullptr, false};
@@ -288,7 +295,7 @@ HostResult GetFileLength(AddOnToken, const HostFileLocation* location, int64_t* 
     if (!location || !length)
         return kErrBadParameter;
     std::error_code ec;
-    auto size = fs::file_size(location->path, ec);
+    auto size = fs::file_size(location->Path(), ec);
     if (ec)
         return kErrNotFound;
     *length = int64_t(size);

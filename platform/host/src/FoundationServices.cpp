@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <random>
+#include <sanitizer/asan_interface.h>
 
 namespace host {
 namespace {
@@ -27,6 +29,107 @@ struct Block {
     int32_t size;
     int32_t state;
 };
+
+// Block records and small byte buffers given back, kept for the next blocks. An export asks for a block per memo
+// list of every element it reads and gives it back a moment later: some 100,000 pairs of small allocations at
+// 10,000 elements, which the general allocator pays most for when they are freed. Kept byte buffers are ordinary
+// allocations of the size class the allocator would round their request to, so one kept for a size serves every
+// request of its class, and a buffer handed on (TakeBlockBytes) or resized is still the allocator's to free or
+// grow. The lists are plain arrays (no destructor; the host serves one thread); what they hold at exit stays
+// reachable. Under the address sanitizer a kept record or buffer is poisoned, and a buffer handed out again is
+// opened only for the bytes asked, so that a use after the release or a write past a block's end is still caught.
+constexpr int32_t kKeptRecordsMax = 4096;        // block records kept at most
+constexpr size_t kKeptBytesLargest = 1016;       // the largest byte buffer kept (a size class of the allocator)
+constexpr int32_t kKeptBytesPerClass = 256;      // buffers kept of one size class at most
+constexpr size_t kKeptBytesTotal = size_t(1) << 20; // bytes kept in all at most
+constexpr size_t kByteClasses = (kKeptBytesLargest + 8) / 16 + 1;
+
+struct KeptBlocks {
+    Block* records[kKeptRecordsMax];
+    int32_t recordCount;
+    char* bytes[kByteClasses][kKeptBytesPerClass];
+    int32_t byteCount[kByteClasses];
+    size_t keptBytes;
+};
+KeptBlocks gKept; // zero-initialised, trivially destroyed
+
+// The bytes the allocator gives for a request of `size` (64-bit glibc: 16-byte steps less the chunk header, at
+// least 24).
+constexpr size_t ByteClassSize(size_t size) { return size <= 24 ? 24 : ((size + 8 + 15) & ~size_t(15)) - 8; }
+constexpr size_t ByteClassOf(size_t classSize) { return (classSize + 8) / 16; }
+
+Block* TakeRecord() {
+    if (gKept.recordCount > 0) {
+        Block* block = gKept.records[--gKept.recordCount];
+        ASAN_UNPOISON_MEMORY_REGION(block, sizeof(Block));
+        return block;
+    }
+    return new (std::nothrow) Block;
+}
+
+void GiveRecord(Block* block) {
+    if (gKept.recordCount < kKeptRecordsMax) {
+        gKept.records[gKept.recordCount++] = block;
+        ASAN_POISON_MEMORY_REGION(block, sizeof(Block));
+    } else
+        delete block;
+}
+
+// Room for `size` bytes, cleared when asked.
+char* TakeBytes(size_t size, bool clear) {
+    if (size <= kKeptBytesLargest) {
+        const size_t classSize = ByteClassSize(size);
+        const size_t c = ByteClassOf(classSize);
+        if (gKept.byteCount[c] > 0) {
+            char* bytes = gKept.bytes[c][--gKept.byteCount[c]];
+            gKept.keptBytes -= classSize;
+            ASAN_UNPOISON_MEMORY_REGION(bytes, size);
+            if (clear)
+                ClearBytes(bytes, size);
+            return bytes;
+        }
+        size = classSize;
+    }
+    return static_cast<char*>(clear ? AllocateCleared(size) : std::malloc(size));
+}
+
+void GiveBytes(char* bytes) {
+    if (!bytes)
+        return;
+    {
+        const size_t usable = malloc_usable_size(bytes);
+        if (usable <= kKeptBytesLargest && ByteClassSize(usable) == usable) {
+            const size_t c = ByteClassOf(usable);
+            if (gKept.byteCount[c] < kKeptBytesPerClass && gKept.keptBytes + usable <= kKeptBytesTotal) {
+                gKept.bytes[c][gKept.byteCount[c]++] = bytes;
+                gKept.keptBytes += usable;
+                ASAN_POISON_MEMORY_REGION(bytes, usable);
+                return;
+            }
+        }
+    }
+    std::free(bytes);
+}
+
+// A block record with room for `size` bytes and the byte past them; null when either cannot be had.
+Block* MakeBlockRecord(size_t size, bool clear) {
+    Block* block = TakeRecord();
+    if (!block)
+        return nullptr;
+    block->data = TakeBytes(size + 1, clear);
+    if (!block->data) {
+        GiveRecord(block);
+        return nullptr;
+    }
+    block->size = int32_t(size);
+    block->state = 0;
+    return block;
+}
+
+void ReleaseBlockRecord(Block* block) {
+    GiveBytes(block->data);
+    GiveRecord(block);
+}
 
 Block* BlockOf(HostHandle h) { return reinterpret_cast<Block*>(h); }
 
@@ -141,14 +244,9 @@ HostHandle AllocateHandle(AddOnToken, int32_t size, int32_t clear) {
     host.Enter(kSlotAllocateHandle);
     if (size < 0 || !host.AllowAllocation())
         return nullptr;
-    auto* block = new (std::nothrow) Block{nullptr, size, 0};
+    Block* block = MakeBlockRecord(size_t(size), clear != 0);
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(clear ? AllocateCleared(size_t(size) + 1) : std::malloc(size_t(size) + 1));
-    if (!block->data) {
-        delete block;
-        return nullptr;
-    }
     host.NoteHandleAllocated();
     return &block->data;
 }
@@ -187,9 +285,7 @@ void KillHandle(AddOnToken, HostHandle handle) {
     host.Enter(kSlotKillHandle);
     if (!handle)
         return;
-    Block* block = BlockOf(handle);
-    std::free(block->data);
-    delete block;
+    ReleaseBlockRecord(BlockOf(handle));
     host.NoteHandleReleased();
 }
 
@@ -251,14 +347,9 @@ hostkit::HostHandle MakeBlock(size_t size, bool clear) {
     Host& host = Host::Current();
     if (!host.AllowAllocation())
         return nullptr;
-    auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
+    Block* block = MakeBlockRecord(size, clear);
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(clear ? AllocateCleared(size + 1) : std::malloc(size + 1));
-    if (!block->data) {
-        delete block;
-        return nullptr;
-    }
     block->data[size] = 0;
     host.NoteHandleAllocated();
     return &block->data;
@@ -288,9 +379,7 @@ std::string BlockBytes(hostkit::HostHandle handle) {
 void FreeBlock(hostkit::HostHandle handle) {
     if (!handle)
         return;
-    Block* block = BlockOf(handle);
-    std::free(block->data);
-    delete block;
+    ReleaseBlockRecord(BlockOf(handle));
     if (Host::HasCurrent())
         Host::Current().NoteHandleReleased();
 }

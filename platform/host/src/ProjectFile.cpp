@@ -373,7 +373,9 @@ Memo MemoFromJson(const Json& j, const std::string& place) {
     Memo memo;
     if (j.contains("coords")) {
         std::vector<HostCoord> items(1);
-        for (const Json& p : ArrayOf(j, "coords", place)) {
+        const Json& listed = ArrayOf(j, "coords", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& p : listed) {
             const Json& t = Tuple(p, 2, place, "coords");
             items.push_back(HostCoord{Num(t[0], place, "coords"), Num(t[1], place, "coords")});
         }
@@ -381,13 +383,17 @@ Memo MemoFromJson(const Json& j, const std::string& place) {
     }
     if (j.contains("ends")) {
         std::vector<int32_t> items(1);
-        for (const Json& e : ArrayOf(j, "ends", place))
+        const Json& listed = ArrayOf(j, "ends", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& e : listed)
             items.push_back(Int(e, place, "ends"));
         memo.slots[kMemoEnds] = Bytes(items);
     }
     if (j.contains("arcs")) {
         std::vector<HostPolyArc> items;
-        for (const Json& a : ArrayOf(j, "arcs", place)) {
+        const Json& listed = ArrayOf(j, "arcs", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& a : listed) {
             const Json& t = Tuple(a, 3, place, "arcs");
             items.push_back(HostPolyArc{Int(t[0], place, "arcs"), Int(t[1], place, "arcs"), Num(t[2], place, "arcs")});
         }
@@ -412,7 +418,9 @@ Memo MemoFromJson(const Json& j, const std::string& place) {
     }
     if (j.contains("edgeAngles")) {
         std::vector<HostEdgeAngle> items(1);
-        for (const Json& e : ArrayOf(j, "edgeAngles", place)) {
+        const Json& listed = ArrayOf(j, "edgeAngles", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& e : listed) {
             const Json& t = Tuple(e, 2, place, "edgeAngles");
             items.push_back(HostEdgeAngle{0, Int(t[0], place, "edgeAngles"), Num(t[1], place, "edgeAngles")});
         }
@@ -420,13 +428,17 @@ Memo MemoFromJson(const Json& j, const std::string& place) {
     }
     if (j.contains("meshLevels")) {
         std::vector<double> items;
-        for (const Json& e : ArrayOf(j, "meshLevels", place))
+        const Json& listed = ArrayOf(j, "meshLevels", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& e : listed)
             items.push_back(Num(e, place, "meshLevels"));
         memo.slots[kMemoMeshLevels] = Bytes(items);
     }
     if (j.contains("meshPoints")) {
         std::vector<HostMeshPoint> items;
-        for (const Json& e : ArrayOf(j, "meshPoints", place)) {
+        const Json& listed = ArrayOf(j, "meshPoints", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& e : listed) {
             const Json& t = Tuple(e, 5, place, "meshPoints");
             items.push_back(HostMeshPoint{Num(t[0], place, "meshPoints"), Num(t[1], place, "meshPoints"),
                                           Num(t[2], place, "meshPoints"), Int(t[3], place, "meshPoints"),
@@ -436,7 +448,9 @@ Memo MemoFromJson(const Json& j, const std::string& place) {
     }
     if (j.contains("meshLines")) {
         std::vector<int32_t> items;
-        for (const Json& e : ArrayOf(j, "meshLines", place))
+        const Json& listed = ArrayOf(j, "meshLines", place);
+        items.reserve(items.size() + listed.size());
+        for (const Json& e : listed)
             items.push_back(Int(e, place, "meshLines"));
         memo.slots[kMemoMeshLines] = Bytes(items);
     }

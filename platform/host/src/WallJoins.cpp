@@ -283,10 +283,20 @@ struct WallJoinIndex {
     std::vector<std::string> packed;
     std::vector<size_t> packedAt;
     std::vector<uint8_t> packedJoined;
+    // Scratch kept from query to query (the host asks for the joins of thousands of walls, one at a time): the
+    // walls near the one asked about, and the joins found before they are packed.
+    mutable std::vector<uint32_t> nearScratch;
+    WallJoins joinsScratch;
 
     bool Fresh(const Project& p) const;
     void File(const Project& p);
-    std::vector<uint32_t> Near(const Shape& s) const;
+    // The walls near s into `found` (emptied first).
+    void Near(const Shape& s, std::vector<uint32_t>& found) const;
+    std::vector<uint32_t> Near(const Shape& s) const {
+        std::vector<uint32_t> found;
+        Near(s, found);
+        return found;
+    }
 };
 
 namespace {
@@ -349,8 +359,8 @@ void WallJoinIndex::File(const Project& p) {
 // The walls of the wall's story near its reference line, in project order: of each cell the line crosses (and of the
 // walls every query looks at) the first kMaxWallsNear. The bound is per cell, not on them all: a long wall crossing
 // a busy floor meets more walls than that, and the wall at its far end may come late in the project.
-std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
-    std::vector<uint32_t> found;
+void WallJoinIndex::Near(const Shape& s, std::vector<uint32_t>& found) const {
+    found.clear();
     auto take = [&](const std::vector<uint32_t>& ids) {
         size_t taken = 0;
         for (auto id = ids.begin(); id != ids.end() && taken < kMaxWallsNear; ++id) {
@@ -378,7 +388,6 @@ std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
 }
 
 namespace {
@@ -458,7 +467,9 @@ bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins
     P low[2] = {squareLow[0], squareLow[1]};
     P high[2] = {squareHigh[0], squareHigh[1]};
     bool trimmed[2] = {false, false};
-    for (uint32_t id : index.Near(w)) {
+    std::vector<uint32_t>& near = index.nearScratch;
+    index.Near(w, near);
+    for (uint32_t id : near) {
         if (!withLists && trimmed[0] && trimmed[1])
             break;
         const Shape& v = index.shapes[id];
@@ -540,6 +551,42 @@ bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
     return FindJoins(FreshIndex(host), wall, joins, true);
 }
 
+namespace {
+
+// WallJoinSlots packed as PackedWallJoinSlotsOf keeps them, without a block of their own per slot.
+void PackWallJoinSlots(const WallJoins& joins, std::string& bytes) {
+    constexpr size_t kSlotHead = 1 + sizeof(uint32_t);
+    const int listSlots[4] = {kMemoJoinsAtBegin, kMemoJoinsAtEnd, kMemoJoinsOnOthers, kMemoJoinsOnItself};
+    auto bytesOf = [](const auto& items) { return items.size() * sizeof(items[0]); };
+    size_t total = 0;
+    if (!joins.outline.empty())
+        total += 2 * kSlotHead + bytesOf(joins.outline) + bytesOf(joins.ends);
+    if (!joins.arcs.empty())
+        total += kSlotHead + bytesOf(joins.arcs);
+    for (const auto& list : joins.lists)
+        if (!list.empty())
+            total += kSlotHead + bytesOf(list);
+    bytes.clear();
+    bytes.reserve(total);
+    auto put = [&](int slot, const auto& items) {
+        const uint32_t size = uint32_t(bytesOf(items));
+        bytes.push_back(char(uint8_t(slot)));
+        bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        bytes.append(reinterpret_cast<const char*>(items.data()), size);
+    };
+    if (!joins.outline.empty()) {
+        put(kMemoCoords, joins.outline);
+        put(kMemoEnds, joins.ends);
+    }
+    if (!joins.arcs.empty())
+        put(kMemoArcs, joins.arcs);
+    for (int k = 0; k < 4; ++k)
+        if (!joins.lists[k].empty())
+            put(listSlots[k], joins.lists[k]);
+}
+
+} // namespace
+
 const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare) {
     WallJoinIndex& index = FreshIndex(host);
     // The wall as the project holds it (elements stay where they were added): kept by its index; any other
@@ -550,15 +597,10 @@ const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::s
     if (held && size_t(at) < index.packedAt.size() && index.packedAt[size_t(at)] == index.filed)
         return index.packedJoined[size_t(at)] ? &index.packed[size_t(at)] : nullptr;
     std::string bytes;
-    WallJoins joins;
+    WallJoins& joins = index.joinsScratch;
     const bool joined = FindJoins(index, wall, joins, true);
     if (joined)
-        for (const auto& [slot, block] : WallJoinSlots(joins)) {
-            const uint32_t size = uint32_t(block.size());
-            bytes.push_back(char(uint8_t(slot)));
-            bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
-            bytes.append(block);
-        }
+        PackWallJoinSlots(joins, bytes);
     if (!held) {
         spare = std::move(bytes);
         return joined ? &spare : nullptr;
