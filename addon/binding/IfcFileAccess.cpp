@@ -288,6 +288,13 @@ bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool kee
         return false;
     ReadEdmParams(record);
     WriteEdmParams(record);
+    // Copies of users' files that an earlier run made and could not remove (it was killed) go at the first read
+    // or write of this process, before it makes a copy of its own.
+    static bool leftoversRemoved = false;
+    if (!leftoversRemoved && !EdmAddOnDataFolder().empty()) {
+        leftoversRemoved = true;
+        shell::RemoveLeftoverTemporaries(EdmAddOnDataFolder(), kPatchedStepFileStem, kPatchedStepFileExtension);
+    }
     return true;
 }
 
@@ -562,9 +569,6 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
             return false;
         }
         fresh->Close();
-        // Copies that an earlier run made and could not remove (it was killed) go before this run makes its own.
-        if (!ifcXml && !EdmAddOnDataFolder().empty())
-            shell::RemoveLeftoverTemporaries(EdmAddOnDataFolder(), kPatchedStepFileStem, kPatchedStepFileExtension);
         ReadProgressBar bar;
         if (!ReadIntoModel(*fresh, record, path, ifcXml)) {
             fresh->Close();

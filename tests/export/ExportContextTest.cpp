@@ -181,12 +181,13 @@ TEST_F(ExportContextTest, LengthsAreWrittenToABillionthOfTheirUnit) {
     EXPECT_EQ(coordinates(place).y, 0.0);
     EXPECT_EQ(id(context_->CreateCartesianPoint3D(Vec3(1e-10, -1e-10, 0))), id(context_->GetCachedOrigin()));
     EXPECT_EQ(coordinates(context_->NewCartesianPoint3D(Vec3(0.30000000000000004, 0, 0))).x, 0.3);
-    // A turned axis is written on its key's grid, whichever of the directions under one key came first.
-    const IfcDirection_Hnd turned = context_->CreateDirection(Vec3(0.5000000000001901, -0.866025403784329, 0));
-    EXPECT_EQ(Ratios(turned).x, 0.5);
-    EXPECT_EQ(Ratios(turned).y, -0.866025403784);
-    EXPECT_EQ(id(turned), id(context_->CreateDirection(Vec3(0.5, -std::sqrt(0.75), 0))));
-    EXPECT_EQ(Ratios(context_->CreateDirection2D(0.6000000000000002, 0.8)).x, 0.6);
+    // Directions are not lengths: their ratios go out to the last digit (an angle read back from them is the
+    // angle written), and ratios apart in their last digits alone still share one direction.
+    const IfcDirection_Hnd turned = context_->CreateDirection(Vec3(0.5, -std::sqrt(0.75), 0));
+    EXPECT_NEAR(Ratios(turned).y, -std::sqrt(0.75), 1e-15);
+    EXPECT_EQ(id(turned), id(context_->CreateDirection(Vec3(0.5000000000001901, -0.866025403784329, 0))));
+    const double angle = 0.25;
+    EXPECT_NEAR(Ratios(context_->CreateDirection2D(std::cos(angle), std::sin(angle))).x, std::cos(angle), 1e-15);
 
     const IfcBoundingBox_Hnd box = context_->CreateBoundingBox(corner, 3850.0, 199.9999999999993, 3000.0);
     EXPECT_EQ(box.GetYDim().GetReal(), 200.0);

@@ -698,7 +698,8 @@ long GonePid() {
 
 // The copy of a file naming IFC2X2 (the whole file) never stays in the add-on data folder: a run ended by a signal
 // whose default ends the process (a stop, a quit, a pipe gone) removes it on the way out, and the copies of a run killed outright are removed by the
-// next run that reads a STEP file, while a copy of a live process and names the add-on does not make stay.
+// next run that reads or writes a file (an export here), while a copy of a live process and names the add-on does
+// not make stay.
 TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     ASSERT_TRUE(exported_);
     const fs::path data = folder_ / "home" / "AddOnData" / "Halvorsten";
@@ -709,11 +710,12 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
     for (const std::string& name : kept)
         WriteText(data / name, "kept");
     WriteText(data / gone, "left by a killed run");
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    ASSERT_EQ(Run("export '" + house.string() + "' -o '" + Path("leftovers.ifc") + "'", "leftovers"), 0)
+        << Output("leftovers");
     const std::string plain = ReplaceAll(Exported("house.ifc"), "FILE_SCHEMA(('IFC2X2_FINAL'));",
                                          "FILE_SCHEMA(('IFC2X2'));");
     WriteText(folder_ / "plain.ifc", plain);
-    ASSERT_EQ(Run("import '" + Path("plain.ifc") + "' -o '" + Path("plain.json") + "'", "plain"), 0)
-        << Output("plain");
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SchemaCopiesIn(data), expected);

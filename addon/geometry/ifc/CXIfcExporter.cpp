@@ -126,10 +126,6 @@ bool SameVector(const Vec3& a, const Vec3& b) {
 // rounding of the normalisation, share a key.
 double DirectionKey(double ratio) { return std::round(ratio / kDirectionKeyGrid); }
 
-// A unit ratio as written: on the grid of its key, so that the direction shared under one key is written alike
-// whichever of its makers came first, without the last digits of a turned axis (0.5000000000001901 for 0.5).
-double WrittenRatio(double ratio) { return DirectionKey(ratio) / kDirectionKeySteps + 0.0; }
-
 Vec3 UnitOf(const Vec3& v) {
     double length = v.Length();
     return length > kVectorEqualTolerance ? v * (1.0 / length) : geo::kXAxis;
@@ -259,7 +255,7 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection2D(double x, double y) {
     Vec3 u = UnitOf(Vec3(x, y, 0.0));
     IfcDirection_Hnd& made = directions2D_[{DirectionKey(u.x), DirectionKey(u.y)}];
     if (!made.IsValid())
-        made = CreateIfcDirectionOf(*factory_, {WrittenRatio(u.x), WrittenRatio(u.y)});
+        made = CreateIfcDirectionOf(*factory_, {u.x, u.y});
     return made;
 }
 
@@ -281,7 +277,7 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection(const Vec3& vector) {
         return GetCachedZDirection();
     IfcDirection_Hnd& made = directions_[{DirectionKey(u.x), DirectionKey(u.y), DirectionKey(u.z)}];
     if (!made.IsValid())
-        made = NewDirection3D(Vec3(WrittenRatio(u.x), WrittenRatio(u.y), WrittenRatio(u.z)));
+        made = NewDirection3D(u);
     return made;
 }
 

@@ -107,7 +107,6 @@ inline constexpr int32_t kContextSelectorUnused = 4;
 
 inline constexpr double kVectorEqualTolerance = 1e-12;   // coordinates equal to a cached vector or the origin
 inline constexpr double kDirectionKeyGrid = 1e-12;       // unit ratios closer than this share one written direction
-inline constexpr double kDirectionKeySteps = 1e12;       // the same grid as steps per unit (a written ratio's divisor)
 inline constexpr double kWrittenLengthSteps = 1e9;       // lengths are written to 1/this of the file's length unit
 inline constexpr double kWrittenLengthLimit = 1e6;       // longer lengths are written as they are (the steps stay exact)
 inline constexpr double kRecordTolerance = 0.00001;      // shortest axis, direction and box of a tracked element
