@@ -252,6 +252,12 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcT
         CXString name = stories.GetName(i);
         double level = stories.GetLevel(i);
         int32_t storyIndex = stories.GetIndex(i);
+        if (!IsWritableLength(level)) {
+            gMessageLog.AppendFormat("\nError:   the storey '%s': its level is not finite in the file's length unit; it "
+                                     "is left out with its elements.\n",
+                                     name.GetText());
+            continue;
+        }
         context.SetCurrentStoreyLevel(level);
         double elevation = level * lengthFactor;
 

@@ -1223,3 +1223,30 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
         }
     }
 }
+
+// A storey at a level beyond the file's length unit is named and left out with what stands on it; the other storeys
+// and their elements are written (before, the STEP file was not written at all and the ifcXML file held INF).
+TEST_F(HostileImportThroughAppTest, AStoreyBeyondTheLengthUnitIsNamedAndLeftOut) {
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    nlohmann::json project = nlohmann::json::parse(ReadText(house));
+    project["libraries"] = {(house.parent_path() / "library").string()};
+    project["stories"].push_back({{"index", 3}, {"id", 4}, {"name", "Far Floor"}, {"level", 1e308}, {"height", 3.0}});
+    project["nextStoryId"] = 5;
+    WriteText(folder_ / "far-storey.json", project.dump());
+    for (const char* extension : {".ifc", ".ifcxml"}) {
+        SCOPED_TRACE(extension);
+        const std::string file = std::string("far-storey") + extension;
+        EXPECT_EQ(Run("export '" + Path("far-storey.json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
+        EXPECT_NE(Output(file).find("\nError:   the storey 'Far Floor': its level is not finite in the file's length "
+                                    "unit; it is left out with its elements.\n"),
+                  std::string::npos)
+            << Output(file);
+        const std::string written = Exported(file);
+        EXPECT_NE(written.find("Office Floor"), std::string::npos);
+        EXPECT_EQ(written.find("Far Floor"), std::string::npos);
+        if (std::string(extension) == ".ifc")
+            EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
+        else
+            EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
+    }
+}
