@@ -91,6 +91,22 @@ TEST_F(HostileFilesTest, ValuesThatDoNotFitAreRefusedWithFilePlaceAndField) {
     EXPECT_EQ(p.attributes[hostkit::kAttrPen].size(), 32767u);
 }
 
+// A name given twice in one object: the last value counts, wherever the lists and objects of the earlier one
+// and of their neighbours lie.
+TEST_F(HostileFilesTest, ANameGivenTwiceKeepsItsLastValue) {
+    host::Project p;
+    std::string error;
+    ASSERT_TRUE(host::ProjectFromJsonText(
+        Project(R"(, "attributes": {"pens": [{"name": "Old"}], "layers": [], "pens": [{"name": "A"}, {"name": "B"}]})"),
+        "p.json", p, error))
+        << error;
+    const auto& pens = p.attributes[hostkit::kAttrPen];
+    ASSERT_EQ(pens.size(), 2u);
+    EXPECT_STREQ(pens[0].record.name, "A");
+    EXPECT_STREQ(pens[1].record.name, "B");
+    EXPECT_TRUE(p.attributes[hostkit::kAttrLayer].empty());
+}
+
 TEST_F(HostileFilesTest, ALibraryPartWithANumberOutOfRangeIsRefused) {
     fs::path folder = root / "library";
     fs::create_directories(folder);

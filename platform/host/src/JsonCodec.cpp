@@ -1237,7 +1237,17 @@ public:
     bool key(Json::string_t& name) {
         lastKey_ = name;
         const bool streamed = streamedKey_ && depth_ == 1 && !inList_ && name == streamedKey_;
+        // A name the object already has gives its value again: the new value replaces the old one in place
+        // rather than being added at the end, so that member is the one a container opened next lands in.
+        Json* object = !open_.empty() && open_.back()->is_object() ? open_.back() : nullptr;
+        const size_t members = object ? object->size() : 0;
         bool ok = Target().key(name);
+        repeated_ = nullptr;
+        if (ok && object && object->size() == members) {
+            auto found = object->find(name);
+            if (found != object->end())
+                repeated_ = &*found;
+        }
         armed_ = streamed;
         return ok;
     }
@@ -1336,7 +1346,8 @@ private:
 
     // The object or list just opened is noted, and given room for the members most have: the library's
     // object is a vector of (const name, value) pairs, which copies every member each time it grows. Only the
-    // open containers are noted; a member is added only to the innermost, so their places do not move.
+    // open containers are noted; a member is added only to the innermost, so their places do not move. A
+    // container opened under a repeated name is the member that name already had.
     void Opened(bool item) {
         Json* made = nullptr;
         if (item)
@@ -1345,8 +1356,11 @@ private:
             made = root_;
         else if (Json* parent = open_.back(); parent->is_array())
             made = &parent->back();
+        else if (repeated_)
+            made = repeated_;
         else
             made = &parent->get_ref<Json::object_t&>().back().second;
+        repeated_ = nullptr;
         if (made->is_object())
             made->get_ref<Json::object_t&>().reserve(kObjectRoom);
         else if (made->is_array())
@@ -1377,6 +1391,7 @@ private:
     std::vector<Json*> open_; // the objects and lists open, outermost first
     const char* streamedKey_;
     StreamedItems* items_;
+    Json* repeated_ = nullptr; // the member named by the last key when the object already had that name
     bool armed_ = false;  // the last event was the streamed member's key
     bool inList_ = false; // inside the streamed list
     size_t listDepth_ = 0;
