@@ -43,6 +43,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
 
 using namespace walls;
@@ -138,6 +139,62 @@ TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
     EXPECT_NEAR(values["NetSideAreaLeft"], 8 * 2.5, 1e-9);
     EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5, 1e-9);
 }
+
+// The quantities are written in the run's units: volumes by the volume unit, the footprint and both side areas
+// by the area unit, each once, whatever the length unit.
+struct WallQuantityUnits {
+    const char* name;
+    UnitFactors factors;
+};
+
+void PrintTo(const WallQuantityUnits& units, std::ostream* out) { *out << units.name; }
+
+class WallQuantityUnitsTest : public WallExportTest, public ::testing::WithParamInterface<WallQuantityUnits> {
+protected:
+    void SetUp() override {
+        WallExportTest::SetUp();
+        saved_ = GetUnitFactors();
+        GetUnitFactors() = GetParam().factors;
+        CXAnyHandle::RefreshUnitFactors();
+    }
+    void TearDown() override {
+        GetUnitFactors() = saved_;
+        CXAnyHandle::RefreshUnitFactors();
+        WallExportTest::TearDown();
+    }
+    UnitFactors saved_;
+};
+
+TEST_P(WallQuantityUnitsTest, VolumesAndAreasAreInTheRunsUnits) {
+    const UnitFactors& f = GetParam().factors;
+    CXIfcOptions::Get()->SetByte(30, 1);
+    host::Element& wall = AddWall(0, 50, 8, 50);
+    wall.Record().wall.height = 2.5;
+    wall.Record().wall.thickness = 0.25;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(wall.Record().header.guid, elements);
+    CXIfcOptions::Get()->SetByte(30, 0);
+    SdaiModel model = WriteCheckAndReadBack((std::string("quantities-") + GetParam().name + ".ifc").c_str());
+    ASSERT_NE(model, 0u);
+    std::map<std::string, double> values;
+    for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
+    for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+    EXPECT_NEAR(values["NetVolume"], 8 * 0.25 * 2.5 * f.volume, 1e-6);
+    EXPECT_NEAR(values["NetFootprintArea"], 8 * 0.25 * f.area, 1e-6);
+    EXPECT_NEAR(values["NetSideAreaLeft"], 8 * 2.5 * f.area, 1e-6);
+    EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5 * f.area, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, WallQuantityUnitsTest,
+                         ::testing::Values(WallQuantityUnits{"metre", {1.0, 1.0, 1.0, 1.0}},
+                                           WallQuantityUnits{"millimetre", {1000.0, 1.0, 1.0, 1.0}},
+                                           WallQuantityUnits{"inch_foot", {39.370078740157, 10.763910416709722,
+                                                                           35.31466672148859, 1.0}}),
+                         [](const ::testing::TestParamInfo<WallQuantityUnits>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
 // thickness with that skin's share of the net volume.
