@@ -166,10 +166,15 @@ std::string ExactMemberKey(const IfcPhysicalQuantity_Hnd& quantity) {
 }
 
 // Replaces the members of one set by the first instance of their content; a member whose first instance the
-// set lists already keeps its place (a set lists an instance once). Answers whether the list changed.
+// set lists already keeps its place (a set lists an instance once). Answers whether the list changed. A member
+// listed by many sets (as the draughting members are) has its content read once: `firstOfMember` holds, by
+// instance, the first instance of its content, or no instance for a member that is not shared. Reading whether a
+// member is part of a complex property walks every reference to it, so a member listed by every set would make
+// the walk grow with the square of the sets. Nothing changes a member while the sets are walked.
 template <class Member>
 bool ShareMembersOf(std::vector<Member>& members, std::unordered_map<std::string, Member>& firstOfContent,
-                    std::vector<Member>& replaced, std::unordered_set<SdaiInstance>& kept) {
+                    std::unordered_map<SdaiInstance, Member>& firstOfMember, std::vector<Member>& replaced,
+                    std::unordered_set<SdaiInstance>& kept) {
     std::unordered_set<SdaiInstance> listed;
     for (const Member& member : members)
         if (member.IsValid())
@@ -178,19 +183,24 @@ bool ShareMembersOf(std::vector<Member>& members, std::unordered_map<std::string
     for (Member& member : members) {
         if (!member.IsValid())
             continue;
-        const std::string key = ExactMemberKey(member);
-        if (key.empty())
+        const SdaiInstance id = member.GetInstanceId();
+        auto known = firstOfMember.find(id);
+        if (known == firstOfMember.end()) {
+            const std::string key = ExactMemberKey(member);
+            known = firstOfMember.emplace(id, key.empty() ? Member() : firstOfContent.emplace(key, member).first->second)
+                        .first;
+        }
+        if (!known->second.IsValid())
             continue;
-        const auto first = firstOfContent.emplace(key, member).first;
-        const SdaiInstance firstId = first->second.GetInstanceId();
-        if (firstId == member.GetInstanceId())
+        const SdaiInstance firstId = known->second.GetInstanceId();
+        if (firstId == id)
             continue;
         if (!listed.insert(firstId).second) {
-            kept.insert(member.GetInstanceId());
+            kept.insert(id);
             continue;
         }
         replaced.push_back(member);
-        member = first->second;
+        member = known->second;
         changed = true;
     }
     return changed;
@@ -331,11 +341,12 @@ int32_t ShareEqualSetValues(IfcFactory&) {
         IfcTypedAggregate<IfcPropertySet_Hnd> sets;
         IfcCollectExtents(sets.Aggregate(), kSetEntity, 1);
         std::unordered_map<std::string, IfcProperty_Hnd> firstOfContent;
+        std::unordered_map<SdaiInstance, IfcProperty_Hnd> firstOfMember;
         const int32_t count = sets.GetMemberCount();
         for (int32_t i = 0; i < count; ++i) {
             const IfcPropertySet_Hnd set = sets.GetAt(i);
             std::vector<IfcProperty_Hnd> members = MembersOf(set);
-            if (ShareMembersOf(members, firstOfContent, replacedProperties, kept))
+            if (ShareMembersOf(members, firstOfContent, firstOfMember, replacedProperties, kept))
                 SetMembers(set, members);
         }
     }
@@ -344,6 +355,7 @@ int32_t ShareEqualSetValues(IfcFactory&) {
         IfcTypedAggregate<IfcElementQuantity_Hnd> sets;
         IfcCollectExtents(sets.Aggregate(), kQuantityEntity, 1);
         std::unordered_map<std::string, IfcPhysicalQuantity_Hnd> firstOfContent;
+        std::unordered_map<SdaiInstance, IfcPhysicalQuantity_Hnd> firstOfMember;
         const int32_t count = sets.GetMemberCount();
         for (int32_t i = 0; i < count; ++i) {
             IfcElementQuantity_Hnd set = sets.GetAt(i);
@@ -353,7 +365,7 @@ int32_t ShareEqualSetValues(IfcFactory&) {
             std::vector<IfcPhysicalQuantity_Hnd> members;
             for (int32_t k = 0; k < list.GetMemberCount(); ++k)
                 members.push_back(list.GetAt(k));
-            if (!ShareMembersOf(members, firstOfContent, replacedQuantities, kept))
+            if (!ShareMembersOf(members, firstOfContent, firstOfMember, replacedQuantities, kept))
                 continue;
             IfcTypedAggregate<IfcPhysicalQuantity_Hnd> shared(true);
             for (const IfcPhysicalQuantity_Hnd& member : members)
