@@ -139,6 +139,61 @@ TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
     EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5, 1e-9);
 }
 
+// The wall's quantities are written in the file's area and volume units, each converted once: the side areas
+// as the volume and the footprint (square and cubic feet multiply the metre values by 3.28084 squared and cubed).
+TEST_F(WallExportTest, AWallsQuantitiesAreConvertedOnceIntoTheFileUnits) {
+    constexpr double kFeet = 3.2808398950131;
+    struct Case {
+        const char* name;
+        double area;
+        double volume;
+    };
+    const Case cases[] = {
+        {"square and cubic metres", 1.0, 1.0},
+        {"square and cubic feet", kFeet * kFeet, kFeet * kFeet * kFeet},
+    };
+    const UnitFactors saved = GetUnitFactors();
+    double y = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetUnitFactors().area = c.area;
+        GetUnitFactors().volume = c.volume;
+        CXAnyHandle::RefreshUnitFactors();
+        CXIfcOptions::Get()->SetByte(30, 1);
+        host::Element& wall = AddWall(0, y, 8, y);
+        y += 10;
+        wall.Record().wall.height = 2.5;
+        wall.Record().wall.thickness = 0.25;
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(wall.Record().header.guid, elements);
+        CXIfcOptions::Get()->SetByte(30, 0);
+        GetUnitFactors() = saved;
+        CXAnyHandle::RefreshUnitFactors();
+        SdaiModel model = WriteCheckAndReadBack("quantities-units.ifc");
+        ASSERT_NE(model, 0u);
+        // The model keeps the walls of the earlier cases: each wanted value must be among those of its name.
+        std::multimap<std::string, double> values;
+        for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+            values.emplace(TextAttr(q, "Name"), RealAttr(q, "VolumeValue"));
+        for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+            values.emplace(TextAttr(q, "Name"), RealAttr(q, "AreaValue"));
+        auto written = [&values](const char* name, double wanted) {
+            const auto range = values.equal_range(name);
+            std::string seen;
+            for (auto it = range.first; it != range.second; ++it) {
+                if (std::fabs(it->second - wanted) <= 1e-9)
+                    return ::testing::AssertionSuccess();
+                seen += " " + std::to_string(it->second);
+            }
+            return ::testing::AssertionFailure() << name << " " << wanted << " not written; written:" << seen;
+        };
+        EXPECT_TRUE(written("NetVolume", 8 * 0.25 * 2.5 * c.volume));
+        EXPECT_TRUE(written("NetFootprintArea", 8 * 0.25 * c.area));
+        EXPECT_TRUE(written("NetSideAreaLeft", 8 * 2.5 * c.area));
+        EXPECT_TRUE(written("NetSideAreaRight", 8 * 2.5 * c.area));
+    }
+}
+
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
 // thickness with that skin's share of the net volume.
 TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
