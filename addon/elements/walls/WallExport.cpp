@@ -233,7 +233,12 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
     } else if (params.kind == kWallArched || params.kind == kWallStandardOther) {
         Vec3 centre;
         ArcCentre(&centre);
-        found = body.GetSideAreas3(left, right, centre);
+        // The brep answers the faces towards the centre and away from it: the centre lies on the left of a wall
+        // turning left and on the right of one turning right.
+        if (params.arcAngle < 0)
+            found = body.GetSideAreas3(right, left, centre);
+        else
+            found = body.GetSideAreas3(left, right, centre);
     } else if (params.kind == kWallTrapezoid) {
         const double sign = params.flipped ? -1.0 : 1.0;
         const Vec3 normal(u.y, -u.x, 0);
@@ -241,7 +246,7 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
         const Vec3 moved = Normalized((params.end + shift) - params.start);
         found = params.flipped ? body.GetSideAreas2(left, right, moved, u) : body.GetSideAreas2(left, right, u, moved);
     }
-    // The brep's side areas come in the run's area unit already.
+    // The side areas come from the brep already in the file's area unit, like its volume and footprint.
     exportrun::QuantityList sides;
     if (found) {
         if (exportrun::IsWritableQuantity(wall, "NetSideAreaLeft", left))

@@ -196,6 +196,111 @@ INSTANTIATE_TEST_SUITE_P(Units, WallQuantityUnitsTest,
                              return std::string(info.param.name);
                          });
 
+// The wall's quantities are written in the file's area and volume units, each converted once: the side areas
+// as the volume and the footprint (square and cubic feet multiply the metre values by 3.28084 squared and cubed).
+TEST_F(WallExportTest, AWallsQuantitiesAreConvertedOnceIntoTheFileUnits) {
+    constexpr double kFeet = 3.2808398950131;
+    struct Case {
+        const char* name;
+        double area;
+        double volume;
+    };
+    const Case cases[] = {
+        {"square and cubic metres", 1.0, 1.0},
+        {"square and cubic feet", kFeet * kFeet, kFeet * kFeet * kFeet},
+    };
+    const UnitFactors saved = GetUnitFactors();
+    double y = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetUnitFactors().area = c.area;
+        GetUnitFactors().volume = c.volume;
+        CXAnyHandle::RefreshUnitFactors();
+        CXIfcOptions::Get()->SetByte(30, 1);
+        host::Element& wall = AddWall(0, y, 8, y);
+        y += 10;
+        wall.Record().wall.height = 2.5;
+        wall.Record().wall.thickness = 0.25;
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(wall.Record().header.guid, elements);
+        CXIfcOptions::Get()->SetByte(30, 0);
+        GetUnitFactors() = saved;
+        CXAnyHandle::RefreshUnitFactors();
+        SdaiModel model = WriteCheckAndReadBack("quantities-units.ifc");
+        ASSERT_NE(model, 0u);
+        // The model keeps the walls of the earlier cases: each wanted value must be among those of its name.
+        std::multimap<std::string, double> values;
+        for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+            values.emplace(TextAttr(q, "Name"), RealAttr(q, "VolumeValue"));
+        for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+            values.emplace(TextAttr(q, "Name"), RealAttr(q, "AreaValue"));
+        auto written = [&values](const char* name, double wanted) {
+            const auto range = values.equal_range(name);
+            std::string seen;
+            for (auto it = range.first; it != range.second; ++it) {
+                if (std::fabs(it->second - wanted) <= 1e-9)
+                    return ::testing::AssertionSuccess();
+                seen += " " + std::to_string(it->second);
+            }
+            return ::testing::AssertionFailure() << name << " " << wanted << " not written; written:" << seen;
+        };
+        EXPECT_TRUE(written("NetVolume", 8 * 0.25 * 2.5 * c.volume));
+        EXPECT_TRUE(written("NetFootprintArea", 8 * 0.25 * c.area));
+        EXPECT_TRUE(written("NetSideAreaLeft", 8 * 2.5 * c.area));
+        EXPECT_TRUE(written("NetSideAreaRight", 8 * 2.5 * c.area));
+    }
+}
+
+// An arched wall's side areas are named by the side of the wall from its begin to its end: the left side is the
+// concave one of a wall turning left (positive arc angle) and the convex one of a wall turning right.
+TEST_F(WallExportTest, AnArchedWallsSideAreasFollowItsTurn) {
+    struct Case {
+        const char* name;
+        double arcAngle;
+        bool leftIsInner;
+    };
+    const Case cases[] = {
+        {"turning left", 0.5, true},
+        {"turning right", -0.5, false},
+    };
+    const double chord = 10, height = 3, thickness = 0.3;
+    double y = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXIfcOptions::Get()->SetByte(30, 1);
+        host::Element& wall = AddWall(0, y, chord, y);
+        y += 20;
+        wall.Record().wall.height = height;
+        wall.Record().wall.thickness = thickness;
+        wall.Record().wall.arcAngle = c.arcAngle;
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(wall.Record().header.guid, elements);
+        CXIfcOptions::Get()->SetByte(30, 0);
+        SdaiModel model = WriteCheckAndReadBack("arched-sides.ifc");
+        ASSERT_NE(model, 0u);
+        // The model keeps the walls of the earlier cases: each wanted value must be among those of its name.
+        std::multimap<std::string, double> values;
+        for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+            values.emplace(TextAttr(q, "Name"), RealAttr(q, "AreaValue"));
+        // The two faces differ by thickness x angle x height (0.45); the host's facets stay well within 0.05.
+        const double radius = chord / 2 / std::sin(std::fabs(c.arcAngle) / 2);
+        const double inner = (radius - thickness / 2) * std::fabs(c.arcAngle) * height;
+        const double outer = (radius + thickness / 2) * std::fabs(c.arcAngle) * height;
+        auto written = [&values](const char* name, double wanted) {
+            const auto range = values.equal_range(name);
+            std::string seen;
+            for (auto it = range.first; it != range.second; ++it) {
+                if (std::fabs(it->second - wanted) <= 0.05)
+                    return ::testing::AssertionSuccess();
+                seen += " " + std::to_string(it->second);
+            }
+            return ::testing::AssertionFailure() << name << " " << wanted << " not written; written:" << seen;
+        };
+        EXPECT_TRUE(written("NetSideAreaLeft", c.leftIsInner ? inner : outer));
+        EXPECT_TRUE(written("NetSideAreaRight", c.leftIsInner ? outer : inner));
+    }
+}
+
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
 // thickness with that skin's share of the net volume.
 TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
