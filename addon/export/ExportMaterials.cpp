@@ -40,6 +40,30 @@ struct MadeUsage {
 };
 std::map<UsageKey, MadeUsage> gUsages;
 
+// The layer sets of the run, by material, thickness (on kUsageKeyGrid) and scale: usages that differ only in
+// offset, direction or sense stack the same layers, so they refer to one set. Lives with gCache.
+using LayerSetKey = std::tuple<int16_t, double, double>;
+std::map<LayerSetKey, IfcMaterialLayerSet_Hnd> gLayerSets;
+
+// The material lists of the run, by their materials in order: elements whose materials are the same list them
+// through one IfcMaterialList, as they share each IfcMaterial. Lives with gCache.
+std::map<std::vector<SdaiInstance>, IfcMaterialList_Hnd> gLists;
+
+// The run's list of these materials, made on first use; outside a run every call makes its own list.
+IfcMaterialList_Hnd SharedMaterialList(CXIfcExporter& context, const IfcTypedAggregate<IfcMaterial_Hnd>& materials) {
+    if (!gCache)
+        return CreateIfcMaterialList(context.Factory(), materials);
+    std::vector<SdaiInstance> key;
+    for (int32_t k = 0; k < materials.GetMemberCount(); ++k)
+        key.push_back(materials.GetAt(k).GetInstanceId());
+    if (const auto made = gLists.find(key); made != gLists.end())
+        return made->second;
+    IfcMaterialList_Hnd list = CreateIfcMaterialList(context.Factory(), materials);
+    if (list.IsValid())
+        gLists.emplace(std::move(key), list);
+    return list;
+}
+
 constexpr int32_t kNameSize = kAttributeNameSize;
 
 bool IsReserved(const char* name) {
@@ -127,6 +151,8 @@ IfcMaterialLayerSet_Hnd CompositeLayerSet(CXIfcExporter& context, int16_t compos
 bool BeginMaterialCache() {
     gCache.reset();
     gUsages.clear();
+    gLayerSets.clear();
+    gLists.clear();
     gCache.reset(new (std::nothrow) CXPagedArray<CXMaterialName>());
     return gCache != nullptr;
 }
@@ -134,6 +160,8 @@ bool BeginMaterialCache() {
 void EndMaterialCache() {
     gCache.reset();
     gUsages.clear();
+    gLayerSets.clear();
+    gLists.clear();
 }
 
 bool HasMaterialCache() { return gCache != nullptr; }
@@ -179,7 +207,7 @@ IfcMaterialList_Hnd ExportIfcMaterialListOfIndices(CXIfcExporter& context, const
         return IfcMaterialList_Hnd();
     if (created)
         *created = 1;
-    return CreateIfcMaterialList(context.Factory(), materials);
+    return SharedMaterialList(context, materials);
 }
 
 IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compositeIndex, int32_t* created) {
@@ -211,7 +239,7 @@ IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compos
         return IfcMaterialList_Hnd();
     if (created)
         *created = 1;
-    return CreateIfcMaterialList(context.Factory(), materials);
+    return SharedMaterialList(context, materials);
 }
 
 IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, RecordIndex record) {
@@ -235,18 +263,18 @@ IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t mater
         result = made->second.kind;
         return made->second.usage;
     }
+    const LayerSetKey setKey{materialIndex, OnUsageGrid(thickness), lengthScale};
     IfcMaterialLayerSet_Hnd set;
-    if (materialIndex < 0) {
+    if (const auto made = gLayerSets.find(setKey); made != gLayerSets.end())
+        set = made->second;
+    else if (materialIndex < 0)
         set = CompositeLayerSet(context, materialIndex, thickness, lengthScale);
-        if (set.IsValid())
-            result = 2;
-    } else {
+    else
         set = FillLayerSet(context, materialIndex, thickness, lengthScale);
-        if (set.IsValid())
-            result = 1;
-    }
     if (!set.IsValid())
         return IfcMaterialLayerSetUsage_Hnd();
+    gLayerSets.emplace(setKey, set);
+    result = materialIndex < 0 ? 2 : 1;
     const char* axis = direction == 2 ? "AXIS2" : direction == 3 ? "AXIS3" : "AXIS1";
     IfcMaterialLayerSetUsage_Hnd usage =
         CreateIfcMaterialLayerSetUsage(context.Factory(), set, EnumOf<IfcLayerSetDirectionEnum>(axis),

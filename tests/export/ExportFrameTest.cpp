@@ -374,6 +374,83 @@ TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
     EXPECT_EQ(WriteAndCheck("layer-sets.ifc"), "");
 }
 
+// Usages that differ only in where the layers lie (offset, direction, sense) stack the same layers: they refer to
+// one layer set. Another thickness or material is a set of its own.
+TEST_F(MaterialTablesTest, UsagesOfOneMaterialAndThicknessShareTheirLayerSet) {
+    const auto setOf = [this](int16_t index, double thickness, double offset, int32_t direction, uint8_t sense) {
+        int32_t kind = 9;
+        const IfcMaterialLayerSetUsage_Hnd usage =
+            LayerSetUsage(*context_, index, thickness, offset, direction, sense, 1.0, &kind);
+        EXPECT_EQ(kind, index < 0 ? 2 : 1);
+        return std::pair{usage.GetInstanceId(), usage.GetForLayerSet().GetInstanceId()};
+    };
+    struct Case {
+        const char* what;
+        int16_t index;
+        double thickness, offset;
+        int32_t direction;
+        uint8_t sense;
+        bool sameSet;
+    } cases[] = {
+        {"another offset", -1, 0.3, -0.15, 2, 1, true},
+        {"another direction", -1, 0.3, 0.0, 3, 1, true},
+        {"the other sense", -1, 0.3, 0.0, 2, 0, true},
+        {"a thickness off in its last digits", -1, 0.30000000000000071, 0.2, 2, 1, true},
+        {"a fill of the same name as a skin", 2, 0.3, 0.0, 2, 1, false},
+        {"another composite", -5, 0.3, 0.0, 2, 1, false},
+    };
+    const auto [firstUsage, firstSet] = setOf(-1, 0.3, 0.0, 2, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [usage, set] = setOf(c.index, c.thickness, c.offset, c.direction, c.sense);
+        EXPECT_NE(usage, firstUsage);
+        EXPECT_EQ(set == firstSet, c.sameSet);
+    }
+    // A fill of two thicknesses is two sets; of one thickness at two offsets, one.
+    EXPECT_NE(setOf(1, 0.2, 0.0, 2, 1).second, setOf(1, 0.25, 0.0, 2, 1).second);
+    EXPECT_EQ(setOf(1, 0.2, 0.0, 2, 1).second, setOf(1, 0.2, -0.1, 2, 1).second);
+    const std::string text = StepText("shared-layer-sets.ifc");
+    EXPECT_EQ(Count(text, "IFCMATERIALLAYERSET("), 5u) << text;  // -1 at 0.3, 2, -5, 1 at 0.2 and at 0.25
+    EXPECT_EQ(Count(text, "IFCMATERIALLAYER("), 2u + 1u + 3u + 1u + 1u) << text;
+    EXPECT_EQ(WriteAndCheck("shared-layer-sets-checked.ifc"), "");
+}
+
+// Elements whose materials are the same list them through one IfcMaterialList within a run, whether the list
+// comes from a composite or from fill indices; other materials or another order make a list of their own.
+TEST_F(MaterialTablesTest, EqualMaterialListsAreWrittenOnceWithinARun) {
+    const auto ofIndices = [this](std::vector<int16_t> indices) {
+        CXPagedArray<int16_t> fills;
+        for (int16_t index : indices)
+            fills.Push(index);
+        int32_t created = 0;
+        IfcMaterialList_Hnd list = ExportIfcMaterialListOfIndices(*context_, fills, &created);
+        EXPECT_EQ(created, 1);
+        return list.GetInstanceId();
+    };
+    const auto ofComposite = [this](int16_t index) {
+        int32_t created = 0;
+        IfcMaterialList_Hnd list = ExportIfcMaterialList(*context_, index, &created);
+        EXPECT_EQ(created, 1);
+        return list.GetInstanceId();
+    };
+    const SdaiInstance outerWall = ofComposite(-1); // Brick, Insulation
+    EXPECT_EQ(ofComposite(-1), outerWall);
+    EXPECT_EQ(ofComposite(-5), outerWall) << "a fill twice is listed once: the same materials";
+    EXPECT_EQ(ofIndices({2, 3}), outerWall);
+    EXPECT_EQ(ofIndices({2, 0, 3}), outerWall) << "an index that names no fill adds nothing";
+    EXPECT_NE(ofIndices({3, 2}), outerWall);
+    EXPECT_NE(ofIndices({2, 3, 3}), outerWall);
+    EXPECT_NE(ofComposite(-2), outerWall);
+    const std::string text = StepText("shared-lists.ifc");
+    EXPECT_EQ(Count(text, "IFCMATERIALLIST("), 4u) << text;
+    EXPECT_EQ(WriteAndCheck("shared-lists-checked.ifc"), "");
+
+    // Outside a run every call makes a list of its own.
+    EndMaterialCache();
+    EXPECT_NE(ofIndices({2, 3}), ofIndices({2, 3}));
+    ASSERT_TRUE(BeginMaterialCache());
+}
+
 TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {
     CXFillTable fills;
     EXPECT_FALSE(fills.IsValid());

@@ -987,6 +987,78 @@ TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
     }
 }
 
+// Walls of one composite and thickness whose layers lie differently across their lines (reference line on a
+// face, on the centre, off the other face) go out as one layer set with a usage each; each wall comes back with
+// the composite and with its faces where it had them.
+TEST_F(WallImportTest, WallsOfOneCompositeShareTheirLayerSetAndKeepTheirFaces) {
+    using nlohmann::json;
+    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    project["elements"] = json::array();
+    project["selection"] = json::array();
+    project["links"] = json::array();
+    project["libraries"] = json::array();
+    struct Case {
+        int refLine;
+        double refOffset;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0.05}, {0, 0}};
+    int row = 0;
+    for (const Case& c : cases) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "5E1B%04X-0000-4000-8000-%012X", row, row);
+        project["elements"].push_back({{"type", "wall"}, {"guid", guid}, {"story", 0}, {"layer", 2},
+                                       {"begin", {0, 4.0 * row}}, {"end", {6, 4.0 * row}}, {"height", 3},
+                                       {"thickness", 0.3}, {"fillOrComposite", -1}, {"refLine", c.refLine},
+                                       {"refOffset", c.refOffset}});
+        ++row;
+    }
+    fs::create_directories(folder_ / "composite");
+    const fs::path source = folder_ / "composite" / "composite.json", exported = folder_ / "composite.ifc",
+                   imported = folder_ / "composite-imported.json", again = folder_ / "composite-again.ifc";
+    test_support::WriteText(source, project.dump(1));
+    std::string report;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    const std::string text = ReadText(exported);
+    EXPECT_EQ(CountOf(text, "=IFCMATERIALLAYERSET\\("), 1u) << text;
+    EXPECT_EQ(CountOf(text, "=IFCMATERIALLAYER\\("), 2u) << text;
+    EXPECT_EQ(CountOf(text, "=IFCMATERIALLAYERSETUSAGE\\("), 3u) << text; // the first and last walls lie alike
+    EXPECT_EQ(CountOf(text, "=IFCRELASSOCIATESMATERIAL\\("), std::size(cases)) << text;
+
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    host::Project before, after;
+    ASSERT_TRUE(Load(source, before));
+    ASSERT_TRUE(Load(imported, after));
+    const std::vector<host::Element> original = WallsOf(before), back = WallsOf(after);
+    ASSERT_EQ(back.size(), original.size()) << report;
+    for (const host::Element& e : original) {
+        const hostkit::HostWall w = e.RecordCopy().wall;
+        SCOPED_TRACE(w.begin[1]);
+        std::optional<hostkit::HostWall> found;
+        for (const host::Element& b : back) {
+            const hostkit::HostWall candidate = b.RecordCopy().wall;
+            if (std::hypot(candidate.begin[0] - w.begin[0], candidate.begin[1] - w.begin[1]) < kSame &&
+                std::hypot(candidate.end[0] - w.end[0], candidate.end[1] - w.end[1]) < kSame)
+                found = candidate;
+        }
+        ASSERT_TRUE(found.has_value()) << report;
+        ASSERT_LT(found->fillOrComposite, 0) << "the wall lost its composite";
+        const host::Attribute* composite = after.FindAttribute(hostkit::kAttrComposite, -found->fillOrComposite);
+        ASSERT_NE(composite, nullptr);
+        EXPECT_EQ(composite->skins.size(), 2u);
+        EXPECT_NEAR(found->thickness, 0.3, kSame);
+        double low = 0, high = 0, lowBack = 0, highBack = 0;
+        Faces(w, &low, &high);
+        Faces(*found, &lowBack, &highBack);
+        EXPECT_NEAR(lowBack, low, kSame);
+        EXPECT_NEAR(highBack, high, kSame);
+    }
+
+    // Exported again, the walls still share one layer set.
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+    EXPECT_EQ(CountOf(ReadText(again), "=IFCMATERIALLAYERSET\\("), 1u);
+}
+
 // The boxes of the host's door and window bodies in a project, by the row of the wall they stand in (walls 4 m
 // apart across the plan), with the generated parts of the run's home.
 std::map<int, std::pair<host::Vertex3D, host::Vertex3D>> FillingBoxesByRow(const fs::path& file, const fs::path& home,
