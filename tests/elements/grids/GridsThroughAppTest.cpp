@@ -38,6 +38,7 @@ extern "C" __attribute__((weak)) int __lsan_is_turned_off() { return test_suppor
 namespace {
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
+constexpr double kPi = 3.14159265358979323846;
 
 int Count(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);
@@ -162,4 +163,81 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
     const json again = json::parse(ReadText(twice));
     EXPECT_EQ(CountOfType(again, "group"), CountOfType(back, "group"));
     EXPECT_EQ(CountOfType(again, "object"), CountOfType(back, "object"));
+}
+
+// A file in millimetres through the command line: the grid stands on the storey below its height, its markers
+// measure the axes in metres, and the columns placed on the grid stand where their intersections and offsets put
+// them. The offsets of an intersection are lengths of the file, so a wrong unit shows as a column far off.
+TEST_F(GridsThroughAppTest, ColumnsPlacedOnAGridInMillimetresStandAtTheirIntersections) {
+    const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" /
+                          "grid-placements-mm.ifc";
+    EXPECT_EQ(test_support::IfcCheckerReport(file), "");
+    const fs::path imported = folder_ / "grid-placements.json";
+    ASSERT_EQ(RunCommand(App() + "import '" + file.string() + "' -o '" + imported.string() + "' > /dev/null 2>&1"), 0);
+    const json project = json::parse(ReadText(imported));
+    ASSERT_EQ(project["stories"].size(), 1u);
+    EXPECT_NEAR(project["stories"][0]["level"].get<double>(), 2.8, kSamePlace);
+
+    struct ColumnCase {
+        const char* name;
+        double x, y, level, angle;
+    } columns[] = {
+        // (8000, 0) moved 250 off axis 2 and 500 off axis A, raised 1500 above the grid at 3000.
+        {"Column", 7.75, 0.5, 1.7, 0.0},
+        // Where axis 3 meets the arc, turned along the arc's sense there, (-0.8, 0.6).
+        {"Column on arc", 3.0, 4.0, 0.2, std::atan2(0.6, -0.8)},
+        // On A and 1, its reference direction towards B and 1.
+        {"Column turned", 0.0, 0.0, 0.2, kPi / 2},
+    };
+    // Columns keep no name: each place is to hold one of the three.
+    std::vector<const json*> found;
+    for (const json& e : project["elements"])
+        if (e["type"] == "column")
+            found.push_back(&e);
+    ASSERT_EQ(found.size(), 3u);
+    for (const ColumnCase& c : columns) {
+        int standing = 0;
+        for (const json* e : found) {
+            const json position = e->value("position", json::array({0.0, 0.0}));
+            standing += std::abs(position[0].get<double>() - c.x) < kSamePlace &&
+                        std::abs(position[1].get<double>() - c.y) < kSamePlace &&
+                        std::abs(e->value("level", 0.0) - c.level) < kSamePlace &&
+                        std::abs(e->value("angle", 0.0) - c.angle) < kSamePlace;
+        }
+        EXPECT_EQ(standing, 1) << c.name << "\n" << project["elements"].dump(1);
+    }
+
+    // A line marker at the axis's start with its length; an arc marker at the arc's centre with its radius and
+    // sweep.
+    struct MarkerCase {
+        const char* tag;
+        const char* kind;
+        double x, y, length, radius, sweep;
+    } markers[] = {
+        {"A", "Line", 0.0, 0.0, 10.0, NAN, NAN},
+        {"1", "Line", 0.0, -1.0, 7.0, NAN, NAN},
+        {"3", "Line", 3.0, -1.0, 7.0, NAN, NAN},
+        {"R", "Arc", 0.0, 0.0, NAN, 5.0, kPi / 2},
+    };
+    for (const MarkerCase& m : markers) {
+        SCOPED_TRACE(m.tag);
+        const json* marker = FindMarker(project, m.tag);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->value("story", -1), 0);
+        EXPECT_NEAR(marker->value("level", 0.0), 0.2, kSamePlace);
+        const json position = marker->value("position", json::array({0.0, 0.0}));
+        EXPECT_NEAR(position[0].get<double>(), m.x, kSamePlace);
+        EXPECT_NEAR(position[1].get<double>(), m.y, kSamePlace);
+        std::string kind;
+        for (const json& p : (*marker)["memo"]["params"])
+            if (p["name"] == "QV_Type")
+                kind = p.value("value", "");
+        EXPECT_EQ(kind, m.kind);
+        if (!std::isnan(m.length))
+            EXPECT_NEAR(NumberParam(*marker, "QV_Length"), m.length, kSamePlace);
+        if (!std::isnan(m.radius)) {
+            EXPECT_NEAR(NumberParam(*marker, "QV_Radius"), m.radius, kSamePlace);
+            EXPECT_NEAR(NumberParam(*marker, "QV_Angle"), m.sweep, kSamePlace);
+        }
+    }
 }
