@@ -379,15 +379,18 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
             AlertLastError("EDMIRemoteExportModel");
         delivered = status == 0;
         if (delivered && existing != 0) {
-            DeleteModelNamed(repositoryId_, scratch.c_str());
+            // The scratch copy goes only once the model has arrived under its own name: a second transfer that
+            // fails leaves the server's model in it, never no copy at all.
             EdmDeleteModel(existing);
             delivered = EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
                                              r.modelName, diagnostics.c_str(), &received, &bytes, &diagnosed) == 0;
+            if (delivered)
+                DeleteModelNamed(repositoryId_, scratch.c_str());
         }
     }
     if (existing != 0 && !delivered) {
         EdmTrace(kEdmTraceEnd);
-        Close(); // the local model stays as it was
+        Close(); // the local model stays as it was, or the server's arrived under the scratch name
         return false;
     }
     EdmTrace(kEdmTraceEnd);

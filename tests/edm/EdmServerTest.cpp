@@ -360,6 +360,74 @@ TEST_F(EdmServerTest, ADownloadReachesTheServerWithTextsNotUsedBefore) {
     EXPECT_TRUE(session.CloseAfterRemote());
 }
 
+// The points of the open local model.
+int32_t PointCount() { return EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))); }
+
+// Two transfers each way within one session: the second upload sends the model as it is then, kept open by the
+// session that changed it, and the second download brings what the server holds then.
+TEST_F(EdmServerTest, ASecondTransferInOneSessionMovesTheModelAsItIsThen) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    EdmSession local, download;
+    for (int32_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // The local model open and changed, as an export into it leaves it: one more point each round.
+        std::strcpy(record_.modelName, "IfcModel1");
+        ASSERT_TRUE(local.OpenModel(record_)) << TakeLog();
+        SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");
+        if (round > 1) {
+            SdaiInstance p = EdmCreateInstance(point);
+            SdaiAggr coordinates = EdmCreateAggr(p, EdmGetAttrDefinition(point, "Coordinates"));
+            EdmAppendReal(coordinates, sdaiREAL, double(round));
+            EdmAppendReal(coordinates, sdaiREAL, 0.0);
+        }
+        ASSERT_EQ(PointCount(), round);
+        ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+        // Downloaded by the same session over the same local copy each round.
+        std::strcpy(record_.modelName, "Downloaded");
+        ASSERT_TRUE(download.RemoteExportModel(record_)) << TakeLog();
+        EXPECT_EQ(PointCount(), round);
+        EXPECT_TRUE(download.CloseAfterRemote());
+    }
+    local.Close();
+}
+
+// A download over an existing local model arrives first under a scratch name; the scratch copy is deleted only
+// after the model has arrived under its own name, so that at every step one good copy is held. Before, the
+// scratch copy and the local model were both deleted before the second transfer.
+TEST_F(EdmServerTest, ADownloadOverALocalModelDeletesItsScratchCopyLast) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+    EdmSession session;
+    ASSERT_TRUE(session.RemoteExportModel(record_)) << TakeLog();   // over IfcModel1 itself
+    session.Close();
+    edmiSetCallLog(sdaiTRUE);
+    ASSERT_TRUE(session.RemoteExportModel(record_)) << TakeLog();
+    std::vector<std::string> steps;   // the transfers and deletions, in order
+    for (int32_t i = 0; i < edmiGetCallLogCount(); ++i) {
+        const std::string call = edmiGetCallLogEntry(i);
+        if (call == "edmiRemoteExportModel" || call == "sdaiDeleteModel")
+            steps.push_back(call);
+    }
+    edmiSetCallLog(sdaiFALSE);
+    EXPECT_EQ(steps, (std::vector<std::string>{"edmiRemoteExportModel", "sdaiDeleteModel", "edmiRemoteExportModel",
+                                               "sdaiDeleteModel"}));
+    EXPECT_EQ(PointCount(), 1);
+    session.Close();
+    EdmModelEntry* local = nullptr;
+    ASSERT_TRUE(EdmSession::ListLocalModels(record_, &local));
+    for (const std::string& line : Lines(local))
+        EXPECT_EQ(line.find("_download"), std::string::npos) << line;
+    delete[] local;
+}
+
 TEST_F(EdmServerTest, UploadToAServerThatIsNotThereAnswersFalse) {
     MakeLocalModel("IfcModel1");
     // A port where nothing listens: a socket bound and closed again.

@@ -1,9 +1,11 @@
 // The export context: shared directions and origin, placements, representations and their contexts, the
-// representation type table, element tracking and the records, and a written model the checker accepts.
+// representation type table, element tracking and the records, and a written model the checker accepts; what
+// the tables share is made anew once taken out of the model.
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
+#include "edm/EdmWrappers.h"
 #include "binding/generated/entities/IfcActorRole.h"
 #include "binding/generated/entities/IfcBuilding.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
@@ -30,6 +32,8 @@
 #include "geometry/CurveEvaluator.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace exportctx;
 
@@ -252,6 +256,66 @@ TEST_F(ExportContextTest, EqualRepresentationItemsAreWrittenOnce) {
     EXPECT_NE(id(remade), goneId);
     EXPECT_EQ(remade.GetXDim().GetReal(), 7.0);
     EXPECT_EQ(id(context_->CreateBoundingBox(corner, 7, 8, 9)), id(remade));
+}
+
+// Points, directions and axis placements are shared by value through the run's tables; one taken out of the
+// model again (deleted, or deleted deeply with an item that alone named it) is made anew, never answered from
+// the table: an element written after would name an instance the model no longer holds. Before, the table
+// answered the deleted instance.
+TEST_F(ExportContextTest, APointOrDirectionTakenOutOfTheModelIsMadeAnew) {
+    const auto id = [](const IfcAnyHandle& h) { return h.GetInstanceId(); };
+    const struct {
+        const char* what;
+        std::function<IfcAnyHandle()> make;
+    } cases[] = {
+        {"a 2D point", [&] { return IfcAnyHandle(context_->CreateCartesianPoint2D(710, 720)); }},
+        {"a 3D point", [&] { return IfcAnyHandle(context_->CreateCartesianPoint3D(Vec3(710, 720, 730))); }},
+        {"the origin", [&] { return IfcAnyHandle(context_->GetCachedOrigin()); }},
+        {"a 2D direction", [&] { return IfcAnyHandle(context_->CreateDirection2D(3, 4)); }},
+        {"a 3D direction", [&] { return IfcAnyHandle(context_->CreateDirection(Vec3(1, 2, 2))); }},
+        {"the Z direction", [&] { return IfcAnyHandle(context_->GetCachedZDirection()); }},
+        {"the X direction", [&] { return IfcAnyHandle(context_->GetCachedXDirection()); }},
+        {"the Y direction", [&] { return IfcAnyHandle(context_->GetCachedYDirection()); }},
+        {"a 3D axis placement",
+         [&] { return IfcAnyHandle(context_->CreateAxis2Placement3D(Vec3(1, 2, 3), Vec3(0, 1, 0), Vec3(1, 0, 0))); }},
+        {"a 2D axis placement",
+         [&] { return IfcAnyHandle(context_->CreateAxis2Placement2D(Vec3(5, 6, 0), Vec3(0, 1, 0))); }},
+        {"the world placement", [&] { return IfcAnyHandle(context_->GetWorldAxis2Placement3D()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IfcAnyHandle first = c.make();
+        ASSERT_TRUE(first.IsValid());
+        ASSERT_EQ(id(c.make()), id(first));
+        const SdaiInstance goneId = id(first);
+        first.DeleteInstance();
+        ASSERT_FALSE(EdmInstanceExists(goneId));
+        const IfcAnyHandle remade = c.make();
+        ASSERT_TRUE(remade.IsValid());
+        EXPECT_NE(id(remade), goneId);
+        EXPECT_TRUE(EdmInstanceExists(id(remade)));
+        EXPECT_EQ(id(c.make()), id(remade));
+    }
+    // The points of a curve that a profile names go with the curve when it is taken out deeply; a curve made
+    // after through the same points names points the model holds.
+    const auto polyline = [&](std::initializer_list<std::pair<double, double>> at) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        for (const auto& [x, y] : at)
+            points.AddHandle(context_->CreateCartesianPoint2D(x, y));
+        return context_->CreatePolyline(points);
+    };
+    IfcPolyline_Hnd curve = polyline({{-910, 0}, {-920, 0}, {-920, 10}, {-910, 0}});
+    const SdaiInstance corner = id(context_->CreateCartesianPoint2D(-920, 10));
+    const IfcArbitraryClosedProfileDef_Hnd profile = context_->CreateArbitraryClosedProfile(curve);
+    ASSERT_TRUE(profile.IsValid());
+    curve.DeleteInstance();   // named by the profile: deleted deeply, with its points
+    ASSERT_FALSE(EdmInstanceExists(corner));
+    const IfcPolyline_Hnd again = polyline({{-910, 0}, {-920, 0}, {-920, 10}, {-910, 0}});
+    ASSERT_TRUE(again.IsValid());
+    const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = again.GetPoints();
+    ASSERT_EQ(points.GetMemberCount(), 4);
+    for (int32_t k = 0; k < points.GetMemberCount(); ++k)
+        EXPECT_TRUE(EdmInstanceExists(points.GetAt(k).GetInstanceId())) << k;
 }
 
 TEST_F(ExportContextTest, EqualCurvesAndMappedItemsAreWrittenOnce) {

@@ -506,6 +506,47 @@ TEST_F(EdmCommandsTest, AProjectGoesToTheServerAndComesBackIntoAnEmptyProject) {
     EXPECT_GE(host().zoomRequests, 1);
 }
 
+// A second export to the server in one session sends the project as it is then, over the model of the first
+// (the user agreeing to overwrite it), and what comes back from the server is the second.
+TEST_F(EdmCommandsTest, ASecondExportToTheServerInOneSessionSendsTheProjectAsItIsThen) {
+    if (!fs::exists(ServerProcess::Program()))
+        GTEST_SKIP() << "the model server program is not built";
+    ServerProcess server(root / "server");
+    ASSERT_GT(server.Port(), 0);
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project house;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json", house, error)) << error;
+    const size_t walls = house.elements[hostkit::kElemWall].size();
+    ASSERT_GT(walls, 2u);
+    // Each round exports the house with fewer walls: the last wall erased, then the one before.
+    for (size_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        host::Project changed = house;
+        changed.elements[hostkit::kElemWall].resize(walls - round);
+        host().SetProject(std::move(changed));
+        Script(ui::kServerDialog, Connect(server.Port(), "IfcModel1"));
+        EXPECT_TRUE(ui::RunEdmCommand(services::EdmCommand::ExportToServer));
+
+        host::Project empty;
+        empty.stories.push_back(host::Story{0, 1, "Story 1", 0.0, 3.0});
+        empty.nextStoryId = 2;
+        host().SetProject(std::move(empty));
+        Script(ui::kServerDialog, Connect(server.Port(), "FromServer"));
+        EXPECT_TRUE(ui::RunEdmCommand(services::EdmCommand::ImportFromServer));
+        size_t imported = 0;
+        for (const host::Element& e : host().CurrentProject().elements[hostkit::kElemWall])
+            imported += e.deleted ? 0 : 1;
+        EXPECT_EQ(imported, walls - round);
+    }
+}
+
 TEST_F(EdmCommandsTest, TheExportToTheLocalDatabaseHandsTheDatabaseToTheOptionsWithoutThePassword) {
     Script(ui::kDatabaseDialog, {Text(10, "ExportRep"), Click(1)});
     ui::RunEdmCommand(services::EdmCommand::ExportToLocalDatabase);

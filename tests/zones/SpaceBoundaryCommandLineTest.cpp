@@ -1,5 +1,6 @@
 // The space boundaries of the example house exported through the command line: a zone whose body cannot be
-// made (a height of 0) goes without boundaries alone, and every other zone of the building keeps its own.
+// made (a height of 0) goes without boundaries alone, and every other zone of the building keeps its own; an
+// element the export leaves out (beyond the file's length unit) takes no part in the boundaries either.
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +27,10 @@ protected:
         fs::path app(IFC2X2_APP);
         if (!fs::exists(app) || !fs::exists(app.parent_path() / "libifc2x2.so"))
             GTEST_SKIP() << "the command line or the add-on library is not built";
-        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "space-boundaries-cli";
+        // One folder per test: ctest runs the tests of this suite side by side.
+        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" /
+                  (std::string("space-boundaries-cli-") +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         // The projects name their library folder relative to themselves.
@@ -107,6 +112,62 @@ TEST_F(SpaceBoundaryCommandLine, AFlatZoneOfTheHouseAloneGoesWithoutBoundaries) 
     EXPECT_EQ(after.at("Bedroom"), before.at("Bedroom"));
     EXPECT_EQ(after.at("Office West"), before.at("Office West"));
     EXPECT_EQ(after.at("Office East"), before.at("Office East"));
+}
+
+// An element too large for the numbers of the file's length unit is named once and left out of the file; the
+// boundary pass leaves it out too. Before, its faces were reported again and again as corrupt, naming no element.
+TEST_F(SpaceBoundaryCommandLine, AnElementLeftOutOfTheFileIsLeftOutOfTheBoundaries) {
+    // Grown about the project origin, the element still covers the zones of its storey.
+    auto grown = [](const json& point) { return json{point[0].get<double>() * 1e306, point[1].get<double>() * 1e306}; };
+    const struct {
+        const char* name;
+        const char* guid;
+        std::vector<const char*> points;   // its fields grown
+        bool polygon;                      // its outline grown too
+        const char* line;
+    } cases[] = {
+        {"grown-roof", "00000000-0000-4000-8000-000000000021", {"pivotBegin", "pivotEnd"}, true,
+         "the roof 00000000-0000-4000-80-00-000000000021"},
+        {"grown-slab", "00000000-0000-4000-8000-000000000012", {}, true,
+         "the slab 00000000-0000-4000-80-00-000000000012"},
+        {"grown-wall", "00000000-0000-4000-8000-000000000003", {"begin", "end"}, false,
+         "the wall 00000000-0000-4000-80-00-000000000003"},
+    };
+    json house;
+    std::ifstream(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json") >> house;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json project = house;
+        bool found = false;
+        for (json& element : project["elements"]) {
+            if (element["guid"] != c.guid)
+                continue;
+            for (const char* field : c.points)
+                element[field] = grown(element[field]);
+            if (c.polygon)
+                for (json& point : element["memo"]["coords"])
+                    point = grown(point);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const fs::path source = folder_ / (std::string(c.name) + ".json");
+        std::ofstream(source) << project.dump(1);
+        const fs::path file = folder_ / (std::string(c.name) + ".ifc");
+        std::string output;
+        ASSERT_EQ(Export(source, file, output), 0) << output;
+        EXPECT_NE(output.find(std::string("\nError:   ") + c.line +
+                              ": its coordinates are not finite in the file's length unit; it is left out.\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("corrupt"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Element and face details"), std::string::npos) << output;
+        EXPECT_TRUE(test_support::PassesIfcChecker(file));
+        // The zones keep their boundaries with the elements that are written.
+        const std::map<std::string, int> relations = RelationsBySpace(Text(file));
+        ASSERT_EQ(relations.size(), 5u);
+        for (const auto& [space, count] : relations)
+            EXPECT_GT(count, 0) << space;
+    }
 }
 
 } // namespace

@@ -369,7 +369,9 @@ bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& 
         const IfcElement_Hnd relating = relation.GetRelatingElement(), related = relation.GetRelatedElement();
         if (!relating.IsValid() || !related.IsValid() || !IsIfcWall(relating) || !IsIfcWall(related))
             continue;
-        result = ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related));
+        // Every pair is joined; one that cannot be does not stop the others, and is not hidden by them.
+        if (!ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related)))
+            result = false;
     }
     if (progress)
         progress->Advance(relations.GetMemberCount());

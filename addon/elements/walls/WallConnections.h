@@ -62,8 +62,8 @@ bool CloseWallGap(WallLine& a, WallLine& b);
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related);
 
 // Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
-// (ConnectImportedWalls; the relation's connection types are not looked at). The answer is that of the last
-// pair handled, true when there was none.
+// (ConnectImportedWalls; the relation's connection types are not looked at). Every pair is handled; the answer
+// is false when any pair could not be joined, true when all were (or there was none).
 bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
                            CXProgressSpan* progress = nullptr);
 

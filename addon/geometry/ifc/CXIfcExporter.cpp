@@ -168,6 +168,12 @@ bool ReadDirection(const IfcDirection_Hnd& direction, Vec3* out) {
     return true;
 }
 
+// Whether a handle of the run's tables still names an instance of the model. A writer may take out again what
+// it made (a part of an earlier export, a join's curve, a failed filler's opening), and a deep deletion takes
+// with it the points, directions and placements that nothing else names: a table entry of such an instance is
+// made anew, never answered (ids are never reused, so a deleted one is never taken for another).
+bool StillInModel(const IfcAnyHandle& cached) { return cached.IsValid() && EdmInstanceExists(cached.GetInstanceId()); }
+
 // The transform from a placement's local coordinates to the world's, following PlacementRelTo up to a bounded
 // depth (a deeper or circular chain is cut there).
 constexpr int32_t kMaxPlacementDepth = 100;
@@ -221,7 +227,7 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint2D(double x, double y) 
     x = WrittenLength(x);
     y = WrittenLength(y);
     IfcCartesianPoint_Hnd& made = points2D_[{x, y}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = CreateIfcCartesianPointOf(*factory_, {x, y});
     return made;
 }
@@ -242,7 +248,7 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint3D(const Vec3& point) {
     if (SameVector(written, geo::kOrigin))
         return GetCachedOrigin();
     IfcCartesianPoint_Hnd& made = points3D_[{written.x, written.y, written.z}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = NewCartesianPoint3D(written);
     return made;
 }
@@ -254,7 +260,7 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPointXYZ(double x, double y,
 IfcDirection_Hnd CXIfcExporter::CreateDirection2D(double x, double y) {
     Vec3 u = UnitOf(Vec3(x, y, 0.0));
     IfcDirection_Hnd& made = directions2D_[{DirectionKey(u.x), DirectionKey(u.y)}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = CreateIfcDirectionOf(*factory_, {u.x, u.y});
     return made;
 }
@@ -276,7 +282,7 @@ IfcDirection_Hnd CXIfcExporter::CreateDirection(const Vec3& vector) {
     if (SameVector(u, geo::kZAxis))
         return GetCachedZDirection();
     IfcDirection_Hnd& made = directions_[{DirectionKey(u.x), DirectionKey(u.y), DirectionKey(u.z)}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = NewDirection3D(u);
     return made;
 }
@@ -287,19 +293,19 @@ IfcDirection_Hnd CXIfcExporter::MakeCachedZDirection() { return zDirection_ = Ne
 IfcCartesianPoint_Hnd CXIfcExporter::MakeCachedOrigin() { return origin_ = NewCartesianPoint3D(geo::kOrigin); }
 
 IfcDirection_Hnd CXIfcExporter::GetCachedXDirection() {
-    if (!xDirection_.IsValid())
+    if (!StillInModel(xDirection_))
         MakeCachedXDirection();
     return xDirection_;
 }
 
 IfcDirection_Hnd CXIfcExporter::GetCachedYDirection() {
-    if (!yDirection_.IsValid())
+    if (!StillInModel(yDirection_))
         MakeCachedYDirection();
     return yDirection_;
 }
 
 IfcDirection_Hnd CXIfcExporter::GetCachedZDirection() {
-    if (!zDirection_.IsValid())
+    if (!StillInModel(zDirection_))
         MakeCachedZDirection();
     return zDirection_;
 }
@@ -403,7 +409,7 @@ IfcCartesianTransformationOperator3DnonUniform_Hnd CXIfcExporter::CreateScalingO
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::GetCachedOrigin() {
-    if (!origin_.IsValid())
+    if (!StillInModel(origin_))
         MakeCachedOrigin();
     return origin_;
 }
@@ -419,7 +425,7 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::MakeWorldAxis2Placement3D() {
 }
 
 IfcAxis2Placement3D_Hnd CXIfcExporter::GetWorldAxis2Placement3D() {
-    if (!worldPlacement_.IsValid())
+    if (!StillInModel(worldPlacement_))
         MakeWorldAxis2Placement3D();
     return worldPlacement_;
 }
@@ -443,7 +449,7 @@ IfcAxis2Placement3D_Hnd CXIfcExporter::CreateAxis2Placement3D(const Vec3& locati
     // Its parts are shared by value already, so their instances stand for the placement.
     const auto id = [](const IfcAnyHandle& handle) { return handle.IsValid() ? handle.GetInstanceId() : 0; };
     IfcAxis2Placement3D_Hnd& made = placements3D_[{id(point), id(z), id(x)}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = NewAxis2Placement3D(point, z, x);
     return made;
 }
@@ -464,7 +470,7 @@ IfcAxis2Placement2D_Hnd CXIfcExporter::CreateAxis2Placement2D(const Vec3& locati
     // A negative zero counts as zero; the direction is cached already, so its instance stands for it.
     IfcAxis2Placement2D_Hnd& made =
         placements2D_[{location.x + 0.0, location.y + 0.0, double(x.GetInstanceId())}];
-    if (!made.IsValid())
+    if (!StillInModel(made))
         made = CreateIfcAxis2Placement2D(*factory_, CreateCartesianPoint(location), x);
     return made;
 }

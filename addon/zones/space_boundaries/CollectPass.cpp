@@ -1,5 +1,6 @@
 #include "zones/space_boundaries/CollectPass.h"
 
+#include "export/ExportQuantities.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
@@ -157,6 +158,10 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
             if (!element.LoadElement())
                 continue;
             ElemTable& record = *element.Table();
+            // The export leaves out an element beyond the numbers of the file's length unit (and names it once):
+            // its faces would only be reported here as corrupt.
+            if (!exportrun::IsWritableElement(record, kFirstRecord, nullptr))
+                continue;
             if (type == kTypeObject && (!classifyObject || !element.LoadMemo() ||
                                         !IsBoundingObjectKind(classifyObject(record))))
                 continue;

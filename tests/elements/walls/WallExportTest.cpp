@@ -6,11 +6,16 @@
 #include "elements/ConverterTable.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcNewGlobalId.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcConnectionGeometry.h"
+#include "binding/generated/entities/IfcRelConnectsPathElements.h"
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConnections.h"
 #include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportOwnerHistory.h"
@@ -1036,4 +1041,50 @@ TEST_F(WallExportTest, ASlantedWallsQuantitiesAreThoseOfItsLeaningBody) {
         EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(),
                                 [&](double v) { return std::fabs(v - c.length * c.area) < 1e-6; }));
     }
+}
+
+// The import joins the walls of every path connection of the file; its answer is false when any pair could not
+// be joined, wherever that pair stands in the list. Before, only the last pair's answer was given.
+TEST_F(WallExportTest, ImportedPathConnectionsAnswerForEveryPair) {
+    // A stops 0.5 short of B, which stands across its end: joined. C stops 1.5 short of D: too far to join.
+    const hostkit::HostGuid a = AddWall(0, 100, 4.5, 100).Record().header.guid;
+    const hostkit::HostGuid b = AddWall(5, 98, 5, 102).Record().header.guid;
+    const hostkit::HostGuid c = AddWall(0, 200, 3.5, 200).Record().header.guid;
+    const hostkit::HostGuid d = AddWall(5, 198, 5, 202).Record().header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    for (const hostkit::HostGuid& guid : {a, b, c, d})
+        ExportWall(guid, elements);
+    auto connection = [&](const hostkit::HostGuid& relating, const hostkit::HostGuid& related) {
+        const IfcWall_Hnd relatingWall = AsIfcWall(TheGuidRegistry().FindObject(hostkit::kElemWall, relating));
+        const IfcWall_Hnd relatedWall = AsIfcWall(TheGuidRegistry().FindObject(hostkit::kElemWall, related));
+        EXPECT_TRUE(relatingWall.IsValid() && relatedWall.IsValid());
+        return IfcRelConnectsElements_Hnd(CreateIfcRelConnectsPathElements(
+            exporter_->Factory(), NewIfcGlobalId(), exporter_->GetOwnerHistory(), IfcLabel(), IfcText(),
+            IfcConnectionGeometry_Hnd(), relatingWall, relatedWall, IfcTypedAggregate<IfcInt>(true),
+            IfcTypedAggregate<IfcInt>(true), IfcConnectionTypeEnum(), IfcConnectionTypeEnum()));
+    };
+    const IfcRelConnectsElements_Hnd joined = connection(a, b), tooFar = connection(c, d);
+    const struct {
+        const char* name;
+        std::vector<IfcRelConnectsElements_Hnd> relations;
+        bool answer;
+    } cases[] = {
+        {"joined alone", {joined}, true},
+        {"too far, then joined", {tooFar, joined}, false},
+        {"joined, then too far", {joined, tooFar}, false},
+        {"none", {}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        IfcTypedAggregate<IfcRelConnectsElements_Hnd> relations(true);
+        for (const IfcRelConnectsElements_Hnd& relation : k.relations)
+            relations.AddHandle(relation);
+        EXPECT_EQ(ImportWallConnections(relations), k.answer);
+    }
+    // A's end was moved onto B; C stayed where it was.
+    const host::Element* wallA = addOn_.Host().CurrentProject().FindElement(a);
+    const host::Element* wallC = addOn_.Host().CurrentProject().FindElement(c);
+    ASSERT_TRUE(wallA && wallC);
+    EXPECT_NEAR(wallA->RecordCopy().wall.end[0], 5.0, 1e-9);
+    EXPECT_NEAR(wallC->RecordCopy().wall.end[0], 3.5, 1e-9);
 }
