@@ -1078,7 +1078,7 @@ TEST_F(HostileImportThroughAppTest, AStoreThatFailsLeavesTheHomesPreviousModel) 
                 continue;
             ++models;
             const fs::path after = home / "after" / fs::relative(e.path(), home / "before");
-            ASSERT_TRUE(fs::exists(after)) << after;
+            EXPECT_TRUE(fs::exists(after)) << after;
             EXPECT_EQ(ReadText(after), ReadText(e.path())) << after;
         }
         EXPECT_GE(models, 2u); // the model and its header model
