@@ -79,7 +79,16 @@ bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* s
 
 bool EdmSession::PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                                  bool reportStepIds) {
-    const bool prepared = OpenOrCreateStore(record, schemaFile, schemaName, reportStepIds);
+    bool prepared = OpenOrCreateStore(record, schemaFile, schemaName, reportStepIds);
+    if (prepared) {
+        // A stored model is opened only to be found (not decoded) and left as it is; a database without the model
+        // gets it empty, of the schema, so that the read refuses a file of another schema as such.
+        SdaiModel stored = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
+        if (stored != 0)
+            prepared = EdmCloseModel(stored) == 0;
+        else
+            prepared = EdmCreateModel(repositoryId_, EdmTextOrNull(modelName_), schemaName) != 0;
+    }
     Close();
     return prepared;
 }

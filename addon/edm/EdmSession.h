@@ -50,9 +50,9 @@ public:
     // of the record afresh: an existing model of that name is deleted. True when the model is open and current.
     bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                               bool reportStepIds);
-    // Opens (creating what is missing) the database, repository and schema of the record as OpenOrCreateDatabase
-    // does, and closes them again, leaving the record's model as it is stored: a file read after it replaces
-    // that model only once the read model is stored. True when all of it is there.
+    // Opens (creating what is missing) the database, repository, schema and model of the record as
+    // OpenOrCreateDatabase does, and closes them again, leaving a stored model of the record as it is: a file read
+    // after it replaces that model only once the read model is stored. True when all of it is there.
     bool PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                          bool reportStepIds);
     // Opens the existing database, repository and model of the record; true when the model is open and current.
