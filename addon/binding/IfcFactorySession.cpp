@@ -31,6 +31,11 @@ bool IfcFactory_Imp::OpenOrCreateDatabase(const EdmParameters& record, const cha
     return session_ && session_->OpenOrCreateDatabase(record, schemaFile, schemaName, reportStepIds);
 }
 
+bool IfcFactory_Imp::PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                                     bool reportStepIds) {
+    return session_ && session_->PrepareDatabase(record, schemaFile, schemaName, reportStepIds);
+}
+
 bool IfcFactory_Imp::OpenModel(const EdmParameters& record) { return session_ && session_->OpenModel(record); }
 
 bool IfcFactory_Imp::GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion,
@@ -97,6 +102,11 @@ IfcFactory::~IfcFactory() {
 bool IfcFactory::OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                                       int32_t reserved, bool reportStepIds) {
     return imp_ && imp_->OpenOrCreateDatabase(record, schemaFile, schemaName, reserved, reportStepIds);
+}
+
+bool IfcFactory::PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                                 bool reportStepIds) {
+    return imp_ && imp_->PrepareDatabase(record, schemaFile, schemaName, reportStepIds);
 }
 
 bool IfcFactory::OpenModel(const EdmParameters& record) { return imp_ && imp_->OpenModel(record); }

@@ -35,6 +35,8 @@ public:
 
     bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                               int32_t reserved, bool reportStepIds);
+    bool PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                         bool reportStepIds);
     bool OpenModel(const EdmParameters& record);
     bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
     // The two listings need a session to exist, but use the caller's record alone.
@@ -72,6 +74,10 @@ public:
                               bool reportStepIds) {
         return OpenOrCreateDatabase(record, schemaFile, schemaName, 0, reportStepIds);
     }
+    // Opens (creating what is missing) the record's database, repository and schema, and closes them again;
+    // the record's stored model stays until a read replaces it and is stored. True when all of it is there.
+    bool PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                         bool reportStepIds);
     bool OpenModel(const EdmParameters& record);
     bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
     // The arrays belong to the caller (delete[]); *entries must be null on entry, else the answer is false and

@@ -2,6 +2,7 @@
 #include "binding/IfcFileAccess.h"
 
 #include "edm/EdmDatabaseCheck.h"
+#include "edm/EdmFileFailure.h"
 #include "edm/EdmFolders.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -10,6 +11,7 @@
 #include "foundation/IFCXString.h"
 #include "services/Services.h"
 #include "shell/Diagnostics.h"
+#include "shell/FailedWrites.h"
 #include "shell/Progress.h"
 #include "shell/TemporaryFiles.h"
 
@@ -192,8 +194,18 @@ void ReportUnreadFile(const char* path, bool xml, const std::string& readPath) {
     gMessageLog.Append("\n").Append(kCannotRead).Append(Printable(why).c_str()).Append("\n");
 }
 
+// The model read could not be stored in the local database: the file was read, the disk is at fault. The run
+// notes it as a failed write, which its answer tells the host.
+void ReportUnstoredModel(const std::string& failure) {
+    gMessageLog.Append("\nError:   the model read from the file could not be stored in the add-on's database (")
+        .Append(failure.c_str())
+        .Append("); the import fails\n");
+    shell::NoteFailedWrite("the model read from the file", EdmAddOnDataFolder() / kEdmDatabaseFolderName, 0);
+}
+
 // The copy with the schema's name could not be written: the disk or the memory, not the file, is at fault.
 void ReportUnwrittenCopy(const char* path, int error) {
+    shell::NoteFailedWrite("the copy of " + std::string(path), EdmAddOnDataFolder(), error);
     gMessageLog.Append("\n")
         .Append(kCannotRead)
         .Append(Printable(path).c_str())
@@ -252,6 +264,11 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
         IFCXString configuration;
         configuration.AppendDataResource(kIfcXmlConfigurationResource);
         read = file.ReadXmlFile(record, path, configuration.GetText());
+        const EdmSession* session = file.Imp() ? file.Imp()->GetSession() : nullptr;
+        if (!read && session && session->GetStoreFailure()) {
+            ReportUnstoredModel(session->GetStoreFailure());
+            return false;
+        }
     } else {
         const PatchedFile patched = PatchFileSchemaOf(path);
         if (patched.writeError) {
@@ -550,9 +567,15 @@ void RemovePatchedCopy(const char* source, const std::string& read) {
     shell::ForgetTemporary(read.c_str());
 }
 
-void CloseReadModel(IfcFile& file) {
+bool CloseReadModel(IfcFile& file) {
     const StoreProgressBar bar;
+    EdmForgetFileFailure();
     file.Close();
+    const std::string failure = EdmFirstFileFailure();
+    if (failure.empty())
+        return true;
+    ReportUnstoredModel(failure);
+    return false;
 }
 
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {
@@ -563,12 +586,13 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
         // A database of another version is removed only when the user agrees; otherwise nothing is read.
         if (!EdmCheckDatabaseVersion(record)) return false;
         auto fresh = std::make_unique<IfcFile>();
-        if (!fresh->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, true)) {
+        // The model stored by an earlier run stays until the read replaces it and is stored: a read or a store
+        // that fails leaves it.
+        if (!fresh->PrepareDatabase(record, kEdmSchemaFileName, kIfcSchemaName, true)) {
             ReportFileError(fresh.get());
             fresh->Close();
             return false;
         }
-        fresh->Close();
         ReadProgressBar bar;
         if (!ReadIntoModel(*fresh, record, path, ifcXml)) {
             fresh->Close();

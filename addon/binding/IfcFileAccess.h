@@ -47,9 +47,10 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
 // Closes the model a read left open (ReadStepFileToModel) when the import is done with it. Closing stores what the
 // read and the import put into the model into the local database, which takes as long as a large file's read:
 // the read's progress window shows it again, one step per percent of the instances written. A store that fails
-// is logged as every toolkit error is (the model then stays open, nothing of it dropped). User-interface thread;
-// does not throw.
-void CloseReadModel(IfcFile& file);
+// (a full disk) answers false with a report line giving the data manager's reason; the model then stays open,
+// nothing of it dropped, and the database keeps the model an earlier run stored. User-interface thread; does not
+// throw.
+bool CloseReadModel(IfcFile& file);
 // Creates an empty model of the record's database for an export; true with the file in `file`. `ask` shows
 // the database dialog (with the keep-numbers box) first.
 bool CreateStepWriteModel(std::unique_ptr<IfcFile>& file, bool ask);

@@ -1,6 +1,7 @@
 // The session's file operations: STEP write and read with the header model, ifcXML write and read.
 #include "edm/EdmFiles.h"
 
+#include "edm/EdmFileFailure.h"
 #include "edm/EdmFolders.h"
 #include "edm/EdmSession.h"
 #include "edm/EdmState.h"
@@ -346,6 +347,7 @@ bool EdmSession::WriteXmlFile(const EdmParameters& record, const char* path, con
 }
 
 bool EdmSession::ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText) {
+    storeFailure_.FreeBuffer();
     CXString databasePath;
     if (!OpenRecordDatabase(record, databasePath))
         return false;
@@ -366,7 +368,14 @@ bool EdmSession::ReadXmlFile(const EdmParameters& record, const char* path, cons
         SdaiId configuration = 0;
         if (SetupXmlConfiguration(kIfcXmlConfigurationName, configurationText, &configuration))
             result = EdmReadXmlDocument(model, path) == 0;
-        EdmCloseModel(model);
+        // Closing stores the model read: a store the system refuses (a full disk) fails the read here, with the
+        // data manager's reason kept, rather than leaving the model in memory only for the run to lose at its end.
+        EdmForgetFileFailure();
+        if (EdmCloseModel(model) != 0 && result) {
+            const std::string failure = EdmFirstFileFailure();
+            EdmSetText(storeFailure_, failure.empty() ? "the data manager gave no reason" : failure.c_str());
+            result = false;
+        }
     }
     if (repository != 0)
         EdmCloseRepository(repository);

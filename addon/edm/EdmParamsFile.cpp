@@ -5,6 +5,7 @@
 #include "edm/EdmSession.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "shell/FailedWrites.h"
 #include "win/Credentials.h"
 
 #include <fcntl.h>
@@ -189,6 +190,7 @@ bool SetDefaultEdmParams(EdmParameters& record) {
         const int reason = errno;
         std::error_code ec;
         if (fs::file_size(schemaFile, ec) != size_t(schema.GetLength()) || ec) {
+            shell::NoteFailedWrite(std::string("the schema file ") + kEdmSchemaFileName, databaseFolder, reason);
             gMessageLog.Append("Error:   the schema file ")
                 .Append(kEdmSchemaFileName)
                 .Append(" could not be written in ")

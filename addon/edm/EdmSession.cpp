@@ -53,6 +53,48 @@ bool EdmSession::OpenOrCreateRepository(const char* name) {
 
 bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                                       bool reportStepIds) {
+    if (!OpenOrCreateStore(record, schemaFile, schemaName, reportStepIds))
+        return false;
+    // Every open-or-create starts from an empty model. The data manager keeps the previous model's stored file
+    // until the new one is stored, so a run that cannot store its model leaves the previous one.
+    SdaiModel old = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
+    if (old != 0 && (EdmCloseModel(old) != 0 || EdmDeleteModel(old) != 0)) {
+        Close();
+        return false;
+    }
+    SdaiModel created = EdmCreateModel(repositoryId_, EdmTextOrNull(modelName_), schemaName);
+    if (created == 0) {
+        Close();
+        return false;
+    }
+    modelId_ = EdmOpenModel(created, true);
+    if (modelId_ != created) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    EdmCurrentModel = modelId_;
+    return true;
+}
+
+bool EdmSession::PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                                 bool reportStepIds) {
+    bool prepared = OpenOrCreateStore(record, schemaFile, schemaName, reportStepIds);
+    if (prepared) {
+        // A stored model is opened only to be found (not decoded) and left as it is; a database without the model
+        // gets it empty, of the schema, so that the read refuses a file of another schema as such.
+        SdaiModel stored = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
+        if (stored != 0)
+            prepared = EdmCloseModel(stored) == 0;
+        else
+            prepared = EdmCreateModel(repositoryId_, EdmTextOrNull(modelName_), schemaName) != 0;
+    }
+    Close();
+    return prepared;
+}
+
+bool EdmSession::OpenOrCreateStore(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                                   bool reportStepIds) {
     Close();
     EdmReportStepIds = reportStepIds;
     TakeNames(record);
@@ -89,25 +131,6 @@ bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* s
             return false;
         }
     }
-
-    // Every open-or-create starts from an empty model.
-    SdaiModel old = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
-    if (old != 0 && (EdmCloseModel(old) != 0 || EdmDeleteModel(old) != 0)) {
-        Close();
-        return false;
-    }
-    SdaiModel created = EdmCreateModel(repositoryId_, EdmTextOrNull(modelName_), schemaName);
-    if (created == 0) {
-        Close();
-        return false;
-    }
-    modelId_ = EdmOpenModel(created, true);
-    if (modelId_ != created) {
-        Close();
-        return false;
-    }
-    open_ = true;
-    EdmCurrentModel = modelId_;
     return true;
 }
 

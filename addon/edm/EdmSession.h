@@ -50,6 +50,11 @@ public:
     // of the record afresh: an existing model of that name is deleted. True when the model is open and current.
     bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
                               bool reportStepIds);
+    // Opens (creating what is missing) the database, repository, schema and model of the record as
+    // OpenOrCreateDatabase does, and closes them again, leaving a stored model of the record as it is: a file read
+    // after it replaces that model only once the read model is stored. True when all of it is there.
+    bool PrepareDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                         bool reportStepIds);
     // Opens the existing database, repository and model of the record; true when the model is open and current.
     bool OpenModel(const EdmParameters& record);
     // The toolkit's version, and the version of the record's database; false when there is no database folder
@@ -75,6 +80,9 @@ public:
     bool ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    // Why the last ReadXmlFile could not store the model it read (the file was read whole); null when it could,
+    // or when the read itself failed.
+    const char* GetStoreFailure() const { return EdmTextOrNull(storeFailure_); }
     // The header model's name, or null when it could not be built.
     const char* WriteHeaderModel(const char* repositoryName, const char* modelName, const StepHeaderInfo* header);
     bool ReadHeaderModel(const char* repositoryName, const char* modelName, StepHeaderInfo* header);
@@ -103,6 +111,10 @@ public:
 private:
     // Copies repository, model and password from the record.
     void TakeNames(const EdmParameters& record);
+    // The database, toolkit session, repository and schema of OpenOrCreateDatabase, without its model; false
+    // with the session closed when one of them cannot be had.
+    bool OpenOrCreateStore(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                           bool reportStepIds);
     // Repository by name, created when missing (the "not found" code is expected); false when neither works.
     bool OpenOrCreateRepository(const char* name);
     // Opens the named repository and model read-write as the session's current model; closes the session when
@@ -119,6 +131,7 @@ private:
     SdaiSession sessionId_ = 0;
     CXString headerModelName_;
     CXString header_[kHeaderTextCount];
+    CXString storeFailure_;
 };
 
 // The path of the record's database: databaseFolder with databaseName appended as one path element; empty when

@@ -351,15 +351,8 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
         gMessageLog.Append("\n");
         // Closing the model writes it into the add-on's database: a write the system refuses there (a full
         // disk) fails the import, which would otherwise end as done with its model lost.
-        EdmForgetFileFailure();
-        CloseReadModel(*model);
-        const std::string failure = EdmFirstFileFailure();
-        if (!failure.empty()) {
-            gMessageLog.Append("\nError:   the model read from the file could not be stored in the add-on's database (")
-                .Append(failure.c_str())
-                .Append("); the import fails\n");
+        if (!CloseReadModel(*model))
             result = false;
-        }
     }
     services::ElemParams().EndImportLibraryParts();
     return result;

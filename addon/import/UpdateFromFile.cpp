@@ -2,6 +2,7 @@
 #include "import/UpdateFromFile.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcFileAccess.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -136,8 +137,8 @@ bool UpdateFromIfcFile(const char* path) {
     IfcTypedAggregate<IfcRoot_Hnd> roots;
     GetAllIfcRoot(*model, roots);
     const bool result = UpdateElementsFromIfcModel(roots);
-    model->Close();
-    return result;
+    // Closing stores the model read; a store the system refuses fails the update with the reason.
+    return CloseReadModel(*model) && result;
 }
 
 GUID GetHostGuidFromExtendedProperties(const IfcAnyHandle& handle) {
@@ -254,7 +255,9 @@ int32_t OpenIfcFileForMerge(const char* path, int32_t matchKind) {
                                  int(updated), int(differing));
         tree->SaveToProject(false);
     }
-    model->Close();
+    // Closing stores the model read; a store the system refuses fails the update with the reason.
+    if (!CloseReadModel(*model))
+        return -1;
     return updated;
 }
 

@@ -23,7 +23,8 @@ bool UpdateFromIfcFile(const char* path);
 // Opens a file (STEP by its ".ifc" ending, else ifcXML) and merges the property sets of its objects into the
 // matching nodes of the project's tree; match kinds 1 GlobalId, 2 host GUID of the extended properties, 3
 // spaces by name. With host elements selected, only the nodes of selected elements are updated. Answers the
-// number of nodes updated (-1 when the file was not read).
+// number of nodes updated (-1 when the file was not read, or the model read could not be stored in the local
+// database: a report line says why).
 int32_t OpenIfcFileForMerge(const char* path, int32_t matchKind);
 
 // The host GUID in the object's extended properties; the null GUID when it has none.

@@ -9,6 +9,7 @@
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
+#include "shell/FailedWrites.h"
 #include "shell/ModulData.h"
 #include "shell/ProjectLifecycle.h"
 #include "shell/ShellConstants.h"
@@ -295,6 +296,9 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
         if (!cancelled) {
             if (options)
                 options->SetLibraryPath(libraryPath);
+            // A write the system refused (a full disk) fails the run as a file error, not as a file that could not
+            // be read or converted: the run's report names the file and the reason.
+            ForgetFailedWrites();
             if (importRun()) {
                 SaveProjectStore(second);
                 if (ShellTreeViewerHolder* h = TreeViewerHolder())
@@ -302,7 +306,7 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
                 services::Runs().CloseFileState();
                 EnvironmentRequest(kEnvZOOM, nullptr, 0);
             } else {
-                result = kRequestFailed;
+                result = FirstFailedWrite() ? kErrFileIO : kRequestFailed;
             }
         }
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace edmkit_test;
@@ -532,14 +535,89 @@ TEST_F(DatabaseTest, AModelOpenedOnlyToBeDeletedIsNotDecoded) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     }
 
-    // Opened, closed and deleted: nothing is decoded, so nothing is refused.
+    // Opened, closed and deleted: nothing is decoded, so nothing is refused. The stored file goes when the
+    // database closes (no model of the name was stored in its place).
     SeenCodes().clear();
     ASSERT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), model);
     EXPECT_EQ(sdaiCloseModel(model), 0);
     EXPECT_EQ(sdaiDeleteModel(model), 0);
     EXPECT_TRUE(SeenCodes().empty());
-    EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), 0u);
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), 0);
+    ASSERT_EQ(edmiOpenRepositoryBN("Rep", sdaiRW, &repo), 0);
+    EXPECT_EQ(sdaiOpenModelBN(repo, "M", sdaiRW), 0u);
+}
+
+// A model started afresh (the stored one deleted, a new one of the same name created and filled) replaces the
+// stored one only once it is stored whole: a process that ends before, or whose store the system refuses (here
+// the file-size limit of the process, as a full disk refuses it), leaves the previous model, byte for byte, for
+// the next opening; a store that succeeds leaves the new model alone, and the previous file goes.
+TEST_F(DatabaseTest, APreviousModelStaysUntilItsSuccessorIsStored) {
+    New("Point");
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    const fs::path previousFile = ModelFile();
+    ASSERT_FALSE(previousFile.empty());
+    std::string previousBytes;
+    {
+        std::ifstream in(previousFile, std::ios::binary);
+        previousBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    enum class Ending { ProcessEnds, StoreRefused, Stored };
+    const struct {
+        const char* what;
+        Ending ending;
+        int points; // in the model M of the next opening
+    } cases[] = {
+        {"the process ends before the store", Ending::ProcessEnds, 1},
+        {"the store is refused", Ending::StoreRefused, 1},
+        {"the new model is stored", Ending::Stored, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SdaiModel old = sdaiOpenModelBN(repo, "M", sdaiRW);
+            if (old == 0 || sdaiCloseModel(old) != 0 || sdaiDeleteModel(old) != 0)
+                ::_exit(2);
+            SdaiModel created = sdaiCreateModelBN(repo, "M", "TEST_MODEL");
+            if (created == 0 || sdaiOpenModel(created, sdaiRW) != created)
+                ::_exit(3);
+            for (int k = 0; k < 3; ++k)
+                sdaiCreateInstanceBN(created, "Point");
+            if (c.ending == Ending::ProcessEnds)
+                ::_exit(0);
+            if (c.ending == Ending::StoreRefused) {
+                // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process.
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {16, 16};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::_exit(sdaiCloseModel(created) == edmiE_IO && edmiCloseDatabase("secret") == edmiE_IO ? 0 : 4);
+            }
+            ::_exit(sdaiCloseModel(created) == 0 && edmiCloseDatabase("secret") == 0 ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        // This process reads what the other one left on disk.
+        Reopen();
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(model, "Point")), c.points);
+        ASSERT_EQ(sdaiCloseModel(model), 0);
+        std::vector<fs::path> stored;
+        for (const auto& e : fs::directory_iterator(path))
+            if (e.path().extension() == ".edmm")
+                stored.push_back(e.path());
+        ASSERT_EQ(stored.size(), 1u);
+        if (c.ending == Ending::Stored) {
+            EXPECT_NE(stored[0], previousFile);
+        } else {
+            EXPECT_EQ(stored[0], previousFile);
+            std::ifstream in(previousFile, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), previousBytes);
+        }
+    }
 }
 
 // A folder that cannot be made is named in the error's text with the system's reason, after the text every

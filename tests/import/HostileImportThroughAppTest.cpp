@@ -889,6 +889,7 @@ TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSa
                                              "could not be written in [^\n]* \\(File too large\\)")))
         << Output("limited");
     EXPECT_EQ(Output("limited").find("not a readable IFC 2x2 file"), std::string::npos) << Output("limited");
+    EXPECT_NE(Output("limited").find("answered 0x81010204 (file error)"), std::string::npos) << Output("limited");
     EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
     EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
 }
@@ -1008,7 +1009,87 @@ TEST_F(HostileImportThroughAppTest, AFolderThatFillsUpFailsTheRunAndSaysWhere) {
         EXPECT_NE(line.str().find(full.string()), std::string::npos) << line.str();
         EXPECT_EQ(output.find("could not be converted"), std::string::npos) << output;
         EXPECT_EQ(output.find("not a readable IFC 2x2 file"), std::string::npos) << output;
+        // The command line's own line names a file error, not a file it could not read or convert.
+        EXPECT_NE(output.find("answered 0x81010204 (file error)"), std::string::npos) << output;
+        EXPECT_EQ(output.find("could not read or convert"), std::string::npos) << output;
         EXPECT_EQ(ReadText(project), "the project written before");
+    }
+}
+
+// A store into the home's database that fails for want of room (a small file system mounted on its folder, as
+// above) leaves the model an earlier import stored there: its files are byte for byte as they were, and a later
+// command of the same home imports it from the database. The failed run says that a file could not be written,
+// not that the file could not be read or converted; an ifcXML file's model, stored as soon as it is read, fails
+// the run before any element is converted.
+TEST_F(HostileImportThroughAppTest, AStoreThatFailsLeavesTheHomesPreviousModel) {
+    ASSERT_TRUE(LongTagFiles());
+    if (RunCommand("unshare --user --map-root-user --mount true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here: a small file system cannot be mounted";
+    WriteText(folder_ / "one-story.json",
+              "{\"format\": \"ifc2x2-host-project\", \"version\": 1,\n \"stories\": [{\"index\": 0, \"id\": 1, "
+              "\"name\": \"Ground\", \"level\": 0.0, \"height\": 3.0}]}\n");
+    // The import's model in the local database: the default name.
+    WriteText(folder_ / "stored-model.txt", "dialog 32415\n  text 12 \"IfcModel1\"\n  ok\n");
+    const struct {
+        const char* name;
+        const char* input;
+        bool converted; // the elements were converted before the store failed
+    } cases[] = {
+        {"kept-model", "long-tag.ifc", true},
+        {"kept-model-xml", "long-tag.ifcxml", false},
+    };
+    auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = folder_ / c.name;
+        const fs::path database = home / "AddOnData" / "Halvorsten" / "EDMDB";
+        fs::create_directories(database);
+        const std::string app = std::string(IFC2X2_APP) + " --home " + quoted(home);
+        // All in one mount namespace: the small file system lives as long as its processes.
+        WriteText(home / "run.sh",
+                  "mount -t tmpfs -o size=2m tmpfs " + quoted(database) + " || exit 90\n" +
+                  app + " import " + quoted(Path("house.ifc")) + " -o " + quoted(home / "first.json") + " > " +
+                  quoted(home / "first.stdout") + " 2>&1 || exit 91\n" +
+                  "cp -R " + quoted(database) + " " + quoted(home / "before") + " || exit 92\n" +
+                  app + " import " + quoted(Path(c.input)) + " -o " + quoted(home / "project.json") + " > " +
+                  quoted(home / "run.stdout") + " 2>&1\n" +
+                  "echo $? > " + quoted(home / "run.rc") + "\n" +
+                  "cp -R " + quoted(database) + " " + quoted(home / "after") + " || exit 93\n" +
+                  "exec " + app + " --answers " + quoted(folder_ / "stored-model.txt") + " menu 13 " +
+                  quoted(folder_ / "one-story.json") + " -o " + quoted(home / "from-database.json") + " > " +
+                  quoted(home / "from-database.stdout") + " 2>&1\n");
+        const int rc = RunCommand("unshare --user --map-root-user --mount sh " + quoted(home / "run.sh"));
+        EXPECT_EQ(rc, 0) << ReadText(home / "first.stdout") << ReadText(home / "from-database.stdout");
+        const std::string output = ReadText(home / "run.stdout");
+        EXPECT_EQ(ReadText(home / "run.rc"), "1\n") << output;
+        EXPECT_TRUE(std::regex_search(
+            output, std::regex("ifc2x2: import of [^\n]* failed: [^\n]* answered 0x81010204 \\(file error\\): [^\n]*the "
+                               "model read from the file could not be stored in the add-on's database [^\n]*\\(No "
+                               "space left on device\\)")))
+            << output;
+        EXPECT_EQ(output.find("could not read or convert"), std::string::npos) << output;
+        EXPECT_EQ(output.find("\nProcessed: ") != std::string::npos, c.converted) << output;
+        EXPECT_FALSE(fs::exists(home / "project.json"));
+
+        // Every stored model file of the database before the failed run is there after it, byte for byte.
+        size_t models = 0;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(home / "before")) {
+            if (e.path().extension() != ".edmm")
+                continue;
+            ++models;
+            const fs::path after = home / "after" / fs::relative(e.path(), home / "before");
+            EXPECT_TRUE(fs::exists(after)) << after;
+            EXPECT_EQ(ReadText(after), ReadText(e.path())) << after;
+        }
+        EXPECT_GE(models, 2u); // the model and its header model
+
+        // The database still holds the house: the model imported from it has the house's walls.
+        const std::string first = ReadText(home / "first.json");
+        const std::string fromDatabase = ReadText(home / "from-database.json");
+        EXPECT_GT(test_support::CountOf(first, "\"type\": \"wall\""), 0u);
+        EXPECT_EQ(test_support::CountOf(fromDatabase, "\"type\": \"wall\""),
+                  test_support::CountOf(first, "\"type\": \"wall\""))
+            << ReadText(home / "from-database.stdout");
     }
 }
 

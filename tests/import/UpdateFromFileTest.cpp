@@ -14,7 +14,12 @@
 #include "tree/TreeConstants.h"
 #include "support/IfcChecker.h"
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +80,52 @@ TEST_F(UpdateFromFileTest, TheUpdateDialogMergesIntoTheBrowsersTree) {
         IFCRealObjectNode* storey = tree->FindByName("0Lz9HJv9PE1eM_3w0oK7rf", tree::kNodeStorey);
         ASSERT_NE(storey, nullptr);
         EXPECT_NE(storey->FindPropertySet("Pset_BuildingStoreyCommon"), nullptr);
+    }
+}
+
+// The model an update reads is stored in the local database as it closes: a store the system refuses (here the
+// file-size limit of the process, as a full disk refuses it) fails the update with a line giving the reason,
+// instead of an update that answers as done.
+TEST_F(UpdateFromFileTest, AModelThatCannotBeStoredFailsTheUpdate) {
+    ASSERT_TRUE(import::ReadIfcFile(Fixture("house.ifc").c_str(), false)) << LogText();
+    // The house with a property described by some hundred kilobytes: its model is larger than the limit below.
+    std::string text = ReadText(Fixture("house.ifc"));
+    text.insert(text.find("ENDSEC;\nEND-ISO"),
+                "#40=IFCPROPERTYSINGLEVALUE('Reference','" + std::string(size_t(100) << 10, 'd') +
+                    "',IFCIDENTIFIER('R-1'),$);\n"
+                    "#41=IFCPROPERTYSET('0PsetStorey00000000000',#5,'Pset_BuildingStoreyCommon',$,(#40));\n"
+                    "#42=IFCRELDEFINESBYPROPERTIES('0DefinesStorey00000000',#5,$,$,(#24),#41);\n");
+    const std::string file = WriteFile("described.ifc", text).string();
+    const struct {
+        const char* what;
+        bool (*update)(const char* path);
+    } cases[] = {
+        {"merge", [](const char* path) { return import::OpenIfcFileForMerge(path, 1) == -1; }},
+        {"update", [](const char* path) { return !import::UpdateFromIfcFile(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            hosted_->Host().ClearReport();
+            // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process. The
+            // database's small files fit; the model of the file does not.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {32768, 32768};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool failed = c.update(file.c_str());
+            const std::string log = LogText();
+            const bool said = log.find("the model read from the file could not be stored in the add-on's database (") !=
+                                  std::string::npos &&
+                              log.find("(File too large)") != std::string::npos;
+            if (!failed || !said)
+                std::fprintf(stderr, "%s\n", log.c_str());
+            ::_exit(failed && said ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/ModelFile.h"
 #include "schema/DatabaseSchemas.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -62,6 +63,13 @@ void SetCurrentModel(SdaiModel model) { g_currentModel = model; }
 int32_t Database::CurrentVersion() { return g_version; }
 void Database::SetCurrentVersion(int32_t version) { g_version = version; }
 Database* Database::Current() { return g_current; }
+
+const Repository::Previous* Repository::FindPrevious(std::string_view modelName) const {
+    for (const Previous& p : previous)
+        if (p.name == modelName)
+            return &p;
+    return nullptr;
+}
 
 ModelSlot* Repository::FindModel(std::string_view modelName) {
     for (auto& m : models)
@@ -178,11 +186,24 @@ EdmiError Database::SaveCatalog() {
         if (r->builtin)
             continue;
         w.Str(r->name);
-        w.U32(uint32_t(r->models.size()));
+        // A previous model stands in the stored catalog in place of the model of its name, until that one is
+        // stored (DropPrevious); one deleted without a successor stands as it was.
+        uint32_t stored = uint32_t(r->models.size());
+        for (const Repository::Previous& p : r->previous)
+            stored += r->FindModel(p.name) ? 0 : 1;
+        w.U32(stored);
         for (auto& m : r->models) {
+            const Repository::Previous* p = r->FindPrevious(m->name);
             w.Str(m->name);
-            w.Str(m->schemaName);
-            w.U32(m->fileNumber);
+            w.Str(p ? p->schemaName : m->schemaName);
+            w.U32(p ? p->fileNumber : m->fileNumber);
+        }
+        for (const Repository::Previous& p : r->previous) {
+            if (r->FindModel(p.name))
+                continue;
+            w.Str(p.name);
+            w.Str(p.schemaName);
+            w.U32(p.fileNumber);
         }
     }
     const size_t len = w.Size() - start;
@@ -269,6 +290,8 @@ EdmiError Database::Close(const std::string& password) {
                     result = e;
     if (result)
         return result; // stays open: nothing unsaved is dropped
+    if (EdmiError e = DropAllPrevious())
+        return e;
     if (g_current == this)
         g_current = nullptr;
     DatabaseSchemas::Instance().Close();
@@ -298,8 +321,53 @@ EdmiError Database::CreateRepository(const std::string& name, Repository*& out) 
     return edmiOK;
 }
 
-std::string Database::ModelPath(const ModelSlot& slot) const {
-    return (fs::path(path_) / ("m" + std::to_string(slot.fileNumber) + ".edmm")).string();
+std::string Database::ModelPath(const ModelSlot& slot) const { return ModelPath(slot.fileNumber); }
+
+std::string Database::ModelPath(uint32_t fileNumber) const {
+    return (fs::path(path_) / ("m" + std::to_string(fileNumber) + ".edmm")).string();
+}
+
+bool Database::HasStoredFile(const ModelSlot& slot) const {
+    std::error_code ec;
+    return slot.builtin == ModelSlot::Builtin::No && fs::exists(ModelPath(slot), ec);
+}
+
+EdmiError Database::DropPrevious(Repository& repo, const std::string& name) {
+    auto at = std::find_if(repo.previous.begin(), repo.previous.end(),
+                           [&](const Repository::Previous& p) { return p.name == name; });
+    if (at == repo.previous.end())
+        return edmiOK;
+    const Repository::Previous dropped = *at;
+    const long index = long(at - repo.previous.begin());
+    repo.previous.erase(at);
+    if (EdmiError e = SaveCatalog()) {
+        repo.previous.insert(repo.previous.begin() + index, dropped);
+        return e;
+    }
+    std::error_code ec;
+    fs::remove(ModelPath(dropped.fileNumber), ec);
+    return edmiOK;
+}
+
+EdmiError Database::DropAllPrevious() {
+    std::vector<std::pair<Repository*, std::vector<Repository::Previous>>> dropped;
+    for (auto& r : repositories_)
+        if (!r->previous.empty())
+            dropped.emplace_back(r.get(), std::move(r->previous));
+    if (dropped.empty())
+        return edmiOK;
+    for (auto& [repo, list] : dropped)
+        repo->previous.clear();
+    if (EdmiError e = SaveCatalog()) {
+        for (auto& [repo, list] : dropped)
+            repo->previous = std::move(list);
+        return e;
+    }
+    std::error_code ec;
+    for (auto& [repo, list] : dropped)
+        for (const Repository::Previous& p : list)
+            fs::remove(ModelPath(p.fileNumber), ec);
+    return edmiOK;
 }
 
 EdmiError Database::CreateModel(Repository& repo, const std::string& name, const std::string& schemaName,
@@ -345,6 +413,22 @@ EdmiError Database::ReplaceModel(Repository& repo, ModelSlot* existing, const st
     if (!ModelFile::Save(content, newPath))
         return edmiE_IO;
     std::error_code ec;
+    // A previous model of the name (deleted in this opening) gives way to the new content with the same
+    // catalog write.
+    std::vector<Repository::Previous> previous;
+    for (auto it = repo.previous.begin(); it != repo.previous.end();) {
+        if (it->name == name) {
+            previous.push_back(*it);
+            it = repo.previous.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto restorePrevious = [&] { repo.previous.insert(repo.previous.end(), previous.begin(), previous.end()); };
+    auto removePrevious = [&] {
+        for (const Repository::Previous& p : previous)
+            fs::remove(ModelPath(p.fileNumber), ec);
+    };
     if (existing) {
         const uint32_t oldFile = existing->fileNumber;
         const std::string oldSchema = existing->schemaName;
@@ -354,18 +438,22 @@ EdmiError Database::ReplaceModel(Repository& repo, ModelSlot* existing, const st
         if (EdmiError e = SaveCatalog()) {
             existing->fileNumber = oldFile;
             existing->schemaName = oldSchema;
+            restorePrevious();
             return e;
         }
         probe.fileNumber = oldFile;
         fs::remove(ModelPath(probe), ec);
+        removePrevious();
         return edmiOK;
     }
     ModelSlot& m = AddModel(repo, name, schema->name, file);
     if (EdmiError e = SaveCatalog()) {
         IdSpace::Instance().Release(m.id);
         repo.models.pop_back();
+        restorePrevious();
         return e;
     }
+    removePrevious();
     return edmiOK;
 }
 
@@ -442,6 +530,9 @@ EdmiError Database::SaveModel(ModelSlot& slot) {
         return edmiOK;
     if (!ModelFile::Save(*slot.model, ModelPath(slot)))
         return edmiE_IO;
+    // Stored whole: now the catalog may name it instead of the previous model of its name.
+    if (EdmiError e = DropPrevious(*slot.repository, slot.name))
+        return e; // stays changed: the next save names it again
     slot.model->SetDirty(false);
     return edmiOK;
 }
@@ -467,14 +558,22 @@ EdmiError Database::DeleteModel(ModelSlot& slot) {
         ++pos;
     if (pos == repo.models.size())
         return edmiE_NOT_FOUND;
+    // A stored model stays on disk, named by the stored catalog, until a successor is stored or the database
+    // closes; a model never stored, or the unstored successor of a previous one, goes at once.
+    const bool keep = HasStoredFile(slot) && !repo.FindPrevious(slot.name);
     std::unique_ptr<ModelSlot> owned = std::move(repo.models[pos]);
     repo.models.erase(repo.models.begin() + long(pos));
+    if (keep)
+        repo.previous.push_back({owned->name, owned->schemaName, owned->fileNumber});
     if (EdmiError e = SaveCatalog()) {
+        if (keep)
+            repo.previous.pop_back();
         repo.models.insert(repo.models.begin() + long(pos), std::move(owned));
         return e;
     }
     std::error_code ec;
-    fs::remove(ModelPath(*owned), ec);
+    if (!keep)
+        fs::remove(ModelPath(*owned), ec);
     if (owned->id == g_currentModel)
         g_currentModel = 0;
     owned->model.reset();

@@ -5,6 +5,12 @@
 // one "m<N>.edmm" file per model that has been saved. One database is open per process. A model's
 // instances are in memory only while it is open: opening reads its file, closing saves it when it was
 // opened read-write and changed, and frees it.
+//
+// A model deleted while the database is open leaves the repository at once, but its stored file stays and the
+// stored catalog goes on naming it until a model of the same name is stored in its place or the database is
+// closed. So a delete followed by a new model of the same name (the usual way to start a model afresh) loses
+// nothing on disk until the new model is stored whole: a store that fails (a full disk) or a process that ends
+// before it leaves the previous model for the next opening.
 #pragma once
 
 #include "model/Model.h"
@@ -43,8 +49,16 @@ public:
     bool readOnly = false;
     bool builtin = false;
     std::vector<std::unique_ptr<ModelSlot>> models;
+    // Deleted models whose stored files the stored catalog still names (see above): by name, at most one each.
+    struct Previous {
+        std::string name;
+        std::string schemaName;
+        uint32_t fileNumber = 0;
+    };
+    std::vector<Previous> previous;
 
     ModelSlot* FindModel(std::string_view modelName);
+    const Previous* FindPrevious(std::string_view modelName) const;
 };
 
 class Database {
@@ -65,6 +79,8 @@ public:
     Repository* FindRepository(std::string_view name);
     EdmiError CreateRepository(const std::string& name, Repository*& out);
     EdmiError CreateModel(Repository& repo, const std::string& name, const std::string& schemaName, ModelSlot*& out);
+    // Removes the model from its repository; a stored file of it stays named in the stored catalog until a
+    // model of the same name is stored or the database closes (see above).
     EdmiError DeleteModel(ModelSlot& slot);
     // Stores `content` as the model `name` of the repository, in place of `existing` (which must be closed)
     // when given, also when the schema changes. The content goes to a new file, flushed to the disk, before
@@ -83,6 +99,8 @@ public:
     EdmiError CloseModel(ModelSlot& slot);
     // Saves a model that is open read-write and changed.
     EdmiError SaveModel(ModelSlot& slot);
+    // Whether a file of the model is on disk (it was stored at least once).
+    bool HasStoredFile(const ModelSlot& slot) const;
 
     const std::string& Path() const { return path_; }
     const std::string& Name() const { return name_; }
@@ -95,6 +113,12 @@ private:
     EdmiError LoadCatalog(const std::string& password);
     EdmiError SaveCatalog();
     std::string ModelPath(const ModelSlot& slot) const;
+    std::string ModelPath(uint32_t fileNumber) const;
+    // The previous model of the name, once a model of that name is stored in its place: the stored catalog
+    // names the new file, then the previous file goes. edmiOK when there is none.
+    EdmiError DropPrevious(Repository& repo, const std::string& name);
+    // Every previous model (the database closes): the catalog without them, then their files.
+    EdmiError DropAllPrevious();
     Repository& AddRepository(const std::string& name, bool builtin);
     ModelSlot& AddModel(Repository& repo, const std::string& name, const std::string& schema, uint32_t file);
     void BuildSystemModel(Model& model);

@@ -63,11 +63,12 @@ struct OpenedModel {
     ~OpenedModel() {
         if (openedHere && slot && slot->model) db->CloseModel(*slot);
     }
-    EdmiError Open(Database& d, ModelSlot& s, bool readOnly) {
+    // Deferred: a stored model is checked but not decoded (the read replaces it whole).
+    EdmiError Open(Database& d, ModelSlot& s, bool readOnly, bool deferred = false) {
         db = &d;
         slot = &s;
         openedHere = !s.model;
-        return d.OpenModel(s, readOnly);
+        return deferred ? d.OpenModelDeferred(s, readOnly) : d.OpenModel(s, readOnly);
     }
 };
 
@@ -146,9 +147,10 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
                 return refuse(e, std::string("cannot create model ") + modelName, err);
             createdTarget = slot;
         }
-        if (EdmiError e = target.Open(*db, *slot, false))
+        // The model the file replaces is not decoded: its stored instances would be dropped unread.
+        if (EdmiError e = target.Open(*db, *slot, false, true))
             return refuse(e, std::string("cannot open model ") + modelName, err);
-        if (slot->model->InstanceCount() == 0) return slot->model.get();
+        if (!slot->decodePending && slot->model->InstanceCount() == 0) return slot->model.get();
         fresh = std::make_unique<Model>(slot->id, slot->name, repo, slot->model->Schema());
         return fresh.get();
     };
