@@ -241,14 +241,13 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
         const Vec3 moved = Normalized((params.end + shift) - params.start);
         found = params.flipped ? body.GetSideAreas2(left, right, moved, u) : body.GetSideAreas2(left, right, u, moved);
     }
+    // The body's side areas are already in the file's area unit.
     exportrun::QuantityList sides;
     if (found) {
-        if (exportrun::IsWritableQuantity(wall, "NetSideAreaLeft", left * areaFactor))
-            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaLeft", kQuantityDescription,
-                                                     left * areaFactor));
-        if (exportrun::IsWritableQuantity(wall, "NetSideAreaRight", right * areaFactor))
-            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription,
-                                                     right * areaFactor));
+        if (exportrun::IsWritableQuantity(wall, "NetSideAreaLeft", left))
+            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaLeft", kQuantityDescription, left));
+        if (exportrun::IsWritableQuantity(wall, "NetSideAreaRight", right))
+            sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription, right));
     }
     return exportrun::ExportQuantityClassification(exporter, table, index, wall, &sides);
 }

@@ -139,6 +139,44 @@ TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
     EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5, 1e-9);
 }
 
+// In a file of square and cubic feet every quantity is converted once from the host's square and cubic metres:
+// the side areas as the volume and the footprint are.
+TEST_F(WallExportTest, TheQuantitiesOfAWallAreInTheFilesAreaAndVolumeUnits) {
+    const UnitFactors saved = GetUnitFactors();
+    const double squareFoot = 3.2808398950131 * 3.2808398950131, cubicFoot = squareFoot * 3.2808398950131;
+    GetUnitFactors() = UnitFactors{1000.0, squareFoot, cubicFoot, saved.angle};
+    CXAnyHandle::RefreshUnitFactors();
+    CXIfcOptions::Get()->SetByte(30, 1);
+    host::Element& wall = AddWall(0, 50, 8, 50);
+    wall.Record().wall.height = 2.5;
+    wall.Record().wall.thickness = 0.25;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(wall.Record().header.guid, elements);
+    CXIfcOptions::Get()->SetByte(30, 0);
+    GetUnitFactors() = saved;
+    CXAnyHandle::RefreshUnitFactors();
+    SdaiModel model = WriteCheckAndReadBack("quantities-in-feet.ifc");
+    ASSERT_NE(model, 0u);
+    std::map<std::string, double> values;
+    for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
+    for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+    const struct {
+        const char* name;
+        double expected;
+    } cases[] = {
+        {"NetVolume", 8 * 0.25 * 2.5 * cubicFoot},
+        {"NetFootprintArea", 8 * 0.25 * squareFoot},
+        {"NetSideAreaLeft", 8 * 2.5 * squareFoot},
+        {"NetSideAreaRight", 8 * 2.5 * squareFoot},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(values.count(c.name), 1u) << c.name;
+        EXPECT_NEAR(values[c.name], c.expected, 1e-9 * c.expected) << c.name;
+    }
+}
+
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
 // thickness with that skin's share of the net volume.
 TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
