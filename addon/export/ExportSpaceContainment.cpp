@@ -180,8 +180,10 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
     if (table.Count() < 1)
         return false;
     table.SetTypeId(kFirstRecord, kTypeZone);
-    // An element stands in one spatial structure only: the first space it lies in takes it.
-    std::vector<bool> taken(size_t(context.GetElementRecordCount()), false);
+    // An element stands in one spatial structure only: of the spaces it lies in, the one exported last takes
+    // it, as each space's step takes its elements out of the relation they were in. owner[r]: the position in
+    // `spaces` of the space that holds record r, -1 for none.
+    std::vector<int32_t> owner(size_t(context.GetElementRecordCount()), -1);
     // The elements by storey, with their boxes in the storey's coordinates, worked out once for all spaces.
     struct Placed {
         int32_t record;
@@ -205,10 +207,9 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         byStorey[record.storey].elements.push_back(
             Placed{r, product, tran.TransformPoint(record.boxMin), tran.TransformPoint(record.boxMax)});
     }
-    // The elements each space takes, all of them leaving their storeys' relations before the spaces' own
-    // relations are written.
-    std::vector<std::pair<IfcSpace_Hnd, IfcTypedAggregate<IfcProduct_Hnd>>> spaces;
-    IfcTypedAggregate<IfcProduct_Hnd> leaving;
+    // The elements each space found inside it (records of its storey's list, in storey order); all elements a
+    // space keeps leave their storeys' relations before the spaces' own relations are written.
+    std::vector<std::pair<IfcSpace_Hnd, std::vector<const Placed*>>> spaces;
     std::vector<int32_t> near;
     for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
         CXSpaceRec space;
@@ -231,7 +232,7 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
             table.ReleaseRecord(kFirstRecord);
         if (!built)
             continue;
-        IfcTypedAggregate<IfcProduct_Hnd> inside;
+        std::vector<const Placed*> inside;
         auto placed = byStorey.find(storey);
         if (placed == byStorey.end())
             continue;
@@ -246,30 +247,34 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
                 lows.emplace_back(std::min(element.p.x, element.q.x), std::min(element.p.y, element.q.y), 0.0);
             placed->second.cells = std::make_unique<PlanCells>(lows);
         }
-        // Every point the zone takes lies in its box: an element whose footprint reaches out of it is not inside,
-        // and the elements are still tried in storey order, as the first space to take one keeps it.
+        // Every point the zone takes lies in its box: an element whose footprint reaches out of it is not inside.
+        // The elements are tried in storey order.
         placed->second.cells->Near(lo, hi, near);
         for (const int32_t k : near) {
             const Placed& element = elements[size_t(k)];
-            if (taken[size_t(element.record)])
-                continue;
             if (std::max(element.p.x, element.q.x) > hi.x || std::max(element.p.y, element.q.y) > hi.y)
                 continue;
             if (ElementInsideZone(element.p, element.q, zone, kSpaceTestTolerance)) {
-                inside.AddHandle(element.product);
-                taken[size_t(element.record)] = true;
+                inside.push_back(&element);
+                owner[size_t(element.record)] = int32_t(spaces.size());
             }
         }
-        if (inside.GetMemberCount() > 0) {
-            IfcTypedIterator<IfcProduct_Hnd> member(inside);
-            for (int32_t m = 0; m < inside.GetMemberCount(); ++m, member.Next())
-                leaving.AddHandle(*member);
-            spaces.emplace_back(space.space, inside);
-        }
+        if (!inside.empty())
+            spaces.emplace_back(space.space, std::move(inside));
     }
+    // Each space keeps what no later space took from it.
+    std::vector<IfcTypedAggregate<IfcProduct_Hnd>> kept(spaces.size());
+    IfcTypedAggregate<IfcProduct_Hnd> leaving;
+    for (size_t s = 0; s < spaces.size(); ++s)
+        for (const Placed* element : spaces[s].second)
+            if (owner[size_t(element->record)] == int32_t(s)) {
+                kept[s].AddHandle(element->product);
+                leaving.AddHandle(element->product);
+            }
     RemoveFromOtherContainment(leaving);
-    for (const auto& [space, inside] : spaces)
-        ExportContainment(context, space, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription), inside);
+    for (size_t s = 0; s < spaces.size(); ++s)
+        ExportContainment(context, spaces[s].first, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription),
+                          kept[s]);
     return true;
 }
 

@@ -42,40 +42,43 @@ double CXImportStoreyLevels::MakeUnique(double level) {
     const double original = level;
     constexpr double kReach = kTolerance - 1e-9; // two levels closer than this clash
     passed_.clear();
-    // Each step leaves one registered level behind for good, so the walk ends after at most Count() + 1 steps.
-    for (uint32_t steps = 0; steps <= count_ && !std::isnan(level);) {
+    // Each step moves the level itself up by the tolerance, whichever registered level it clashed with; there
+    // are at most as many steps as registered levels.
+    uint32_t steps = 0;
+    while (steps < count_ && !std::isnan(level)) {
         auto ended = walkedTo_.find(level);
-        if (ended != walkedTo_.end() && ended->second != level) {
-            passed_.push_back(level);
-            level = ended->second;
+        if (ended != walkedTo_.end() && ended->second.steps > 0 && steps + ended->second.steps <= count_) {
+            passed_.emplace_back(level, steps);
+            steps += ended->second.steps;
+            level = ended->second.level;
             continue;
         }
         // The levels that can clash lie within the reach; the widened window only keeps rounding out of the way.
-        const double* taken = nullptr;
-        uint32_t first = UINT32_MAX;
-        for (auto it = levels_.lower_bound(level - 2 * kReach); it != levels_.end() && it->first <= level + 2 * kReach;
-             ++it)
-            if (std::fabs(it->first - level) < kReach && it->second < first) {
-                first = it->second;
-                taken = &it->first;
-            }
-        if (!taken)
+        bool clash = false;
+        for (auto it = levels_.lower_bound(level - 2 * kReach);
+             !clash && it != levels_.end() && it->first <= level + 2 * kReach; ++it)
+            clash = std::fabs(it->first - level) < kReach;
+        if (!clash)
             break;
-        const double next = *taken + kTolerance;
+        const double next = level + kTolerance;
         if (next == level)
             break; // the tolerance is lost in the level's rounding: every further step would stay here
-        passed_.push_back(level);
+        passed_.emplace_back(level, steps);
         level = next;
         ++steps;
     }
     if (!std::isnan(level)) {
-        for (double from : passed_)
-            walkedTo_[from] = level;
+        for (const auto& [from, before] : passed_)
+            walkedTo_[from] = WalkEnd{level, steps - before};
         levels_.emplace(level, count_);
     }
     ++count_;
-    if (level != original)
-        gMessageLog.AppendFormat("Warning: Storey level changed from %.4f to %.4f\n", original, level);
+    if (std::fabs(level - original) > kLevelReportTolerance)
+        gMessageLog.Append("Warning: Storey level changed from ")
+            .AppendReal(original)
+            .Append(" to ")
+            .AppendReal(level)
+            .Append("\n");
     return level;
 }
 

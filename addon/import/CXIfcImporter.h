@@ -47,10 +47,9 @@ class ImportTrace;
 // one import share a level.
 class CXImportStoreyLevels {
 public:
-    // The level moved up in steps of the tolerance until no registered level lies within the tolerance; the
-    // answer is registered. A level moved writes "Warning: Storey level changed from ..." to the report log.
-    // Each step goes to the first registered (in the order of registration) of the levels within the
-    // tolerance, plus the tolerance.
+    // The level moved up by the tolerance while a registered level lies within the tolerance of it, at most
+    // once per registered level; the answer is registered. A level moved by more than kLevelReportTolerance
+    // writes "Warning: Storey level changed from X to Y" (both "%g") to the report log.
     double MakeUnique(double level);
     int32_t Count() const { return int32_t(count_); }
     // The level the host story of a storey instance was made at.
@@ -66,17 +65,22 @@ public:
     void NoteWithoutStory(int64_t instance) { withoutStory_.insert(instance); }
     bool WithoutStory(int64_t instance) const { return withoutStory_.count(instance) != 0; }
     static constexpr double kTolerance = 0.001; // host metres between two imported story levels
+    static constexpr double kLevelReportTolerance = 0.00001; // a smaller move of a level is not reported
 
 private:
     // The registered levels by value, each with its place in the order of registration. A NaN level lies
     // within the tolerance of no level and is only counted.
     std::multimap<double, uint32_t> levels_;
     uint32_t count_ = 0;
-    // Where the walk from a level ended. A later registration never changes a step already taken (the level
-    // that decided it stays the first registered within reach), so a walk that comes to the same level goes on
-    // from where that one ended: storeys that share one level make a chain that is not walked again each time.
-    std::unordered_map<double, double> walkedTo_;
-    std::vector<double> passed_;
+    // Where the walk from a level ended, and in how many steps. A later registration only adds levels, so
+    // every step already taken would be taken again: a walk that comes to the same level goes on from where
+    // that one ended, and storeys that share one level make a chain that is not walked again each time.
+    struct WalkEnd {
+        double level;
+        uint32_t steps;
+    };
+    std::unordered_map<double, WalkEnd> walkedTo_;
+    std::vector<std::pair<double, uint32_t>> passed_; // the levels of this walk, with the steps taken before each
     std::map<int64_t, double> madeFor_;
     std::unordered_set<int64_t> withoutStory_;
 };

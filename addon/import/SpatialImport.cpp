@@ -244,7 +244,9 @@ void ReadConversionBasedUnit(CXIfcImporter& importer, const IfcConversionBasedUn
     const int32_t componentType = component.GetUnitType().GetValue();
     if (name.IsEqual("DEGREE") && std::fabs(value - kDegreeInRadians) > kDegreeValueTolerance &&
         componentType == IfcUnitEnum::PLANEANGLEUNIT) {
-        gMessageLog.Append("Warning : Fixed the 'DEGREE' conversion based unit that contained the wrong value!\n");
+        // The report line carries a second "!" after the message's own.
+        gMessageLog.Append("Warning : Fixed the 'DEGREE' conversion based unit that contained the wrong value!")
+            .Append("!\n");
         value = kDegreeInRadians;
     }
     double* slot = FactorSlot(importer, componentType);

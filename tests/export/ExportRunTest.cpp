@@ -692,6 +692,39 @@ TEST_F(ExportRunTest, AnLShapedZoneHoldsOnlyWhatStandsInIt) {
     EXPECT_FALSE(Holds(storey, chair)) << storey; // contained once: it left the storey for the space
 }
 
+// An element inside two spaces of its storey is held by the space exported last: a second zone "Den" over the
+// living room, written after it, takes the living room's furniture, and the living room keeps no relation.
+TEST_F(ExportRunTest, AnElementInsideTwoSpacesIsHeldByTheSpaceExportedLast) {
+    const fs::path file = ExportEditedHouse("den-house", [](std::string& text, size_t living) {
+        const size_t start = text.rfind("    {\n      \"type\": \"zone\"", living);
+        const size_t end = text.find("\n    },\n", living);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+        std::string den = text.substr(start, end + std::string("\n    },\n").size() - start);
+        const std::string guid = "00000000-0000-4000-8000-000000000071", name = "\"name\": \"Living\"",
+                          number = "\"number\": \"001\"";
+        ASSERT_NE(den.find(guid), std::string::npos);
+        den.replace(den.find(guid), guid.size(), "00000000-0000-4000-8000-0000000000d1");
+        den.replace(den.find(name), name.size(), "\"name\": \"Den\"");
+        den.replace(den.find(number), number.size(), "\"number\": \"002\"");
+        text.insert(end + std::string("\n    },\n").size(), den);
+    });
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    const std::string written = ReadAll(file);
+    const std::string chair = InstanceNamed(written, "sample chair");
+    const std::string livingSpace = InstanceNamed(written, "Living"), den = InstanceNamed(written, "Den");
+    ASSERT_FALSE(chair.empty());
+    ASSERT_NE(written.find("\n" + den + "=IFCSPACE("), std::string::npos) << den;
+    // One relation for the two spaces: the den's, holding the chair.
+    const std::string space = RelationLine(written, "SpaceContainer for Products");
+    ASSERT_FALSE(space.empty());
+    EXPECT_EQ(written.find("'SpaceContainer for Products'", written.find(space) + space.size()), std::string::npos);
+    EXPECT_TRUE(Holds(space, chair)) << space;
+    EXPECT_NE(space.find("," + den + ");"), std::string::npos) << space << " (den " << den << ", living "
+                                                               << livingSpace << ")";
+    EXPECT_FALSE(Holds(RelationLine(written, "BuildingStoreyContainer for Building Elements"), chair));
+}
+
 // The footprint of an element is tested at the height of its storey: the lamp under the ceiling of the living
 // room belongs to the room while the room stands on the storey, and stays in the storey's containment once the
 // room is raised above it, though the lamp is still inside the raised room's box.

@@ -106,7 +106,7 @@ TEST_F(ImportRunTest, StoreysOutOfOrderAtOneLevelWithUnknownEntityAndCycleImport
     const std::string log = LogText();
     for (const char* line :
          {"Warning: skipped while reading: line 51, column 5 (#90): unknown entity IFCFANCYTHING: instance skipped",
-          "Warning: Storey level changed from 3.0000 to 3.0010",
+          "Warning: Storey level changed from 3 to 3.001",
           "Error: Cyclic decomposition: #41 is part of itself (through #42); the relation #45 is not followed",
           "Processed: 3, failed: 0, not converted to QV element: 3"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

@@ -1,6 +1,6 @@
-// The storey levels of an import: each level is moved up until no level registered before lies within the
-// tolerance, exactly as a walk over all registered levels in their order moves it, also when thousands of storeys
-// share one level.
+// The storey levels of an import: each level is moved up by the tolerance while a level registered before lies
+// within the tolerance, exactly as a walk over all registered levels in their order moves it, also when thousands
+// of storeys share one level.
 #include "import/CXIfcImporter.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +12,22 @@
 
 namespace {
 
-// The walk over the registered levels in the order of registration, step by step.
+// The walk over the registered levels in the order of registration, step by step: at the first level that
+// clashes the level moves up by the tolerance and the scan starts again, at most once per registered level.
 class WalkedLevels {
 public:
     double MakeUnique(double level) {
-        for (size_t guard = 0; guard <= levels_.size(); ++guard) {
-            bool clash = false;
-            for (double taken : levels_)
-                if (std::fabs(taken - level) < kTolerance - 1e-9) {
-                    clash = true;
-                    level = taken + kTolerance;
-                    break;
-                }
-            if (!clash)
+        size_t bumps = 0;
+        for (size_t k = 0; k < levels_.size(); ++k) {
+            if (!(std::fabs(levels_[k] - level) < kTolerance - 1e-9))
+                continue;
+            const double next = level + kTolerance;
+            if (next == level)
                 break;
+            level = next;
+            if (++bumps >= levels_.size())
+                break;
+            k = size_t(-1); // from the first level again
         }
         levels_.push_back(level);
         return level;
@@ -65,6 +67,29 @@ TEST(StoreyLevels, LevelsMoveAsTheWalkOverAllRegisteredLevelsMovesThem) {
     ExpectSameAsWalk(mixed, "mixed");
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     ExpectSameAsWalk({nan, 0.0, nan, 0.0, inf, inf, -inf, -0.0, 0.0, 1e300, 1e300, -1e300, 1e7, 1e7, 1e7}, "unusual");
+}
+
+// The level itself moves up by one tolerance a step, whichever level it met: half a tolerance above the only
+// level ends one and a half tolerances above it, and one level moves it at most once.
+TEST(StoreyLevels, EachStepMovesTheLevelByTheTolerance) {
+    const struct {
+        const char* name;
+        std::vector<double> registered;
+        double level;
+        double expected;
+    } cases[] = {
+        {"the same level", {3.0}, 3.0, 3.001},
+        {"half a tolerance above", {0.0}, 0.0005, 0.0015},
+        {"two levels in a row", {3.0, 3.001}, 3.0, 3.002},
+        {"one level met twice moves it once", {0.0009}, 0.0, 0.001},
+        {"far from every level", {5.0, 6.0}, 3.0, 3.0},
+    };
+    for (const auto& c : cases) {
+        CXImportStoreyLevels levels;
+        for (double registered : c.registered)
+            ASSERT_EQ(levels.MakeUnique(registered), registered) << c.name;
+        EXPECT_NEAR(levels.MakeUnique(c.level), c.expected, 1e-12) << c.name;
+    }
 }
 
 } // namespace

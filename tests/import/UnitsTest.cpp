@@ -105,6 +105,11 @@ TEST_F(UnitsTest, PrefixesAndConversionBasedUnitsGiveTheFactors) {
         EXPECT_DOUBLE_EQ(CXAnyHandle::lengthFactor, importer.lengthFactor);
         EXPECT_DOUBLE_EQ(CXAnyHandle::angleFactor, importer.angleFactor);
         EXPECT_EQ(LogText().find("Fixed the 'DEGREE' conversion based unit") != std::string::npos, c.warned);
+        if (c.warned)
+            EXPECT_NE(LogText().find("Warning : Fixed the 'DEGREE' conversion based unit that contained the wrong "
+                                     "value!!\n"),
+                      std::string::npos)
+                << LogText();
         model->Close();
     }
 }

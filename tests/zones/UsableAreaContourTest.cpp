@@ -236,12 +236,21 @@ TEST(UsableAreaRecords, OuterContoursShareTheirCommonArea) {
     EXPECT_EQ(OuterContourOverlapArea(UsableAreaPolygon(), Rings({square})), 0.0);
 }
 
-TEST(UsableAreaMessages, RoomNumberIsFormattedWithTheConversionItsTextAsksFor) {
-    // The warning text asks for an integer: a room-number text goes in as its number, never as a text pointer.
-    EXPECT_STREQ(FormatWithRoomNumber(CXString("Zone not found! number:%d"), CXString("101")).GetText(),
-                 "Zone not found! number:101");
-    EXPECT_STREQ(FormatWithRoomNumber(CXString("Zone not found! number:%d"), CXString("a1")).GetText(),
-                 "Zone not found! number:0");
-    EXPECT_STREQ(FormatWithRoomNumber(CXString("Number:%s!"), CXString("a1")).GetText(), "Number:a1!");
-    EXPECT_STREQ(FormatWithRoomNumber(CXString("No. %ld."), CXString("12")).GetText(), "No. 12.");
+TEST(UsableAreaMessages, RoomNumberIsWrittenAsItStandsWhateverTheConversion) {
+    // The warning text of a missing partner asks for an integer, but a room number is a text: it is written as
+    // the user gave it, never as its number or as a text pointer.
+    struct Case {
+        const char* format;
+        const char* room;
+        const char* expected;
+    } cases[] = {
+        {"Zone not found! number:%d", "101", "Zone not found! number:101"},
+        {"Zone not found! number:%d", "a1", "Zone not found! number:a1"},
+        {"Zone not found! number:%d", "007", "Zone not found! number:007"},
+        {"Number:%s!", "a1", "Number:a1!"},
+        {"No. %ld.", "12", "No. 12."},
+        {"no conversion:", "12", "no conversion:12"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FormatWithRoomNumber(CXString(c.format), CXString(c.room)).GetText(), c.expected) << c.format;
 }

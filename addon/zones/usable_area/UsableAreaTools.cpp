@@ -42,7 +42,8 @@ void ReportRoomWarning(int32_t entry, const CXString& roomNumber, bool reportToo
 } // namespace
 
 CXString FormatWithRoomNumber(const CXString& format, const CXString& roomNumber) {
-    // Find the one conversion of the text and pass the room number in the type it asks for.
+    // Find the one conversion of the text; the room number goes in its place as the text it is (a "%d" of a
+    // message names the room too, and a room number need not be a number).
     const char* text = format.GetText();
     const char* conversion = nullptr;
     for (const char* p = std::strchr(text, '%'); p; p = std::strchr(p + 2, '%')) {
@@ -63,12 +64,7 @@ CXString FormatWithRoomNumber(const CXString& format, const CXString& roomNumber
     CXString head;
     head.Append(text, int32_t(conversion - text));
     out.Append(head);
-    switch (*spec) {
-    case 's': out.Append(roomNumber); break;
-    case 'd':
-    case 'i': out.AppendLong(std::strtol(roomNumber.GetText(), nullptr, 10)); break;
-    default: out.Append(roomNumber); break;
-    }
+    out.Append(roomNumber);
     if (*spec)
         out.Append(spec + 1);
     return out;

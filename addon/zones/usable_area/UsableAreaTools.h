@@ -22,8 +22,8 @@ void DeleteUsableAreaZones();
 void GenerateUsableAreaZones();
 
 // Messages: a warning alert of list 132, a yes/no question of list 134 (formatted with one number), and a
-// warning formatted with a room number: the text's own conversion decides whether the number goes in as text
-// or as an integer.
+// warning formatted with a room number: the number's text takes the place of the text's one conversion,
+// whatever type it names, so that a room "a1" or "007" is reported as the user wrote it.
 void AlertWarningEntry(int32_t entry);
 bool AskYesNoEntry(int32_t entry, int32_t number);
 CXString FormatWithRoomNumber(const CXString& format, const CXString& roomNumber);
