@@ -419,28 +419,25 @@ def distinct_parts(out, count):
     s.end()
 
 
-def rectangle_solid(s, x0, y0, x1, y1, depth, base=0.0):
-    """A product shape: the rectangle extruded up by DEPTH from the height BASE."""
+def rectangle_solid(s, x0, y0, x1, y1, depth):
+    """A product shape: the rectangle extruded up by DEPTH."""
     points = [s.add("IFCCARTESIANPOINT((%s,%s))" % (step_real(x), step_real(y)))
               for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
     line = s.add("IFCPOLYLINE((%s))" % ",".join("#%d" % p for p in points + points[:1]))
     profile = s.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#%d)" % line)
-    axes = "#14"
-    if base != 0.0:
-        axes = "#%d" % s.add("IFCAXIS2PLACEMENT3D(#%d,#12,#13)" % s.add("IFCCARTESIANPOINT((0.,0.,%s))" % step_real(base)))
-    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,%s,#12,%s)" % (profile, axes, step_real(depth)))
+    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,%s)" % (profile, step_real(depth)))
     body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
     return s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
 
 
-def opened_slab(s, x0, y0, side, holes):
-    """A slab SIDE x SIDE, 0.25 thick, at (X0, Y0) with a recess 0.5 x 0.5, 0.1 deep, at each (x, y) of HOLES
-    in its top (a through-opening would become a hole of the slab's outline; a recess stays a subtraction)."""
+def opened_slab(s, x0, y0, width, length, holes):
+    """A slab WIDTH x LENGTH, 0.25 thick, at (X0, Y0) with an opening 0.5 x 0.5 through it at each (x, y) of HOLES
+    (openings across the slab's edge stay subtractions of their own; one inside it becomes a hole of its outline)."""
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
     slab = s.add("IFCSLAB('%s',#5,'Slab',$,$,#%d,#%d,$,.FLOOR.)" %
-                 (s.gid(), place, rectangle_solid(s, x0, y0, x0 + side, y0 + side, 0.25)))
+                 (s.gid(), place, rectangle_solid(s, x0, y0, x0 + width, y0 + length, 0.25)))
     for x, y in holes:
-        shape = rectangle_solid(s, x, y, x + 0.5, y + 0.5, 0.1, 0.15)
+        shape = rectangle_solid(s, x, y, x + 0.5, y + 0.5, 0.25)
         opening = s.add("IFCOPENINGELEMENT('%s',#5,$,$,'Opening',#%d,#%d,$)" %
                         (s.gid(), s.add("IFCLOCALPLACEMENT(#%d,#14)" % place), shape))
         s.add("IFCRELVOIDSELEMENT('%s',#5,$,$,#%d,#%d)" % (s.gid(), slab, opening))
@@ -448,28 +445,28 @@ def opened_slab(s, x0, y0, side, holes):
 
 
 def slab_openings(out, count):
-    """One slab with COUNT recesses on a grid: COUNT subtractions from one slab."""
+    """One slab COUNT + 1 metres long with COUNT openings across its edge: COUNT subtractions from one slab."""
     s = Step(out, "slab-openings.ifc")
     storey = s.storey("Ground Floor", 0.0)
     s.storeys_of_building([storey])
-    row = int(math.ceil(math.sqrt(count)))
-    holes = [(1.0 + k % row, 1.0 + k // row) for k in range(count)]
-    s.contained([opened_slab(s, 0.0, 0.0, row + 1.0, holes)], storey)
+    holes = [(0.75 + k, -0.25) for k in range(count)]
+    s.contained([opened_slab(s, 0.0, 0.0, count + 1.0, 2.0, holes)], storey)
     s.end()
 
 
 def opened_slabs(out, count):
-    """COUNT slabs side by side, each with one recess: COUNT subtractions from as many slabs."""
+    """COUNT slabs side by side, each with one opening across its edge: COUNT subtractions from as many slabs."""
     s = Step(out, "opened-slabs.ifc")
     storey = s.storey("Ground Floor", 0.0)
     s.storeys_of_building([storey])
     row = int(math.ceil(math.sqrt(count)))
-    slabs = [opened_slab(s, 2.0 * (k % row), 2.0 * (k // row), 2.0, [(2.0 * (k % row) + 0.75, 2.0 * (k // row) + 0.75)])
-             for k in range(count)]
+    slabs = []
+    for k in range(count):
+        x, y = 2.0 * (k % row), 2.0 * (k // row)
+        slabs.append(opened_slab(s, x, y, 2.0, 2.0, [(x + 0.75, y - 0.25)]))
     for first in range(0, len(slabs), 10000):
         s.contained(slabs[first:first + 10000], storey)
     s.end()
-
 
 KINDS = {"distinct-parts": distinct_parts, "slab-openings": slab_openings, "opened-slabs": opened_slabs,
          "storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
