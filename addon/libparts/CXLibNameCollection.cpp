@@ -81,6 +81,30 @@ uint64_t FrameHashOf(const char* text2D, const char* text3D) {
     return ScriptFrameHash(text3D, ScriptFrameHash(text2D, kFrameSeed) ^ 0x3D);
 }
 
+ScriptReals RealsOf(const char* text2D, const char* text3D) {
+    ScriptReals reals;
+    AddScriptReals(text2D, reals);
+    AddScriptReals(text3D, reals);
+    return reals;
+}
+
+// Scripts of one frame that are the same within rounding have as many reals, pair by pair within the tolerance:
+// their sums differ by at most count tolerances, and the sums' own rounding stays far below that while no real
+// passes kRealSumReach. Filed by that sum in cells of four times that span, two such scripts lie in the same or
+// in neighbouring cells; sums of larger or of non-finite reals have no cell.
+constexpr double kRealSumReach = 1e5;
+
+bool RealSumCell(const ScriptReals& reals, int64_t* cell) {
+    if (!std::isfinite(reals.sum) || !(reals.largest <= kRealSumReach))
+        return false;
+    const double width = 4 * double(std::max<int64_t>(reals.count, 1)) * kScriptRoundingTolerance;
+    const double at = std::floor(reals.sum / width);
+    if (!(std::fabs(at) < 1e18))
+        return false;
+    *cell = int64_t(at);
+    return true;
+}
+
 // A section of an indexed part as text; empty when the part has none.
 std::string SectionText(int32_t index, const char (&code)[5]) {
     hostkit::HostSectionHeader header{};
@@ -184,8 +208,16 @@ void CXLibNameCollection::Push(const LibPartHashEntry& entry) {
 
 void CXLibNameCollection::FileFramed(int32_t position) {
     const LibPartHashEntry& entry = index_.At(position);
-    std::vector<int32_t>& bucket = byFrame_[FrameKey(entry.kind, entry.frameHash)];
-    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), position), position);
+    const uint64_t frame = FrameKey(entry.kind, entry.frameHash);
+    const auto file = [position](std::vector<int32_t>& bucket) {
+        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), position), position);
+    };
+    file(byFrame_[frame]);
+    int64_t cell = 0;
+    if (RealSumCell(entry.reals, &cell))
+        file(byFrameCell_[Mix(frame, uint64_t(cell))]);
+    else
+        file(byFrameOutside_[frame]);
 }
 
 std::vector<int32_t> CXLibNameCollection::ExactCandidates(const LibPartHashEntry& candidate) const {
@@ -258,6 +290,7 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
         // this body as well. The candidate keeps its frame, so that a part made of it is found so.
         const CXString text2D = script2D.Text(), text3D = script3D.Text();
         candidate->frameHash = FrameHashOf(text2D.GetText(), text3D.GetText());
+        candidate->reals = RealsOf(text2D.GetText(), text3D.GetText());
         candidate->hasFrame = true;
         found = FindWithinRounding(*candidate, text2D, text3D, valueList);
     }
@@ -274,13 +307,29 @@ const LibPartHashEntry* CXLibNameCollection::FindWithinRounding(const LibPartHas
     // The first match in the order of the index: among the framed entries of the candidate's kind and frame, and
     // among the entries of its kind still unframed before that one, which are framed (once) on the way, as a
     // walk over the whole index would frame them.
+    // Framed entries: those whose sum of reals lies in the candidate's cell or next to it and those without a
+    // cell; all of the frame when the candidate's sum has no cell.
+    const uint64_t frame = FrameKey(candidate.kind, candidate.frameHash);
+    std::vector<int32_t> framed;
+    const auto take = [&framed](const std::unordered_map<uint64_t, std::vector<int32_t>>& map, uint64_t key) {
+        if (auto found = map.find(key); found != map.end())
+            framed.insert(framed.end(), found->second.begin(), found->second.end());
+    };
+    int64_t cell = 0;
+    if (RealSumCell(candidate.reals, &cell)) {
+        for (int64_t near = cell - 1; near <= cell + 1; ++near)
+            take(byFrameCell_, Mix(frame, uint64_t(near)));
+        take(byFrameOutside_, frame);
+        std::sort(framed.begin(), framed.end());
+    } else {
+        take(byFrame_, frame);
+    }
     int32_t first = -1;
-    if (auto bucket = byFrame_.find(FrameKey(candidate.kind, candidate.frameHash)); bucket != byFrame_.end())
-        for (int32_t k : bucket->second)
-            if (SameWithinRounding(index_.At(k), candidate, text2D, text3D, valueList)) {
-                first = k;
-                break;
-            }
+    for (int32_t k : framed)
+        if (SameWithinRounding(index_.At(k), candidate, text2D, text3D, valueList)) {
+            first = k;
+            break;
+        }
     if (auto waiting = unframed_.find(candidate.kind); waiting != unframed_.end()) {
         std::deque<int32_t>& queue = waiting->second;
         while (!queue.empty() && (first < 0 || queue.front() < first)) {
@@ -288,8 +337,9 @@ const LibPartHashEntry* CXLibNameCollection::FindWithinRounding(const LibPartHas
             queue.pop_front();
             // A part read from the library: its frame once from its scripts.
             LibPartHashEntry& e = index_.At(k);
-            e.frameHash =
-                FrameHashOf(SectionText(e.libIndex, "2DSC").c_str(), SectionText(e.libIndex, "3DSC").c_str());
+            const std::string section2D = SectionText(e.libIndex, "2DSC"), section3D = SectionText(e.libIndex, "3DSC");
+            e.frameHash = FrameHashOf(section2D.c_str(), section3D.c_str());
+            e.reals = RealsOf(section2D.c_str(), section3D.c_str());
             e.hasFrame = true;
             FileFramed(k);
             if (SameWithinRounding(e, candidate, text2D, text3D, valueList))

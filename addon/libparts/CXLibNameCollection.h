@@ -36,6 +36,8 @@ struct LibPartHashEntry {
     // which a part read from the library does not tell.
     bool hasFrame = false;
     uint64_t frameHash = 0;
+    ScriptReals reals; // of the 2D and 3D scripts, with the frame
+
     bool restKnown = false;
     uint32_t restHash = 0;
 
@@ -109,6 +111,9 @@ private:
     std::unordered_map<uint64_t, std::vector<int32_t>> bySampleCell_;
     std::vector<int32_t> samplesOffGrid_;
     std::unordered_map<uint64_t, std::vector<int32_t>> byFrame_;
+    // Within a frame, by the cell of the sum of the reals (byFrameOutside_: sums not filed in a cell).
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFrameCell_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFrameOutside_;
     std::unordered_map<int32_t, std::deque<int32_t>> unframed_;
     bool loaded_ = false;
     std::unordered_map<std::string, int32_t> foundForInputs_;
