@@ -8,6 +8,7 @@
 #include "libparts/LibPartConstants.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -27,9 +28,81 @@ constexpr int32_t kHashOpen = 7;   // position of the first "H"
 constexpr int32_t kHashClose = 16; // position of the second "H"
 constexpr size_t kMaxFoundInputBytes = size_t(16) << 20; // inputs kept for the parts found again
 constexpr uint64_t kFrameSeed = 14695981039346656037ull; // start of a frame hash
+// Sample points that agree slot by slot within the tolerance have sums of their coordinates that differ by at
+// most 3 * kSampleSlots tolerances (the sums' rounding is far below one tolerance for coordinates within the
+// reach). Filed by that sum in cells of twice the span, two agreeing sets lie in the same or neighbouring cells.
+constexpr double kSampleSumCell = 2 * (3 * kSampleSlots + 2) * kSampleTolerance;
+constexpr double kSampleGridReach = 1e6;
+
+enum class SampleFiling { Never, OffGrid, InCell };
+
+// Where an entry's sample points are filed: never (a coordinate not finite agrees with nothing), off the grid
+// (a coordinate beyond the reach) or in the cell of their sum.
+SampleFiling SampleCellOf(const LibPartHashEntry& entry, double reach, int64_t* cell) {
+    if (!entry.hasSamples)
+        return SampleFiling::Never;
+    double sum = 0;
+    bool far = false;
+    for (int s = 0; s < kSampleSlots; ++s)
+        for (double c : {entry.samples[s].x, entry.samples[s].y, entry.samples[s].z}) {
+            if (!std::isfinite(c))
+                return SampleFiling::Never;
+            far = far || std::fabs(c) > reach;
+            sum += c;
+        }
+    if (far)
+        return SampleFiling::OffGrid;
+    *cell = int64_t(std::floor(sum / kSampleSumCell));
+    return SampleFiling::InCell;
+}
+
+uint64_t Mix(uint64_t h, uint64_t value) { return (h ^ value) * 0x100000001B3ull + (h >> 29); }
+
+uint64_t SampleCellKey(int64_t cell, int32_t sampleCount) {
+    return Mix(Mix(kFrameSeed, uint64_t(uint32_t(sampleCount))), uint64_t(cell));
+}
+
+uint64_t FrameKey(int32_t kind, uint64_t frameHash) { return Mix(frameHash, uint64_t(uint32_t(kind))); }
+
+// Sample points of the same count that agree slot by slot within the tolerance.
+bool SamplesAgree(const LibPartHashEntry& entry, const LibPartHashEntry& candidate) {
+    if (!entry.hasSamples || !candidate.hasSamples || entry.sampleCount != candidate.sampleCount)
+        return false;
+    for (int s = 0; s < kSampleSlots; ++s) {
+        const Vec3 &a = entry.samples[s], &b = candidate.samples[s];
+        if (!(std::fabs(a.x - b.x) <= kSampleTolerance && std::fabs(a.y - b.y) <= kSampleTolerance &&
+              std::fabs(a.z - b.z) <= kSampleTolerance))
+            return false;
+    }
+    return true;
+}
 
 uint64_t FrameHashOf(const char* text2D, const char* text3D) {
     return ScriptFrameHash(text3D, ScriptFrameHash(text2D, kFrameSeed) ^ 0x3D);
+}
+
+ScriptReals RealsOf(const char* text2D, const char* text3D) {
+    ScriptReals reals;
+    AddScriptReals(text2D, reals);
+    AddScriptReals(text3D, reals);
+    return reals;
+}
+
+// Scripts of one frame that are the same within rounding have as many reals, pair by pair within the tolerance:
+// their sums differ by at most count tolerances, and the sums' own rounding stays far below that while no real
+// passes kRealSumReach. Filed by that sum in cells of four times that span, two such scripts lie in the same or
+// in neighbouring cells; sums of larger or of non-finite reals have no cell.
+constexpr double kRealSumReach = 1e5;
+
+bool RealSumCell(const ScriptReals& reals, int64_t* cell) {
+    if (!std::isfinite(reals.sum) || !(reals.largest <= kRealSumReach))
+        return false;
+    const double width = 4 * double(std::max<int64_t>(reals.count, 1)) * kScriptRoundingTolerance;
+    const double at = std::floor(reals.sum / width);
+    if (!(std::fabs(at) < 1e18))
+        return false;
+    *cell = int64_t(at);
+    return true;
 }
 
 // A section of an indexed part as text; empty when the part has none.
@@ -106,10 +179,66 @@ void CXLibNameCollection::Load() {
         if (HashOfName(name.c_str(), &entry.hash)) {
             entry.kind = part->kind;
             entry.libIndex = index;
-            index_.Push(entry);
+            Push(entry);
         }
         MemHandle::Kill(&record);
     }
+}
+
+void CXLibNameCollection::Push(const LibPartHashEntry& entry) {
+    const int32_t position = index_.GetCount();
+    index_.Push(entry);
+    byHash_[entry.hash].push_back(position);
+    int64_t cell = 0;
+    switch (SampleCellOf(entry, kSampleGridReach, &cell)) {
+    case SampleFiling::InCell:
+        bySampleCell_[SampleCellKey(cell, entry.sampleCount)].push_back(position);
+        break;
+    case SampleFiling::OffGrid:
+        samplesOffGrid_.push_back(position);
+        break;
+    case SampleFiling::Never:
+        break;
+    }
+    if (entry.hasFrame)
+        FileFramed(position);
+    else if (entry.libIndex > 0)
+        unframed_[entry.kind].push_back(position);
+}
+
+void CXLibNameCollection::FileFramed(int32_t position) {
+    const LibPartHashEntry& entry = index_.At(position);
+    const uint64_t frame = FrameKey(entry.kind, entry.frameHash);
+    const auto file = [position](std::vector<int32_t>& bucket) {
+        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), position), position);
+    };
+    file(byFrame_[frame]);
+    int64_t cell = 0;
+    if (RealSumCell(entry.reals, &cell))
+        file(byFrameCell_[Mix(frame, uint64_t(cell))]);
+    else
+        file(byFrameOutside_[frame]);
+}
+
+std::vector<int32_t> CXLibNameCollection::ExactCandidates(const LibPartHashEntry& candidate) const {
+    std::vector<int32_t> positions;
+    if (auto same = byHash_.find(candidate.hash); same != byHash_.end())
+        positions = same->second;
+    // An entry whose points agree with the candidate's is in the cell of the candidate's sum or next to it, or off
+    // the grid. A candidate beyond the grid's reach (by more than the tolerance) can only meet entries off it.
+    int64_t cell = 0;
+    const SampleFiling filing = SampleCellOf(candidate, kSampleGridReach + 1, &cell);
+    if (filing == SampleFiling::Never)
+        return positions;
+    if (filing == SampleFiling::InCell)
+        for (int64_t near = cell - 1; near <= cell + 1; ++near)
+            if (auto found = bySampleCell_.find(SampleCellKey(near, candidate.sampleCount));
+                found != bySampleCell_.end())
+                positions.insert(positions.end(), found->second.begin(), found->second.end());
+    positions.insert(positions.end(), samplesOffGrid_.begin(), samplesOffGrid_.end());
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 bool CXLibNameCollection::SameScripts(const LibPartHashEntry& entry, int32_t kind, const ScriptChunkList& script2D,
@@ -146,27 +275,22 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
     candidate->hash = hash;
     candidate->restHash = hash ^ script2D.Hash() ^ script3D.Hash();
     candidate->restKnown = true;
+    // The first indexed part, in the order of the index, whose hash or sample points match and that has the very
+    // same scripts: only a part of the same kind with the very same scripts stands for this body.
     const LibPartHashEntry* found = nullptr;
-    for (int32_t k = 0; k < index_.GetCount() && !found; ++k) {
+    for (int32_t k : ExactCandidates(*candidate)) {
         const LibPartHashEntry& e = index_.At(k);
-        bool match = e.hash == candidate->hash;
-        if (!match && e.hasSamples && candidate->hasSamples && e.sampleCount == candidate->sampleCount) {
-            match = true;
-            for (int s = 0; s < kSampleSlots && match; ++s) {
-                const Vec3 &a = e.samples[s], &b = candidate->samples[s];
-                match = std::fabs(a.x - b.x) <= kSampleTolerance && std::fabs(a.y - b.y) <= kSampleTolerance &&
-                        std::fabs(a.z - b.z) <= kSampleTolerance;
-            }
-        }
-        // Only a part of the same kind with the very same scripts stands for this body.
-        if (match && SameScripts(e, kind, script2D, script3D))
+        if ((e.hash == candidate->hash || SamplesAgree(e, *candidate)) && SameScripts(e, kind, script2D, script3D)) {
             found = &e;
+            break;
+        }
     }
     if (!found) {
         // No part with the very same scripts: one whose scripts a rounding step alone sets apart stands for
         // this body as well. The candidate keeps its frame, so that a part made of it is found so.
         const CXString text2D = script2D.Text(), text3D = script3D.Text();
         candidate->frameHash = FrameHashOf(text2D.GetText(), text3D.GetText());
+        candidate->reals = RealsOf(text2D.GetText(), text3D.GetText());
         candidate->hasFrame = true;
         found = FindWithinRounding(*candidate, text2D, text3D, valueList);
     }
@@ -180,27 +304,64 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
 const LibPartHashEntry* CXLibNameCollection::FindWithinRounding(const LibPartHashEntry& candidate,
                                                                 const CXString& text2D, const CXString& text3D,
                                                                 const CXString* valueList) {
-    for (int32_t k = 0; k < index_.GetCount(); ++k) {
-        LibPartHashEntry& e = index_.At(k);
-        if (e.kind != candidate.kind || e.libIndex <= 0)
-            continue;
-        if (!e.hasFrame) {
-            // A part read from the library: its frame once from its scripts.
-            e.frameHash =
-                FrameHashOf(SectionText(e.libIndex, "2DSC").c_str(), SectionText(e.libIndex, "3DSC").c_str());
-            e.hasFrame = true;
-        }
-        if (e.frameHash != candidate.frameHash || (e.restKnown && e.restHash != candidate.restHash))
-            continue;
-        // Without the names it was made with, a library part's value-list script must be the candidate's.
-        if (!e.restKnown &&
-            SectionText(e.libIndex, "VLSC") != (valueList && !valueList->IsEmpty() ? valueList->GetText() : ""))
-            continue;
-        if (SameScriptWithinRounding(SectionText(e.libIndex, "3DSC").c_str(), text3D.GetText()) &&
-            SameScriptWithinRounding(SectionText(e.libIndex, "2DSC").c_str(), text2D.GetText()))
-            return &e;
+    // The first match in the order of the index: among the framed entries of the candidate's kind and frame, and
+    // among the entries of its kind still unframed before that one, which are framed (once) on the way, as a
+    // walk over the whole index would frame them.
+    // Framed entries: those whose sum of reals lies in the candidate's cell or next to it and those without a
+    // cell; all of the frame when the candidate's sum has no cell.
+    const uint64_t frame = FrameKey(candidate.kind, candidate.frameHash);
+    std::vector<int32_t> framed;
+    const auto take = [&framed](const std::unordered_map<uint64_t, std::vector<int32_t>>& map, uint64_t key) {
+        if (auto found = map.find(key); found != map.end())
+            framed.insert(framed.end(), found->second.begin(), found->second.end());
+    };
+    int64_t cell = 0;
+    if (RealSumCell(candidate.reals, &cell)) {
+        for (int64_t near = cell - 1; near <= cell + 1; ++near)
+            take(byFrameCell_, Mix(frame, uint64_t(near)));
+        take(byFrameOutside_, frame);
+        std::sort(framed.begin(), framed.end());
+    } else {
+        take(byFrame_, frame);
     }
-    return nullptr;
+    int32_t first = -1;
+    for (int32_t k : framed)
+        if (SameWithinRounding(index_.At(k), candidate, text2D, text3D, valueList)) {
+            first = k;
+            break;
+        }
+    if (auto waiting = unframed_.find(candidate.kind); waiting != unframed_.end()) {
+        std::deque<int32_t>& queue = waiting->second;
+        while (!queue.empty() && (first < 0 || queue.front() < first)) {
+            const int32_t k = queue.front();
+            queue.pop_front();
+            // A part read from the library: its frame once from its scripts.
+            LibPartHashEntry& e = index_.At(k);
+            const std::string section2D = SectionText(e.libIndex, "2DSC"), section3D = SectionText(e.libIndex, "3DSC");
+            e.frameHash = FrameHashOf(section2D.c_str(), section3D.c_str());
+            e.reals = RealsOf(section2D.c_str(), section3D.c_str());
+            e.hasFrame = true;
+            FileFramed(k);
+            if (SameWithinRounding(e, candidate, text2D, text3D, valueList))
+                return &e;
+        }
+    }
+    return first >= 0 ? &index_.At(first) : nullptr;
+}
+
+bool CXLibNameCollection::SameWithinRounding(LibPartHashEntry& e, const LibPartHashEntry& candidate,
+                                             const CXString& text2D, const CXString& text3D,
+                                             const CXString* valueList) {
+    if (e.kind != candidate.kind || e.libIndex <= 0 || !e.hasFrame)
+        return false;
+    if (e.frameHash != candidate.frameHash || (e.restKnown && e.restHash != candidate.restHash))
+        return false;
+    // Without the names it was made with, a library part's value-list script must be the candidate's.
+    if (!e.restKnown &&
+        SectionText(e.libIndex, "VLSC") != (valueList && !valueList->IsEmpty() ? valueList->GetText() : ""))
+        return false;
+    return SameScriptWithinRounding(SectionText(e.libIndex, "3DSC").c_str(), text3D.GetText()) &&
+           SameScriptWithinRounding(SectionText(e.libIndex, "2DSC").c_str(), text2D.GetText());
 }
 
 bool CXLibNameCollection::PutFoundPart(ElemTable& table, RecordIndex i, int32_t libIndex,
@@ -252,7 +413,7 @@ void CXLibNameCollection::AddCreated(ElemTable& table, RecordIndex i, LibPartHas
         return;
     candidate->libIndex = table.GetLibPartRef(i)->index;
     if (candidate->libIndex > 0 && candidate->hash != 0 && candidate->kind != 0)
-        index_.Push(*candidate);
+        Push(*candidate);
 }
 
 } // namespace libparts

@@ -12,8 +12,10 @@
 #include "libparts/LibPartScript.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ElemTable;
 enum class RecordIndex : int32_t;
@@ -34,6 +36,8 @@ struct LibPartHashEntry {
     // which a part read from the library does not tell.
     bool hasFrame = false;
     uint64_t frameHash = 0;
+    ScriptReals reals; // of the 2D and 3D scripts, with the frame
+
     bool restKnown = false;
     uint32_t restHash = 0;
 
@@ -88,8 +92,29 @@ private:
     // The first indexed part of the kind whose scripts are the candidate's within rounding; null when none.
     const LibPartHashEntry* FindWithinRounding(const LibPartHashEntry& candidate, const CXString& text2D,
                                                const CXString& text3D, const CXString* valueList);
+    bool SameWithinRounding(LibPartHashEntry& entry, const LibPartHashEntry& candidate, const CXString& text2D,
+                            const CXString& text3D, const CXString* valueList);
+    // Appends an entry to the index and files it in the lookups below.
+    void Push(const LibPartHashEntry& entry);
+    void FileFramed(int32_t position);
+    // The positions, ascending, of the entries that could stand for the candidate with the very same scripts:
+    // those of its hash and those whose sample points may agree with the candidate's.
+    std::vector<int32_t> ExactCandidates(const LibPartHashEntry& candidate) const;
 
     CXPagedArray<LibPartHashEntry> index_;
+    // Lookups into index_ (positions, ascending), so that a part not in the index costs only the entries that
+    // could match it, not a walk over the whole index: by hash; by the cell of the sum of the sample points
+    // (samplesOffGrid_: points too far out for a cell); by kind and frame hash; and, by kind, the entries whose
+    // frame is not known yet (a part read from the library), framed in order when a search of their kind
+    // reaches them.
+    std::unordered_map<uint32_t, std::vector<int32_t>> byHash_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> bySampleCell_;
+    std::vector<int32_t> samplesOffGrid_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFrame_;
+    // Within a frame, by the cell of the sum of the reals (byFrameOutside_: sums not filed in a cell).
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFrameCell_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFrameOutside_;
+    std::unordered_map<int32_t, std::deque<int32_t>> unframed_;
     bool loaded_ = false;
     std::unordered_map<std::string, int32_t> foundForInputs_;
     size_t foundInputBytes_ = 0;

@@ -5,6 +5,7 @@
 #include "foundation/Globals.h"
 #include "libparts/LibPartConstants.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -184,6 +185,24 @@ uint64_t ScriptFrameHash(const char* text, uint64_t seed) {
         state.Step(text[i++]);
     }
     return h;
+}
+
+void AddScriptReals(const char* text, ScriptReals& reals) {
+    if (!text)
+        return;
+    FrameState state;
+    for (size_t i = 0; text[i];) {
+        if (!state.InText())
+            if (const size_t length = RealAt(text, i); length > 0) {
+                const double value = RealOf(text + i, length);
+                ++reals.count;
+                reals.sum += value;
+                reals.largest = std::max(reals.largest, std::fabs(value));
+                i += length;
+                continue;
+            }
+        state.Step(text[i++]);
+    }
 }
 
 bool SameScriptWithinRounding(const char* first, const char* second) {

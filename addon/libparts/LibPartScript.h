@@ -84,6 +84,13 @@ void AppendScriptReal(CXString& text, double value);
 // ScriptFrameHash hashes the frame, each real standing as one mark, so that scripts
 // the same within rounding have the same frame hash.
 uint64_t ScriptFrameHash(const char* text, uint64_t seed);
+// The reals of a script as SameScriptWithinRounding reads them: their count, sum and largest magnitude.
+struct ScriptReals {
+    int64_t count = 0;
+    double sum = 0;
+    double largest = 0;
+};
+void AddScriptReals(const char* text, ScriptReals& reals);
 bool SameScriptWithinRounding(const char* first, const char* second);
 
 // The host subtype of an IFC type key: null for null or an unknown key, the key itself when it starts with

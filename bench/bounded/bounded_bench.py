@@ -27,7 +27,9 @@ DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,a
                  "long-string:8,long-string:16,long-string:32,long-string:64,"
                  "long-property:8,long-property:16,long-property:32,long-property:64,"
                  "shared-assembly:1000,shared-assembly:8000,assembly-lattice:20,assembly-lattice:30,"
-                 "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000")
+                 "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000,"
+                 "distinct-parts:1000,distinct-parts:2000,distinct-parts:4000,distinct-parts:8000,"
+                 "opened-slabs:1000,opened-slabs:2000,slab-openings:1000,slab-openings:2000")
 XML_KINDS = ("entities", "xml-default")
 # Kinds whose work is in the export of the imported project: that export is timed too, on a row of its own.
 EXPORTED_KINDS = ("property-sets", "set-properties", "wall-property-sets")

@@ -386,7 +386,90 @@ def entities(out, count):
     out.write("</uos>\n</ex:iso_10303_28>\n")
 
 
-KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
+def l_prism_proxy(s, storey, inner):
+    """A proxy whose faceted brep is an L prism 1 x 2 x 2 with its inner corner at x = INNER."""
+    corners = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (inner, 1.0), (inner, 2.0), (0.0, 2.0)]
+    rings = [[s.add("IFCCARTESIANPOINT((%s,%s,%s))" % (step_real(x), step_real(y), step_real(z))) for x, y in corners]
+             for z in (0.0, 2.0)]
+    bottom, top = rings
+    n = len(corners)
+    loops = [list(reversed(bottom)), top] + [[bottom[k], bottom[(k + 1) % n], top[(k + 1) % n], top[k]]
+                                            for k in range(n)]
+    faces = []
+    for loop in loops:
+        poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
+        bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
+        faces.append(s.add("IFCFACE((#%d))" % bound))
+    shell = s.add("IFCCLOSEDSHELL((%s))" % ",".join("#%d" % f for f in faces))
+    brep = s.add("IFCFACETEDBREP(#%d)" % shell)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    return s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'L prism',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+
+
+def distinct_parts(out, count):
+    """COUNT proxies, each an L prism of its own (its inner corner elsewhere): COUNT generated library parts."""
+    s = Step(out, "distinct-parts.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxies = [l_prism_proxy(s, storey, round(0.1 + 0.8 * (k + 0.5) / count, 9)) for k in range(count)]
+    for first in range(0, len(proxies), 10000):
+        s.contained(proxies[first:first + 10000], storey)
+    s.end()
+
+
+def rectangle_solid(s, x0, y0, x1, y1, depth):
+    """A product shape: the rectangle extruded up by DEPTH."""
+    points = [s.add("IFCCARTESIANPOINT((%s,%s))" % (step_real(x), step_real(y)))
+              for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
+    line = s.add("IFCPOLYLINE((%s))" % ",".join("#%d" % p for p in points + points[:1]))
+    profile = s.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#%d)" % line)
+    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,%s)" % (profile, step_real(depth)))
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
+    return s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+
+
+def opened_slab(s, x0, y0, width, length, holes):
+    """A slab WIDTH x LENGTH, 0.25 thick, at (X0, Y0) with an opening 0.5 x 0.5 through it at each (x, y) of HOLES
+    (openings across the slab's edge stay subtractions of their own; one inside it becomes a hole of its outline)."""
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    slab = s.add("IFCSLAB('%s',#5,'Slab',$,$,#%d,#%d,$,.FLOOR.)" %
+                 (s.gid(), place, rectangle_solid(s, x0, y0, x0 + width, y0 + length, 0.25)))
+    for x, y in holes:
+        shape = rectangle_solid(s, x, y, x + 0.5, y + 0.5, 0.25)
+        opening = s.add("IFCOPENINGELEMENT('%s',#5,$,$,'Opening',#%d,#%d,$)" %
+                        (s.gid(), s.add("IFCLOCALPLACEMENT(#%d,#14)" % place), shape))
+        s.add("IFCRELVOIDSELEMENT('%s',#5,$,$,#%d,#%d)" % (s.gid(), slab, opening))
+    return slab
+
+
+def slab_openings(out, count):
+    """One slab COUNT + 1 metres long with COUNT openings across its edge: COUNT subtractions from one slab."""
+    s = Step(out, "slab-openings.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    holes = [(0.75 + k, -0.25) for k in range(count)]
+    s.contained([opened_slab(s, 0.0, 0.0, count + 1.0, 2.0, holes)], storey)
+    s.end()
+
+
+def opened_slabs(out, count):
+    """COUNT slabs side by side, each with one opening across its edge: COUNT subtractions from as many slabs."""
+    s = Step(out, "opened-slabs.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    row = int(math.ceil(math.sqrt(count)))
+    slabs = []
+    for k in range(count):
+        x, y = 2.0 * (k % row), 2.0 * (k // row)
+        slabs.append(opened_slab(s, x, y, 2.0, 2.0, [(x + 0.75, y - 0.25)]))
+    for first in range(0, len(slabs), 10000):
+        s.contained(slabs[first:first + 10000], storey)
+    s.end()
+
+KINDS = {"distinct-parts": distinct_parts, "slab-openings": slab_openings, "opened-slabs": opened_slabs,
+         "storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
          "brep-faces": brep_faces, "property-sets": property_sets,
          "set-properties": set_properties, "long-string": long_string, "long-property": long_property,

@@ -172,4 +172,67 @@ TEST_F(PolygonBodiesTest, APrismSubtractedThroughASlabOrRoofIsAHole) {
     }
 }
 
+// Many 1 x 1 prisms subtracted from 10 x 10 slabs (0.2 thick): each prism clear of the holes made before makes a
+// hole of its own, one inside or across a hole made before makes none, whatever the order of the links.
+TEST_F(PolygonBodiesTest, ManyPrismsSubtractedFromSlabsMakeOneHoleEach) {
+    const std::string upright = "EXTRUDE 4, 0, 0, 0.5, 63, 1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0\n";
+    struct Cut {
+        int slab;
+        double x, y; // the prism's move: its foot is (1 + x, 1 + y) to (2 + x, 2 + y)
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> slabOrigins;
+        std::vector<Cut> cuts;
+        std::vector<int> holes; // per slab
+    };
+    std::vector<Cut> grid, twice, crossing, alternating;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            grid.push_back(Cut{0, 2.0 * i, 2.0 * j});
+    twice = grid;
+    twice.insert(twice.end(), grid.rbegin(), grid.rend());
+    crossing = grid;
+    for (double d : {0.5, -0.5, 0.25})
+        crossing.push_back(Cut{0, 2 + d, 2 - d});
+    for (int k = 0; k < 8; ++k)
+        alternating.push_back(Cut{k % 2, 2.0 * (k / 2), 1.0 + k % 2});
+    const Case cases[] = {
+        {"a grid of prisms", {{0, 0}}, grid, {16}},
+        {"each prism again, in the hole of the first", {{0, 0}}, twice, {16}},
+        {"prisms across holes made before", {{0, 0}}, crossing, {16}},
+        {"the links of two slabs in turn", {{0, 0}, {20, 0}}, alternating, {4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project().elements.clear();
+        project().solidLinks.clear();
+        std::vector<HostGuid> slabs;
+        for (const Point& o : c.slabOrigins)
+            slabs.push_back(AddSlab({{o.x, o.y}, {o.x + 10, o.y}, {o.x + 10, o.y + 10}, {o.x, o.y + 10}}, 1.0, 0.2));
+        for (const Cut& cut : c.cuts) {
+            const Point& o = c.slabOrigins[size_t(cut.slab)];
+            const HostGuid prism =
+                AddDrawn("ADD " + Number(o.x + cut.x) + ", " + Number(o.y + cut.y) + ", 0\n" + upright, 0.7);
+            project().solidLinks.push_back(host::SolidLink{slabs[size_t(cut.slab)], prism, int32_t(MakeCode("SSUB")), 0});
+        }
+        for (size_t k = 0; k < slabs.size(); ++k)
+            EXPECT_NEAR(Volume(slabs[k]), (100 - c.holes[k]) * 0.2, kVolumeTolerance) << "slab " << k;
+    }
+}
+
+// A slab cut before is taken as it is cut when another link subtracts it: a 1 x 1 slab standing through a larger
+// slab would cut a hole into it, but once holed itself it is no upright prism, and the larger slab stays whole.
+TEST_F(PolygonBodiesTest, ASlabCutBeforeIsSubtractedAsCut) {
+    const HostGuid large = AddSlab({{-2, -2}, {8, -2}, {8, 8}, {-2, 8}}, 1.0, 0.2); // 0.3 to 0.5
+    const HostGuid small = AddSlab({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.2, 0.6);      // 0.1 to 0.7
+    const HostGuid prism = AddDrawn("ADD 0.2, 0.2, 0\nmul 0.2, 0.2, 2\n"
+                                    "EXTRUDE 4, 0, 0, 0.5, 63, 1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 2, 0\n",
+                                    0.5);
+    project().solidLinks.push_back(host::SolidLink{small, prism, int32_t(MakeCode("SSUB")), 0});
+    project().solidLinks.push_back(host::SolidLink{large, small, int32_t(MakeCode("SSUB")), 0});
+    EXPECT_NEAR(Volume(small), (1 - 0.04) * 0.6, kVolumeTolerance);
+    EXPECT_NEAR(Volume(large), 10 * 10 * 0.2, kVolumeTolerance);
+}
+
 } // namespace

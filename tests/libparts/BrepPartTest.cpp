@@ -200,6 +200,48 @@ TEST_F(BrepPartTest, BodiesMovedByRoundingOnlyShareAPart) {
     EXPECT_EQ(host().Library().Find(first)->Section(hostkit::MakeCode("3DSC"), 0)->bytes, firstScript);
 }
 
+TEST_F(BrepPartTest, ManyPartsEachFindOnlyItsOwnAgain) {
+    // Several distinct L prisms fill the index; each body made again (exactly, moved by a rounding step, in this
+    // import and in the next, whose index comes from the library) finds the part of its own shape and no other.
+    const auto prism = [](double inner) {
+        return PrismBrep({{{0, 0}, {1, 0}, {1, 1}, {inner, 1}, {inner, 2}, {0, 2}}}, 0, 2);
+    };
+    const double inners[] = {0.2, 0.3, 0.4, 0.5, 0.6};
+    std::vector<int32_t> made;
+    for (double inner : inners) {
+        int32_t index = 0;
+        MakeAndPlace(prism(inner), kKindObject, nullptr, &index);
+        made.push_back(index);
+    }
+    for (size_t a = 0; a < made.size(); ++a)
+        for (size_t b = a + 1; b < made.size(); ++b)
+            EXPECT_NE(made[a], made[b]);
+    struct Case {
+        const char* what;
+        double shift;
+        bool newImport;
+    };
+    const Case cases[] = {
+        {"the same bodies", 0, false},
+        {"moved by a rounding step", 3e-15, false},
+        {"the same bodies, in the next import", 0, true},
+        {"moved by a rounding step, in the next import", -3e-15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.newImport)
+            CXLibNameCollection::Delete();
+        const int32_t parts = host().Library().Count();
+        // Taken in the reverse order, so that each search meets the others' entries first.
+        for (size_t k = made.size(); k-- > 0;) {
+            int32_t index = 0;
+            MakeAndPlace(prism(inners[k] + c.shift), kKindObject, nullptr, &index);
+            EXPECT_EQ(index, made[k]) << inners[k];
+        }
+        EXPECT_EQ(host().Library().Count(), parts);
+    }
+}
+
 TEST_F(BrepPartTest, IndexTakesOnlyGeneratedNames) {
     uint32_t hash = 0;
     EXPECT_TRUE(CXLibNameCollection::HashOfName("IFC2XWAH0000012AH5f3e", &hash));

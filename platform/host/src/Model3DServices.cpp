@@ -1124,13 +1124,128 @@ PlaneSystem PlaneSystemOf(const Element& target, double bottom, double top) {
     return system;
 }
 
+// The holes of a slab's or roof's outline filed by plan cells, so that a point is tried only against the holes
+// whose box holds it. A point outside a hole's box is outside the hole for InsidePolygon: no edge crosses its
+// level, or every crossing lies on one side of it (an even count); the box is widened by a margin that covers
+// the rounding of a crossing. The cells are as wide as the first hole of some size; a hole that would cover too
+// many cells, or that lies beyond the grid's reach, is tried for every point.
+class HoleCells {
+public:
+    void Add(size_t hole, const std::vector<Vertex3D>& loop) {
+        all_.push_back(hole);
+        double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+        for (const Vertex3D& p : loop) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        bool known = !loop.empty();
+        for (const Vertex3D& p : loop)
+            known = known && std::fabs(p.x) <= kReach && std::fabs(p.y) <= kReach;
+        if (!known) {
+            everywhere_.push_back(hole);
+            return;
+        }
+        const double margin = kMarginShare * (1 + std::max({std::fabs(minX), std::fabs(minY), maxX, maxY}));
+        if (cell_ == 0 && std::max(maxX - minX, maxY - minY) > 0)
+            cell_ = std::max(std::max(maxX - minX, maxY - minY), kMinCell);
+        if (cell_ == 0) {
+            everywhere_.push_back(hole);
+            return;
+        }
+        const int64_t x0 = CellOf(minX - margin), x1 = CellOf(maxX + margin);
+        const int64_t y0 = CellOf(minY - margin), y1 = CellOf(maxY + margin);
+        if (x1 - x0 >= kMaxCellsPerHole || y1 - y0 >= kMaxCellsPerHole ||
+            (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerHole) {
+            everywhere_.push_back(hole);
+            return;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                cells_[Key(x, y)].push_back(hole);
+    }
+
+    // Whether inside(hole) holds for a hole that may hold the point.
+    template <class Inside>
+    bool Any(const Vertex3D& p, Inside&& inside) const {
+        if (cell_ == 0 || !(std::fabs(p.x) <= kReach && std::fabs(p.y) <= kReach))
+            return std::any_of(all_.begin(), all_.end(), inside);
+        if (std::any_of(everywhere_.begin(), everywhere_.end(), inside))
+            return true;
+        auto found = cells_.find(Key(CellOf(p.x), CellOf(p.y)));
+        return found != cells_.end() && std::any_of(found->second.begin(), found->second.end(), inside);
+    }
+
+private:
+    static constexpr double kReach = 1e12;         // farther out, a point is tried against every hole
+    static constexpr double kMinCell = 1e-6;       // the narrowest cell (a cell count stays within 64 bits)
+    static constexpr double kMarginShare = 1e-9;   // of a coordinate's size, widening a hole's box
+    static constexpr int64_t kMaxCellsPerHole = 1024;
+
+    int64_t CellOf(double v) const { return int64_t(std::floor(v / cell_)); }
+    static uint64_t Key(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
+
+    double cell_ = 0;
+    std::unordered_map<uint64_t, std::vector<size_t>> cells_;
+    std::vector<size_t> everywhere_;
+    std::vector<size_t> all_;
+};
+
+// A target of subtractions: its element in the model, its contours so far with their holes by cell, and its
+// body's heights. A cut body is built again once, at the end or when another link takes the element as its
+// operator, from the contours and the heights of the last cut (buildZ0, buildZ1).
+struct CutTarget {
+    size_t element = 0;
+    std::vector<std::vector<Vertex3D>> contours;
+    HoleCells holes;
+    double z0 = 0, z1 = 0;
+    double buildZ0 = 0, buildZ1 = 0;
+    bool stale = false;
+};
+
+void BuildCutBody(std::vector<Element3D>& model, CutTarget& target) {
+    if (!target.stale)
+        return;
+    model[target.element].bodies.front() = PrismWithHoles(target.contours, target.buildZ0, target.buildZ1);
+    target.stale = false;
+}
+
+// The lowest and highest vertex of PrismWithHoles(contours, z0, z1), found as they are found on its vertices.
+void PrismHeights(const std::vector<std::vector<Vertex3D>>& contours, double& z0, double& z1) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const std::vector<Vertex3D>& contour : contours)
+        if (!contour.empty())
+            for (double z : {z0, z1}) {
+                low = std::min(low, z);
+                high = std::max(high, z);
+            }
+    z0 = low;
+    z1 = high;
+}
+
 // The subtractions ('SSUB') of prisms from slabs and roofs: a prism that stands across the element's plane
 // (upright in a slab or a flat roof, across a sloped roof's slope), passes through its whole thickness and lies
 // inside the outline, clear of the holes, becomes a hole of the target's body, as the modeler cuts it. Other
-// operations and shapes leave the target as it is.
+// operations and shapes leave the target as it is. Links are taken in their order; the model's elements are
+// found by GUID through a map, and a new hole is tried only against the holes near it.
 void ApplySubtractions(const Project& project, std::vector<Element3D>& model, script::ScriptRuns& runs) {
     const HostCode subtract = MakeCode("SSUB");
-    std::map<GuidBytes, std::vector<std::vector<Vertex3D>>> cut;   // target GUID -> its contours so far
+    // GUID -> the model's elements of it, in the model's order.
+    std::unordered_map<GuidBytes, std::vector<size_t>, GuidBytesHash> elementsOf;
+    for (size_t k = 0; k < model.size(); ++k)
+        elementsOf[GuidKey(model[k].guid)].push_back(k);
+    const auto firstOf = [&](const HostGuid& guid, bool oneBody) -> const size_t* {
+        auto found = elementsOf.find(GuidKey(guid));
+        if (found == elementsOf.end())
+            return nullptr;
+        for (const size_t& k : found->second)
+            if (!oneBody || model[k].bodies.size() == 1)
+                return &k;
+        return nullptr;
+    };
+    std::map<GuidBytes, CutTarget> cut;             // target GUID -> its state
+    std::unordered_map<size_t, CutTarget*> cutAt;   // model element -> its state as a target
     for (const SolidLink& link : project.solidLinks) {
         if (link.kind != subtract)
             continue;
@@ -1139,29 +1254,36 @@ void ApplySubtractions(const Project& project, std::vector<Element3D>& model, sc
         if (!target || !op || target->deleted || op->deleted ||
             (target->Header().typeId != kElemSlab && target->Header().typeId != kElemRoof))
             continue;
-        auto targetBody = std::find_if(model.begin(), model.end(), [&](const Element3D& e) {
-            return GuidKey(e.guid) == GuidKey(link.target) && e.bodies.size() == 1;
-        });
-        if (targetBody == model.end())
+        const size_t* targetElement = firstOf(link.target, true);
+        if (!targetElement)
             continue;
         std::vector<Body3D> opBodies;
-        auto opElement = std::find_if(model.begin(), model.end(),
-                                      [&](const Element3D& e) { return GuidKey(e.guid) == GuidKey(link.op); });
-        if (opElement != model.end())
-            opBodies = opElement->bodies;
-        else if (!script::PlacedPartBodies(project, *op, opBodies, &runs))
+        if (const size_t* opElement = firstOf(link.op, false)) {
+            // An operator cut before by another link is taken as it is cut.
+            if (auto state = cutAt.find(*opElement); state != cutAt.end())
+                BuildCutBody(model, *state->second);
+            opBodies = model[*opElement].bodies;
+        } else if (!script::PlacedPartBodies(project, *op, opBodies, &runs))
             continue;
         auto [entry, fresh] = cut.try_emplace(GuidKey(link.target));
-        std::vector<std::vector<Vertex3D>>& contours = entry->second;
-        if (fresh)
+        CutTarget& state = entry->second;
+        std::vector<std::vector<Vertex3D>>& contours = state.contours;
+        if (fresh) {
+            state.element = *targetElement;
+            cutAt[state.element] = &state;
             contours = Contours(*target);
+            for (size_t k = 1; k < contours.size(); ++k)
+                state.holes.Add(k, contours[k]);
+            state.z0 = std::numeric_limits<double>::infinity();
+            state.z1 = -state.z0;
+            for (const Vertex3D& v : model[state.element].bodies.front().vertices) {
+                state.z0 = std::min(state.z0, v.z);
+                state.z1 = std::max(state.z1, v.z);
+            }
+        }
         if (contours.empty())
             continue;
-        double z0 = std::numeric_limits<double>::infinity(), z1 = -z0;
-        for (const Vertex3D& v : targetBody->bodies.front().vertices) {
-            z0 = std::min(z0, v.z);
-            z1 = std::max(z1, v.z);
-        }
+        const double z0 = state.z0, z1 = state.z1;
         const PlaneSystem system = PlaneSystemOf(*target, z0, z1);
         bool changed = false;
         for (const Body3D& body : opBodies) {
@@ -1189,12 +1311,8 @@ void ApplySubtractions(const Project& project, std::vector<Element3D>& model, sc
             if (!through)
                 continue;
             const bool clear = std::all_of(loop.begin(), loop.end(), [&](const Vertex3D& p) {
-                if (!InsidePolygon(p, contours.front()))
-                    return false;
-                for (size_t k = 1; k < contours.size(); ++k)
-                    if (InsidePolygon(p, contours[k]))
-                        return false;
-                return true;
+                return InsidePolygon(p, contours.front()) &&
+                       !state.holes.Any(p, [&](size_t hole) { return InsidePolygon(p, contours[hole]); });
             });
             if (!clear)
                 continue;
@@ -1202,12 +1320,20 @@ void ApplySubtractions(const Project& project, std::vector<Element3D>& model, sc
                 p.z = 0;
             if (SignedArea(loop) > 0)
                 std::reverse(loop.begin(), loop.end());
+            state.holes.Add(contours.size(), loop);
             contours.push_back(std::move(loop));
             changed = true;
         }
-        if (changed)
-            targetBody->bodies.front() = PrismWithHoles(contours, z0, z1);
+        if (changed) {
+            // The body is built once its cuts are known; its heights are those it will have.
+            state.buildZ0 = z0;
+            state.buildZ1 = z1;
+            state.stale = true;
+            PrismHeights(contours, state.z0, state.z1);
+        }
     }
+    for (auto& [guid, state] : cut)
+        BuildCutBody(model, state);
 }
 
 } // namespace
