@@ -105,13 +105,21 @@ bool LeaveOutElementsNotFinite(SdaiModel model) {
         return false;
     for (int round = 0; round < kMaxLeaveOutRounds && !found.empty(); ++round) {
         std::vector<std::pair<SdaiInstance, SdaiInstance>> leaving; // element, the value that names it
+        std::vector<SdaiInstance> unowned;
         std::unordered_set<SdaiInstance> named;
-        for (SdaiInstance value : found)
-            for (SdaiInstance element : ElementsUsing(value, kinds))
+        for (SdaiInstance value : found) {
+            const std::vector<SdaiInstance> elements = ElementsUsing(value, kinds);
+            if (elements.empty())
+                unowned.push_back(value);
+            for (SdaiInstance element : elements)
                 if (named.insert(element).second)
                     leaving.emplace_back(element, value);
-        if (leaving.empty())
+        }
+        if (!unowned.empty()) {
+            // The file cannot be written whatever goes: nothing is left out for nothing.
+            found = unowned;
             break;
+        }
         for (const auto& [element, value] : leaving) {
             if (!EdmInstanceExists(element))
                 continue; // gone with an element left out before it

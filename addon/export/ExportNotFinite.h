@@ -12,8 +12,9 @@ namespace exportrun {
 // relates) are named in the report with their entity and GlobalId and left out of the model with what only they
 // use; their relations follow them. The referrer index is built only when such a value is found, so an export
 // without one pays for one pass over the model's values.
-// Answers false when a value no element can take with it is left (a project, site, building or storey, or an
-// instance no element uses): it is reported and the write fails as it says. Called with the model open.
+// Answers false when a value no element can take with it is found (a project, site, building or storey, or an
+// instance no element uses): it is reported, nothing is left out, and the write fails as it says. Called with
+// the model open.
 bool LeaveOutElementsNotFinite(SdaiModel model);
 
 } // namespace exportrun
