@@ -25,6 +25,8 @@ constexpr int kMaxLeaveOutRounds = 16;
 
 // The entities and attributes the walk up from a value asks about.
 struct OwnerKinds {
+    SdaiEntity root = EdmGetEntityDefinition("IfcRoot");
+    SdaiEntity object = EdmGetEntityDefinition("IfcObject");
     SdaiEntity product = EdmGetEntityDefinition("IfcProduct");
     SdaiEntity spatial = EdmGetEntityDefinition("IfcSpatialStructureElement");
     SdaiEntity relationship = EdmGetEntityDefinition("IfcRelationship");
@@ -33,8 +35,12 @@ struct OwnerKinds {
     SdaiAttr definedObjects = EdmGetAttrDefinition(relDefines, "RelatedObjects");
     SdaiAttr associatedObjects = EdmGetAttrDefinition(relAssociates, "RelatedObjects");
     bool Complete() const {
-        return product && spatial && relationship && relDefines && relAssociates && definedObjects &&
-               associatedObjects;
+        return root && object && product && spatial && relationship && relDefines && relAssociates &&
+               definedObjects && associatedObjects;
+    }
+    // An element that can go without taking the building with it.
+    bool IsElement(SdaiInstance instance) const {
+        return EdmIsKindOf(instance, product) && !EdmIsKindOf(instance, spatial);
     }
 };
 
@@ -45,47 +51,71 @@ std::string EntityName(SdaiInstance instance) {
     return name.GetText();
 }
 
-// The elements that use the instance: the first products reached walking up its referrers, and the objects
-// that a property, quantity, type or material relation it belongs to relates. The project's spatial structure
-// is no element to leave out: a walk that reaches it gives nothing there.
-std::vector<SdaiInstance> ElementsUsing(SdaiInstance value, const OwnerKinds& kinds) {
-    std::vector<SdaiInstance> elements;
+// What leaving out a value takes: the owners to leave out, or `blocked` when some way up from it ends where
+// nothing may go.
+struct Owners {
+    std::vector<SdaiInstance> list;
+    bool blocked = false;
+};
+
+// Walks up the instances referring to the value. An element (a product that is no part of the spatial
+// structure) owns what it uses; a property, quantity, type or material relation hands the value on to the
+// objects it relates; another relation (a connection, a space boundary) owns its own geometry; an instance that
+// nothing uses owns itself. The project, a site, building or storey, or another object that is no product, may
+// not go: a way up that reaches one blocks.
+Owners OwnersOf(SdaiInstance value, const OwnerKinds& kinds) {
+    Owners owners;
     std::unordered_set<SdaiInstance> seen{value};
     std::deque<SdaiInstance> open{value};
     auto take = [&](SdaiInstance candidate) {
-        if (EdmIsKindOf(candidate, kinds.product) && !EdmIsKindOf(candidate, kinds.spatial))
-            elements.push_back(candidate);
+        if (kinds.IsElement(candidate))
+            owners.list.push_back(candidate);
+        else
+            owners.blocked = true;
     };
-    while (!open.empty()) {
+    while (!open.empty() && !owners.blocked) {
         const SdaiInstance at = open.front();
         open.pop_front();
-        if (EdmIsKindOf(at, kinds.product)) {
+        if (EdmIsKindOf(at, kinds.object)) {
             take(at);
             continue;
         }
         if (EdmIsKindOf(at, kinds.relDefines) || EdmIsKindOf(at, kinds.relAssociates)) {
             const SdaiAttr objects = EdmIsKindOf(at, kinds.relDefines) ? kinds.definedObjects : kinds.associatedObjects;
-            for (SdaiInstance object : EdmAggregateMembers(at, objects))
-                if (seen.insert(object).second && EdmIsKindOf(object, kinds.product))
-                    take(object);
+            for (SdaiInstance related : EdmAggregateMembers(at, objects))
+                if (seen.insert(related).second)
+                    take(related);
             continue;
         }
-        if (EdmIsKindOf(at, kinds.relationship))
-            continue; // other relations join elements; they own none of their values
-        for (SdaiInstance user : EdmGetInstanceUsers(at))
+        if (EdmIsKindOf(at, kinds.relationship)) {
+            owners.list.push_back(at);
+            continue;
+        }
+        const std::vector<SdaiInstance> users = EdmGetInstanceUsers(at);
+        if (users.empty())
+            owners.list.push_back(at);
+        for (SdaiInstance user : users)
             if (seen.insert(user).second)
                 open.push_back(user);
     }
-    return elements;
+    return owners;
 }
 
-void ReportLeftOut(SdaiInstance element, SdaiInstance value) {
+void ReportLeftOut(SdaiInstance owner, SdaiInstance value, const OwnerKinds& kinds) {
+    const std::string entity = EntityName(owner);
+    if (!EdmIsKindOf(owner, kinds.root)) {
+        gMessageLog.AppendFormat("\nError:   %s #%d: a number it holds is not finite; nothing uses it, and it is "
+                                 "left out.\n",
+                                 entity.c_str(), int32_t(owner));
+        return;
+    }
     char globalId[kGlobalIdBuffer] = {};
     int32_t step = 0;
-    GetGlobalIdText(IfcAnyHandle(element), &step, globalId, kGlobalIdBuffer);
-    const std::string holder = value == element ? std::string("own attributes") : EntityName(value);
-    gMessageLog.AppendFormat("\nError:   %s '%s': a number of its %s is not finite; the element is left out.\n",
-                             EntityName(element).c_str(), globalId, holder.c_str());
+    GetGlobalIdText(IfcAnyHandle(owner), &step, globalId, kGlobalIdBuffer);
+    const std::string holder = value == owner ? std::string("own attributes") : EntityName(value);
+    gMessageLog.AppendFormat("\nError:   %s '%s': a number of its %s is not finite; the %s is left out.\n",
+                             entity.c_str(), globalId, holder.c_str(),
+                             EdmIsKindOf(owner, kinds.relationship) ? "relation" : "element");
 }
 
 void ReportNoElement(SdaiInstance value) {
@@ -108,12 +138,12 @@ bool LeaveOutElementsNotFinite(SdaiModel model) {
         std::vector<SdaiInstance> unowned;
         std::unordered_set<SdaiInstance> named;
         for (SdaiInstance value : found) {
-            const std::vector<SdaiInstance> elements = ElementsUsing(value, kinds);
-            if (elements.empty())
+            const Owners owners = OwnersOf(value, kinds);
+            if (owners.blocked || owners.list.empty())
                 unowned.push_back(value);
-            for (SdaiInstance element : elements)
-                if (named.insert(element).second)
-                    leaving.emplace_back(element, value);
+            for (SdaiInstance owner : owners.list)
+                if (named.insert(owner).second)
+                    leaving.emplace_back(owner, value);
         }
         if (!unowned.empty()) {
             // The file cannot be written whatever goes: nothing is left out for nothing.
@@ -123,7 +153,7 @@ bool LeaveOutElementsNotFinite(SdaiModel model) {
         for (const auto& [element, value] : leaving) {
             if (!EdmInstanceExists(element))
                 continue; // gone with an element left out before it
-            ReportLeftOut(element, value);
+            ReportLeftOut(element, value, kinds);
             EdmLeaveOutInstance(element);
         }
         found = EdmGetNonFiniteInstances(model);

@@ -1980,6 +1980,8 @@ EdmiError Model::LeaveOut(Instance& root) {
         if (EdmiError e = DeepDelete(*inst))
             return e;
         for (const BackRef& r : users) {
+            if (r.count == 0)
+                continue; // an entry whose references were removed before
             const Instance* user = InstanceById(r.source); // null for the instance itself, deleted now
             if (user && &user->Owner() == this && !StillComplete(*user, r.attr))
                 work.push_back(r.source);
