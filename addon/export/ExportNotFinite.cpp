@@ -5,6 +5,7 @@
 #include "binding/IfcGuidRegistry.h"
 #include "edm/EdmLeaveOut.h"
 #include "edm/EdmWrappers.h"
+#include "export/ExportConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "foundation/Guid.h"
@@ -17,11 +18,6 @@
 
 namespace exportrun {
 namespace {
-
-// Each round leaves out the elements that the values found name; an element's placement or shape that another
-// element shares is found again, through that element, in the next round. A bound on the rounds keeps a model
-// that does not get better from looping; what is left then fails the write.
-constexpr int kMaxLeaveOutRounds = 16;
 
 // The entities and attributes the walk up from a value asks about.
 struct OwnerKinds {

@@ -1946,7 +1946,6 @@ EdmiError Model::DeepDelete(Instance& root) {
     return edmiOK;
 }
 
-
 // Whether a slot that referred to an instance before its references were removed still gives its owner what the
 // schema asks there: a value where the attribute is not optional, and enough members for the aggregate's bound.
 static bool StillComplete(const Instance& owner, uint32_t attr) {
