@@ -2011,21 +2011,52 @@ static bool HoldsNonFinite(const Word& w, uint8_t c, int depth = 0) {
     }
 }
 
-std::vector<Instance*> Model::NonFiniteInstances() const {
-    std::vector<Instance*> out;
-    for (size_t pos = 0; pos < instances_.size(); ++pos) {
-        Instance* inst = instances_[pos];
-        if (!inst)
-            continue;
-        const uint32_t n = inst->AttrCount();
-        const Word* words = inst->Words();
-        const uint8_t* codes = inst->Codes();
-        for (uint32_t i = 0; i < n; ++i)
-            if (HoldsNonFinite(words[i], codes[i])) {
-                out.push_back(inst);
-                break;
-            }
+// Whether a value of the type may hold a real: a REAL or NUMBER, an aggregate of such, or a select (whose
+// defined types may be real-valued).
+static bool MayHoldReal(const TypeDesc* type, int depth = 0) {
+    if (!type || depth > kMaxNesting)
+        return false;
+    switch (type->primitive) {
+    case sdaiREAL:
+    case sdaiREAL8:
+    case sdaiADB:
+        return true;
+    case sdaiAGGR:
+        return MayHoldReal(type->element, depth + 1);
+    default:
+        return false;
     }
+}
+
+std::vector<Instance*> Model::NonFiniteInstances() const {
+    // Only the slots that may hold a real are read, and the extents of entities without one (placements,
+    // representations, loops, faces, relations) not at all: most of a model is skipped without a look.
+    std::vector<Instance*> out;
+    std::vector<uint32_t> slots;
+    for (const std::unique_ptr<Extent>& extent : extents_) {
+        if (!extent || extent->Count() == 0)
+            continue;
+        const EntityDef& entity = *extent->entity;
+        slots.clear();
+        for (uint32_t i = 0; i < extent->attrCount && i < entity.stepAttributes.size(); ++i)
+            if (MayHoldReal(&entity.stepAttributes[i]->type))
+                slots.push_back(i);
+        if (slots.empty())
+            continue;
+        for (size_t k = 0; k < extent->members.size(); ++k) {
+            Instance* inst = extent->members[k];
+            if (!inst)
+                continue;
+            const Word* words = inst->Words();
+            const uint8_t* codes = inst->Codes();
+            for (uint32_t i : slots)
+                if (HoldsNonFinite(words[i], codes[i])) {
+                    out.push_back(inst);
+                    break;
+                }
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Instance* a, const Instance* b) { return a->modelPos < b->modelPos; });
     return out;
 }
 
