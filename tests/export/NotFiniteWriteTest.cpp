@@ -29,9 +29,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Two building-element proxies on one storey: the Plinth (…8) with a set of its own, the Counter (…9) with a
-// set of its own, and a set of loads related to both.
+// set of its own, and a set of loads related to both; added here, a connection of the two at a point (…H).
 const char* const kPlinth = "3Np0000000000000000008";
 const char* const kCounter = "3Np0000000000000000009";
+const char* const kConnection = "3Np000000000000000000H";
+const char* const kConnectionLines = "#60=IFCCARTESIANPOINT((1.,0.,0.));\n"
+                                     "#61=IFCCONNECTIONPOINTGEOMETRY(#60,$);\n"
+                                     "#62=IFCRELCONNECTSELEMENTS('3Np000000000000000000H',#5,$,$,#61,#36,#49);\n";
 
 // Where a test puts a number that is not finite: the instance (by its number in the fixture) and how.
 enum class Place { Attribute, FirstMember, RealSelect };
@@ -44,16 +48,22 @@ struct Injection {
     double value;
     std::vector<const char*> leftOut; // GlobalIds named and left out
     std::vector<const char*> kept;    // GlobalIds still written
+    const char* ownerLine = nullptr;  // the report's line for the one owner that is no proxy
 };
 
 const Injection kInjections[] = {
     {"a coordinate of the Plinth's placement", 24, "IfcCartesianPoint", "Coordinates", Place::FirstMember,
-     std::nan(""), {kPlinth, "3Np000000000000000000A", "3Np000000000000000000B"}, {kCounter, "3Np000000000000000000E"}},
+     std::nan(""), {kPlinth, "3Np000000000000000000A", "3Np000000000000000000B", kConnection},
+     {kCounter, "3Np000000000000000000E"}},
     {"the depth of the Counter's body", 46, "IfcExtrudedAreaSolid", "Depth", Place::Attribute, HUGE_VAL,
-     {kCounter, "3Np000000000000000000C", "3Np000000000000000000D"}, {kPlinth, "3Np000000000000000000E"}},
+     {kCounter, "3Np000000000000000000C", "3Np000000000000000000D", kConnection}, {kPlinth, "3Np000000000000000000E"}},
     {"a property of the set both use", 56, "IfcPropertySingleValue", "NominalValue", Place::RealSelect, -HUGE_VAL,
-     {kPlinth, kCounter, "3Np000000000000000000E", "3Np000000000000000000F", "3Np000000000000000000G"},
+     {kPlinth, kCounter, "3Np000000000000000000E", "3Np000000000000000000F", "3Np000000000000000000G", kConnection},
      {"3Np0000000000000000006"}},
+    {"the point where the proxies meet", 60, "IfcCartesianPoint", "Coordinates", Place::FirstMember, std::nan(""),
+     {kConnection}, {kPlinth, kCounter},
+     "IfcRelConnectsElements '3Np000000000000000000H': a number of its IfcCartesianPoint is not finite; the relation "
+     "is left out."},
 };
 
 class NotFiniteWriteTest : public ::testing::TestWithParam<bool> {
@@ -84,10 +94,16 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    // The fixture read into a model of its own.
+    // The fixture, with the connection, read into a model of its own.
     void Load(const std::string& modelName) {
+        std::string text = Text(fs::path(IFC2X2_SOURCE_DIR) / "tests/fixtures/stepfiles/named-proxies.ifc");
+        const size_t dataEnd = text.rfind("ENDSEC;");
+        ASSERT_NE(dataEnd, std::string::npos);
+        text.insert(dataEnd, kConnectionLines);
+        const fs::path fixture = root_ / "connected-proxies.ifc";
+        std::ofstream(fixture, std::ios::binary) << text;
         ASSERT_TRUE(model_.PrepareParameters(modelName.c_str()));
-        ASSERT_TRUE(model_.ReadStep(fs::path(IFC2X2_SOURCE_DIR) / "tests/fixtures/stepfiles/named-proxies.ifc"));
+        ASSERT_TRUE(model_.ReadStep(fixture));
     }
     SdaiModel ModelId() {
         EdmSession* session = model_.Factory().Imp() ? model_.Factory().Imp()->GetSession() : nullptr;
@@ -165,6 +181,8 @@ TEST_P(NotFiniteWriteTest, TheElementsThatUseTheNumberAreNamedAndLeftOutAndTheRe
                                      at.entity + " is not finite; the element is left out.";
             EXPECT_NE(report.find(line), std::string::npos) << report;
         }
+        if (at.ownerLine)
+            EXPECT_NE(report.find(at.ownerLine), std::string::npos) << report;
         EXPECT_EQ(Verdict(file), "");
         hosted_->Host().ClearReport();
     }
