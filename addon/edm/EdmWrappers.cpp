@@ -2,13 +2,16 @@
 #include "edm/EdmWrappers.h"
 
 #include "edm/EdmFileFailure.h"
+#include "edm/EdmLeaveOut.h"
 #include "edm/EdmState.h"
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
 #include "edmkit/sdai_memory.h"
+#include "edmkit/sdai_unwritable.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -546,6 +549,41 @@ void EdmDeepDeleteInstance(SdaiInstance instance) {
         edmiDeleteInstanceReferences(instance);
         edmiDeepDeleteInstance(instance);
     });
+}
+
+bool EdmLeaveOutInstance(SdaiInstance instance) {
+    return Guarded("EDMILeaveOutInstance", kEdmNoExpectedCode, [&] { edmiLeaveOutInstance(instance); });
+}
+
+namespace {
+// A counted list of instances read in two calls: the count first, then the members when there are any.
+template <class Call>
+std::vector<SdaiInstance> CountedInstances(const char* label, Call&& call) {
+    std::vector<SdaiInstance> list;
+    Guarded(label, kEdmNoExpectedCode, [&] {
+        SdaiInteger count = 0;
+        call(0, nullptr, &count);
+        if (count <= 0)
+            return;
+        list.resize(size_t(count));
+        call(count, list.data(), &count);
+        list.resize(size_t(std::max<SdaiInteger>(0, std::min<SdaiInteger>(count, SdaiInteger(list.size())))));
+    });
+    return list;
+}
+} // namespace
+
+std::vector<SdaiInstance> EdmGetInstanceUsers(SdaiInstance instance) {
+    return CountedInstances("EDMIGetInstanceUsers", [&](SdaiInteger capacity, SdaiInstance* out, SdaiInteger* count) {
+        edmiGetInstanceUsers(instance, capacity, out, count);
+    });
+}
+
+std::vector<SdaiInstance> EdmGetNonFiniteInstances(SdaiModel model) {
+    return CountedInstances("EDMIGetNonFiniteInstances",
+                            [&](SdaiInteger capacity, SdaiInstance* out, SdaiInteger* count) {
+                                edmiGetNonFiniteInstances(model, capacity, out, count);
+                            });
 }
 
 int32_t EdmGetStepId(SdaiInstance instance) {

@@ -94,4 +94,9 @@ inline constexpr const char* kHeaderPreprocessor = "PreProc";
 inline constexpr const char* kHeaderOriginatingSystem = "Windows";
 inline constexpr const char* kHeaderAuthorisation = "The authorising person";
 
+// ---- numbers no file can hold ----
+// Rounds of leaving out the elements that use such a number before the write: what another element shares is
+// found again through that element in the next round; a model that does not get better stops here and fails.
+inline constexpr int kMaxLeaveOutRounds = 16;
+
 } // namespace exportrun

@@ -6,6 +6,7 @@
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
 #include "edm/EdmFileFailure.h"
+#include "export/ExportNotFinite.h"
 #include "foundation/IFCXString.h"
 
 #include <cstring>
@@ -58,6 +59,7 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
     writeFailure_.clear();
     EdmForgetFileFailure();
     if (session && session->IsOpen() && session->GetModelId() != 0) {
+        exportrun::LeaveOutElementsNotFinite(session->GetModelId()); // what it cannot leave out fails the write
         written = session->WriteOpenModelStepFile(params_, path.string().c_str(), header);
         // The file's own failure, before the model's store can fail for the same full disk.
         if (!written)
@@ -77,6 +79,9 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
 bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header) {
     if (!file_)
         return false;
+    EdmSession* open = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
+    if (open && open->IsOpen() && open->GetModelId() != 0)
+        exportrun::LeaveOutElementsNotFinite(open->GetModelId()); // what it cannot leave out fails the write
     file_->Close();
     if (header && file_->OpenModel(params_)) {
         if (EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr)

@@ -149,4 +149,30 @@ TEST_F(HandedOutTextsTest, UnderTheAddressSanitizerOnlyATextsOwnBytesAreOpen) {
 }
 #endif
 
+// A pooled text released twice would sit on its free list twice and later be handed to two callers: the release
+// stops the process with a message instead, as the heap does for a block freed twice. So does an address inside
+// a text. A text released once and handed out again may be released again.
+TEST_F(HandedOutTextsTest, ATextReleasedTwiceStopsTheProcessWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SdaiInstance wall = Named("Wall one");
+    char* again = ReadName(wall);
+    edmiFree(again);
+    char* next = ReadName(wall);
+    ASSERT_EQ(next, again); // the slot served the next text
+    edmiFree(next);
+    EXPECT_DEATH(
+        {
+            char* text = ReadName(wall);
+            edmiFree(text);
+            edmiFree(text);
+        },
+        "released before");
+    EXPECT_DEATH(
+        {
+            char* text = ReadName(wall);
+            edmiFree(text + 1);
+        },
+        "inside a text");
+}
+
 } // namespace

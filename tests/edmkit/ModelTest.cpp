@@ -1,10 +1,13 @@
 // Instances and attribute values of every type code, extents, inverse attributes, deletion and errors.
 #include "EdmkitFixture.h"
 
+#include "edmkit/sdai_unwritable.h"
 #include "model/Model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -870,6 +873,109 @@ TEST_F(ModelTest, ADeepDeletionOfAnInstanceThatRefersToNothingTakesThatInstanceA
     EXPECT_EQ(edmiDeepDeleteInstance(holder), 0);
     EXPECT_EQ(sdaiGetInstanceType(line), 0u);
     EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 0);
+}
+
+// What the writers cannot hold, wherever an instance holds it: an attribute, an aggregate member, a select value.
+TEST_F(ModelTest, NonFiniteRealsAreFoundInAttributesMembersAndSelects) {
+    struct Case {
+        const char* where;
+        std::function<void(SdaiInstance holder, SdaiInstance point, double value)> put;
+        bool inPoint;
+    };
+    const Case cases[] = {
+        {"attribute", [this](SdaiInstance h, SdaiInstance, double v) {
+             sdaiPutAttr(h, Attr("Holder", "Ratio"), sdaiREAL, v);
+         }, false},
+        {"aggregate member", [this](SdaiInstance, SdaiInstance p, double v) {
+             SdaiAggr xyz = sdaiCreateAggr(p, Attr("Point", "Coordinates"));
+             sdaiAppend(xyz, sdaiREAL, 1.0);
+             sdaiAppend(xyz, sdaiREAL, v);
+         }, true},
+        {"select value", [this](SdaiInstance h, SdaiInstance, double v) {
+             SdaiId length = TypeId("Length");
+             SdaiSelect value{};
+             value.nTypes = 1;
+             value.type = sdaiREAL;
+             value.typePath = &length;
+             value.value.realVal = v;
+             sdaiPutAttr(h, Attr("Holder", "Amount"), sdaiADB, &value);
+         }, false},
+    };
+    const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 2.5};
+    for (const Case& c : cases)
+        for (double v : values) {
+            SCOPED_TRACE(std::string(c.where) + " " + std::to_string(v));
+            SdaiInstance holder = New("Holder"), point = New("Point");
+            sdaiPutAttr(holder, Attr("Holder", "Target"), sdaiINSTANCE, point);
+            c.put(holder, point, v);
+            SdaiInteger count = -1;
+            SdaiInstance found[4] = {};
+            ASSERT_EQ(edmiGetNonFiniteInstances(model, 4, found, &count), 0);
+            if (std::isfinite(v)) {
+                EXPECT_EQ(count, 0);
+            } else {
+                ASSERT_EQ(count, 1);
+                EXPECT_EQ(found[0], c.inPoint ? point : holder);
+            }
+            EXPECT_EQ(edmiDeleteInstanceReferences(holder), 0);
+            EXPECT_EQ(edmiDeepDeleteInstance(holder), 0);
+        }
+    // The count alone, and what a bad call gets.
+    SdaiInstance a = New("Holder"), b = New("Holder");
+    sdaiPutAttr(a, Attr("Holder", "Ratio"), sdaiREAL, std::nan(""));
+    sdaiPutAttr(b, Attr("Holder", "Ratio"), sdaiREAL, HUGE_VAL);
+    SdaiInteger count = 0;
+    SdaiInstance first = 0;
+    EXPECT_EQ(edmiGetNonFiniteInstances(model, 1, &first, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(edmiGetNonFiniteInstances(model, 1, nullptr, &count), edmiE_BAD_PARAMETER);
+    EXPECT_EQ(edmiGetNonFiniteInstances(model, 0, nullptr, nullptr), edmiE_BAD_PARAMETER);
+}
+
+// An instance left out takes with it the relations it would leave without a required value, and what only they
+// used; a relation that still relates others keeps them.
+TEST_F(ModelTest, AnInstanceLeftOutTakesTheRelationsItLeavesIncomplete) {
+    SdaiInstance anchor = New("Holder"), leaving = New("Holder"), kept = New("Holder"), onlyRelated = New("Holder");
+    SdaiInstance own = New("Point"), shared = New("Point");
+    sdaiPutAttrBN(leaving, "Target", sdaiINSTANCE, own);
+    SdaiInstance line = NewLine(shared, own);
+    sdaiPutAttrBN(kept, "Target", sdaiINSTANCE, shared);
+    auto relation = [&](SdaiInstance relating, std::vector<SdaiInstance> related) {
+        SdaiInstance r = New("Relation");
+        sdaiPutAttrBN(r, "Relating", sdaiINSTANCE, relating);
+        SdaiAggr set = sdaiCreateAggrBN(r, "Related");
+        for (SdaiInstance i : related)
+            sdaiAdd(set, sdaiINSTANCE, i);
+        return r;
+    };
+    SdaiInstance relatesBoth = relation(anchor, {leaving, kept});
+    SdaiInstance relatesFromIt = relation(leaving, {onlyRelated});
+    SdaiInstance relatesIt = relation(anchor, {leaving});
+
+    SdaiInstance users[4] = {};
+    SdaiInteger count = 0;
+    ASSERT_EQ(edmiGetInstanceUsers(leaving, 4, users, &count), 0);
+    EXPECT_EQ(std::vector<SdaiInstance>(users, users + count),
+              (std::vector<SdaiInstance>{relatesBoth, relatesFromIt, relatesIt}));
+
+    ASSERT_EQ(edmiLeaveOutInstance(leaving), 0);
+    EXPECT_EQ(sdaiGetInstanceType(leaving), 0u);
+    // Its relation without it in a required place, and the one whose set it emptied, are gone, as is what only
+    // they related.
+    EXPECT_EQ(sdaiGetInstanceType(relatesFromIt), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(relatesIt), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(onlyRelated), 0u);
+    // The relation of two keeps the other; the point a line still uses stays, with the line.
+    SdaiAggr related = 0;
+    ASSERT_NE(sdaiGetAttrBN(relatesBoth, "Related", sdaiAGGR, &related), nullptr);
+    EXPECT_EQ(Members(related), (std::vector<SdaiInstance>{kept}));
+    EXPECT_EQ(sdaiGetInstanceType(anchor), Entity("Holder"));
+    EXPECT_EQ(sdaiGetInstanceType(own), Entity("Point"));
+    EXPECT_EQ(sdaiGetInstanceType(line), Entity("Line"));
+    EXPECT_EQ(edmiGetInstanceUsers(anchor, 4, users, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(edmiLeaveOutInstance(0), edmiE_BAD_PARAMETER);
 }
 
 TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
@@ -31,10 +32,24 @@ constexpr size_t kSmallestSlot = 32;
 static_assert(kSmallestSlot << (kSizes - 1) == kLongestSlot);
 static_assert((kBlockBytes & (kBlockBytes - 1)) == 0 && kBlockBytes % kLongestSlot == 0);
 
+constexpr size_t kSlotsPerBlock = kBlockBytes / kSmallestSlot; // of the smallest size; fewer of the others
+constexpr size_t kWordBits = 64;
+
 struct Block {
     char* base;
     unsigned size; // the slot size's number
+    // The slots handed out and not released, a bit each: a release of a slot not out (a text released twice, or
+    // an address inside a slot) is told from a good one before it could put a slot on its free list twice.
+    uint64_t out[kSlotsPerBlock / kWordBits];
 };
+
+// A released slot keeps the address of the next released slot, then the number of its block, so that
+// taking it again finds its bit without a search.
+struct ReleasedSlot {
+    char* next;
+    size_t block;
+};
+static_assert(sizeof(ReleasedSlot) <= kSmallestSlot);
 
 // Plain data with static storage: zero before the first use, nothing to run at the end.
 struct Pool {
@@ -68,24 +83,39 @@ unsigned SizeNumber(size_t bytes) {
     return bytes <= kSmallestSlot ? 0u : unsigned(std::bit_width(bytes - 1)) - kSmallestWidth;
 }
 
-// The pooled slot at `p` (its block and size), or false when `p` is no pooled text.
-bool FindBlock(const void* p, unsigned& size) {
+// The block of the pooled slot at `p` (its number), or false when `p` is no pooled text.
+bool FindBlock(const void* p, size_t& block) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockBytes - 1);
     for (size_t b = 0; b < g_pool.blockCount; ++b)
         if (reinterpret_cast<uintptr_t>(g_pool.blocks[b].base) == base) {
-            size = g_pool.blocks[b].size;
+            block = b;
             return true;
         }
     return false;
+}
+
+// Marks the slot at `p` of the block as out.
+void MarkOut(size_t block, const char* p) {
+    Block& b = g_pool.blocks[block];
+    const size_t slot = size_t(p - b.base) >> (std::bit_width(kSmallestSlot - 1) + b.size);
+    b.out[slot / kWordBits] |= uint64_t(1) << (slot % kWordBits);
+}
+
+// A release the pool cannot take: its free list would hand the slot out twice. Nothing sensible can go on.
+[[noreturn]] void ReleasedWrongly(const void* p, const char* why) {
+    std::fprintf(stderr, "edmkit: edmiFree(%p): %s; the texts' pool would be corrupted\n", p, why);
+    std::abort();
 }
 
 // A slot of the size's number, null when the pool can take no more blocks or none is to be had.
 char* TakeSlot(unsigned size) {
     const size_t slotBytes = kSmallestSlot << size;
     if (char* p = g_pool.freeSlots[size]) {
-        TEXTS_UNPOISON(p, sizeof(char*));
-        g_pool.freeSlots[size] = *reinterpret_cast<char**>(p);
-        TEXTS_POISON(p, sizeof(char*)); // Take opens as many bytes as the text takes
+        TEXTS_UNPOISON(p, sizeof(ReleasedSlot));
+        const ReleasedSlot released = *reinterpret_cast<ReleasedSlot*>(p);
+        TEXTS_POISON(p, sizeof(ReleasedSlot)); // Take opens as many bytes as the text takes
+        g_pool.freeSlots[size] = released.next;
+        MarkOut(released.block, p);
         return p;
     }
     if (g_pool.next[size] == g_pool.end[size]) {
@@ -95,12 +125,18 @@ char* TakeSlot(unsigned size) {
         if (!base)
             return nullptr;
         TEXTS_POISON(base, kBlockBytes);
-        g_pool.blocks[g_pool.blockCount++] = Block{base, size};
+        g_pool.blocks[g_pool.blockCount++] = Block{base, size, {}};
         g_pool.next[size] = base;
         g_pool.end[size] = base + kBlockBytes;
     }
     char* p = g_pool.next[size];
     g_pool.next[size] = p + slotBytes;
+    size_t block = 0;
+    // The newest block of the size is the last of its size made, found from the end.
+    for (block = g_pool.blockCount; block-- > 0;)
+        if (g_pool.blocks[block].size == size)
+            break;
+    MarkOut(block, p);
     return p;
 }
 
@@ -127,11 +163,21 @@ void Give(void* text) {
         return;
     {
         Hold hold;
-        unsigned size = 0;
-        if (FindBlock(text, size)) {
+        size_t block = 0;
+        if (FindBlock(text, block)) {
             char* p = static_cast<char*>(text);
-            TEXTS_UNPOISON(p, sizeof(char*));
-            *reinterpret_cast<char**>(p) = g_pool.freeSlots[size];
+            Block& b = g_pool.blocks[block];
+            const unsigned size = b.size;
+            const size_t offset = size_t(p - b.base);
+            const size_t slot = offset >> (std::bit_width(kSmallestSlot - 1) + size);
+            const uint64_t bit = uint64_t(1) << (slot % kWordBits);
+            if (offset & ((kSmallestSlot << size) - 1))
+                ReleasedWrongly(text, "the address is inside a text, not its start");
+            if (!(b.out[slot / kWordBits] & bit))
+                ReleasedWrongly(text, "the text was released before (or never handed out)");
+            b.out[slot / kWordBits] &= ~bit;
+            TEXTS_UNPOISON(p, sizeof(ReleasedSlot));
+            *reinterpret_cast<ReleasedSlot*>(p) = ReleasedSlot{g_pool.freeSlots[size], block};
             TEXTS_POISON(p, kSmallestSlot << size);
             g_pool.freeSlots[size] = p;
             --g_pool.out;

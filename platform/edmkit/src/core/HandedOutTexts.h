@@ -11,6 +11,8 @@
 // with no pooled text out (texts never released keep them). The state is plain data (no destructor runs at the
 // library's unload or at a thread's end) and is guarded by a spin lock, so that a release from another thread
 // is safe. Under the address sanitizer a slot's bytes beyond its text, and a released slot, are poisoned.
+// A pooled text released twice (or an address inside one) would put its slot on a free list twice and hand it
+// to two callers later: each block keeps a bit per slot out, and such a release aborts with a message.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include "model/Model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -1943,6 +1944,120 @@ EdmiError Model::DeepDelete(Instance& root) {
         }
     }
     return edmiOK;
+}
+
+// Whether a slot that referred to an instance before its references were removed still gives its owner what the
+// schema asks there: a value where the attribute is not optional, and enough members for the aggregate's bound.
+static bool StillComplete(const Instance& owner, uint32_t attr) {
+    const EntityDef& entity = owner.Entity();
+    if (attr >= entity.stepAttributes.size() || (attr < entity.stepDerived.size() && entity.stepDerived[attr]))
+        return true;
+    const AttributeDef& def = *entity.stepAttributes[attr];
+    const uint8_t c = owner.Codes()[attr];
+    if (c == code::Unset || c == code::ForwardRef)
+        return def.optional;
+    if (c == code::Aggregate && def.type.aggregate != AggrKind::None)
+        return int64_t(owner.Words()[attr].aggr->size) >= def.type.lower;
+    return true;
+}
+
+EdmiError Model::LeaveOut(Instance& root) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    std::vector<SdaiId> work{root.id};
+    std::vector<BackRef> users;
+    while (!work.empty()) {
+        Instance* inst = InstanceById(work.back());
+        work.pop_back();
+        if (!inst || &inst->Owner() != this)
+            continue; // gone with an instance left out before it
+        EnsureFullIndex();
+        RefSpan span = RefsOf(*inst);
+        users.assign(span.begin(), span.end());
+        if (EdmiError e = RemoveReferencesTo(*inst))
+            return e;
+        if (EdmiError e = DeepDelete(*inst))
+            return e;
+        for (const BackRef& r : users) {
+            if (r.count == 0)
+                continue; // an entry whose references were removed before
+            const Instance* user = InstanceById(r.source); // null for the instance itself, deleted now
+            if (user && &user->Owner() == this && !StillComplete(*user, r.attr))
+                work.push_back(r.source);
+        }
+    }
+    return edmiOK;
+}
+
+// Whether a slot holds an infinite or NaN real, at any depth.
+static bool HoldsNonFinite(const Word& w, uint8_t c, int depth = 0) {
+    switch (c) {
+    case code::Real:
+        return !std::isfinite(w.real);
+    case code::Tagged:
+        return HoldsNonFinite(w.tagged->value, w.tagged->code, depth + 1);
+    case code::Aggregate:
+        if (depth < kMaxNesting) {
+            const Aggregate& a = *w.aggr;
+            const Word* words = a.Words();
+            const uint8_t* codes = const_cast<Aggregate&>(a).CodesBehind(const_cast<Word*>(words));
+            for (uint32_t i = 0; i < a.size; ++i)
+                if (HoldsNonFinite(words[i], codes[i], depth + 1))
+                    return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Whether a value of the type may hold a real: a REAL or NUMBER, an aggregate of such, or a select (whose
+// defined types may be real-valued).
+static bool MayHoldReal(const TypeDesc* type, int depth = 0) {
+    if (!type || depth > kMaxNesting)
+        return false;
+    switch (type->primitive) {
+    case sdaiREAL:
+    case sdaiREAL8:
+    case sdaiADB:
+        return true;
+    case sdaiAGGR:
+        return MayHoldReal(type->element, depth + 1);
+    default:
+        return false;
+    }
+}
+
+std::vector<Instance*> Model::NonFiniteInstances() const {
+    // Only the slots that may hold a real are read, and the extents of entities without one (placements,
+    // representations, loops, faces, relations) not at all: most of a model is skipped without a look.
+    std::vector<Instance*> out;
+    std::vector<uint32_t> slots;
+    for (const std::unique_ptr<Extent>& extent : extents_) {
+        if (!extent || extent->Count() == 0)
+            continue;
+        const EntityDef& entity = *extent->entity;
+        slots.clear();
+        for (uint32_t i = 0; i < extent->attrCount && i < entity.stepAttributes.size(); ++i)
+            if (MayHoldReal(&entity.stepAttributes[i]->type))
+                slots.push_back(i);
+        if (slots.empty())
+            continue;
+        for (size_t k = 0; k < extent->members.size(); ++k) {
+            Instance* inst = extent->members[k];
+            if (!inst)
+                continue;
+            const Word* words = inst->Words();
+            const uint8_t* codes = inst->Codes();
+            for (uint32_t i : slots)
+                if (HoldsNonFinite(words[i], codes[i])) {
+                    out.push_back(inst);
+                    break;
+                }
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Instance* a, const Instance* b) { return a->modelPos < b->modelPos; });
+    return out;
 }
 
 } // namespace edmkit

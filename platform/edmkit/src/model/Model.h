@@ -491,6 +491,16 @@ public:
     EdmiError DeepDelete(Instance& inst);
     // Instances referring to `inst` (each once, in creation order).
     std::vector<Instance*> ReferencesTo(Instance& inst);
+    // Leaves the instance out of the model: the references to it are removed and it is deleted deep; an
+    // instance that referred to it and is then left without a required value (an unset attribute that is
+    // neither optional nor derived, or an aggregate below its lower bound) is left out the same way, so that
+    // what stays is as complete as it was.
+    EdmiError LeaveOut(Instance& inst);
+
+    // ---- Values a file cannot hold ------------------------------------------------------------------------
+    // The instances holding an infinite or NaN real (an attribute, an aggregate member at any depth, a select
+    // value), in creation order. One pass over the values; the reference index is not asked.
+    std::vector<Instance*> NonFiniteInstances() const;
 
     // Scratch aggregates (belong to no model, but are made here so they share the code paths).
     static AggrRef* NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId);

@@ -2,6 +2,7 @@
 // conversions between C arguments and the store happen here. Each call checks its arguments first, then
 // changes the store, and reports a failure through Fail only where the store is consistent.
 #include "edmkit/sdai_model.h"
+#include "edmkit/sdai_unwritable.h"
 
 #include "core/Errors.h"
 #include "core/HandedOutTexts.h"
@@ -749,6 +750,51 @@ EdmiError edmiDeepDeleteInstance(SdaiInstance instance) {
         return Fail(e);
     ClearError();
     return edmiOK;
+}
+
+EdmiError edmiLeaveOutInstance(SdaiInstance instance) {
+    LogCall("edmiLeaveOutInstance");
+    Instance* i = FindInstance(instance);
+    if (!i)
+        return Fail(edmiE_BAD_PARAMETER);
+    if (EdmiError e = i->Owner().LeaveOut(*i))
+        return Fail(e);
+    ClearError();
+    return edmiOK;
+}
+
+namespace {
+// Hands out a list of instances as the counted calls do: the number, and the first `capacity` ids.
+EdmiError HandOutInstances(const std::vector<Instance*>& list, SdaiInteger capacity, SdaiInstance* out,
+                           SdaiInteger* count) {
+    *count = SdaiInteger(list.size());
+    for (size_t k = 0; k < list.size() && SdaiInteger(k) < capacity; ++k)
+        out[k] = list[k]->id;
+    ClearError();
+    return edmiOK;
+}
+} // namespace
+
+EdmiError edmiGetInstanceUsers(SdaiInstance instance, SdaiInteger capacity, SdaiInstance* users,
+                               SdaiInteger* count) {
+    LogCall("edmiGetInstanceUsers");
+    Instance* i = FindInstance(instance);
+    if (!i || !count || capacity < 0 || (capacity > 0 && !users))
+        return Fail(edmiE_BAD_PARAMETER);
+    std::vector<Instance*> list = i->Owner().ReferencesTo(*i);
+    list.erase(std::remove(list.begin(), list.end(), i), list.end());
+    return HandOutInstances(list, capacity, users, count);
+}
+
+EdmiError edmiGetNonFiniteInstances(SdaiModel model, SdaiInteger capacity, SdaiInstance* instances,
+                                    SdaiInteger* count) {
+    LogCall("edmiGetNonFiniteInstances");
+    if (!count || capacity < 0 || (capacity > 0 && !instances))
+        return Fail(edmiE_BAD_PARAMETER);
+    Model* m = nullptr;
+    if (EdmiError e = OpenModelOf(model, m))
+        return Fail(e);
+    return HandOutInstances(m->NonFiniteInstances(), capacity, instances, count);
 }
 
 EdmiError edmiGetStepIdOfInstance(SdaiInstance instance, SdaiInteger* stepId) {
