@@ -206,6 +206,7 @@ struct TrapezoidWallCase {
     int32_t refLine;
     double refOffset;
     bool straightLeft; // the left face is the straight one
+    double lowest;     // across the line, left of it positive: where the body's lowest corner lies
 };
 
 void PrintTo(const TrapezoidWallCase& c, std::ostream* out) { *out << c.name; }
@@ -257,16 +258,21 @@ TEST_P(TrapezoidWallQuantitiesTest, VolumeAndSideAreasAreThoseOfTheTrapezoid) {
     }
     const double f = CXAnyHandle::lengthFactor;
     EXPECT_NEAR(std::fabs(area) / 2 * RealAttr(solids[0], "Depth") / (f * f * f), volume, 1e-6);
+    // Its box in the wall's own system (along the line, across it): the end thickness across, from the lowest corner.
+    const std::vector<SdaiInstance> boxes = Extent(model, "IfcBoundingBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(PointOf(InstanceAttr(boxes[0], "Corner")).y / f, c.lowest, 1e-6);
+    EXPECT_NEAR(RealAttr(boxes[0], "YDim") / f, endThickness, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trapezoids, TrapezoidWallQuantitiesTest,
-    ::testing::Values(TrapezoidWallCase{"right_of_its_line", 0, 0, true},
-                      TrapezoidWallCase{"right_of_a_line_inside_it", 0, 0.1, true},
-                      TrapezoidWallCase{"on_its_centre_line", 1, 0, true},
-                      TrapezoidWallCase{"left_of_its_line", 2, 0, false},
+    ::testing::Values(TrapezoidWallCase{"right_of_its_line", 0, 0, true, -0.5},
+                      TrapezoidWallCase{"right_of_a_line_inside_it", 0, 0.1, true, -0.4},
+                      TrapezoidWallCase{"on_its_centre_line", 1, 0, true, -0.35},
+                      TrapezoidWallCase{"left_of_its_line", 2, 0, false, 0},
                       // As an imported wall lying left of its line is stored: its line code 0, offset beyond it.
-                      TrapezoidWallCase{"left_of_a_line_outside_it", 0, 0.35, false}),
+                      TrapezoidWallCase{"left_of_a_line_outside_it", 0, 0.35, false, 0.05}),
     [](const ::testing::TestParamInfo<TrapezoidWallCase>& info) { return std::string(info.param.name); });
 
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
