@@ -5,6 +5,7 @@
 #   IFC2X2   the command line
 #   HOUSE    the example project; LIBRARY its library folder
 #   OUT      a folder of the check's own (emptied first)
+#   IFCCHECK the checker; SCHEMA the EXPRESS schema
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 set(export_home "${OUT}/home-metre")
@@ -32,6 +33,14 @@ file(STRINGS "${OUT}/house-inch.ifc" inch_unit REGEX "IFCCONVERSIONBASEDUNIT\\([
 if(NOT inch_unit)
   message(FATAL_ERROR "the inch export does not write its lengths in inches")
 endif()
+
+foreach(unit metre inch)
+  execute_process(COMMAND python3 ${IFCCHECK} --schema ${SCHEMA} ${OUT}/house-${unit}.ifc
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the checker rejects the ${unit} file:\n${out}${err}")
+  endif()
+endforeach()
 
 file(WRITE "${OUT}/new.json"
   "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\"${LIBRARY}\"]}\n")
