@@ -74,7 +74,7 @@ bool CXWallItem::GetPlacement(geo::LocalTran* out) const {
     return true;
 }
 
-// The footprint of a wall of constant thickness in its local system: the right-hand face from start to end
+// The footprint of a wall in its local system: the right-hand face from start to end
 // (an arc for an arched wall), across, the left-hand face back, and closed.
 void CXWallItem::BuildFootprint() {
     footprint = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
@@ -86,10 +86,16 @@ void CXWallItem::BuildFootprint() {
     localEnd.z = 0;
     if (!IsArched()) {
         const double length = std::hypot(localEnd.x, localEnd.y);
-        const double endLow = params.kind == kWallTrapezoid ? high - params.thickness2 : low;
+        // A trapezoid keeps the face on its reference line's side straight: the left one, or the right one when
+        // the wall lies left of its line.
+        double endLow = low, endHigh = high;
+        if (params.kind == kWallTrapezoid && params.flipped)
+            endHigh = low + params.thickness2;
+        else if (params.kind == kWallTrapezoid)
+            endLow = high - params.thickness2;
         footprint.AddPoint(Vec3(0, low, 0));
         footprint.AddPoint(Vec3(length, endLow, 0));
-        footprint.AddPoint(Vec3(length, high, 0));
+        footprint.AddPoint(Vec3(length, endHigh, 0));
         footprint.AddPoint(Vec3(0, high, 0));
         footprint.AddPoint(Vec3(0, low, 0));
         return;

@@ -259,6 +259,28 @@ std::vector<Vertex3D> WallOutline(const HostWall& w, double s0, double s1) {
     return outline;
 }
 
+// The thinnest end the host gives a trapezoidal wall (metres): a thinner or unset end thickness is taken as this.
+constexpr double kMinEndThickness = 0.00001;
+// A wall whose right face lies this close to its reference line, or left of it, lies left of its line.
+constexpr double kLeftOfLineTolerance = 0.00001;
+
+// The outline of a trapezoidal wall whose faces lie at the side offsets s0 < s1 at its start: the face on its
+// reference line's side runs straight to the end (the left face, or the right one when the wall lies left of its
+// line) and the other one meets the end thickness there. A trapezoid is straight whatever its arc angle says.
+std::vector<Vertex3D> TrapezoidOutline(const HostWall& w, double s0, double s1) {
+    const double endThickness = w.endThickness > kMinEndThickness ? w.endThickness : kMinEndThickness;
+    const bool leftOfLine = s0 >= -kLeftOfLineTolerance;
+    const double e0 = leftOfLine ? s0 : s1 - endThickness, e1 = leftOfLine ? s0 + endThickness : s1;
+    const double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1], length = std::hypot(dx, dy);
+    const double nx = -dy / length, ny = dx / length;
+    std::vector<Vertex3D> outline = {
+        Vertex3D{w.begin[0] + nx * s0, w.begin[1] + ny * s0, 0}, Vertex3D{w.end[0] + nx * e0, w.end[1] + ny * e0, 0},
+        Vertex3D{w.end[0] + nx * e1, w.end[1] + ny * e1, 0}, Vertex3D{w.begin[0] + nx * s1, w.begin[1] + ny * s1, 0}};
+    if (SignedArea(outline) < 0)
+        std::reverse(outline.begin(), outline.end());
+    return outline;
+}
+
 // A box over a rectangle given by an origin, a direction along its length, a length and a side range.
 std::vector<Vertex3D> Rectangle(double ox, double oy, double dx, double dy, double length, double side0,
                                 double side1) {
@@ -472,7 +494,9 @@ bool BodyOf(const Project& project, const JoinedWallOutlines* walls, const Eleme
             s0 = -o;
             s1 = t - o;
         }
-        body = Prism(WallOutline(w, s0, s1), base + w.bottom, base + w.bottom + w.height);
+        // A trapezoidal wall (form 1) changes its thickness from its start to its end.
+        body = Prism(w.form == 1 ? TrapezoidOutline(w, s0, s1) : WallOutline(w, s0, s1), base + w.bottom,
+                     base + w.bottom + w.height);
         return true;
     }
     case kElemColumn: {

@@ -306,6 +306,85 @@ TEST_F(WallExportTest, AnArchedWallsSideAreasFollowItsTurn) {
     }
 }
 
+// A trapezoidal wall 6 m long and 3 m high whose thickness runs from 0.3 m at its start to 0.5 m at its end: the
+// face on its reference line's side stays straight (the left one, or the right one when the wall lies left of its
+// line) and the other leans out to the end thickness. The host's body gives the quantities: the trapezoid's
+// volume and footprint, the straight face's area of length by height and the leaning face's of its slanted length
+// by height; the written body is the same trapezoid.
+struct TrapezoidWallCase {
+    const char* name;
+    int32_t refLine;
+    double refOffset;
+    bool straightLeft; // the left face is the straight one
+    double lowest;     // across the line, left of it positive: where the body's lowest corner lies
+};
+
+void PrintTo(const TrapezoidWallCase& c, std::ostream* out) { *out << c.name; }
+
+class TrapezoidWallQuantitiesTest : public WallExportTest,
+                                    public ::testing::WithParamInterface<TrapezoidWallCase> {};
+
+TEST_P(TrapezoidWallQuantitiesTest, VolumeAndSideAreasAreThoseOfTheTrapezoid) {
+    const TrapezoidWallCase& c = GetParam();
+    const double length = 6, height = 3, startThickness = 0.3, endThickness = 0.5;
+    CXIfcOptions::Get()->SetByte(30, 1);
+    host::Element& wall = AddWall(0, 50, length, 50);
+    hostkit::HostWall& w = wall.Record().wall;
+    w.form = 1;
+    w.refLine = c.refLine;
+    w.refOffset = w.endOffset = c.refOffset;
+    w.height = height;
+    w.thickness = startThickness;
+    w.endThickness = endThickness;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(wall.Record().header.guid, elements);
+    CXIfcOptions::Get()->SetByte(30, 0);
+    SdaiModel model = WriteCheckAndReadBack((std::string("trapezoid-") + c.name + ".ifc").c_str());
+    ASSERT_NE(model, 0u);
+    std::map<std::string, double> values;
+    for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
+    for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+    const double volume = length * (startThickness + endThickness) / 2 * height; // 7.2
+    const double straight = length * height;
+    const double leaning = std::hypot(length, endThickness - startThickness) * height;
+    EXPECT_NEAR(values["NetVolume"], volume, 1e-6);
+    EXPECT_NEAR(values["NetFootprintArea"], volume / height, 1e-6);
+    ASSERT_TRUE(values.count("NetSideAreaLeft") && values.count("NetSideAreaRight"));
+    EXPECT_NEAR(values["NetSideAreaLeft"], c.straightLeft ? straight : leaning, 1e-6);
+    EXPECT_NEAR(values["NetSideAreaRight"], c.straightLeft ? leaning : straight, 1e-6);
+
+    // The body written (in the run's length unit): the footprint's trapezoid extruded over the height.
+    const std::vector<SdaiInstance> solids = Extent(model, "IfcExtrudedAreaSolid");
+    ASSERT_EQ(solids.size(), 1u);
+    SdaiInstance curve = InstanceAttr(InstanceAttr(solids[0], "SweptArea"), "OuterCurve");
+    ASSERT_TRUE(IsA(curve, "IfcPolyline"));
+    double area = 0;
+    const std::vector<SdaiInstance> points = InstanceList(curve, "Points");
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+        const Vec3 p = PointOf(points[k]), q = PointOf(points[k + 1]);
+        area += p.x * q.y - q.x * p.y;
+    }
+    const double f = CXAnyHandle::lengthFactor;
+    EXPECT_NEAR(std::fabs(area) / 2 * RealAttr(solids[0], "Depth") / (f * f * f), volume, 1e-6);
+    // Its box in the wall's own system (along the line, across it): the end thickness across, from the lowest corner.
+    const std::vector<SdaiInstance> boxes = Extent(model, "IfcBoundingBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(PointOf(InstanceAttr(boxes[0], "Corner")).y / f, c.lowest, 1e-6);
+    EXPECT_NEAR(RealAttr(boxes[0], "YDim") / f, endThickness, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trapezoids, TrapezoidWallQuantitiesTest,
+    ::testing::Values(TrapezoidWallCase{"right_of_its_line", 0, 0, true, -0.5},
+                      TrapezoidWallCase{"right_of_a_line_inside_it", 0, 0.1, true, -0.4},
+                      TrapezoidWallCase{"on_its_centre_line", 1, 0, true, -0.35},
+                      TrapezoidWallCase{"left_of_its_line", 2, 0, false, 0},
+                      // As an imported wall lying left of its line is stored: its line code 0, offset beyond it.
+                      TrapezoidWallCase{"left_of_a_line_outside_it", 0, 0.35, false, 0.05}),
+    [](const ::testing::TestParamInfo<TrapezoidWallCase>& info) { return std::string(info.param.name); });
+
 // A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
 // thickness with that skin's share of the net volume.
 TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
