@@ -278,9 +278,15 @@ def brep_faces(out, count):
                                                                  step_real(round(5.0 * math.sin(angle), 9)),
                                                                  step_real(z))))
         rings.append(ring)
-    bottom, top = rings
-    loops = [list(reversed(bottom)), top]
-    loops += [[bottom[k], bottom[(k + 1) % count], top[(k + 1) % count], top[k]] for k in range(count)]
+    s.contained([prism_proxy(s, *rings, "Prism")], storey)
+    s.end()
+
+
+def prism_proxy(s, bottom, top, name):
+    """A proxy whose faceted brep is the prism between two rings of points of equal count."""
+    n = len(bottom)
+    loops = [list(reversed(bottom)), top] + [[bottom[k], bottom[(k + 1) % n], top[(k + 1) % n], top[k]]
+                                            for k in range(n)]
     faces = []
     for loop in loops:
         poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
@@ -291,9 +297,7 @@ def brep_faces(out, count):
     body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
     shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
-    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Prism',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
-    s.contained([proxy], storey)
-    s.end()
+    return s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'%s',$,$,#%d,#%d,$,$)" % (s.gid(), name, place, shape))
 
 
 def property_sets(out, count):
@@ -391,21 +395,7 @@ def l_prism_proxy(s, storey, inner):
     corners = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (inner, 1.0), (inner, 2.0), (0.0, 2.0)]
     rings = [[s.add("IFCCARTESIANPOINT((%s,%s,%s))" % (step_real(x), step_real(y), step_real(z))) for x, y in corners]
              for z in (0.0, 2.0)]
-    bottom, top = rings
-    n = len(corners)
-    loops = [list(reversed(bottom)), top] + [[bottom[k], bottom[(k + 1) % n], top[(k + 1) % n], top[k]]
-                                            for k in range(n)]
-    faces = []
-    for loop in loops:
-        poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
-        bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
-        faces.append(s.add("IFCFACE((#%d))" % bound))
-    shell = s.add("IFCCLOSEDSHELL((%s))" % ",".join("#%d" % f for f in faces))
-    brep = s.add("IFCFACETEDBREP(#%d)" % shell)
-    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
-    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
-    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
-    return s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'L prism',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+    return prism_proxy(s, *rings, "L prism")
 
 
 def distinct_parts(out, count):
