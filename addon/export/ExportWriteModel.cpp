@@ -7,6 +7,7 @@
 #include "edm/EdmSession.h"
 #include "edm/EdmFileFailure.h"
 #include "export/ExportNotFinite.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 
 #include <cstring>
@@ -65,6 +66,12 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
         if (!written)
             writeFailure_ = EdmFirstFileFailure();
         file_->Close();
+        // The file is whole; the model stored beside it for later commands is not, and the one stored before
+        // stays in its place.
+        if (written && !EdmFirstFileFailure().empty())
+            gMessageLog.Append("\nWarning: the exported model could not be stored in the add-on's database (")
+                .Append(EdmFirstFileFailure().c_str())
+                .Append("); the file is written, and the model stored before is kept\n");
     } else {
         file_->Close();
         EdmForgetFileFailure();

@@ -1093,6 +1093,37 @@ TEST_F(HostileImportThroughAppTest, AStoreThatFailsLeavesTheHomesPreviousModel) 
     }
 }
 
+// An export whose model cannot be stored in the home's database for want of room (a small file system mounted on
+// its folder, as above) writes its file whole and says with a warning that the model is not stored.
+TEST_F(HostileImportThroughAppTest, AnExportWhoseModelCannotBeStoredSaysSo) {
+    ASSERT_TRUE(LongTagFiles());
+    if (RunCommand("unshare --user --map-root-user --mount true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here: a small file system cannot be mounted";
+    auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    const fs::path home = folder_ / "export-store";
+    const fs::path database = home / "AddOnData" / "Halvorsten" / "EDMDB";
+    fs::create_directories(database);
+    const std::string app = std::string(IFC2X2_APP) + " --home " + quoted(home);
+    // The project of the long tag is made before the small file system hides the database it was stored in.
+    ASSERT_EQ(RunCommand(app + " --quiet import " + quoted(Path("long-tag.ifc")) + " -o " +
+                         quoted(home / "long-tag.json") + " > /dev/null 2>&1"),
+              0);
+    WriteText(home / "run.sh",
+              "mount -t tmpfs -o size=2m tmpfs " + quoted(database) + " || exit 90\n" + app + " --quiet export " +
+                  quoted(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json") + " -o " +
+                  quoted(home / "house.ifc") + " > /dev/null 2>&1 || exit 91\n" + app + " export " + quoted(home / "long-tag.json") +
+                  " -o " + quoted(home / "long-tag.ifc") + " > " + quoted(home / "run.stdout") + " 2>&1\n" +
+                  "echo $? > " + quoted(home / "run.rc") + "\n" + "exec cp -R " + quoted(database) + " " +
+                  quoted(home / "after") + "\n");
+    ASSERT_EQ(RunCommand("unshare --user --map-root-user --mount sh " + quoted(home / "run.sh")), 0);
+    const std::string output = ReadText(home / "run.stdout");
+    EXPECT_EQ(ReadText(home / "run.rc"), "0\n") << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("Warning: the exported model could not be stored in the "
+                                                     "add-on's database \\([^\n]*No space left on device")))
+        << output;
+    EXPECT_TRUE(fs::exists(home / "long-tag.ifc"));
+}
+
 // An object that the file lists under several parents (a proxy contained in two storeys, an assembly aggregated
 // by a thousand others, assemblies aggregated as a lattice, two per level, each aggregating both of the next) is
 // imported once, with a warning line for every further path naming it and both parents. The lattice is 30
