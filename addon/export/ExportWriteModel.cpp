@@ -66,12 +66,11 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
         if (!written)
             writeFailure_ = EdmFirstFileFailure();
         file_->Close();
-        // The file is whole; the model stored beside it for later commands is not, and the one stored before
-        // stays in its place.
+        // The file is whole; the model stored beside it for later commands is not.
         if (written && !EdmFirstFileFailure().empty())
             gMessageLog.Append("\nWarning: the exported model could not be stored in the add-on's database (")
                 .Append(EdmFirstFileFailure().c_str())
-                .Append("); the file is written, and the model stored before is kept\n");
+                .Append("); the file is written\n");
     } else {
         file_->Close();
         EdmForgetFileFailure();
