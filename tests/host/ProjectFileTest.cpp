@@ -187,6 +187,26 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
     EXPECT_EQ(loaded.listDatabases[0].items[4].at(0).longText, "Long text");
 }
 
+// A project that holds none of an attribute kind a fresh project starts with (an empty list in its file) saves
+// that list empty, so it loads again without the fresh project's entry and saves to the same text.
+TEST_F(ProjectFileTest, AnEmptyAttributeListStaysEmpty) {
+    for (const char* key : {"pens", "layers", "lineTypes", "fills", "materials", "composites", "cities"}) {
+        SCOPED_TRACE(key);
+        const std::string text = std::string(R"({"format": "ifc2x2-host-project", "version": 1, "attributes": {")") + key +
+                                 R"(": []}})";
+        host::Project loaded;
+        std::string error;
+        ASSERT_TRUE(host::ProjectFromJsonText(text, "empty.json", loaded, error)) << error;
+        const std::string saved = host::ProjectToJsonText(loaded);
+        host::Project again;
+        ASSERT_TRUE(host::ProjectFromJsonText(saved, "empty.json", again, error)) << error;
+        EXPECT_EQ(host::ProjectToJsonText(again), saved);
+        EXPECT_EQ(host::ProjectToJsonTextByDocument(again), saved);
+        for (const auto& [kind, list] : again.attributes)
+            EXPECT_EQ(list.size(), loaded.attributes[kind].size()) << "kind " << kind;
+    }
+}
+
 // Byte blocks are written as base64 with the padding of each tail length, and load back unchanged.
 TEST_F(ProjectFileTest, ByteBlocksAreBase64WithTheirPadding) {
     const struct {

@@ -935,12 +935,22 @@ ElemDefault DefaultFromJson(const Json& j, int32_t type, const std::string& plac
     return d;
 }
 
+const Project& FreshProject() {
+    static const Project fresh;
+    return fresh;
+}
+
 Json AttributesToJson(const Project& project) {
     Json j = Json::object();
     for (const AttrKind& kind : AttrKinds()) {
         auto it = project.attributes.find(kind.kind);
-        if (it == project.attributes.end() || it->second.empty())
+        if (it == project.attributes.end() || it->second.empty()) {
+            // A fresh project holds a pen, a layer, a line type, a fill and a material of its own: a project
+            // that has none of one of them says so, or it would load again with the fresh one's.
+            if (FreshProject().attributes.count(kind.kind) != 0)
+                j[kind.key] = Json::array();
             continue;
+        }
         Json list = Json::array();
         for (const Attribute& a : it->second) {
             Json e;
