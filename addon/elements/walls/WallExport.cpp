@@ -305,8 +305,10 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, RecordIndex ind
                 pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, index, wall);
                 item->ExportQuantities(exporter, table, index, wall);
                 pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, index, wall);
-                if (same == 2)
-                    exporter.RelocateToStoreyPlacement(wall, moved, item->lengthFactor);
+                // The wall now stands where the host's wall is: a later comparison measures from there, or
+                // the move would be applied once more.
+                if (same == 2 && exporter.RelocateToStoreyPlacement(wall, moved, item->lengthFactor))
+                    WrittenWalls()[int64_t(wall.GetInstanceId())] = item->params;
                 return kWallWritten;
             }
         }

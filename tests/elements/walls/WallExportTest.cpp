@@ -967,6 +967,36 @@ TEST_F(WallExportTest, AWallWhoseShapeChangedKeepsEachOfItsDoorsAndWindowsOnce) 
 
 namespace {
 
+TEST_F(WallExportTest, AMovedWallStandsWhereItWasMovedToHoweverOftenItIsWrittenAgain) {
+    const hostkit::HostGuid guid = AddWall(0, 400, 4, 400).Record().header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    const IfcProduct_Hnd wall = AsIfcProduct(TheGuidRegistry().FindObject(hostkit::kElemWall, guid));
+    ASSERT_TRUE(wall.IsValid());
+    const auto body = wall.GetRepresentation().GetInstanceId();
+    struct Move {
+        Vec3 begin, end;
+    };
+    // Moved along, then turned: each time written twice, and the wall keeps its body.
+    for (const Move& move : {Move{{1, 402, 0}, {5, 402, 0}}, Move{{0, 500, 0}, {0, 504, 0}}}) {
+        host::Element* host = addOn_.Host().CurrentProject().FindElement(guid);
+        ASSERT_NE(host, nullptr);
+        host->Record().wall.begin[0] = move.begin.x, host->Record().wall.begin[1] = move.begin.y;
+        host->Record().wall.end[0] = move.end.x, host->Record().wall.end[1] = move.end.y;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ExportWall(guid, elements);
+            EXPECT_EQ(TheGuidRegistry().FindObject(hostkit::kElemWall, guid).GetInstanceId(), wall.GetInstanceId());
+            EXPECT_EQ(wall.GetRepresentation().GetInstanceId(), body);
+            geo::LocalTran place;
+            geo::LocalTranFromObjectPlacement(place, wall.GetObjectPlacement());
+            const double f = CXAnyHandle::lengthFactor;
+            EXPECT_LT((place.TransformPoint(Vec3(0, 0, 0)) - move.begin * f).Length(), 1e-9 * f);
+            EXPECT_LT((place.TransformPoint(Vec3(4 * f, 0, 0)) - move.end * f).Length(), 1e-9 * f);
+        }
+    }
+}
+
 TEST_F(WallExportTest, AnOpeningAPartDeclaresIsWrittenOnceWhenItsWallIsWrittenAgain) {
     host::Element& host = AddWall(0, 400, 4, 400);
     const hostkit::HostGuid guid = host.Record().header.guid;
