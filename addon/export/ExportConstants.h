@@ -51,6 +51,8 @@ inline constexpr int32_t kErrSaveCoordinates = 81; // list 131: the project loca
 
 // ---- units ----
 inline constexpr double kUnitEqualTolerance = 1e-12;           // a factor equals a table value
+inline constexpr int32_t kWrittenQuantityDigits = 12;          // significant digits of a written area or volume
+inline constexpr int32_t kExactPowersOfTen = 22;               // 10^k is an exact double up to this k
 inline constexpr double kInchFactor = 39.370078740157;         // inches per metre
 inline constexpr double kFeetPerMetre = 3.2808398950131;
 inline constexpr double kSquareFootFactor = kFeetPerMetre * kFeetPerMetre;

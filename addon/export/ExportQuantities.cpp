@@ -63,12 +63,30 @@ bool IsWritableElement(ElemTable& table, RecordIndex record, const char* what) {
     return false;
 }
 
+namespace {
+
+// An area or volume as the export writes it: to kWrittenQuantityDigits significant digits, so that what the
+// arithmetic of a body's measure leaves in the last digits (15.299999999999999 for 5.1 m by 3 m) is not written.
+double WrittenQuantity(double value) {
+    if (value == 0 || !std::isfinite(value))
+        return value;
+    const int32_t exponent = int32_t(std::floor(std::log10(std::fabs(value))));
+    const int32_t places = kWrittenQuantityDigits - 1 - exponent;
+    // Powers of ten up to 1e22 are exact doubles; an area or volume that needs more places is written as it is.
+    if (places < 0 || places > kExactPowersOfTen)
+        return value;
+    const double scale = std::pow(10.0, places);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
 IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
                                            double area) {
     if (!std::isfinite(area))
         return IfcPhysicalQuantity_Hnd();
     return CreateIfcQuantityArea(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
-                                 IfcAreaMeasure(area));
+                                 IfcAreaMeasure(WrittenQuantity(area)));
 }
 
 IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char* name, const char* description,
@@ -76,7 +94,7 @@ IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char*
     if (!std::isfinite(volume))
         return IfcPhysicalQuantity_Hnd();
     return CreateIfcQuantityVolume(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
-                                   IfcVolumeMeasure(volume));
+                                   IfcVolumeMeasure(WrittenQuantity(volume)));
 }
 
 void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,

@@ -23,7 +23,8 @@ walls overlap when their outlines share more than OVERLAP_AREA of plan and their
         two walls of either file overlap; the export passes the checker; with --growth, the export is at most G
         times the fixture's size, both counted without their element quantities (the export's are those of its
         "Area/Volume calculation", which this run turns on to check NetVolume). Prints the figures of each wall
-        (source and re-export) and both sizes, whole and without element quantities.
+        (source and re-export) and both sizes, whole and without element quantities; no area or volume of the export
+        is written past QUANTITY_DIGITS significant digits.
 Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
 """
 import argparse
@@ -45,6 +46,7 @@ OVERLAP_AREA = 1e-4         # square metres of plan two walls may share (samplin
 ARC_SAMPLES = 64            # straight pieces per arc when an outline is sampled
 GRID_STEP = 0.005           # metres between the plan points the overlap is sampled at
 REVOLVE_STEP = math.radians(0.25)  # turn between the stations a revolved body is measured at
+QUANTITY_DIGITS = 12        # significant digits an exported area or volume is written with at most
 
 
 def _arc_points(model, trimmed):
@@ -538,6 +540,21 @@ def quantity_bytes(path, schema):
     return sum(sizes.get(ref, 0) for ref in counted)
 
 
+def long_quantities(path):
+    """The areas and volumes of a STEP file written with more than QUANTITY_DIGITS significant digits (what the
+    arithmetic of a measure leaves in its last digits: 15.299999999999999 for 5.1 by 3)."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    found = []
+    for statement in step_statements(text):
+        m = re.search(r"=\s*IFCQUANTITY(?:AREA|VOLUME)\(.*,\s*([-+0-9.Ee]+)\s*\)\s*$", statement, re.S)
+        if m:
+            digits = re.sub(r"[Ee].*$", "", m.group(1)).lstrip("+-").replace(".", "").lstrip("0").rstrip("0")
+            if len(digits) > QUANTITY_DIGITS:
+                found.append(m.group(1))
+    return found
+
+
 def overlap_area(a, b):
     """The plan area two walls share (sampled on a grid), 0 when their heights do not meet."""
     if a.box[5] <= b.box[2] or b.box[5] <= a.box[2]:
@@ -601,6 +618,8 @@ def roundtrip(opts, schema):
                              capture_output=True, text=True)
     if checked.returncode != 0:
         lines.append(f"{second} does not pass the checker:\n{checked.stdout}{checked.stderr}")
+    lines += [f"{second} writes the quantity {value} past its {QUANTITY_DIGITS} significant digits"
+              for value in long_quantities(second)]
     source, back = measure(opts.fixture, schema), measure(second, schema)
     lines += overlaps(source, opts.fixture) + overlaps(back, second)
     for gid in sorted(source):

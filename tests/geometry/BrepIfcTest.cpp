@@ -1,6 +1,6 @@
 // Breps written to IFC and read back: every body of the example project as a faceted brep that encloses the
 // body's volume, loops through a vertex twice kept as simple loops, open bodies as surface models, shared
-// geometry as mapped items with their scale, and the element placement.
+// geometry as mapped items with their scale, equal closed bodies as one brep, and the element placement.
 #include "GeometryIfcSupport.h"
 #include "GeometryTestSupport.h"
 
@@ -209,6 +209,42 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     const int32_t before = ra.GetItems().GetMemberCount();
     ASSERT_TRUE(d.WriteIfcMapped(*exporter_, ra, false, "Body"));
     EXPECT_EQ(ra.GetItems().GetMemberCount(), before + 1);
+}
+
+TEST_F(BrepIfcTest, EqualClosedBodiesWrittenUnmappedAreOneBrep) {
+    // Two windows of one part in walls of their own: bodies not mapped, alike in their own systems.
+    CXBrep first = geotest::Box(Vec3{0.5, 0, 0}, Vec3{1.7, 0.1, 1.4});
+    CXBrep second = geotest::Box(Vec3{0.5, 0, 0}, Vec3{1.7, 0.1, 1.4});
+    CXBrep other = geotest::Box(Vec3{0.5, 0, 0}, Vec3{1.4, 0.1, 2.1});
+    // A brep of two coincident bodies, and the body written again into a representation that shows it.
+    CXBrep twice = geotest::Box(Vec3{0.5, 0, 0}, Vec3{1.7, 0.1, 1.4});
+    const int32_t ends = twice.loops.GetCount();
+    for (int32_t k = 0; k < ends; ++k)
+        twice.loops.Push(twice.loops.At(k));
+    IfcShapeRepresentation_Hnd a, b, c, d;
+    ASSERT_TRUE(first.WriteIfcMapped(*exporter_, a, false, "Body"));
+    ASSERT_TRUE(second.WriteIfcMapped(*exporter_, b, false, "Body"));
+    ASSERT_TRUE(other.WriteIfcMapped(*exporter_, c, false, "Body"));
+    ASSERT_TRUE(twice.WriteIfcMapped(*exporter_, d, false, "Body"));
+    const auto items = [](const IfcShapeRepresentation_Hnd& representation) {
+        std::vector<SdaiInstance> ids;
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> list = representation.GetItems();
+        IfcTypedIterator<IfcRepresentationItem_Hnd> it(list);
+        for (int32_t k = 0; k < list.GetMemberCount(); ++k, it.Next())
+            ids.push_back((*it).GetInstanceId());
+        return ids;
+    };
+    EXPECT_EQ(items(a), items(b));
+    EXPECT_NE(items(c), items(a));
+    ASSERT_EQ(items(d).size(), 2u);
+    EXPECT_NE(items(d)[0], items(d)[1]);
+    ASSERT_TRUE(second.WriteIfcMapped(*exporter_, a, false, "Body"));
+    EXPECT_EQ(items(a).size(), 1u);
+    SdaiModel model = WriteCheckAndReadBack("equal-bodies.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcFacetedBrep").size(), 3u);
+    EXPECT_EQ(Extent(model, "IfcClosedShell").size(), 3u);
+    EXPECT_EQ(Extent(model, "IfcFace").size(), 18u);
 }
 
 TEST_F(BrepIfcTest, PlacementOfABrep) {

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace geo {
@@ -118,9 +119,56 @@ public:
                 continue;
             }
             const int32_t entry = list.At(pos);
+            if (entry >= 0 && entry >= int32_t(points_.size()))
+                continue;
+            body_.push_back(entry);
+            if (entry == kLoopBody) {
+                WriteBody(items);
+                body_.clear();
+            }
+        }
+        // Faces after the last body's end belong to no body: nothing of them is written.
+        if (!shells_.empty())
+            items.AddHandle(CreateIfcShellBasedSurfaceModel(exporter_.Factory(), ListOf<IfcShell>(shells_)));
+    }
+
+private:
+    // One body's entries, up to its end. A closed body is an item of its own, which no writer changes once it
+    // is made: one whose corners are the same points in the same loops is written once and named by every
+    // representation that shows it (the bodies of equal doors and windows, which are not mapped). A body this
+    // writer has given its items already is made anew, as Items names an instance once.
+    void WriteBody(IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) {
+        if (!brep_.closed) {
+            WalkBody();
+            return;
+        }
+        exportctx::SharedItemKey key("IfcFacetedBrep");
+        for (const int32_t entry : body_) {
+            if (entry >= 0)
+                key.Add(points_[size_t(entry)]);
+            else
+                key.Add(int64_t(entry));
+        }
+        IfcFacetedBrep_Hnd made;
+        IfcFacetedBrep_Hnd shared = exporter_.SharedItem<IfcFacetedBrep_Hnd>(key, [&] {
+            made = WalkBody();
+            return made;
+        });
+        if (shared.IsValid() && !made.IsValid() && !writtenBodies_.insert(shared.GetInstanceId()).second)
+            shared = WalkBody();
+        else if (made.IsValid())
+            writtenBodies_.insert(made.GetInstanceId());
+        if (shared.IsValid())
+            items.AddHandle(shared);
+    }
+
+    // Makes the body of body_ (its faceted brep when the brep is closed, else an open shell for the surface
+    // model); the brep, or an empty handle.
+    IfcFacetedBrep_Hnd WalkBody() {
+        IfcFacetedBrep_Hnd made;
+        for (const int32_t entry : body_) {
             if (entry >= 0) {
-                if (entry < int32_t(points_.size()))
-                    loop_.push_back(entry);
+                loop_.push_back(entry);
                 continue;
             }
             CloseLoop();
@@ -132,14 +180,12 @@ public:
             } else if (entry == kLoopBody) {
                 inner_ = false;
                 CloseFace();
-                CloseBody(items);
+                made = CloseBody();
             }
         }
-        if (!shells_.empty())
-            items.AddHandle(CreateIfcShellBasedSurfaceModel(exporter_.Factory(), ListOf<IfcShell>(shells_)));
+        return made;
     }
 
-private:
     IfcPolyLoop_Hnd PolyLoop(const Loop& loop) {
         // The instances alone (no handle copied for each corner), in a list kept from loop to loop.
         std::vector<SdaiInstance>& points = polyPoints_;
@@ -213,16 +259,18 @@ private:
         extraRegions_.clear();
     }
 
-    void CloseBody(IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) {
+    IfcFacetedBrep_Hnd CloseBody() {
         if (faces_.empty())
-            return;
+            return IfcFacetedBrep_Hnd();
+        IfcFacetedBrep_Hnd made;
         if (brep_.closed) {
             IfcClosedShell_Hnd shell = CreateIfcClosedShell(exporter_.Factory(), ListOf<IfcFace_Hnd>(faces_));
-            items.AddHandle(CreateIfcFacetedBrep(exporter_.Factory(), shell));
+            made = CreateIfcFacetedBrep(exporter_.Factory(), shell);
         } else {
             shells_.push_back(CreateIfcOpenShell(exporter_.Factory(), ListOf<IfcFace_Hnd>(faces_)));
         }
         faces_.clear();
+        return made;
     }
 
     const CXBrep& brep_;
@@ -235,6 +283,8 @@ private:
     std::vector<IfcFace_Hnd> faces_;
     std::vector<IfcOpenShell_Hnd> shells_;
     std::vector<SdaiInstance> polyPoints_;
+    std::vector<int32_t> body_;
+    std::unordered_set<SdaiInstance> writtenBodies_;
 };
 
 void DeleteMappables(MappableObjList* list) { delete list; }
@@ -296,8 +346,14 @@ bool CXBrep::WriteIfcMapped(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd&
     if (representation.IsValid()) {
         IfcTypedAggregate<IfcRepresentationItem_Hnd> earlier = representation.GetItems();
         IfcTypedIterator<IfcRepresentationItem_Hnd> it(earlier);
+        // A body shared by value may be one the representation names already: Items names it once.
+        std::unordered_set<SdaiInstance> fresh;
+        IfcTypedIterator<IfcRepresentationItem_Hnd> made(items);
+        for (int32_t k = 0; k < items.GetMemberCount(); ++k, made.Next())
+            fresh.insert((*made).GetInstanceId());
         for (int32_t k = 0; k < earlier.GetMemberCount(); ++k, it.Next())
-            items.AddHandle(*it);
+            if (fresh.count((*it).GetInstanceId()) == 0)
+                items.AddHandle(*it);
         representation.SetItems(items);
     } else {
         representation = exporter.CreateRepresentation(exportctx::kContextDesign, exportctx::kIdentifierPlan, type,
