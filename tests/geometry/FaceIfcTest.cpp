@@ -48,6 +48,7 @@ protected:
         IfcModelTest::TearDown();
     }
 
+    // The boundary's points; each has two coordinates, those of the plane's own system.
     static std::vector<Vec3> Coordinates(const IfcCurve_Hnd& curve) {
         std::vector<Vec3> points;
         IfcCompositeCurve_Hnd composite = AsIfcCompositeCurve(curve);
@@ -60,7 +61,9 @@ protected:
         IfcTypedIterator<IfcCartesianPoint_Hnd> it(list);
         for (int32_t k = 0; k < list.GetMemberCount(); ++k, it.Next()) {
             IfcTypedAggregate<IfcLengthMeasure> c = (*it).GetCoordinates();
-            points.push_back({c[0].GetReal(), c[1].GetReal(), c[2].GetReal()});
+            EXPECT_EQ(c.GetMemberCount(), 2) << k;
+            if (c.GetMemberCount() >= 2)
+                points.push_back({c[0].GetReal(), c[1].GetReal(), 0.0});
         }
         return points;
     }
@@ -129,7 +132,6 @@ TEST_F(FaceIfcTest, AUnitSquareBecomesAPlaneWithAClosedOuterPolyline) {
     for (size_t k = 0; k < outer.size(); ++k) {
         EXPECT_NEAR(outer[k].x, expected[k].x, 1e-9) << k;
         EXPECT_NEAR(outer[k].y, expected[k].y, 1e-9) << k;
-        EXPECT_NEAR(outer[k].z, 0, 1e-9) << k;
     }
     EXPECT_EQ(plane.GetInnerBoundaries().GetMemberCount(), 0);
 

@@ -31,15 +31,17 @@ json HalfRing(double r0, double r1) {
 
 class CurvedBoundaries : public SpaceBoundaryExportTest {
 protected:
-    // A 0.3 m curved wall on the half circle of radius 5 (a door at its top when asked), the half-round room
-    // inside it, and a half-ring room from radius outer outwards when outer is above 0.
-    void Run(bool door, double outer) {
+    // A 0.3 m curved wall on the half circle of radius 5, drawn counter-clockwise from (5, 0) or clockwise from
+    // (-5, 0) (a door at doorCentre along it when asked, at its top by default), the half-round room inside it,
+    // and a half-ring room from radius outer outwards when outer is above 0.
+    void Run(bool door, double outer, bool clockwise = false, double doorCentre = 5.0 * kPi / 2) {
         json elements = json::array();
-        elements.push_back(Wall("00000000-0000-4000-8000-000000000121", 5.0, 0.0, -5.0, 0.0, kPi));
+        elements.push_back(clockwise ? Wall("00000000-0000-4000-8000-000000000121", -5.0, 0.0, 5.0, 0.0, -kPi)
+                                     : Wall("00000000-0000-4000-8000-000000000121", 5.0, 0.0, -5.0, 0.0, kPi));
         if (door)
             elements.push_back(json{{"type", "door"}, {"guid", "00000000-0000-4000-8000-000000000221"},
                                     {"ownerGuid", "00000000-0000-4000-8000-000000000121"}, {"width", 0.9},
-                                    {"height", 2.1}, {"centerPosition", 5.0 * kPi / 2}, {"sill", 0.0}});
+                                    {"height", 2.1}, {"centerPosition", doorCentre}, {"sill", 0.0}});
         elements.push_back(Zone("00000000-0000-4000-8000-000000000521", "Inside", HalfDisc(4.85), 3, 1));
         if (outer > 0)
             elements.push_back(Zone("00000000-0000-4000-8000-000000000522", "Outside", HalfRing(outer, 8.0), 5, 2));
@@ -57,6 +59,7 @@ protected:
 
     struct Areas {
         double wall = 0, door = 0, internal = 0, curvedFaces = 0;
+        double doorMoment = 0;   // the door's area times x: its sign tells the side of the door
     };
     // The inner room's vertical faces off the x axis (those on the arc).
     Areas ArcAreas() {
@@ -72,6 +75,9 @@ protected:
             a.curvedFaces += r.curved ? area : 0.0;
             a.wall += r.elemType == kTypeWall ? area : 0.0;
             a.door += r.elemType == hostkit::kElemDoor ? area : 0.0;
+            Vec3 low, high;
+            if (r.elemType == hostkit::kElemDoor && face->GetBoxCorners(low, high, nullptr))
+                a.doorMoment += area * (low.x + high.x) / 2;
             a.internal += r.state == kStateInternal ? area : 0.0;
         }
         return a;
@@ -95,6 +101,24 @@ TEST_F(CurvedBoundaries, TheRoomsFacesOnACurvedWallGoToTheWallAndTheDoorsWindowT
     EXPECT_NEAR(a.door, 0.9 * 4.85 / 5 * 2.1, 0.01);
     EXPECT_EQ(a.internal, 0.0);
 }
+
+// The door's position runs along the wall from its start, clockwise along a wall drawn clockwise: a door a
+// quarter of the way along stands north-east of the centre on the one wall and north-west on the other.
+class CurvedWallDoor : public CurvedBoundaries, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CurvedWallDoor, IsCutAQuarterAlongTheWallFromItsStart) {
+    const bool clockwise = GetParam();
+    Run(true, 0.0, clockwise, 5.0 * kPi / 4);
+    const Areas a = ArcAreas();
+    EXPECT_NEAR(a.door, 0.9 * 4.85 / 5 * 2.1, 0.01);
+    const double doorX = a.door > 0 ? a.doorMoment / a.door : 0.0;
+    EXPECT_NEAR(doorX, (clockwise ? -4.85 : 4.85) * std::cos(kPi / 4), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, CurvedWallDoor, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Clockwise" : "CounterClockwise";
+                         });
 
 TEST_F(CurvedBoundaries, TwoCurvedRoomsSharingTheWallsArcMakeItInternal) {
     Run(false, 5.15);   // the outer room starts at the wall's outer face

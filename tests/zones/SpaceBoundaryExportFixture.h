@@ -139,13 +139,16 @@ protected:
         }
     }
 
-    // The zone's IfcSpace and its space record, as the space export leaves them.
-    IfcSpace_Hnd ExportZone(int32_t index) {
+    // The zone's IfcSpace and its space record, as the space export leaves them; with a site, the space is
+    // placed in the site's placement (a site moved by the project offset), while its record stays in the model's
+    // coordinates.
+    IfcSpace_Hnd ExportZone(int32_t index, const IfcAnyHandle& site = IfcAnyHandle()) {
         const hostkit::HostGuid guid = GetElemGuidByIndex(index, hostkit::kElemZone);
         const geo::LocalTran tran = geo::TranFromPlacement(Vec3(), Vec3(0, 0, 1), Vec3(1, 0, 0));
         IfcSpace_Hnd space = CreateIfcSpace(
             exporter_->Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter_->GetOwnerHistory(),
-            IfcLabel("Room"), IfcText(), IfcLabel(), Placement(Vec3()), IfcProductRepresentation_Hnd(), IfcLabel(),
+            IfcLabel("Room"), IfcText(), IfcLabel(), exporter_->CreateElementPlacement(site, tran, 1000.0),
+            IfcProductRepresentation_Hnd(), IfcLabel(),
             EnumValue<IfcElementCompositionEnum>("ELEMENT"), EnumValue<IfcInternalOrExternalEnum>("INTERNAL"),
             IfcLengthMeasure());
         TheGuidRegistry().AddToTable(guid, hostkit::kElemZone, space);

@@ -4,6 +4,9 @@
 #include "SpaceBoundaryExportFixture.h"
 #include "SpaceBoundaryFixtures.h"
 
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
+#include "binding/generated/entities/IfcSite.h"
 #include "foundation/CXMessageLog.h"
 #include "shell/CXIfcOptions.h"
 #include "zones/ZoneToolsService.h"
@@ -224,13 +227,15 @@ json TwoRooms(bool wallBetween) {
 
 class TwoRoomBoundaries : public SpaceBoundaryExportTest {
 protected:
-    void Export(bool wallBetween, double toleranceMillimetres) {
+    // With movedSite, the spaces stand on a site moved 100 m east and 50 m north, as a project offset moves it.
+    void Export(bool wallBetween, double toleranceMillimetres, bool movedSite = false) {
         LoadElements(TwoRooms(wallBetween));
         CXIfcOptions::Get()->SetReal(1984, toleranceMillimetres);
         for (int32_t wall = 1; wall <= (wallBetween ? 2 : 1); ++wall)
             ExportElement(kTypeWall, wall);
-        ExportZone(1);
-        ExportZone(2);
+        const IfcSite_Hnd site = movedSite ? MovedSite() : IfcSite_Hnd();
+        ExportZone(1, site);
+        ExportZone(2, site);
         UsableAreaZoneTools().ExportSpaceBoundaries(*exporter_);
         model_ = WriteCheckAndReadBack("rooms.ifc");
         ASSERT_NE(model_, 0u);
@@ -241,6 +246,21 @@ protected:
     }
     static SdaiInstance Optional(SdaiInstance instance, const char* name) {
         return sdaiTestAttrBN(instance, name) ? InstanceAttr(instance, name) : 0;
+    }
+    IfcSite_Hnd MovedSite() {
+        return CreateIfcSite(exporter_->Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                             exporter_->GetOwnerHistory(), IfcLabel("Site"), IfcText(), IfcLabel(),
+                             Placement(Vec3(100, 50, 0)), IfcProductRepresentation_Hnd(), IfcLabel(),
+                             EnumValue<IfcElementCompositionEnum>("ELEMENT"), IfcCompoundPlaneAngleMeasure(),
+                             IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());
+    }
+    // Where a product's placement puts its origin in the world (placements without rotation).
+    static Vec3 WorldOrigin(SdaiInstance product) {
+        Vec3 at;
+        for (SdaiInstance placement = InstanceAttr(product, "ObjectPlacement"); placement;
+             placement = Optional(placement, "PlacementRelTo"))
+            at = at + geoifc_test::PointOf(InstanceAttr(InstanceAttr(placement, "RelativePlacement"), "Location"));
+        return at;
     }
 
     SdaiModel model_ = 0;
@@ -284,9 +304,17 @@ TEST_F(TwoRoomBoundaries, RoomsFacingAcrossAnOpenGapShareOneVirtualElement) {
     }
     EXPECT_EQ(spaces.size(), 2u);
     // The virtual element stands between the two faces.
-    const Vec3 at = geoifc_test::PointOf(
-        InstanceAttr(InstanceAttr(InstanceAttr(virtuals[0], "ObjectPlacement"), "RelativePlacement"), "Location"));
-    EXPECT_NEAR(at.y, 3150.0, 1e-6);
+    EXPECT_NEAR(WorldOrigin(virtuals[0]).y, 3150.0, 1e-6);
+}
+
+// The spaces on a site moved by the project offset: the virtual element between them moves with them.
+TEST_F(TwoRoomBoundaries, TheVirtualElementStandsBetweenTheRoomsOnAMovedSite) {
+    Export(false, 400.0, true);
+    const std::vector<SdaiInstance> virtuals = Extent(model_, "IfcVirtualElement");
+    ASSERT_EQ(virtuals.size(), 1u);
+    const Vec3 at = WorldOrigin(virtuals[0]);
+    EXPECT_NEAR(at.x, 100000.0 + 2000.0, 1e-6);
+    EXPECT_NEAR(at.y, 50000.0 + 3150.0, 1e-6);
 }
 
 TEST_F(TwoRoomBoundaries, ATighterToleranceBetweenSpacesLeavesTheGapOpen) {

@@ -303,20 +303,28 @@ TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
     EXPECT_EQ(owners(), (Owners{{"201", westIndex}, {"202", eastIndex}}));
 }
 
-TEST_F(UsableAreaRun, DialogCountsTheSelectionAndWithNothingSelectedOffersNoGeneration) {
-    project().selection.clear();
-    RunTool(kItemGeneration);   // disabled: the click is ignored and the listing runs
-    const host::Dialog* dialog = host().Dialogs().LastDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->GetText(kItemCountText),
-              "Number of selected zones:0. (Number of selected 'GSA Usable space area' zones: 0.)");
-    EXPECT_FALSE(dialog->Item(kItemGeneration).enabled);
-    EXPECT_TRUE(ZonesOnLayer("GSA_USABLE_AREA").empty());
-    std::string report = host().ReportText();
-    EXPECT_NE(report.find("GSA zone listing:"), std::string::npos);
-    EXPECT_NE(report.find(" number;  name;  net area;"), std::string::npos) << report;
-    EXPECT_NE(report.find("201; Office West; 0; 0; 0; SQUARE_METER; Office;"), std::string::npos) << report;
-    EXPECT_NE(report.find("5 zones are listed"), std::string::npos);
+// A selection of no zone (nothing, or only a wall) is no selection: the dialog counts no zone and offers no
+// generation, and the listing lists every zone of the project.
+TEST_F(UsableAreaRun, DialogCountsTheSelectionAndWithNoZoneSelectedOffersNoGeneration) {
+    const hostkit::HostGuid wall = project().elements[hostkit::kElemWall].front().RecordCopy().header.guid;
+    for (const bool wallSelected : {false, true}) {
+        project().selection.clear();
+        if (wallSelected)
+            project().selection.push_back(wall);
+        host().ClearReport();
+        RunTool(kItemGeneration);   // disabled: the click is ignored and the listing runs
+        const host::Dialog* dialog = host().Dialogs().LastDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetText(kItemCountText),
+                  "Number of selected zones:0. (Number of selected 'GSA Usable space area' zones: 0.)");
+        EXPECT_FALSE(dialog->Item(kItemGeneration).enabled);
+        EXPECT_TRUE(ZonesOnLayer("GSA_USABLE_AREA").empty());
+        std::string report = host().ReportText();
+        EXPECT_NE(report.find("GSA zone listing:"), std::string::npos) << wallSelected;
+        EXPECT_NE(report.find(" number;  name;  net area;"), std::string::npos) << report;
+        EXPECT_NE(report.find("201; Office West; 0; 0; 0; SQUARE_METER; Office;"), std::string::npos) << report;
+        EXPECT_NE(report.find("5 zones are listed"), std::string::npos) << wallSelected;
+    }
 }
 
 TEST_F(UsableAreaRun, CancelRunsNothingAndAnEmptyLayerMatchIgnoresLetterCase) {

@@ -31,8 +31,9 @@ IfcCompositeCurve_Hnd WriteLoop(CXIfcExporter& exporter, const std::vector<Vec3>
     static std::vector<SdaiInstance> points;
     points.clear();
     points.reserve(loop.size() + 1);
+    // A boundary of a curve-bounded plane lies in the plane's own 2D coordinates: x and y of the face's points.
     for (const Vec3& p : loop)
-        points.push_back(exporter.CreateCartesianPoint3D(p * scale).GetInstanceId());
+        points.push_back(exporter.CreateCartesianPoint(p * scale).GetInstanceId());
     if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
         points.push_back(points.front());
     return exporter.CreateOneSegmentCurve(exporter.CreatePolylineOfInstances(points));

@@ -1,5 +1,6 @@
 // A planar face written as an IfcCurveBoundedPlane: an IfcPlane at the face's plane system, the outer loop
-// as the outer boundary and every hole as an inner boundary, each a closed polyline in one composite curve.
+// as the outer boundary and every hole as an inner boundary, each a closed polyline of 2D points in the plane's
+// own coordinates, in one composite curve.
 // Coordinates are relative to the placement whose transform is parentTran; lengths are multiplied by scale
 // (the length factor of the file), directions are not.
 #pragma once

@@ -82,10 +82,11 @@ IfcRelSpaceBoundary_Hnd CreateRelSpaceBoundary(CXIfcExporter& context, const Ifc
         EnumValue<IfcInternalOrExternalEnum>(internal ? "INTERNAL" : "EXTERNAL"));
 }
 
-IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement) {
+IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement,
+                                    const IfcAnyHandle& relativeTo) {
     char globalId[kGlobalIdSize];
     NewGlobalIdText(globalId);
-    IfcLocalPlacement_Hnd local = context.CreateElementPlacement(IfcAnyHandle(), placement, ExportLengthScale());
+    IfcLocalPlacement_Hnd local = context.CreateElementPlacement(relativeTo, placement, ExportLengthScale());
     return CreateIfcVirtualElement(context.Factory(),
                                    IfcGloballyUniqueId(globalId),
                                    context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), local,
@@ -188,8 +189,15 @@ bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, 
                 faceA->GetBoxCorners(f, g, nullptr);
                 faceB->GetBoxCorners(h, m, nullptr);
                 const Vec3 middle = (f + g + h + m) * 0.25;
+                // Placed in A's space, as its boundary is: the spaces stand where the site was moved to (by the
+                // project offset), which the model's coordinates do not hold.
+                geo::LocalTran spaceTran = recordA.tran;
+                Vec3 origin, up, east;
+                spaceTran.InverseTransformPoint(middle, &origin);
+                spaceTran.InverseTransformVector(kUp, &up);
+                spaceTran.InverseTransformVector(kEast, &east);
                 const IfcElement_Hnd element =
-                    CreateVirtualElement(context, geo::TranFromPlacement(middle, kUp, kEast));
+                    CreateVirtualElement(context, geo::TranFromPlacement(origin, up, east), recordA.space);
                 CreateRelSpaceBoundary(context, recordA.space, element, geometryA, true);
                 CreateRelSpaceBoundary(context, recordB.space, element, geometryB, true);
                 zoneA.SetWritten(i, true);

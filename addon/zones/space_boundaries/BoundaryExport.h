@@ -25,8 +25,10 @@ IfcRelSpaceBoundary_Hnd CreateRelSpaceBoundary(CXIfcExporter& context, const Ifc
                                                const IfcElement_Hnd& element,
                                                const IfcConnectionGeometry_Hnd& geometry, bool internal);
 
-// An IfcVirtualElement placed at the transform (origin in millimetres), without representation.
-IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement);
+// An IfcVirtualElement placed at the transform (origin in the file's length unit), relative to the placement of
+// the product relativeTo when one is given, without representation.
+IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement,
+                                    const IfcAnyHandle& relativeTo = IfcAnyHandle());
 
 // Face i of the zone as an IfcConnectionSurfaceGeometry relative to the space's placement; false when the
 // face cannot be had or has no plane (a face emptied by the opening step).

@@ -157,8 +157,17 @@ void MatchCurvedWall(CXSpaceRelGeom& zone, const CXSpaceRelGeom& wallGeometry, c
     Vec3 centre;
     if (!math::ArcCenter(wall.wall.start, wall.wall.end, wall.wall.arcAngle, centre))
         return;
-    for (const CXOpeningData& opening : wall.openings)
-        CutArcOpening(zone, wallRef, wall.wall.start, centre, opening);
+    // An opening's window is measured counter-clockwise from the point it is cut from, while its position runs
+    // along the wall from the wall's start: a wall drawn clockwise is cut from its end, with the position taken
+    // from that end, or its openings would be looked for off the wall.
+    const bool clockwise = wall.wall.arcAngle < 0;
+    const Vec3& from = clockwise ? wall.wall.end : wall.wall.start;
+    const double arcLength = PlanDistance(wall.wall.start, centre) * std::fabs(wall.wall.arcAngle);
+    for (CXOpeningData opening : wall.openings) {
+        if (clockwise)
+            opening.position = arcLength - opening.position - opening.width;
+        CutArcOpening(zone, wallRef, from, centre, opening);
+    }
 }
 
 bool MatchCurvedWalls(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,

@@ -5,6 +5,7 @@
 #include "foundation/IFCXString.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
+#include "psets/listing/SelectedElements.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -86,25 +87,19 @@ bool AskYesNoEntry(int32_t entry, int32_t number) {
 }
 
 bool CollectZonesByLayer(bool onLayer, bool selectionOnly, SelectedZoneList& out) {
-    HostSelectionInfo info{};
-    HostHandle items = nullptr;
-    int32_t count = 0;
-    if (HostGetSelection(&info, &items) == kOk && items)
-        count = MemHandle::GetSize(items) / int32_t(sizeof(HostSelectionItem));
-    if (count > 0) {
-        for (int32_t k = 0; k < count; ++k) {
-            HostSelectionItem item = reinterpret_cast<const HostSelectionItem*>(*items)[k];
-            if (SelectionKindToElemType(item.kind) != kTypeZone)
-                continue;
-            ZoneElement zone(kTypeZone, item.guid, item.elemIndex);
+    // Only the selected zones make a selection: with nothing but walls, doors or other elements selected the
+    // tools work as with nothing selected.
+    SelectedElementList selected;
+    if (SelectedElementList::CollectSelected(selected)) {
+        for (int32_t k = 0; k < selected.GetCount(); ++k) {
+            const SelectedElement& record = selected.At(k);
+            ZoneElement zone(kTypeZone, record.guid, record.index);
             if (!zone.LoadElement() || IsOnUsableLayer(zone) != onLayer)
                 continue;
-            out.push_back(SelectedZone{kTypeZone, 0, item.guid, zone.Index()});
+            out.push_back(SelectedZone{record.type, record.reserved, record.guid, record.index});
         }
-        MemHandle::Kill(&items);
         return false;
     }
-    MemHandle::Kill(&items);
     if (!selectionOnly) {
         int32_t zones = GetElemCountOfType(kTypeZone);
         for (int32_t index = 1; index <= zones; ++index) {
