@@ -1,5 +1,6 @@
 // Extrusions written by the export side and read back by the import side: every profile kind, profile voids
-// and clipping chains give back their source within 1e-6; and the clipping-chain and styled-item bounds.
+// and clipping chains give back their source within 1e-6; and the clipping-chain and styled-item bounds; and the
+// openings of a slab read as its holes.
 #include "GeometryIfcSupport.h"
 
 #include "geometry/CXExtruded.h"
@@ -258,6 +259,34 @@ TEST_F(ExtrudedImportTest, BoundingBoxesAreWrittenInFileUnits) {
     EXPECT_NEAR(RealAttr(boxes[0], "XDim"), 2000, 1e-9);
     EXPECT_NEAR(RealAttr(boxes[0], "YDim"), 3000, 1e-9);
     EXPECT_NEAR(RealAttr(boxes[0], "ZDim"), 4000, 1e-9);
+}
+
+} // namespace
+
+#include "GeometryIfcFixture.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "geometry/ifc/PlacementIfc.h"
+
+namespace {
+
+using SlabHolesTest = geometry_test::GeometryIfcTest;
+
+// The opening import cuts a recess as an object of its own depth whatever the letter case of its ObjectType;
+// the slab's holes pass it over in the same way, else it would also go through the whole slab.
+TEST_F(SlabHolesTest, ARecessInAnyLetterCaseIsNoHoleOfTheSlab) {
+    Load("slab-recess-letter-case.ifc");
+    LocalTran placement;
+    GetProductLocalTran(placement, At<IfcProduct_Hnd>(37).GetObjectPlacement(), CXAnyHandle::lengthFactor);
+    CXExtruded slab;
+    ASSERT_TRUE(ReadIfc(slab, At<IfcRepresentation_Hnd>(35), placement, true));
+    std::vector<IfcOpeningElement_Hnd> unhandled;
+    EXPECT_TRUE(ReadIfcOpeningHoles(slab, At<IfcElement_Hnd>(37), &unhandled));
+    EXPECT_TRUE(unhandled.empty());
+    ASSERT_EQ(slab.holes.GetCount(), 1); // the through-opening at (3, 2) alone
+    Vec3 minimum, size;
+    ASSERT_TRUE(slab.holes.GetContour(0).GetExtent(&minimum, &size));
+    EXPECT_NEAR(minimum.x, 2.75, 1e-9);
+    EXPECT_NEAR(minimum.y, 1.75, 1e-9);
 }
 
 } // namespace

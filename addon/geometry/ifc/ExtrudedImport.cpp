@@ -15,7 +15,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 
-#include <cstring>
+#include <strings.h>
 
 namespace geo {
 
@@ -223,8 +223,10 @@ bool ReadIfcOpeningHoles(CXExtruded& e, const IfcElement_Hnd& element, std::vect
         if (!IsIfcOpeningElement(related))
             continue;
         const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(related);
+        // A recess is cut by the opening import as an object of its own depth, which knows it by this text in
+        // any letter case: as a hole it would go through the whole slab besides.
         const IfcLabel objectType = opening.GetObjectType();
-        if (objectType.GetText() && std::strcmp(objectType.GetText(), "Recess") == 0)
+        if (objectType.GetText() && strcasecmp(objectType.GetText(), kRecessObjectType) == 0)
             continue;
         LocalTran placement;
         GetProductLocalTran(placement, opening.GetObjectPlacement(), CXAnyHandle::lengthFactor);

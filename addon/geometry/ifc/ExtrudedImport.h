@@ -25,7 +25,8 @@ bool ReadHalfSpaceCuts(const IfcAnyHandle& clipping, IfcTypedAggregate<IfcHalfSp
 // levelled and the tilt moved into the extrusion system. Answers and stores the valid flag.
 bool ReadIfc(CXExtruded& extruded, const IfcAnyHandle& representation, const LocalTran& objectTran, bool level);
 // Adds the vertical through-openings of the slab element to the extrusion's holes; openings that cannot become
-// holes go into `unhandled` (when given). False when an opening could not be read.
+// holes go into `unhandled` (when given), recesses (kRecessObjectType, any letter case) nowhere: the opening
+// import cuts them. False when an opening could not be read.
 bool ReadIfcOpeningHoles(CXExtruded& extruded, const IfcElement_Hnd& element,
                          std::vector<IfcOpeningElement_Hnd>* unhandled);
 

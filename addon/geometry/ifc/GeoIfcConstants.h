@@ -35,6 +35,9 @@ inline constexpr double kRoofEdgeAngle = 1.5707963267948966; // pi / 2
 // (edge, vertex) pairs; past it the shell is left as the file wrote it.
 inline constexpr int64_t kMaxEdgeSplitTests = 20000000;
 
+// The ObjectType of an opening element that marks a recess (compared without regard to letter case).
+inline constexpr const char* kRecessObjectType = "Recess";
+
 // A report line names at most this many points of a geometric set whose coordinates are not finite.
 inline constexpr size_t kMaxNotFinitePointsNamed = 10;
 

@@ -20,6 +20,19 @@ void UndoMeshes(ElemTable& table, int32_t first) {
     table.ClearRecord(RecordAt(first));
 }
 
+// The points of a set in the plan of the host: the site's transform moves and turns them as it does the
+// buildings on the site, while its height goes to the mesh's level, which PlaceInHost sets from the same transform.
+void PlaceSitePoints(const CXProduct& site, PointList& points) {
+    LocalTran t;
+    if (!site.GetTransform(&t))
+        return;
+    for (int32_t k = 0; k < points.GetCount(); ++k) {
+        Vec3& p = points.At(k);
+        p = t.TransformPoint(p);
+        p.z -= t.origin.z;
+    }
+}
+
 } // namespace
 
 bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshBuilder build, ElemTable* table,
@@ -37,8 +50,11 @@ bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshB
         PointList points;
         IndexList loops, faceStarts, bodyEnds, runs, runStarts;
         const RecordIndex record = RecordAt(*index);
-        bool ok = ReadGeometricSetPoints(AsIfcGeometricSet(item), points, runs, runStarts, CXAnyHandle::lengthFactor) &&
-                  ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
+        const bool read = ReadGeometricSetPoints(AsIfcGeometricSet(item), points, runs, runStarts,
+                                                 CXAnyHandle::lengthFactor);
+        if (read)
+            PlaceSitePoints(site, points);
+        bool ok = read && ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
                   table->SetElemType(record, kMeshType, false) && table->PrepareMesh(record) != nullptr && build &&
                   build(*table, record, points, loops, faceStarts, bodyEnds, runs, runStarts);
         if (ok) {

@@ -1,6 +1,7 @@
 // Site terrain meshes on import: every geometric set of a site's terrain representation becomes one host mesh,
 // its points and polylines read from the file and its outline the rings of successive convex hulls, placed by
-// the site's transform.
+// the site's transform: the points in plan (moved and turned with the site, as the buildings on it are), the
+// height as the mesh's level.
 //
 // The mesh itself is built by the caller's builder (the site family's); without one no mesh is made.
 #pragma once
