@@ -118,12 +118,7 @@ bool EdmSession::WriteOpenModelStepFile(const EdmParameters& record, const char*
                                         const StepHeaderInfo* header) {
     if (!open_ || modelId_ == 0)
         return false;
-    const SdaiRepository repository = repositoryId_;
-    const SdaiModel model = modelId_;
-    const char* headerModel = WriteHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header);
-    repositoryId_ = repository;
-    modelId_ = model;
-    EdmCurrentModel = model;
+    const char* headerModel = header && OpenHeaderModel(header) != 0 ? EdmTextOrNull(headerModelName_) : nullptr;
     int32_t options = kStepWriteOptions | (record.keepInstanceNumbers ? kStepKeepNumbersOption : 0);
     SdaiInteger written = 0, errors = 0, reserved = 0;
     int32_t status = EdmWriteStepFile(EdmTextOrNull(repositoryName_), headerModel, EdmTextOrNull(modelName_), path, nullptr,
@@ -131,8 +126,50 @@ bool EdmSession::WriteOpenModelStepFile(const EdmParameters& record, const char*
     return status == 0;
 }
 
+bool EdmSession::WriteOpenModelXmlFile(const char* path, const char* configurationText,
+                                       const StepHeaderInfo* header) {
+    if (!open_ || modelId_ == 0)
+        return false;
+    SdaiModel headerModel = 0;
+    bool headerOpenedHere = false;
+    if (header) {
+        headerModel = OpenHeaderModel(header);
+    } else {
+        // Without texts of its own the write takes the header model stored with the model, when there is one.
+        const std::string name = HeaderModelName(EdmTextOrNull(modelName_), kXmlHeaderModelNameLimit);
+        headerModel = EdmOpenModelByName(repositoryId_, name.c_str(), false, kEdmCodeNoSuchModel);
+        headerOpenedHere = headerModel != 0;
+    }
+    SdaiId configuration = 0;
+    const bool written = SetupXmlConfiguration(kIfcXmlConfigurationName, configurationText, &configuration) &&
+                         EdmWriteXmlDocument(modelId_, configuration, headerModel, path) == 0;
+    if (headerOpenedHere)
+        EdmCloseModel(headerModel);
+    return written;
+}
+
+SdaiModel EdmSession::OpenHeaderModel(const StepHeaderInfo* header) {
+    // A header made by an earlier write of this opening is replaced, never stored on the way.
+    if (headerModelId_ != 0) {
+        EdmDeleteModel(headerModelId_);
+        headerModelId_ = 0;
+    }
+    const SdaiRepository repository = repositoryId_;
+    const SdaiModel model = modelId_;
+    const char* name = WriteHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header, true);
+    repositoryId_ = repository;
+    modelId_ = model;
+    EdmCurrentModel = model;
+    return name ? headerModelId_ : 0;
+}
+
 const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char* modelName,
                                          const StepHeaderInfo* header) {
+    return WriteHeaderModel(repositoryName, modelName, header, false);
+}
+
+const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char* modelName,
+                                         const StepHeaderInfo* header, bool storeWithModel) {
     if (!header)
         return nullptr;
     if (!OpenOrCreateRepository(repositoryName))
@@ -192,7 +229,13 @@ const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char*
     instance = EdmCreateInstanceIn(modelId_, fileSchema);
     PutTextList(instance, attribute(fileSchema, "schema_identifiers"), {text(kSchemaIdentifier)});
 
-    EdmCloseModel(modelId_);
+    if (storeWithModel) {
+        // Left open and unstored: closing the session stores it after the model, or drops it when the model
+        // cannot be stored, so that the stored pair stays the previous one.
+        headerModelId_ = modelId_;
+    } else {
+        EdmCloseModel(modelId_);
+    }
     // The repository stays open in the toolkit until the database is closed; the session forgets it.
     repositoryId_ = 0;
     modelId_ = 0;

@@ -184,8 +184,17 @@ bool EdmSession::GetDatabaseVersion(const EdmParameters& record, int32_t* toolki
 bool EdmSession::Close() {
     open_ = false;
     if (modelId_ != 0) {
-        EdmCloseModel(modelId_);
+        const bool stored = EdmCloseModel(modelId_) == 0;
         modelId_ = 0;
+        // The header model never stands stored beside a model that is not: it is dropped unstored, and the
+        // stored catalog goes on naming the previous one.
+        if (headerModelId_ != 0) {
+            if (stored)
+                EdmCloseModel(headerModelId_);
+            else
+                EdmDeleteModel(headerModelId_);
+            headerModelId_ = 0;
+        }
         if (repositoryId_ != 0) {
             EdmCloseRepository(repositoryId_);
             repositoryId_ = 0;

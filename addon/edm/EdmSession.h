@@ -60,7 +60,8 @@ public:
     // The toolkit's version, and the version of the record's database; false when there is no database folder
     // or the toolkit could not tell.
     bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
-    // Closes model, repository, toolkit session and database, in that order; always true.
+    // Closes model (then the header model of a write from it), repository, toolkit session and database, in
+    // that order; always true.
     bool Close();
     bool CloseAfterRemote();
     // The toolkit's current error code, and its text for a code (a copy).
@@ -71,8 +72,14 @@ public:
     // the session must be closed before.
     bool WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
     // The same from the model this session holds open (no store and reopen of it before the write); the
-    // session stays open with its model, and closing it stores the model as before.
+    // session stays open with its model, and closing it stores the model as before. The header model made for
+    // the write is stored by the close too, after the model, and only when the model could be stored: a model
+    // that cannot be stored leaves the previous model and header model of its name as they were.
     bool WriteOpenModelStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
+    // The ifcXML file of the model this session holds open, its header model made and stored as by
+    // WriteOpenModelStepFile; without header texts the header model stored with the model is written, when there
+    // is one.
+    bool WriteOpenModelXmlFile(const char* path, const char* configurationText, const StepHeaderInfo* header);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     // Reads the file as ReadStepFile does and leaves the session open with the model read current, as OpenModel
     // leaves it, without storing the model and decoding it again in between; closing the session stores it.
@@ -120,6 +127,12 @@ private:
     // Opens the named repository and model read-write as the session's current model; closes the session when
     // either is missing.
     bool OpenSessionModel();
+    // The header model of the texts for a write from the open model, left open and unstored for Close; 0 when
+    // it could not be made.
+    SdaiModel OpenHeaderModel(const StepHeaderInfo* header);
+    // WriteHeaderModel, the header model closed (stored) at once or, with storeWithModel, left to Close.
+    const char* WriteHeaderModel(const char* repositoryName, const char* modelName, const StepHeaderInfo* header,
+                                 bool storeWithModel);
 
     bool open_ = false;
     CXString repositoryName_;
@@ -129,6 +142,7 @@ private:
     SdaiRepository repositoryId_ = 0;
     SdaiModel modelId_ = 0;
     SdaiSession sessionId_ = 0;
+    SdaiModel headerModelId_ = 0; // the header model of a write from the open model, until Close stores it
     CXString headerModelName_;
     CXString header_[kHeaderTextCount];
     CXString storeFailure_;

@@ -268,8 +268,10 @@ IfcPersonAndOrganization_Hnd CreateDefaultPersonAndOrganization(CXIfcExporter& c
 std::filesystem::path PersonOrgDefaultsPath() { return EdmAddOnDataFolder() / kDefaultsFolder / kDefaultsFile; }
 
 bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store) {
+    // A write model of the defaults' own name: the model of the record is the home's model of the last export
+    // or import, which later commands read and which the options dialog must leave as it is.
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.Open(kDefaultsModel))
         return false;
     {
         CXIfcExporter context(&model.Factory(), nullptr, nullptr, nullptr);
@@ -282,7 +284,7 @@ bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store) {
 bool LoadPersonOrgDefaults(CXPersonOrgDefaults& store) {
     store.Clear();
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.Open(kDefaultsModel)) // the database made sure of, the home's model left as it is
         return false;
     model.Close();
     if (!model.PrepareParameters(kDefaultsModel))

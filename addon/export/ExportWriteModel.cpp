@@ -12,6 +12,17 @@
 
 #include <cstring>
 
+namespace {
+
+// The file is whole; the model stored beside it for later commands is not (the previous one stays).
+void WarnModelNotStored(const std::string& failure) {
+    gMessageLog.Append("\nWarning: the exported model could not be stored in the add-on's database (")
+        .Append(failure.c_str())
+        .Append("); the file is written\n");
+}
+
+} // namespace
+
 ExportWriteModel::~ExportWriteModel() { Close(); }
 
 bool ExportWriteModel::PrepareParameters(const char* modelName) {
@@ -68,9 +79,7 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
         file_->Close();
         // The file is whole; the model stored beside it for later commands is not.
         if (written && !EdmFirstFileFailure().empty())
-            gMessageLog.Append("\nWarning: the exported model could not be stored in the add-on's database (")
-                .Append(EdmFirstFileFailure().c_str())
-                .Append("); the file is written\n");
+            WarnModelNotStored(EdmFirstFileFailure());
     } else {
         file_->Close();
         EdmForgetFileFailure();
@@ -88,19 +97,34 @@ bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHea
     EdmSession* open = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
     if (open && open->IsOpen() && open->GetModelId() != 0)
         exportrun::LeaveOutElementsNotFinite(open->GetModelId()); // what it cannot leave out fails the write
+    // Stored and opened again before the write, so that the file numbers the instances as the stored model does.
+    EdmForgetFileFailure();
     file_->Close();
-    if (header && file_->OpenModel(params_)) {
-        if (EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr)
-            session->WriteHeaderModel(params_.repositoryName, params_.modelName, header);
-        file_->Close();
-    }
+    std::string storeFailure = EdmFirstFileFailure();
     IFCXString configuration;
     configuration.AppendDataResource(kIfcXmlConfigurationResource);
     writeFailure_.clear();
     EdmForgetFileFailure();
-    bool written = file_->WriteXmlFile(params_, path.string().c_str(), nullptr, configuration.GetText());
-    if (!written)
-        writeFailure_ = EdmFirstFileFailure();
+    bool written = false;
+    EdmSession* session = file_->OpenModel(params_) && file_->Imp() ? file_->Imp()->GetSession() : nullptr;
+    if (session) {
+        written = session->WriteOpenModelXmlFile(path.string().c_str(), configuration.GetText(), header);
+        if (!written)
+            writeFailure_ = EdmFirstFileFailure();
+        // Stores the header model after the model, or leaves the previous pair when the model cannot be stored.
+        EdmForgetFileFailure();
+        file_->Close();
+        if (storeFailure.empty())
+            storeFailure = EdmFirstFileFailure();
+        if (written && !storeFailure.empty())
+            WarnModelNotStored(storeFailure);
+    } else {
+        file_->Close();
+        EdmForgetFileFailure();
+        written = file_->WriteXmlFile(params_, path.string().c_str(), nullptr, configuration.GetText());
+        if (!written)
+            writeFailure_ = EdmFirstFileFailure();
+    }
     file_.reset();
     return written;
 }

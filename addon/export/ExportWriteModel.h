@@ -31,9 +31,12 @@ public:
     IfcFactory& Factory() { return *file_; }
     const EdmParameters& Parameters() const { return params_; }
 
-    // Closes the model and writes it to path; true only when the data manager reported a complete write.
+    // Closes the model and writes it to path; true only when the data manager reported a complete write. A whole
+    // file whose model cannot be stored in the database is named with a warning, and the previous model and
+    // header model stay stored as they were.
     bool WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header);
-    // The header texts, when given, travel in the header model of the database, where the ifcXML write finds them.
+    // The same as an ifcXML file; the header texts, when given, travel in the header model of the database, where
+    // the ifcXML write finds them.
     bool WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header = nullptr);
     // Why the last WriteStep or WriteXml failed, as the data manager put it when a file could not be written (the
     // file and the system's reason); empty when it gave none.

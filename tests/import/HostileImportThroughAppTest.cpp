@@ -1094,34 +1094,78 @@ TEST_F(HostileImportThroughAppTest, AStoreThatFailsLeavesTheHomesPreviousModel) 
 }
 
 // An export whose model cannot be stored in the home's database for want of room (a small file system mounted on
-// its folder, as above) writes its file whole and says with a warning that the model is not stored.
+// its folder, as above) writes its file whole and says with a warning that the model is not stored. The home's
+// previous model, the one an earlier export stored, stays: its model and header model files are byte for byte as
+// they were (the options dialog of the run keeps its owner-history defaults in models of their own), no file of
+// the failed store is left, and a later command of the same home imports the house from the database.
 TEST_F(HostileImportThroughAppTest, AnExportWhoseModelCannotBeStoredSaysSo) {
     ASSERT_TRUE(LongTagFiles());
     if (RunCommand("unshare --user --map-root-user --mount true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no user and mount namespaces here: a small file system cannot be mounted";
+    const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+    WriteText(folder_ / "export-one-story.json",
+              "{\"format\": \"ifc2x2-host-project\", \"version\": 1,\n \"stories\": [{\"index\": 0, \"id\": 1, "
+              "\"name\": \"Ground\", \"level\": 0.0, \"height\": 3.0}]}\n");
+    WriteText(folder_ / "export-stored-model.txt", "dialog 32415\n  text 12 \"IfcModel1\"\n  ok\n");
+    // The stored files of the home's model: the model (it holds the project) and its header model (the export's
+    // description).
+    auto ofHomeModel = [](const std::string& bytes) {
+        return bytes.find("IfcProject") != std::string::npos || bytes.find("generated IFC file") != std::string::npos;
+    };
+    auto storedModels = [&](const fs::path& database) {
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(database))
+            if (e.path().extension() == ".edmm" && ofHomeModel(ReadText(e.path())))
+                files.push_back(fs::relative(e.path(), database));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
     auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
-    const fs::path home = folder_ / "export-store";
-    const fs::path database = home / "AddOnData" / "Halvorsten" / "EDMDB";
-    fs::create_directories(database);
-    const std::string app = std::string(IFC2X2_APP) + " --home " + quoted(home);
-    // The project of the long tag is made before the small file system hides the database it was stored in.
-    ASSERT_EQ(RunCommand(app + " --quiet import " + quoted(Path("long-tag.ifc")) + " -o " +
-                         quoted(home / "long-tag.json") + " > /dev/null 2>&1"),
-              0);
-    WriteText(home / "run.sh",
-              "mount -t tmpfs -o size=2m tmpfs " + quoted(database) + " || exit 90\n" + app + " --quiet export " +
-                  quoted(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json") + " -o " +
-                  quoted(home / "house.ifc") + " > /dev/null 2>&1 || exit 91\n" + app + " export " + quoted(home / "long-tag.json") +
-                  " -o " + quoted(home / "long-tag.ifc") + " > " + quoted(home / "run.stdout") + " 2>&1\n" +
-                  "echo $? > " + quoted(home / "run.rc") + "\n" + "exec cp -R " + quoted(database) + " " +
-                  quoted(home / "after") + "\n");
-    ASSERT_EQ(RunCommand("unshare --user --map-root-user --mount sh " + quoted(home / "run.sh")), 0);
-    const std::string output = ReadText(home / "run.stdout");
-    EXPECT_EQ(ReadText(home / "run.rc"), "0\n") << output;
-    EXPECT_TRUE(std::regex_search(output, std::regex("Warning: the exported model could not be stored in the "
-                                                     "add-on's database \\([^\n]*No space left on device")))
-        << output;
-    EXPECT_TRUE(fs::exists(home / "long-tag.ifc"));
+    for (const char* format : {"ifc", "ifcxml"}) {
+        SCOPED_TRACE(format);
+        const fs::path home = folder_ / (std::string("export-store-") + format);
+        const fs::path database = home / "AddOnData" / "Halvorsten" / "EDMDB";
+        fs::create_directories(database);
+        const std::string app = std::string(IFC2X2_APP) + " --home " + quoted(home);
+        const fs::path target = home / (std::string("long-tag.") + format);
+        // All in one mount namespace: the small file system lives as long as its processes.
+        WriteText(home / "run.sh",
+                  "mount -t tmpfs -o size=2m tmpfs " + quoted(database) + " || exit 90\n" + app + " --quiet export " +
+                      quoted(house) + " -o " + quoted(home / (std::string("house.") + format)) +
+                      " > /dev/null 2>&1 || exit 91\n" + "cp -R " + quoted(database) + " " + quoted(home / "before") +
+                      " || exit 92\n" + app + " export " + quoted(Path("long-tag.json")) + " -o " + quoted(target) +
+                      " > " + quoted(home / "run.stdout") + " 2>&1\n" + "echo $? > " + quoted(home / "run.rc") +
+                      "\n" + "cp -R " + quoted(database) + " " + quoted(home / "after") + " || exit 93\n" + app +
+                      " --answers " + quoted(folder_ / "export-stored-model.txt") + " menu 13 " +
+                      quoted(folder_ / "export-one-story.json") + " -o " + quoted(home / "from-database.json") +
+                      " > " + quoted(home / "from-database.stdout") + " 2>&1\n" + "echo $? > " +
+                      quoted(home / "from-database.rc") + "\n");
+        ASSERT_EQ(RunCommand("unshare --user --map-root-user --mount sh " + quoted(home / "run.sh")), 0);
+        const std::string output = ReadText(home / "run.stdout");
+        EXPECT_EQ(ReadText(home / "run.rc"), "0\n") << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex("Warning: the exported model could not be stored in the "
+                                                         "add-on's database \\([^\n]*No space left on device")))
+            << output;
+        ASSERT_TRUE(fs::exists(target));
+        if (target.extension() == ".ifc")
+            EXPECT_EQ(test_support::IfcCheckerReport(target), "");
+
+        // The home's model and header model files before the failed store are there after it, byte for byte, and
+        // are the only ones: nothing of the model that was not stored stands beside them.
+        const std::vector<fs::path> before = storedModels(home / "before");
+        EXPECT_EQ(before.size(), 2u);
+        EXPECT_EQ(storedModels(home / "after"), before);
+        for (const fs::path& file : before)
+            EXPECT_TRUE(ReadText(home / "after" / file) == ReadText(home / "before" / file)) << file;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(home / "after"))
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path(); // a half-written file
+
+        // The database still holds the house: the model imported from it has the house's walls.
+        EXPECT_EQ(ReadText(home / "from-database.rc"), "0\n") << ReadText(home / "from-database.stdout");
+        EXPECT_EQ(test_support::CountOf(ReadText(home / "from-database.json"), "\"type\": \"wall\""),
+                  test_support::CountOf(ReadText(house), "\"type\": \"wall\""))
+            << ReadText(home / "from-database.stdout");
+    }
 }
 
 // An object that the file lists under several parents (a proxy contained in two storeys, an assembly aggregated
