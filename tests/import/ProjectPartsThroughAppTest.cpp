@@ -47,10 +47,10 @@ protected:
 };
 
 TEST_F(ProjectPartsThroughAppTest, TheProjectsOwnElementIsImportedAndItsGroupLeftToTheTree) {
+    const std::string report = test_support::ReadText(folder_ / "report.txt");
     const auto columns = project_.elements.find(hostkit::kElemColumn);
     ASSERT_NE(columns, project_.elements.end());
-    ASSERT_EQ(columns->second.size(), 2u) << test_support::ReadText(folder_ / "report.txt");
-    const std::string report = test_support::ReadText(folder_ / "report.txt");
+    ASSERT_EQ(columns->second.size(), 2u) << report;
     EXPECT_EQ(report.find("not reached"), std::string::npos) << report;
     EXPECT_EQ(report.find("IfcGroup"), std::string::npos) << report;
 }
