@@ -13,6 +13,7 @@
 #include "binding/generated/entities/IfcCartesianPoint.h"
 #include "binding/generated/entities/IfcConversionBasedUnit.h"
 #include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
 #include "binding/generated/entities/IfcMeasureWithUnit.h"
 #include "binding/generated/entities/IfcNamedUnit.h"
@@ -332,6 +333,9 @@ void ImportSpatialPart(CXIfcImporter& importer, const IfcObject_Hnd& whole, cons
         importer.storey = AsIfcBuildingStorey(part);
         ImportStorey(importer);
         ProcessStoreyContent(importer);
+    } else if (!IsIfcGroup(part)) {
+        // Any other object of the project or site goes to its importer; groups come with the model tree.
+        ImportVisit(part, importer, whole);
     }
 }
 

@@ -248,8 +248,8 @@ void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
 
 void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, RecordIndex record, bool sectionFill) {
     import::CXMaterialReader material;
-    if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
-        material.ApplyToElement(table, record);
+    material.ReadElementMaterial(element, CXAnyHandle::lengthFactor);
+    material.ApplyToElement(table, record); // without a material the reserved fill says so
     if (!sectionFill)
         return;
     // A single material would be lost to the extruded export without its fill here. A composite's index is

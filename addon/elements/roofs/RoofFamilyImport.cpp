@@ -87,8 +87,8 @@ bool Upright(const geo::LocalTran& t) {
 void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
                                  RecordIndex record) {
     import::CXMaterialReader material;
-    if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
-        material.ApplyToElement(table, record);
+    material.ReadElementMaterial(element, CXAnyHandle::lengthFactor);
+    material.ApplyToElement(table, record); // without a material the reserved fill says so
     pset::ImportDraughtingPset(table, record, element, importer.hostFile != 0);
 }
 

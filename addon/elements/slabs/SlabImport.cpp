@@ -167,8 +167,10 @@ int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab
 bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                         const CXIfcImporter& importer) {
     import::CXMaterialReader reader;
-    if (!reader.ReadElementMaterial(slab, importer.lengthFactor))
+    if (!reader.ReadElementMaterial(slab, importer.lengthFactor)) {
+        reader.ApplyToElement(table, record); // no material: the reserved fill, not the host's default
         return true;
+    }
     if (extruded && reader.kind == import::CXMaterialReader::LayerSetUsage) {
         const import::CXMaterialLayerSetRec& set = reader.layerSet;
         const int32_t axis = set.direction;

@@ -407,6 +407,8 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         const IfcLabel name = layerMaterial.IsValid() ? layerMaterial.GetName() : IfcLabel();
         t.SetCompositeOrFill(
             kFirstRecord, import::FindOrCreateFillIndex(name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : ""));
+    } else {
+        material.ApplyToElement(t, kFirstRecord); // no material: the reserved fill, not the host's default
     }
     fillings.Add(wall);
 
@@ -480,7 +482,8 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     if (!made || !product.PlaceInHost(*table, kFirstRecord, true)) return false;
     if (!restored) {
         import::CXMaterialReader material;
-        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, kFirstRecord);
+        material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor);
+        material.ApplyToElement(*table, kFirstRecord); // without a material the reserved fill says so
         pset::ImportDraughtingPset(*table, kFirstRecord, wall, importer.hostFile != 0);
     }
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
