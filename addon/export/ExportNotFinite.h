@@ -12,9 +12,12 @@ namespace exportrun {
 // relates) are named in the report with their entity and GlobalId and left out of the model with what only they
 // use; their relations follow them. The referrer index is built only when such a value is found, so an export
 // without one pays for one pass over the model's values.
-// Answers false when a value no element can take with it is found (a project, site, building or storey, or an
-// instance no element uses): it is reported, nothing is left out, and the write fails as it says. Called with
-// the model open.
+// A value under an object that cannot go (the project, a site, building, storey or space, another object that
+// is no product) costs that object only what it can lose: a property or quantity of its sets, a representation of
+// its shape, an associated relation is left out, with a warning naming the object by entity, GlobalId and name.
+// Answers false when a value such an object stands on is found (its placement, its own attributes, the project's
+// representation context), or one no element takes with it: the object (or the value) is named with what holds
+// the value, nothing is left out, and the write fails as it says. Called with the model open.
 bool LeaveOutElementsNotFinite(SdaiModel model);
 
 } // namespace exportrun

@@ -25,6 +25,8 @@ KIND:
   set-properties   a STEP file of one proxy defined by one property set of COUNT properties (the work is in the
                    export of the imported project: bounded_bench.py exports it again)
   long-string      a STEP file of one proxy (a disc of 8 points) whose name is a string of COUNT million characters
+  folded-string    the same as long-string, its name folded over lines of 80 characters, each with a quote in
+                   it (written doubled): a string the reader has to decode
   long-property    a STEP file of one proxy (a disc of 8 points) defined by a property set whose one property is
                    a text of COUNT million characters
   wall-property-sets  a STEP file of one straight wall defined by COUNT property sets of one property each (the
@@ -331,6 +333,15 @@ def long_string(out, count):
     s.end()
 
 
+def folded_string(out, count):
+    s = Step(out, "folded-string.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    line = "x" * 77 + "''"
+    disc_proxy(s, storey, 8, "\n".join([line] * (count * 1000000 // 78)))
+    s.end()
+
+
 def long_property(out, count):
     s = Step(out, "long-property.ifc")
     storey = s.storey("Ground Floor", 0.0)
@@ -462,7 +473,8 @@ KINDS = {"distinct-parts": distinct_parts, "slab-openings": slab_openings, "open
          "storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
          "brep-faces": brep_faces, "property-sets": property_sets,
-         "set-properties": set_properties, "long-string": long_string, "long-property": long_property,
+         "set-properties": set_properties, "long-string": long_string, "folded-string": folded_string,
+         "long-property": long_property,
          "wall-property-sets": wall_property_sets,
          "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot}
 

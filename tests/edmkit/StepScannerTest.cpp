@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,22 @@ TEST(StepScanner, ErrorsNameTheirPlace) {
     }
 }
 
+// Decodes both ways: appended to a text, and where it will stay, in a block of exactly the body's size (the
+// address sanitizer sees a byte written past it).
 std::string Decode(const std::string& body, bool* ok = nullptr) {
     std::string out;
     size_t at = 0;
     bool r = DecodeStepString(body, out, at);
+    std::unique_ptr<char[]> block(new char[body.size()]);
+    size_t length = 0, inPlaceAt = 0;
+    const bool inPlace = DecodeStepStringInto(body, block.get(), length, inPlaceAt);
+    EXPECT_EQ(inPlace, r) << body;
+    if (r && inPlace) {
+        EXPECT_LE(length, body.size()) << body;
+        EXPECT_EQ(std::string(block.get(), length), out) << body;
+    } else {
+        EXPECT_EQ(inPlaceAt, at) << body;
+    }
     if (ok) {
         *ok = r;
     } else {
@@ -123,6 +136,7 @@ TEST(StepText, DecodesEveryEscape) {
         {"a\\\\b", "a\\b"},
         {"\\S\\D", "\xC3\x84"},                       // 0xC4 in ISO 8859-1: A umlaut
         {"\\PB\\\\S\\9", "\xC5\xA1"},                 // 0xB9 in ISO 8859-2: U+0161, s with caron
+        {"\\PH\\\\S\\_", "\xE2\x80\x97"},            // 0xDF in ISO 8859-8: U+2017, three bytes of four
         {"\\X\\E9t\\X\\E9", "\xC3\xA9t\xC3\xA9"},
         {"\\X2\\00E9006D\\X0\\!", "\xC3\xA9m!"},
         {"\\X2\\D83DDE00\\X0\\", "\xF0\x9F\x98\x80"}, // surrogate pair

@@ -779,11 +779,13 @@ bool StepReader::ReadString(SlotRef slot) {
     if (IsPlainStepString(body)) {
         Model::SetText(slot, code::String, model_->CopyText(body));
     } else {
-        scratch_.clear();
-        size_t at = 0;
-        if (!DecodeStepString(body, scratch_, at))
+        // Decoded where it stays: no escape grows, so the body's length is room enough; the bytes the decoding
+        // leaves over stay zero and terminate the text.
+        char* text = model_->AllocateText(body.size());
+        size_t at = 0, length = 0;
+        if (!DecodeStepStringInto(body, text, length, at))
             return Fail(StepErrorCode::BadStringEscape, Offset() + 1 + at, "bad escape in string");
-        Model::SetText(slot, code::String, model_->CopyText(scratch_));
+        Model::SetText(slot, code::String, text);
     }
     ++pos_;
     return true;

@@ -140,7 +140,6 @@ private:
     Model* model_ = nullptr;
     uint64_t currentId_ = 0;
     std::vector<Pending> pending_;
-    std::string scratch_;
     std::vector<std::string> schemaNames_;
     std::function<void(uint64_t)> release_;
     uint64_t instancesRead_ = 0;

@@ -33,7 +33,18 @@ bool ReadHex(std::string_view s, size_t at, size_t digits, uint32_t& value) {
     return true;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
+// Where a decoded string goes: a std::string, or a buffer known to be large enough (TextBuffer).
+struct TextBuffer {
+    char* at;
+    void append(const char* bytes, size_t n) {
+        if (n) std::memcpy(at, bytes, n);
+        at += n;
+    }
+    void push_back(char c) { *at++ = c; }
+};
+
+template <typename Out>
+void AppendUtf8(uint32_t cp, Out& out) {
     if (cp < 0x80) {
         out.push_back(char(cp));
     } else if (cp < 0x800) {
@@ -52,7 +63,8 @@ void AppendUtf8(uint32_t cp, std::string& out) {
 }
 
 // The upper half of ISO 8859-n (n = 2..9) through the C library's converters; 8859-1 needs none.
-bool AppendCodePageChar(char page, unsigned char byte, std::string& out) {
+template <typename Out>
+bool AppendCodePageChar(char page, unsigned char byte, Out& out) {
     if (page == 'A' || byte < 0xA0) {
         AppendUtf8(byte, out);
         return true;
@@ -107,9 +119,8 @@ char* PutHex(char* o, uint32_t v, int digits) {
     return o;
 }
 
-} // namespace
-
-bool DecodeStepString(std::string_view s, std::string& out, size_t& errorAt) {
+template <typename Out>
+bool Decode(std::string_view s, Out& out, size_t& errorAt) {
     char page = 'A';
     size_t i = 0;
     const size_t n = s.size();
@@ -186,6 +197,19 @@ bool DecodeStepString(std::string_view s, std::string& out, size_t& errorAt) {
             return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool DecodeStepString(std::string_view body, std::string& out, size_t& errorAt) {
+    return Decode(body, out, errorAt);
+}
+
+bool DecodeStepStringInto(std::string_view body, char* out, size_t& length, size_t& errorAt) {
+    TextBuffer buffer{out};
+    if (!Decode(body, buffer, errorAt)) return false;
+    length = size_t(buffer.at - out);
     return true;
 }
 

@@ -15,6 +15,9 @@ namespace edmkit::step {
 // 128 and above that stand outside any escape are taken as they are (UTF-8 written by lenient writers).
 // Answers false on a bad escape and sets errorAt to its offset within the body.
 bool DecodeStepString(std::string_view body, std::string& out, size_t& errorAt);
+// The same into `out`, which holds at least body.size() bytes: no escape decodes to more bytes than it takes in
+// the file, so a string is decoded where it will stay. Its length goes into `length`; nothing is terminated.
+bool DecodeStepStringInto(std::string_view body, char* out, size_t& length, size_t& errorAt);
 
 // True when the body has nothing to decode (no quote, backslash or line break): then the body is the value.
 inline bool IsPlainStepString(std::string_view body) {
