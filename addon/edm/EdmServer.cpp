@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -145,6 +148,41 @@ fs::path EdmServerDiagnosticsPath(const char* fileName) {
     return ec ? fs::path() : absolute / fileName;
 }
 
+namespace {
+
+// The name "YKTest" and eight hexadecimal digits of h, the lowest four bits first.
+std::string ContextNameOf(int32_t h) {
+    std::string name(kEdmContextPrefix, 6);
+    for (int i = 0; i < 8; ++i) {
+        int nibble = (uint32_t(h) >> (4 * i)) & 15;
+        name += char(nibble < 10 ? '0' + nibble : 'A' + nibble - 10);
+    }
+    return name;
+}
+
+// The context names given in this run, by the connection texts they were given for. The running hash keeps
+// only a few hundred values for the ports of one address, user and password, so two servers of one run could
+// meet under one name, and a context defined for the first would send the second's transfers to the first.
+// A name taken by other connection texts passes to the next free value.
+std::mutex gContextNamesMutex;
+std::unordered_map<std::string, std::string> gContextNameOfTexts;
+std::unordered_set<std::string> gContextNamesGiven;
+
+std::string ConnectionTexts(const EdmParameters& r) {
+    std::string texts;
+    auto add = [&texts](const char* field, size_t size) {
+        texts.append(field, strnlen(field, size));
+        texts += '\0';
+    };
+    add(r.serverField6, sizeof r.serverField6);
+    add(r.serverField10, sizeof r.serverField10);
+    add(r.serverField1, sizeof r.serverField1);
+    add(r.serverPassword, sizeof r.serverPassword);
+    return texts;
+}
+
+} // namespace
+
 bool EdmSession::MakeContextName(const EdmParameters& r, char* buffer, int32_t size) {
     if (!buffer)
         return false;
@@ -155,14 +193,22 @@ bool EdmSession::MakeContextName(const EdmParameters& r, char* buffer, int32_t s
     h = EdmContextNameHash(h, r.serverField10);
     h = EdmContextNameHash(h, r.serverField1);
     h = EdmContextNameHash(h ^ PasswordSalt(), r.serverPassword);
-    char name[kEdmContextNameLength + 1];
-    std::memcpy(name, kEdmContextPrefix, 6);
-    for (int i = 0; i < 8; ++i) {
-        int nibble = (uint32_t(h) >> (4 * i)) & 15;
-        name[6 + i] = char(nibble < 10 ? '0' + nibble : 'A' + nibble - 10);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(gContextNamesMutex);
+        const std::string texts = ConnectionTexts(r);
+        auto given = gContextNameOfTexts.find(texts);
+        if (given != gContextNameOfTexts.end()) {
+            name = given->second;
+        } else {
+            name = ContextNameOf(h);
+            while (gContextNamesGiven.count(name) != 0)
+                name = ContextNameOf(h = int32_t(uint32_t(h) + 1u));
+            gContextNamesGiven.insert(name);
+            gContextNameOfTexts.emplace(texts, name);
+        }
     }
-    name[kEdmContextNameLength] = 0;
-    StrCopyBounded(buffer, name, size);
+    StrCopyBounded(buffer, name.c_str(), size);
     return true;
 }
 

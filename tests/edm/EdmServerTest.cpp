@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -185,6 +187,27 @@ TEST_F(EdmServerTest, ContextNameHashesHostPortUserAndPassword) {
         EXPECT_EQ(std::string(otherName) == name, c.sameName) << c.what;
     }
     EXPECT_FALSE(EdmSession::MakeContextName(record_, nullptr, 0));
+
+    // Servers of one address, user and password at a thousand ports: a thousand names, each given again to its
+    // own connection texts.
+    std::map<int, std::string> names;
+    std::set<std::string> distinct;
+    for (int port = 40000; port < 41000; ++port) {
+        other = record_;
+        Connect(other, port);
+        char portName[128];
+        ASSERT_TRUE(EdmSession::MakeContextName(other, portName, sizeof(portName)));
+        names[port] = portName;
+        distinct.insert(portName);
+        EXPECT_EQ(std::strlen(portName), 14u);
+    }
+    EXPECT_EQ(distinct.size(), 1000u);
+    for (int port : {40000, 40500, 40999}) {
+        Connect(other, port);
+        char again[128];
+        ASSERT_TRUE(EdmSession::MakeContextName(other, again, sizeof(again)));
+        EXPECT_EQ(again, names[port]) << port;
+    }
     char small[7];
     EXPECT_TRUE(EdmSession::MakeContextName(record_, small, sizeof(small)));
     EXPECT_STREQ(small, "YKTest");
