@@ -114,6 +114,15 @@ protected:
         Connect(record_, server_->Port());
     }
 
+    // A server, the local model "IfcModel1" and the record aimed at Projects/House, every question answered yes.
+    void ServeHouse() {
+        StartServer();
+        MakeLocalModel("IfcModel1");
+        std::strcpy(record_.serverRepositoryName, "Projects");
+        std::strcpy(record_.serverModelName, "House");
+        AnswerQuestionsWith(&AnswerYes);
+    }
+
     static void Connect(EdmParameters& r, int port) {
         std::strcpy(r.serverField1, kServerUser);
         std::strcpy(r.serverPassword, kServerPassword);
@@ -246,11 +255,7 @@ TEST_F(EdmServerTest, LocalListingNamesRepositoriesModelsAndSchemas) {
 }
 
 TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
-    StartServer();
-    MakeLocalModel("IfcModel1");
-    std::strcpy(record_.serverRepositoryName, "Projects");
-    std::strcpy(record_.serverModelName, "House");
-    AnswerQuestionsWith(&AnswerYes);
+    ServeHouse();
     ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
     EXPECT_EQ(Questions, 0); // the repository was created, nothing to overwrite
     EXPECT_TRUE(Alerts.empty());
@@ -343,11 +348,7 @@ TEST_F(EdmServerTest, ListingCountsRepositoriesWithAndWithoutModels) {
 // A password corrected after a failed attempt is used: the attempt's context, defined with the mistyped
 // password, is not found again for the corrected record.
 TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
-    StartServer();
-    MakeLocalModel("IfcModel1");
-    std::strcpy(record_.serverRepositoryName, "Projects");
-    std::strcpy(record_.serverModelName, "House");
-    AnswerQuestionsWith(&AnswerYes);
+    ServeHouse();
     // One refused login only (a listing): the server slows every further login after refused ones.
     EdmParameters mistyped = record_;
     std::strcpy(mistyped.serverPassword, "mistyped");
@@ -367,11 +368,7 @@ TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
 // A download needs no listing or upload with the same connection texts before it in the run (the server dialog's
 // listing used the texts as they were before the user changed them).
 TEST_F(EdmServerTest, ADownloadReachesTheServerWithTextsNotUsedBefore) {
-    StartServer();
-    MakeLocalModel("IfcModel1");
-    std::strcpy(record_.serverRepositoryName, "Projects");
-    std::strcpy(record_.serverModelName, "House");
-    AnswerQuestionsWith(&AnswerYes);
+    ServeHouse();
     ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
 
     EdmParameters other = record_;
@@ -389,11 +386,7 @@ int32_t PointCount() { return EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityD
 // Two transfers each way within one session: the second upload sends the model as it is then, kept open by the
 // session that changed it, and the second download brings what the server holds then.
 TEST_F(EdmServerTest, ASecondTransferInOneSessionMovesTheModelAsItIsThen) {
-    StartServer();
-    MakeLocalModel("IfcModel1");
-    std::strcpy(record_.serverRepositoryName, "Projects");
-    std::strcpy(record_.serverModelName, "House");
-    AnswerQuestionsWith(&AnswerYes);
+    ServeHouse();
     EdmSession local, download;
     for (int32_t round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
@@ -422,11 +415,7 @@ TEST_F(EdmServerTest, ASecondTransferInOneSessionMovesTheModelAsItIsThen) {
 // after the model has arrived under its own name, so that at every step one good copy is held. Before, the
 // scratch copy and the local model were both deleted before the second transfer.
 TEST_F(EdmServerTest, ADownloadOverALocalModelDeletesItsScratchCopyLast) {
-    StartServer();
-    MakeLocalModel("IfcModel1");
-    std::strcpy(record_.serverRepositoryName, "Projects");
-    std::strcpy(record_.serverModelName, "House");
-    AnswerQuestionsWith(&AnswerYes);
+    ServeHouse();
     ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
     EdmSession session;
     ASSERT_TRUE(session.RemoteExportModel(record_)) << TakeLog();   // over IfcModel1 itself

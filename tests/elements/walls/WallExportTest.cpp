@@ -112,6 +112,26 @@ protected:
         }
         EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements), 0);
     }
+    // Exports a wall 8 m long, 2.5 m high and 0.25 m thick with its quantities, writes the model to the file,
+    // checks and reads it back: its areas and volumes by name, or false when the file does not read back.
+    bool ExportAWallWithQuantities(const std::string& file, std::map<std::string, double>& values) {
+        CXIfcOptions::Get()->SetByte(30, 1);
+        host::Element& wall = AddWall(0, 50, 8, 50);
+        wall.Record().wall.height = 2.5;
+        wall.Record().wall.thickness = 0.25;
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(wall.Record().header.guid, elements);
+        CXIfcOptions::Get()->SetByte(30, 0);
+        SdaiModel model = WriteCheckAndReadBack(file.c_str());
+        if (model == 0)
+            return false;
+        for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+            values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
+        for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
+            values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+        return true;
+    }
+
     host::Element& AddWall(double bx, double by, double ex, double ey) {
         host::Element e;
         e.Record() = host::BuiltInDefault(hostkit::kElemWall);
@@ -123,22 +143,8 @@ protected:
 };
 
 TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
-    CXIfcOptions::Get()->SetByte(30, 1);
-    host::Element& wall = AddWall(0, 50, 8, 50);
-    wall.Record().wall.height = 2.5;
-    wall.Record().wall.thickness = 0.25;
-    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
-    ExportWall(wall.Record().header.guid, elements);
-    CXIfcOptions::Get()->SetByte(30, 0);
-    SdaiModel model = WriteCheckAndReadBack("quantities.ifc");
-    ASSERT_NE(model, 0u);
     std::map<std::string, double> values;
-    for (SdaiInstance q : Extent(model, "IfcQuantityVolume")) {
-        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
-    }
-    for (SdaiInstance q : Extent(model, "IfcQuantityArea")) {
-        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
-    }
+    ASSERT_TRUE(ExportAWallWithQuantities("quantities.ifc", values));
     EXPECT_NEAR(values["NetVolume"], 8 * 0.25 * 2.5, 1e-9);
     EXPECT_NEAR(values["NetFootprintArea"], 8 * 0.25, 1e-9);
     EXPECT_NEAR(values["NetSideAreaLeft"], 8 * 2.5, 1e-9);
@@ -172,20 +178,8 @@ protected:
 
 TEST_P(WallQuantityUnitsTest, VolumesAndAreasAreInTheRunsUnits) {
     const UnitFactors& f = GetParam().factors;
-    CXIfcOptions::Get()->SetByte(30, 1);
-    host::Element& wall = AddWall(0, 50, 8, 50);
-    wall.Record().wall.height = 2.5;
-    wall.Record().wall.thickness = 0.25;
-    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
-    ExportWall(wall.Record().header.guid, elements);
-    CXIfcOptions::Get()->SetByte(30, 0);
-    SdaiModel model = WriteCheckAndReadBack((std::string("quantities-") + GetParam().name + ".ifc").c_str());
-    ASSERT_NE(model, 0u);
     std::map<std::string, double> values;
-    for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
-        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
-    for (SdaiInstance q : Extent(model, "IfcQuantityArea"))
-        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+    ASSERT_TRUE(ExportAWallWithQuantities(std::string("quantities-") + GetParam().name + ".ifc", values));
     EXPECT_NEAR(values["NetVolume"], 8 * 0.25 * 2.5 * f.volume, 1e-6);
     EXPECT_NEAR(values["NetFootprintArea"], 8 * 0.25 * f.area, 1e-6);
     EXPECT_NEAR(values["NetSideAreaLeft"], 8 * 2.5 * f.area, 1e-6);
