@@ -2,7 +2,6 @@
 #include "edm/EdmWrappers.h"
 
 #include "edm/EdmFileFailure.h"
-#include "edm/EdmLeaveOut.h"
 #include "edm/EdmState.h"
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
@@ -556,17 +555,20 @@ bool EdmLeaveOutInstance(SdaiInstance instance) {
 }
 
 namespace {
-// A counted list of instances read in two calls: the count first, then the members when there are any.
+// A counted list of instances: read into room for a few, and again only when the count says there are more
+// (each call walks the whole model or all the references again).
+constexpr size_t kCountedInstancesRoom = 16;
+
 template <class Call>
 std::vector<SdaiInstance> CountedInstances(const char* label, Call&& call) {
-    std::vector<SdaiInstance> list;
+    std::vector<SdaiInstance> list(kCountedInstancesRoom);
     Guarded(label, kEdmNoExpectedCode, [&] {
         SdaiInteger count = 0;
-        call(0, nullptr, &count);
-        if (count <= 0)
-            return;
-        list.resize(size_t(count));
-        call(count, list.data(), &count);
+        call(SdaiInteger(list.size()), list.data(), &count);
+        if (count > SdaiInteger(list.size())) {
+            list.resize(size_t(count));
+            call(count, list.data(), &count);
+        }
         list.resize(size_t(std::max<SdaiInteger>(0, std::min<SdaiInteger>(count, SdaiInteger(list.size())))));
     });
     return list;

@@ -263,6 +263,15 @@ private:
 // attribute holds no aggregate.
 std::vector<SdaiInstance> EdmAggregateMembers(SdaiInstance instance, SdaiAttr attribute);
 
+// Leaves the instance out of its model with what only it referred to; a relation or other instance that referred
+// to it and would be left without a required value goes with it. Label "EDMILeaveOutInstance".
+bool EdmLeaveOutInstance(SdaiInstance instance);
+// The instances referring to the instance, each once; empty after an error. Label "EDMIGetInstanceUsers".
+std::vector<SdaiInstance> EdmGetInstanceUsers(SdaiInstance instance);
+// The instances of the model holding an infinite or NaN real, which no file can hold; empty after an error.
+// Label "EDMIGetNonFiniteInstances".
+std::vector<SdaiInstance> EdmGetNonFiniteInstances(SdaiModel model);
+
 bool EdmGetIntByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, SdaiInteger* word); // "SDAIIndexGet"
 bool EdmGetRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double* value);    // "SDAIIndexGet"
 // The member's text into a zero-filled buffer of kEdmStringBufferSize bytes. Label "SDAIIndexGet".

@@ -3,7 +3,6 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcGuidRegistry.h"
-#include "edm/EdmLeaveOut.h"
 #include "edm/EdmWrappers.h"
 #include "export/ExportConstants.h"
 #include "foundation/CXMessageLog.h"
@@ -149,8 +148,9 @@ Owners OwnersOf(SdaiInstance value, const OwnerKinds& kinds) {
             take(at, down.at(at));
             continue;
         }
-        if (EdmIsKindOf(at, kinds.relDefines) || EdmIsKindOf(at, kinds.relAssociates)) {
-            const SdaiAttr objects = EdmIsKindOf(at, kinds.relDefines) ? kinds.definedObjects : kinds.associatedObjects;
+        const bool defines = EdmIsKindOf(at, kinds.relDefines);
+        if (defines || EdmIsKindOf(at, kinds.relAssociates)) {
+            const SdaiAttr objects = defines ? kinds.definedObjects : kinds.associatedObjects;
             for (SdaiInstance related : EdmAggregateMembers(at, objects))
                 if (down.emplace(related, at).second)
                     take(related, at);

@@ -62,15 +62,25 @@ bool ExportWriteModel::OpenForRun(bool ask) {
     return true;
 }
 
+namespace {
+
+// The file's data-manager session when it is open on a model, else null.
+EdmSession* OpenModelSession(IfcFile& file) {
+    EdmSession* session = file.Imp() ? file.Imp()->GetSession() : nullptr;
+    return session && session->IsOpen() && session->GetModelId() != 0 ? session : nullptr;
+}
+
+} // namespace
+
 bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header) {
     if (!file_)
         return false;
     // Written from the model in memory while it is open; closing stores it afterwards, as it did before.
-    EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
+    EdmSession* session = OpenModelSession(*file_);
     bool written = false;
     writeFailure_.clear();
     EdmForgetFileFailure();
-    if (session && session->IsOpen() && session->GetModelId() != 0) {
+    if (session) {
         exportrun::LeaveOutElementsNotFinite(session->GetModelId()); // what it cannot leave out fails the write
         written = session->WriteOpenModelStepFile(params_, path.string().c_str(), header);
         // The file's own failure, before the model's store can fail for the same full disk.
@@ -78,8 +88,9 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
             writeFailure_ = EdmFirstFileFailure();
         file_->Close();
         // The file is whole; the model stored beside it for later commands is not.
-        if (written && !EdmFirstFileFailure().empty())
-            WarnModelNotStored(EdmFirstFileFailure());
+        const std::string storeFailure = EdmFirstFileFailure();
+        if (written && !storeFailure.empty())
+            WarnModelNotStored(storeFailure);
     } else {
         file_->Close();
         EdmForgetFileFailure();
@@ -94,8 +105,7 @@ bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHe
 bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header) {
     if (!file_)
         return false;
-    EdmSession* open = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
-    if (open && open->IsOpen() && open->GetModelId() != 0)
+    if (EdmSession* open = OpenModelSession(*file_))
         exportrun::LeaveOutElementsNotFinite(open->GetModelId()); // what it cannot leave out fails the write
     // Stored and opened again before the write, so that the file numbers the instances as the stored model does.
     EdmForgetFileFailure();

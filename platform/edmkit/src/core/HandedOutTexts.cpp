@@ -57,6 +57,7 @@ struct Pool {
     size_t blockCount;
     char* freeSlots[kSizes]; // released slots, each holding the address of the next
     char* next[kSizes];      // the next fresh slot of the newest block of each size
+    size_t newest[kSizes];   // the number of that block
     char* end[kSizes];
     size_t out;              // pooled texts handed out and not released
 };
@@ -77,9 +78,12 @@ public:
     Hold& operator=(const Hold&) = delete;
 };
 
+// The bits of an offset within the smallest slot: a slot's number in its block is its offset shifted by these
+// and by its size's number.
+constexpr unsigned kSmallestWidth = unsigned(std::bit_width(kSmallestSlot - 1));
+
 // The number of the smallest slot size that holds `bytes` (1 to kLongestSlot).
 unsigned SizeNumber(size_t bytes) {
-    constexpr unsigned kSmallestWidth = unsigned(std::bit_width(kSmallestSlot - 1));
     return bytes <= kSmallestSlot ? 0u : unsigned(std::bit_width(bytes - 1)) - kSmallestWidth;
 }
 
@@ -97,7 +101,7 @@ bool FindBlock(const void* p, size_t& block) {
 // Marks the slot at `p` of the block as out.
 void MarkOut(size_t block, const char* p) {
     Block& b = g_pool.blocks[block];
-    const size_t slot = size_t(p - b.base) >> (std::bit_width(kSmallestSlot - 1) + b.size);
+    const size_t slot = size_t(p - b.base) >> (kSmallestWidth + b.size);
     b.out[slot / kWordBits] |= uint64_t(1) << (slot % kWordBits);
 }
 
@@ -125,18 +129,14 @@ char* TakeSlot(unsigned size) {
         if (!base)
             return nullptr;
         TEXTS_POISON(base, kBlockBytes);
+        g_pool.newest[size] = g_pool.blockCount;
         g_pool.blocks[g_pool.blockCount++] = Block{base, size, {}};
         g_pool.next[size] = base;
         g_pool.end[size] = base + kBlockBytes;
     }
     char* p = g_pool.next[size];
     g_pool.next[size] = p + slotBytes;
-    size_t block = 0;
-    // The newest block of the size is the last of its size made, found from the end.
-    for (block = g_pool.blockCount; block-- > 0;)
-        if (g_pool.blocks[block].size == size)
-            break;
-    MarkOut(block, p);
+    MarkOut(g_pool.newest[size], p);
     return p;
 }
 
@@ -169,7 +169,7 @@ void Give(void* text) {
             Block& b = g_pool.blocks[block];
             const unsigned size = b.size;
             const size_t offset = size_t(p - b.base);
-            const size_t slot = offset >> (std::bit_width(kSmallestSlot - 1) + size);
+            const size_t slot = offset >> (kSmallestWidth + size);
             const uint64_t bit = uint64_t(1) << (slot % kWordBits);
             if (offset & ((kSmallestSlot << size) - 1))
                 ReleasedWrongly(text, "the address is inside a text, not its start");

@@ -2000,7 +2000,7 @@ static bool HoldsNonFinite(const Word& w, uint8_t c, int depth = 0) {
         if (depth < kMaxNesting) {
             const Aggregate& a = *w.aggr;
             const Word* words = a.Words();
-            const uint8_t* codes = const_cast<Aggregate&>(a).CodesBehind(const_cast<Word*>(words));
+            const uint8_t* codes = a.Codes();
             for (uint32_t i = 0; i < a.size; ++i)
                 if (HoldsNonFinite(words[i], codes[i], depth + 1))
                     return true;
