@@ -10,8 +10,10 @@ into a new project and an export: one line per fixture.
 Columns: the worst difference of a product's box in the world (mm) and of its volume (%) between the file and its
 export, by GlobalId (products with a measured Body in both); the pairs of walls whose bodies overlap in plan in
 the file and in the export (wall_bodies.py's rule; "-" where a wall's body is not one extrusion); the bytes of the
-file and of the export, and their ratio. A product missing from the export is counted under "lost"; "-" where a
-file's bodies cannot be measured (the ifcXML reader of the tests does not take every entity).
+file and of the export, and their ratio; "default", the ratio of a second export of the same project with the
+options a new home has (the wall fixtures' first export adds element quantities, which are off by default). A
+product missing from the export is counted under "lost"; "-" where a file's bodies cannot be measured (the
+ifcXML reader of the tests does not take every entity).
 Exit 0 when every fixture ran; 2 when a run failed (the figures of the others are printed).
 """
 import argparse
@@ -66,14 +68,21 @@ def round_trip(ifc2x2, fixture, out, with_quantities):
         command[command.index("--home") + 1] = home
         shutil.rmtree(home, ignore_errors=True)
     _run(command + ["import", fixture, "-o", project], "the import")
-    answers = []
-    if with_quantities:
-        # As app.joined_walls exports: "Area/Volume calculation" on (the Export page's item 23).
-        answers = ["--answers", f"{stem}-options.txt"]
-        with open(answers[1], "w", encoding="utf-8") as f:
-            f.write("dialog 32590\n  check 23 on\n  ok\n")
+    if not with_quantities:
+        _run(command + ["export", project, "-o", export], "the export")
+        return export, export
+    # First with the options a new home has (no element quantities), before the dialog's answers below are kept
+    # in the home.
+    plain = f"{stem}-again-default{extension}"
+    if os.path.exists(plain):
+        os.remove(plain)
+    _run(command + ["export", project, "-o", plain], "the export with the default options")
+    # As app.joined_walls exports: "Area/Volume calculation" on (the Export page's item 23).
+    answers = ["--answers", f"{stem}-options.txt"]
+    with open(answers[1], "w", encoding="utf-8") as f:
+        f.write("dialog 32590\n  check 23 on\n  ok\n")
     _run(command + answers + ["export", project, "-o", export], "the export")
-    return export
+    return export, plain
 
 
 def overlapping_pairs(path, schema):
@@ -108,7 +117,7 @@ def _measures(path, schema):
     return found
 
 
-def figures(fixture, export, schema):
+def figures(fixture, export, plain, schema):
     before, after = _measures(fixture, schema), _measures(export, schema)
     worst_box, worst_volume, lost = None, None, None
     if before is not None and after is not None:
@@ -125,7 +134,7 @@ def figures(fixture, export, schema):
     sizes = os.path.getsize(fixture), os.path.getsize(export)
     return {"box": worst_box, "volume": worst_volume, "lost": lost,
             "overlaps": (overlapping_pairs(fixture, schema), overlapping_pairs(export, schema)),
-            "bytes": sizes, "ratio": sizes[1] / sizes[0]}
+            "bytes": sizes, "ratio": sizes[1] / sizes[0], "default": os.path.getsize(plain) / sizes[0]}
 
 
 def main():
@@ -142,12 +151,12 @@ def main():
                 or default_fixtures())
     failed = False
     print(f"{'fixture':<32} {'box mm':>8} {'volume %':>9} {'lost':>4} {'overlaps':>9} {'bytes':>8} "
-          f"{'again':>8} {'ratio':>6}")
+          f"{'again':>8} {'ratio':>6} {'default':>7}")
     for fixture, walls_run in fixtures:
         name = os.path.basename(fixture)
         try:
-            export = round_trip(opts.ifc2x2.split("|"), fixture, opts.out, walls_run)
-            f = figures(fixture, export, schema)
+            export, plain = round_trip(opts.ifc2x2.split("|"), fixture, opts.out, walls_run)
+            f = figures(fixture, export, plain, schema)
         except (StepError, OSError) as e:
             print(f"{name:<32} failed: {str(e).splitlines()[0]}")
             failed = True
@@ -155,7 +164,7 @@ def main():
         overlaps = "/".join("-" if n is None else str(n) for n in f["overlaps"])
         shown = lambda value, form: "-" if value is None else format(value, form)
         print(f"{name:<32} {shown(f['box'], '8.3f'):>8} {shown(f['volume'], '9.3f'):>9} {shown(f['lost'], '4d'):>4} "
-              f"{overlaps:>9} {f['bytes'][0]:8d} {f['bytes'][1]:8d} {f['ratio']:6.2f}")
+              f"{overlaps:>9} {f['bytes'][0]:8d} {f['bytes'][1]:8d} {f['ratio']:6.2f} {f['default']:7.2f}")
     return 2 if failed else 0
 
 
