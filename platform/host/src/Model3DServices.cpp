@@ -229,31 +229,39 @@ std::vector<std::vector<Vertex3D>> Contours(const Element& e) {
     return contours;
 }
 
+// The outline of a straight wall whose faces lie at the side offsets s0 < s1 of its reference line at its start
+// and e0 < e1 at its end (left of the line positive), counter-clockwise.
+std::vector<Vertex3D> StraightOutline(const HostWall& w, double s0, double s1, double e0, double e1) {
+    const double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1], length = std::hypot(dx, dy);
+    const double nx = -dy / length, ny = dx / length;
+    std::vector<Vertex3D> outline = {
+        Vertex3D{w.begin[0] + nx * s0, w.begin[1] + ny * s0, 0}, Vertex3D{w.end[0] + nx * e0, w.end[1] + ny * e0, 0},
+        Vertex3D{w.end[0] + nx * e1, w.end[1] + ny * e1, 0}, Vertex3D{w.begin[0] + nx * s1, w.begin[1] + ny * s1, 0}};
+    if (SignedArea(outline) < 0)
+        std::reverse(outline.begin(), outline.end());
+    return outline;
+}
+
 // The outline of a wall's footprint between the side offsets s0 < s1 of its reference line (left of it
 // positive): a rectangle for a straight wall, an annular sector faceted like every arc for a curved one.
 std::vector<Vertex3D> WallOutline(const HostWall& w, double s0, double s1) {
+    if (w.arcAngle == 0)
+        return StraightOutline(w, s0, s1, s0, s1);
     Vertex3D a{w.begin[0], w.begin[1], 0}, b{w.end[0], w.end[1], 0};
+    std::vector<Vertex3D> line{a};
+    AppendArcInterior(a, b, w.arcAngle, line);
+    line.push_back(b);
     std::vector<Vertex3D> outline;
-    if (w.arcAngle == 0) {
-        double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-        double nx = -dy / length, ny = dx / length;
-        outline = {Vertex3D{a.x + nx * s0, a.y + ny * s0, 0}, Vertex3D{b.x + nx * s0, b.y + ny * s0, 0},
-                   Vertex3D{b.x + nx * s1, b.y + ny * s1, 0}, Vertex3D{a.x + nx * s1, a.y + ny * s1, 0}};
-    } else {
-        std::vector<Vertex3D> line{a};
-        AppendArcInterior(a, b, w.arcAngle, line);
-        line.push_back(b);
-        Vertex3D c = ArcCentre(a, b, w.arcAngle);
-        double side = w.arcAngle > 0 ? -1.0 : 1.0; // the left normal points to the centre of a left turn
-        auto offset = [&](const Vertex3D& p, double s) {
-            double r = std::hypot(p.x - c.x, p.y - c.y);
-            return Vertex3D{p.x + side * s * (p.x - c.x) / r, p.y + side * s * (p.y - c.y) / r, 0};
-        };
-        for (const Vertex3D& p : line)
-            outline.push_back(offset(p, s0));
-        for (size_t k = line.size(); k-- > 0;)
-            outline.push_back(offset(line[k], s1));
-    }
+    Vertex3D c = ArcCentre(a, b, w.arcAngle);
+    double side = w.arcAngle > 0 ? -1.0 : 1.0; // the left normal points to the centre of a left turn
+    auto offset = [&](const Vertex3D& p, double s) {
+        double r = std::hypot(p.x - c.x, p.y - c.y);
+        return Vertex3D{p.x + side * s * (p.x - c.x) / r, p.y + side * s * (p.y - c.y) / r, 0};
+    };
+    for (const Vertex3D& p : line)
+        outline.push_back(offset(p, s0));
+    for (size_t k = line.size(); k-- > 0;)
+        outline.push_back(offset(line[k], s1));
     if (SignedArea(outline) < 0)
         std::reverse(outline.begin(), outline.end());
     return outline;
@@ -271,14 +279,7 @@ std::vector<Vertex3D> TrapezoidOutline(const HostWall& w, double s0, double s1) 
     const double endThickness = w.endThickness > kMinEndThickness ? w.endThickness : kMinEndThickness;
     const bool leftOfLine = s0 >= -kLeftOfLineTolerance;
     const double e0 = leftOfLine ? s0 : s1 - endThickness, e1 = leftOfLine ? s0 + endThickness : s1;
-    const double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1], length = std::hypot(dx, dy);
-    const double nx = -dy / length, ny = dx / length;
-    std::vector<Vertex3D> outline = {
-        Vertex3D{w.begin[0] + nx * s0, w.begin[1] + ny * s0, 0}, Vertex3D{w.end[0] + nx * e0, w.end[1] + ny * e0, 0},
-        Vertex3D{w.end[0] + nx * e1, w.end[1] + ny * e1, 0}, Vertex3D{w.begin[0] + nx * s1, w.begin[1] + ny * s1, 0}};
-    if (SignedArea(outline) < 0)
-        std::reverse(outline.begin(), outline.end());
-    return outline;
+    return StraightOutline(w, s0, s1, e0, e1);
 }
 
 // A box over a rectangle given by an origin, a direction along its length, a length and a side range.
