@@ -109,17 +109,15 @@ IfcTypedAggregate<IfcActorRole_Hnd> RolesOf(IfcFactory& f, const CXPagedArray<CX
     return roles;
 }
 
-// Per entry the telecom address, then the postal one. An entry that has neither but a description or a purpose
-// is kept as a postal address of those alone, so that saving does not lose it.
+// Per entry the telecom address, then the postal one. An entry with neither (only a description or a purpose)
+// writes nothing: an IFC address must hold at least one field of its kind, so it could not be written valid.
 IfcTypedAggregate<IfcAddress_Hnd> AddressesOf(IfcFactory& f, const CXPagedArray<CXAddressEntry>& entries) {
     IfcTypedAggregate<IfcAddress_Hnd> addresses;
     for (int32_t k = 0; k < entries.GetCount(); ++k) {
         const CXAddressEntry& e = entries.At(k);
         if (e.HasTelecom())
             addresses.AddHandle(CreateTelecomAddress(f, e));
-        bool onlyDescribed = !e.HasTelecom() && !e.HasPostal() &&
-                             (e.purposeCode != 0 || !e.description.IsEmpty() || !e.userDefinedPurpose.IsEmpty());
-        if (e.HasPostal() || onlyDescribed)
+        if (e.HasPostal())
             addresses.AddHandle(CreatePostalAddress(f, e));
     }
     return addresses;

@@ -203,13 +203,12 @@ TEST_F(ExportFrameTest, OwnerHistoryDefaultsKeepWhatTheUserGave) {
     EXPECT_STREQ(roles.GetAt(0).GetUserDefinedRole().GetText(), "Surveyor");
     EXPECT_STREQ(roles.GetAt(1).GetUserDefinedRole().GetText(), "not defined");
     EXPECT_STREQ(roles.GetAt(1).GetRole().ToText(), "USERDEFINED");
-    // Telecom first, then postal; an address of only a description and a purpose is kept.
+    // Telecom first, then postal; an address of only a description and a purpose is not written (a postal or
+    // telecom address without any field of its kind breaks the schema's rule for it).
     IfcTypedAggregate<IfcAddress_Hnd> addresses = person.GetAddresses();
-    ASSERT_EQ(addresses.GetMemberCount(), 3);
+    ASSERT_EQ(addresses.GetMemberCount(), 2);
     EXPECT_TRUE(AsIfcTelecomAddress(addresses.GetAt(0)).IsValid());
     EXPECT_TRUE(AsIfcPostalAddress(addresses.GetAt(1)).IsValid());
-    EXPECT_STREQ(addresses.GetAt(2).GetDescription().GetText(), "Head office");
-    EXPECT_STREQ(addresses.GetAt(2).GetPurpose().ToText(), "OFFICE");
     EXPECT_EQ(WriteAndCheck("person.ifc"), "");
 }
 

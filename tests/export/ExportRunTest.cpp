@@ -582,8 +582,8 @@ TEST_F(ExportRunTest, ACancelledStoreyLoopStillWritesTheFile) {
 }
 
 // The owner-history defaults travel through their own IFC file: an entry with a town and a telephone number
-// comes back as two entries (telecom first), an address of only a description is kept, a person without a
-// family name stays without one.
+// comes back as two entries (telecom first), an address of only a description is not written (no valid address
+// holds it), a person without a family name stays without one.
 TEST_F(ExportRunTest, OwnerHistoryDefaultsSurviveTheirFile) {
     CXPersonOrgDefaults store;
     store.person.familyName = "";
@@ -612,8 +612,7 @@ TEST_F(ExportRunTest, OwnerHistoryDefaultsSurviveTheirFile) {
     EXPECT_STREQ(loaded.person.addresses.At(0).telephone.GetText(), "123");
     EXPECT_STREQ(loaded.person.addresses.At(1).town.GetText(), "Aarhus");
     EXPECT_EQ(loaded.person.addresses.At(1).purposeCode, 3);
-    ASSERT_EQ(loaded.organization.addresses.GetCount(), 1);
-    EXPECT_STREQ(loaded.organization.addresses.At(0).description.GetText(), "Site office");
+    EXPECT_EQ(loaded.organization.addresses.GetCount(), 0);
     ASSERT_EQ(loaded.organization.roles.GetCount(), 1);
     EXPECT_EQ(loaded.organization.roles.At(0).roleCode, 5);
     EXPECT_STREQ(loaded.organization.name.GetText(), "Office");
