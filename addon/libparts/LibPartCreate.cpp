@@ -120,6 +120,10 @@ void MakeSafePartName(const char* text, char* out, int32_t size) {
     while (end > begin && (t[end - 1] == ' ' || t[end - 1] == '.'))
         --end;
     int32_t length = std::min(end - begin, std::min(kSafeNameChars, size - 1));
+    // A cut inside a character of several bytes would leave the host a name that is no text: cut before it.
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (length > 0 && begin + length < end && continuation(t[begin + length]))
+        --length;
     if (length <= 0) {
         StrCopyBounded(out, "IFC", size);
         return;

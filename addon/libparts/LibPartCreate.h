@@ -21,7 +21,8 @@ int32_t Do_LibObjectFromCStr(ElemTable& table, RecordIndex i, int32_t kind, cons
 int32_t ElemTypeOfKind(int32_t kind);
 
 // A part name from file text: path separators, "..", control and reserved characters become "_", leading and
-// trailing blanks and dots go, and the name is cut to kSafeNameChars; an empty result becomes "IFC".
+// trailing blanks and dots go, and the name is cut to kSafeNameChars bytes, between characters; an empty result
+// becomes "IFC".
 void MakeSafePartName(const char* text, char* out, int32_t size);
 
 } // namespace libparts

@@ -227,4 +227,12 @@ TEST(MakeSafePartName, FileTextCannotLeaveTheFolder) {
     char out[kPartNameChars + 1];
     MakeSafePartName(std::string(500, 'n').c_str(), out, int32_t(sizeof out));
     EXPECT_EQ(std::string(out).size(), size_t(kSafeNameChars));
+    // A long name of two-byte letters is cut between letters, never inside one.
+    std::string umlauts;
+    for (int k = 0; k < 100; ++k)
+        umlauts += "\xC3\xBC";
+    MakeSafePartName(("a" + umlauts).c_str(), out, int32_t(sizeof out));
+    EXPECT_EQ(std::string(out), "a" + umlauts.substr(0, 62));
+    MakeSafePartName(umlauts.c_str(), out, int32_t(sizeof out));
+    EXPECT_EQ(std::string(out), umlauts.substr(0, 62));
 }
