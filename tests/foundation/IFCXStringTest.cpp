@@ -47,7 +47,7 @@ TEST(IFCXString, NumberedConstructorsReadTheirLists) {
 }
 
 // The fixed list goes through the host's fixed-string service, every other list through the localised one: a
-// failing service shows only in the lists it serves.
+// failing service shows only in the lists it serves, and only in the first entry read after it failed.
 TEST(IFCXString, FixedAndLocalisedListsUseTheirOwnService) {
     HostedAddOn addOn;
     const char* const kBuildLabel = "Build Number of the Ifc 2x2 interface: ";
@@ -55,6 +55,13 @@ TEST(IFCXString, FixedAndLocalisedListsUseTheirOwnService) {
     EXPECT_STREQ(IFCXString().AppendFixText143(6).GetText(), kBuildLabel);
     EXPECT_STREQ(IFCXString(MessageKind::Name, 1).GetText(),
                  "Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
+    // An error or a warning fetches its entry before its prefix.
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetLocStr);
+    EXPECT_STREQ(IFCXString(MessageKind::Error, 14).GetText(),
+                 "Error:   Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetLocStr);
+    EXPECT_STREQ(IFCXString("x").AppendWarning(3).GetText(),
+                 "xWarning: Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
 
     addOn.Host().ThrowOnNextCall(hostkit::kSlotGetFixStr);
     for (MessageKind kind : {MessageKind::Error, MessageKind::Warning, MessageKind::Word, MessageKind::Name,
