@@ -216,7 +216,11 @@ bool CXExpEval::Reduce(bool computeValues, double* result) {
     }
     if (operators_.GetCount() != 1)
         return false;
-    if (computeValues)
-        *result = operators_.At(0).value;
+    if (computeValues) {
+        const double value = operators_.At(0).value;
+        if (!std::isfinite(value))
+            return false;
+        *result = value;
+    }
     return true;
 }

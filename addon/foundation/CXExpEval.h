@@ -47,7 +47,9 @@ public:
     virtual ~CXExpEval() = default;
 
     // Evaluates text[0 .. length); stores the value in *result when it is given. False for a malformed
-    // formula, which leaves *result alone.
+    // formula, which leaves *result alone, and, when a result is wanted, for one whose value overflows to an
+    // infinity or no number: the caller keeps the value as read rather than hand the host a number that no
+    // project can store.
     bool Evaluate(double* result);
 
     // a / b, with a divisor within kNearZero of 0 giving 0 (dividend near 0 too), -1e20 or 1e20 by sign.

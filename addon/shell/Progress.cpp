@@ -56,9 +56,12 @@ bool CXProgress::IsCancelled() {
 bool CXProgress::Usable() { return interactive_ && dialog_ && !IsCancelled(); }
 
 // The host's bar runs in percent; the text under it tells the value within the phase's own maximum. The text
-// goes first so that the host shows both together.
+// goes first so that the host shows both together. A maximum below 1 becomes 100 in the state itself, as the
+// dialog's drawing does, so that the values of such a phase are taken (and checked) against 100.
 void CXProgress::Update(bool newPhase) {
-    int32_t maximum = maximum_ < 1 ? kDefaultMaximum : maximum_;
+    if (maximum_ < 1)
+        maximum_ = kDefaultMaximum;
+    const int32_t maximum = maximum_;
     if (newPhase)
         HostProgressPhase(phase_.GetText(), kPercent);
     // "value/maximum", written without the formatting machinery: the loops update it for every element.

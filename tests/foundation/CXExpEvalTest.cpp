@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,6 +44,21 @@ TEST(CXExpEval, MalformedFormulasFailAndLeaveTheResult) {
         EXPECT_FALSE(Eval(formula, v)) << formula;
         EXPECT_EQ(v, -12345) << formula;
     }
+}
+
+// A value read from a file may be near the largest number: a formula that overflows it answers false, so the
+// value read stays, rather than an infinity or no number reaching the element.
+TEST(CXExpEval, AResultThatOverflowsFails) {
+    const std::string big(300, '9'); // about 1e300
+    for (const std::string& formula : {big + "*" + big, "-" + big + "*" + big, big + "*" + big + "-" + big + "*" + big}) {
+        double v = 0;
+        EXPECT_FALSE(Eval(formula.c_str(), v)) << formula.substr(0, 20);
+        EXPECT_EQ(v, -12345);
+    }
+    // What is finite in the end is kept, even past an infinity on the way.
+    double v = 0;
+    ASSERT_TRUE(Eval(("1/(" + big + "*" + big + ")").c_str(), v));
+    EXPECT_EQ(v, 0);
 }
 
 TEST(CXExpEval, ReadsOnlyTheGivenLengthAndReusesItsLists) {

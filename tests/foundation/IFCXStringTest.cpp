@@ -46,6 +46,31 @@ TEST(IFCXString, NumberedConstructorsReadTheirLists) {
                  "Warning at GetLocString: Extension is not inited yet/already!\n");
 }
 
+// The fixed list goes through the host's fixed-string service, every other list through the localised one: a
+// failing service shows only in the lists it serves, and only in the first entry read after it failed.
+TEST(IFCXString, FixedAndLocalisedListsUseTheirOwnService) {
+    HostedAddOn addOn;
+    const char* const kBuildLabel = "Build Number of the Ifc 2x2 interface: ";
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetLocStr);
+    EXPECT_STREQ(IFCXString().AppendFixText143(6).GetText(), kBuildLabel);
+    EXPECT_STREQ(IFCXString(MessageKind::Name, 1).GetText(),
+                 "Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
+    // An error or a warning fetches its entry before its prefix.
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetLocStr);
+    EXPECT_STREQ(IFCXString(MessageKind::Error, 14).GetText(),
+                 "Error:   Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetLocStr);
+    EXPECT_STREQ(IFCXString("x").AppendWarning(3).GetText(),
+                 "xWarning: Warning at GetLocString: QVAPI_Resource_GetLocStr Failed!\n");
+
+    addOn.Host().ThrowOnNextCall(hostkit::kSlotGetFixStr);
+    for (MessageKind kind : {MessageKind::Error, MessageKind::Warning, MessageKind::Word, MessageKind::Name,
+                             MessageKind::Label})
+        EXPECT_EQ(std::string(IFCXString(kind, 1).GetText()).find("Warning at GetFixString"), std::string::npos);
+    EXPECT_STREQ(IFCXString().AppendFixText143(6).GetText(),
+                 "Warning at GetFixString: QVAPI_Resource_GetFixStr Failed!\n");
+}
+
 TEST(IFCXString, OperatorsAndFormattedAppends) {
     IFCXString s("a");
     s += "b";

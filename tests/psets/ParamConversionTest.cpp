@@ -248,6 +248,27 @@ TEST_F(ParamConversionTest, FailingRowsAreReportedOneLineEachAndExpressionsThatD
     FreePsetGlobals();
 }
 
+// Each way has its own formula: the export's over the host value before the unit factor, the import's over the
+// IFC value after it, its placeholder in any letter case.
+TEST_F(ParamConversionTest, EachWayAppliesItsFormulaToTheHostSideOfTheUnitFactor) {
+    UseConfigurationText(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
+</Group></Groups><Mapping><Command Name="All"><Group Name="Tables"><IfcPropertySet Name="Pset_Formulas">
+<IfcSimpleProperty Name="TopHeight" Type="IfcReal" QVPARAMNAME="TopHeight" QVPARAMTYPE="Length" CONVERSION="Length"
+ CalcQVVal="QVParam*2+0.5" CalcIfcVal="(ifcparam-0.5)/2"/>
+</IfcPropertySet></Group></Command></Mapping></Ifc_Pset_Config>)");
+    hostkit::HostGuid table = AddTable("Table 1", 0.75, 4, u"Oak", 1.2, 0.8);
+    ASSERT_TRUE(ConvertParamsOnExport(context_, hostkit::kElemObject, table, Wall()));
+    IfcPropertySet_Hnd set = FindPropertySetByName(Wall(), "Pset_Formulas");
+    ASSERT_TRUE(set.IsValid());
+    EXPECT_DOUBLE_EQ(Real(set, "TopHeight"), 2000.0); // 0.75 * 2 + 0.5, then in the project's millimetres
+
+    hostkit::HostGuid other = AddTable("Table 2", 0.1, 1, u"Pine", 0, 0);
+    ConvertParamsOnImport(hostkit::kElemObject, other, Wall(), true);
+    EXPECT_DOUBLE_EQ(HostNumber(other, "TopHeight"), 0.75); // (2 - 0.5) / 2
+    EXPECT_EQ(TakeLog(), "");
+    FreePsetGlobals();
+}
+
 TEST_F(ParamConversionTest, ReportLinesKeepLongNamesWhole) {
     std::string longName(1500, 'p');
     UseConfigurationText(std::string(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>

@@ -36,7 +36,7 @@ TEST(Progress, BoundsAndCancel) {
 }
 
 // The bar runs in percent of the phase's maximum (integer division); the text under it tells value and
-// maximum, and a maximum below 1 counts as 100.
+// maximum, and a maximum below 1 counts as 100 for the values of the phase too.
 TEST(Progress, BarInPercentAndTextOfValueAndMaximum) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
@@ -49,8 +49,9 @@ TEST(Progress, BarInPercentAndTextOfValueAndMaximum) {
         int32_t percent;
         const char* text;
     };
-    const Case cases[] = {{7, 3, 42, "3/7"}, {7, 7, 100, "7/7"}, {300, 1, 0, "1/300"},
-                          {0, 0, 0, "0/100"},  {-5, 0, 0, "0/100"}, {2000000000, 1999999999, 99, "1999999999/2000000000"}};
+    const Case cases[] = {{7, 3, 42, "3/7"},      {7, 7, 100, "7/7"},        {300, 1, 0, "1/300"},
+                          {0, 0, 0, "0/100"},     {-5, 0, 0, "0/100"},       {0, 40, 40, "40/100"},
+                          {-5, 100, 100, "100/100"}, {2000000000, 1999999999, 99, "1999999999/2000000000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ui.Clear();
@@ -66,7 +67,14 @@ TEST(Progress, BarInPercentAndTextOfValueAndMaximum) {
         EXPECT_EQ(values.back().value, c.percent);
         EXPECT_EQ(values.back().text, c.text);
         EXPECT_EQ(ui.CurrentProgressText(), c.text);
+        EXPECT_EQ(progress.GetMaximum(), c.maximum < 1 ? 100 : c.maximum);
     }
+    // A phase whose maximum counts as 100 refuses what 100 refuses.
+    ASSERT_EQ(progress.Start(CXString("Walls"), 0), 1);
+    EXPECT_EQ(progress.SetValue(101), 0);
+    EXPECT_EQ(progress.Increment(100), 1);
+    EXPECT_EQ(progress.Increment(1), 0);
+    EXPECT_EQ(progress.GetValue(), 100);
 }
 
 // A span moves the phase's value from its first to its last value as a loop goes through its items, once per
