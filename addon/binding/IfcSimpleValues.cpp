@@ -248,6 +248,13 @@ IfcLogical_Imp::IfcLogical_Imp(int32_t code) : IfcFlaggedImp(LookupLogicalTypeId
 IfcLogical_Imp::IfcLogical_Imp(const IfcLogical_Imp& other) : IfcFlaggedImp(other) { set_ = true; }
 
 void IfcLogical_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
+    // A select holds a logical under the logical code, which the integer-like getter does not answer; the
+    // select's logical kind test holds for that code alone, so without it a logical never came out of a select.
+    if (value.GetCode() == sdaiLOGICAL) {
+        IfcAnyType_Imp::ReadFrom(value);
+        SetCode(value.ToolkitRecord()->value.intVal);
+        return;
+    }
     ReadContent(*this, value, &IfcAnyValue_Imp::GetIntOrBoolean, &IfcLogical_Imp::SetCode);
 }
 void IfcLogical_Imp::SetCode(int32_t code) {

@@ -249,7 +249,7 @@ bool CXPropertyHandler_Brisel::IfcValueToValue(CXPropertyValue& value, const Ifc
     }
     case Base::Boolean: value.SetBool(in.AsIfcBoolean().GetCode() == kIfcTrue); break;
     case Base::Logical: {
-        // The select keeps a logical under its own code, which the value classes' readers do not take.
+        // Read straight from the select's record when it holds a logical: no value object is made on the way.
         const SdaiSelect* record = imp->ToolkitRecord();
         const int32_t code = record->type == sdaiLOGICAL ? record->value.intVal : in.AsIfcLogical().GetCode();
         value.SetLong(TextFromLogicalCode(code));

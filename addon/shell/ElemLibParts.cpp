@@ -465,7 +465,9 @@ int32_t ReloadLibraries(uint8_t flag) { return HostReloadLibraryParts(flag); }
 
 bool GetIfcLibObjFolder(CXString& path) {
     char buffer[4096];
-    if (!HostGetSpecialLocationPath(kLocApplication, buffer, int32_t(sizeof buffer)))
+    // The folder sits in the add-on data location, where the add-on's library parts live, not beside the host
+    // program, which a user often may not write to.
+    if (!HostGetSpecialLocationPath(kLocAddOnData, buffer, int32_t(sizeof buffer)))
         return false;
     path = (std::filesystem::path(buffer) / kIfcLibObjFolder).string().c_str();
     return true;

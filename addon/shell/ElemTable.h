@@ -739,4 +739,5 @@ bool ReadLibPartSectionOf(const hostkit::HostLibPartRecord* record, hostkit::Hos
 int32_t WriteLibPartSectionText(const char* text);
 int32_t EndLibPartSection();
 int32_t ReloadLibraries(uint8_t flag);
+// The folder "IFC_LIB_OBJ" in the host's add-on data location (special location 5); it is not created.
 bool GetIfcLibObjFolder(CXString& path);

@@ -187,6 +187,32 @@ TEST_F(IfcModelTest, ValueSelectKeepsTheMeasureTypeAndTestsByKind) {
     EXPECT_EQ(IfcValue(IfcString("plain")).Imp()->ToolkitRecord()->nTypes, 0);
 }
 
+// The logical kind test of a value select holds for the logical code alone, so the logical getter has to take
+// that code: a logical written as a property's value and read back is false, unknown or true, never unset.
+TEST_F(IfcModelTest, ALogicalComesBackOutOfAValueSelect) {
+    SdaiInstance property = New("IfcPropertySingleValue");
+    SdaiAttr nominal = Attr("IfcPropertySingleValue", "NominalValue");
+    for (int32_t code : {kIfcFalse, kIfcUnknown, kIfcTrue}) {
+        SCOPED_TRACE(code);
+        IfcValue held{IfcLogical(code)};
+        ASSERT_TRUE(held.IsLogicalValue());
+        EXPECT_EQ(held.AsIfcLogical().IsSet(), kIfcTrue);
+        EXPECT_EQ(held.AsIfcLogical().GetCode(), code);
+
+        ASSERT_TRUE(EdmPutAttrSelect(property, nominal, &held));
+        IfcValue read;
+        ASSERT_TRUE(EdmGetAttrSelect(property, nominal, read));
+        ASSERT_TRUE(read.IsLogicalValue());
+        const IfcLogical logical = read.AsIfcLogical();
+        EXPECT_EQ(logical.IsSet(), kIfcTrue);
+        EXPECT_EQ(logical.GetCode(), code);
+        EXPECT_EQ(logical.Imp()->GetTypeId(), EdmGetDefinedType("IfcLogical"));
+    }
+    // A value of another kind still gives an unset logical.
+    EXPECT_EQ(IfcValue(IfcLabel("open")).AsIfcLogical().IsSet(), kIfcFalse);
+    EXPECT_EQ(IfcValue(IfcBoolean(true)).AsIfcLogical().IsSet(), kIfcFalse);
+}
+
 TEST_F(IfcModelTest, EntitySelectTestsSubtypesThroughTheToolkit) {
     SdaiInstance siUnit = New("IfcSIUnit");
     IfcNamedUnit_Hnd handle(siUnit);

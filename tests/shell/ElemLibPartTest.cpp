@@ -145,6 +145,17 @@ TEST_F(ElemLibPartTest, NamesOfMissingPartsAndShortNames) {
     EXPECT_EQ(SearchLibPartByUnID(kLibDoor, own.GetText()), door);
 }
 
+// The chooser of a library folder starts in "IFC_LIB_OBJ" of the add-on data location, where the add-on keeps its
+// library parts; beside the host program a user often may not write.
+TEST_F(ElemLibPartTest, TheObjectLibraryFolderLiesInTheAddOnDataLocation) {
+    char data[1024];
+    ASSERT_TRUE(HostGetSpecialLocationPath(kLocAddOnData, data, int32_t(sizeof data)));
+    CXString folder;
+    ASSERT_TRUE(GetIfcLibObjFolder(folder));
+    EXPECT_EQ(fs::path(folder.GetText()), fs::path(data) / "IFC_LIB_OBJ");
+    EXPECT_FALSE(fs::exists(fs::path(folder.GetText()))); // named, not made
+}
+
 // A run keeps the library's subtype answers (and the kinds learnt from them) until the add-on changes the
 // library or the run ends: a part it saves may derive from what an earlier answer denied.
 TEST_F(ElemLibPartTest, SubtypeAnswersLastAsLongAsTheLibraryTheyCameFrom) {
