@@ -134,6 +134,27 @@ TEST_F(IfcModelTest, EveryLookupFindsItsEntityAndAttributesInTheSchema) {
     EXPECT_TRUE(calls.empty());
 }
 
+// A cell the toolkit could not fill stays 0 and is asked for again, alone: the cells already filled are not.
+TEST_F(IfcModelTest, ARowLookupAsksAgainOnlyForTheCellsStillEmpty) {
+    SdaiEntity entity = 0;
+    SdaiAttr cells[3] = {};
+    const char* const names[] = {"Tag", "NoSuchAttribute", "FillsVoids"};
+    auto first = CallsDuring([&] { IfcLookupDefinitionsOfRow("IfcElement", entity, cells, names, 3); });
+    EXPECT_EQ(entity, EdmGetEntityDefinition("IfcElement"));
+    EXPECT_NE(cells[0], 0u);
+    EXPECT_EQ(cells[1], 0u);
+    EXPECT_NE(cells[2], 0u);
+    EXPECT_EQ(Count(first, "sdaiGetAttrDefinition"), 3);
+    const SdaiAttr tag = cells[0], fillsVoids = cells[2];
+    auto again = CallsDuring([&] { EXPECT_EQ(IfcLookupDefinitions("IfcElement", entity, cells, names, 3), entity); });
+    // The one attribute asked again (its error is reported again); the entity and the filled cells are not.
+    EXPECT_EQ(Count(again, "sdaiGetAttrDefinition"), 1) << ::testing::PrintToString(again);
+    EXPECT_EQ(Count(again, "edmiGetEntityInSchemaBN"), 0);
+    EXPECT_EQ(cells[0], tag);
+    EXPECT_EQ(cells[1], 0u);
+    EXPECT_EQ(cells[2], fillsVoids);
+}
+
 TEST_F(IfcModelTest, SiUnitDimensionsHasACellApartFromTheNamedUnits) {
     const IfcLookupInfo *named = nullptr, *si = nullptr;
     for (const IfcLookupInfo& row : gIfcLookups) {

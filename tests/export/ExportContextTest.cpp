@@ -413,6 +413,35 @@ TEST_F(ExportContextTest, LocalPlacementsFollowTheirProduct) {
     EXPECT_FALSE(context_->RelocateToStoreyPlacement(IfcAnyHandle(), shift, 1000.0));
 }
 
+// A product placed under a turned parent is moved in world coordinates and its new placement is expressed in
+// the parent's: the parent turns local x onto world y, so a quarter turn of the world about its origin moves the
+// product from (10, 1, 0) m to (-1, 10, 0) m, which the parent sees at (10, 11, 0) m, its x axis along the
+// parent's y.
+TEST_F(ExportContextTest, RelocationUnderATurnedParentIsExpressedInTheParent) {
+    IfcLocalPlacement_Hnd parent = context_->CreateLocalPlacement(
+        IfcAnyHandle(),
+        IfcAxis2Placement(context_->CreateAxis2Placement3D(Vec3(10000, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0))));
+    IfcLocalPlacement_Hnd own = CreateIfcLocalPlacement(
+        *factory_, parent,
+        IfcAxis2Placement(context_->CreateAxis2Placement3D(Vec3(1000, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0))));
+    IfcBuilding_Hnd building = CreateIfcBuilding(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                                 IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), IfcLabel(), own,
+                                                 IfcProductRepresentation_Hnd(), IfcLabel(),
+                                                 IfcElementCompositionEnum(), IfcLengthMeasure(), IfcLengthMeasure(),
+                                                 IfcPostalAddress_Hnd());
+    geo::LocalTran quarterTurn(Vec3(0, -1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 0));
+    ASSERT_TRUE(context_->RelocateToStoreyPlacement(building, quarterTurn, 1000.0));
+    IfcLocalPlacement_Hnd moved = AsIfcLocalPlacement(building.GetObjectPlacement());
+    EXPECT_NE(moved.GetInstanceId(), own.GetInstanceId());
+    EXPECT_EQ(moved.GetPlacementRelTo().GetInstanceId(), parent.GetInstanceId());
+    IfcAxis2Placement3D_Hnd placed = moved.GetRelativePlacement().AsIfcAxis2Placement3D();
+    IfcTypedAggregate<IfcLengthMeasure> location = placed.GetLocation().GetCoordinates();
+    EXPECT_NEAR(location[0].GetReal(), 10000.0, 1e-6);
+    EXPECT_NEAR(location[1].GetReal(), 11000.0, 1e-6);
+    EXPECT_NEAR(location[2].GetReal(), 0.0, 1e-6);
+    EXPECT_EQ(placed.GetRefDirection().GetInstanceId(), context_->GetCachedYDirection().GetInstanceId());
+}
+
 TEST_F(ExportContextTest, RepresentationTypesAndContextNames) {
     struct Case {
         const char* text;
