@@ -260,9 +260,11 @@ bool TriangulateFace(const PointList& points, IndexList& loops, int32_t position
     for (int32_t pass = 0; pass < n && !finished; ++pass) {
         int32_t m = working.GetCount() - 1;
         if (m <= 3) {
+            // The rest is the last triangle; a face of fewer vertices stays one face, closed like the others, so
+            // that the list keeps its terminators.
             for (int32_t k = 0; k < m; ++k)
                 result.push_back(working.At(k));
-            if (m == 3)
+            if (m > 0)
                 result.push_back(kLoopFace);
             finished = true;
             break;

@@ -152,7 +152,9 @@ bool SegmentsCollinearOverlap(const Vec3& a0, const Vec3& a1, const Vec3& b0, co
         overlap = true;
         return true;
     }
-    if (std::max(u, t) < 0 || std::min(u, t) > L) {
+    // Pieces that only touch: b wholly beyond a's end (touching it or not) is apart; b touching a's start from
+    // before it, or starting there and covering all of a, is neither and answers false.
+    if (std::max(u, t) < 0 || std::min(u, t) > 0) {
         if (out)
             *out = a0;
         return true;

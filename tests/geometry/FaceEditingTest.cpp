@@ -59,6 +59,11 @@ TEST(FaceEditing, EarClippingOfAUShape) {
         EXPECT_FALSE(centroid.x > 1 && centroid.x < 2 && centroid.y > 1) << t;
     }
     EXPECT_NEAR(sum, 7, 1e-12);
+
+    // A face of two vertices keeps its terminator: a face appended after it does not run into it.
+    IndexList two = Indices({4, 5, -2});
+    ASSERT_TRUE(TriangulateFace(u, two, 0, kZAxis));
+    EXPECT_EQ(Entries(two), (std::vector<int32_t>{4, 5, -2}));
 }
 
 TEST(FaceEditing, ClosedShells) {

@@ -43,7 +43,10 @@ TEST(Segments, CrossingsAndOverlaps) {
     };
     const Case cases[] = {{{2, 0, 0}, {6, 0, 0}, true, true},
                           {{5, 0, 0}, {6, 0, 0}, true, false},
+                          {{4, 0, 0}, {6, 0, 0}, true, false},
+                          {{6, 0, 0}, {4, 0, 0}, true, false},
                           {{-2, 0, 0}, {0, 0, 0}, false, false},
+                          {{0, 0, 0}, {4, 0, 0}, false, false},
                           {{0, 1, 0}, {1, 1, 0}, false, false}};
     for (const Case& c : cases) {
         bool overlap = false;

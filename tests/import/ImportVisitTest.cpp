@@ -45,4 +45,58 @@ TEST_F(IfcModelTest, AVisitHandsTheObjectAndTheCallersContextToItsImporter) {
     EXPECT_EQ(importers.contexts, (std::vector<const CXIfcImporter*>{&importer, &importer}));
 }
 
+// The first kind test an object passes decides: a subtype goes where its own row sends it even when a row of its
+// supertype comes later, and a supertype's row takes the subtypes that have none.
+TEST_F(IfcModelTest, TheDispatchOrderChoosesOneImporterPerKind) {
+    using import::DispatchVerdict;
+    using services::ImporterKind;
+    struct Case {
+        const char* entity;
+        DispatchVerdict verdict;
+        ImporterKind kind;
+    };
+    const Case cases[] = {
+        {"IfcFlowTerminal", DispatchVerdict::Importer, ImporterKind::DistributionElement},
+        {"IfcFurnishingElement", DispatchVerdict::Importer, ImporterKind::Furniture},
+        {"IfcRailing", DispatchVerdict::Importer, ImporterKind::Railing},
+        {"IfcCurtainWall", DispatchVerdict::Importer, ImporterKind::CurtainWall},
+        {"IfcWallStandardCase", DispatchVerdict::Importer, ImporterKind::Wall},
+        {"IfcStairFlight", DispatchVerdict::Importer, ImporterKind::StairFlight},
+        {"IfcStair", DispatchVerdict::Importer, ImporterKind::Stair},
+        {"IfcSlab", DispatchVerdict::Importer, ImporterKind::Slab},
+        {"IfcRampFlight", DispatchVerdict::Importer, ImporterKind::RampFlight},
+        {"IfcRamp", DispatchVerdict::Importer, ImporterKind::Ramp},
+        {"IfcRoof", DispatchVerdict::Importer, ImporterKind::Roof},
+        {"IfcSpace", DispatchVerdict::Importer, ImporterKind::Space},
+        {"IfcCovering", DispatchVerdict::Importer, ImporterKind::Covering},
+        {"IfcColumn", DispatchVerdict::Importer, ImporterKind::Column},
+        {"IfcBuildingElementProxy", DispatchVerdict::Importer, ImporterKind::BuildingElementProxy},
+        {"IfcBeam", DispatchVerdict::Importer, ImporterKind::Beam},
+        {"IfcProxy", DispatchVerdict::Importer, ImporterKind::Proxy},
+        {"IfcDoor", DispatchVerdict::Importer, ImporterKind::DoorWindow},
+        {"IfcWindow", DispatchVerdict::Importer, ImporterKind::DoorWindow},
+        {"IfcElementAssembly", DispatchVerdict::Decomposition, ImporterKind::DistributionElement},
+        {"IfcGrid", DispatchVerdict::Importer, ImporterKind::Grid},
+        {"IfcOpeningElement", DispatchVerdict::Opening, ImporterKind::DistributionElement},
+        {"IfcTransportElement", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcFooting", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcMember", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcPile", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcPlate", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcReinforcingBar", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcFastener", DispatchVerdict::Importer, ImporterKind::StructuralElement},
+        {"IfcAnnotation", DispatchVerdict::Unhandled, ImporterKind::DistributionElement},
+        {"IfcZone", DispatchVerdict::Unhandled, ImporterKind::DistributionElement},
+        {"IfcPropertySet", DispatchVerdict::Ignored, ImporterKind::DistributionElement},
+        {"IfcCartesianPoint", DispatchVerdict::Ignored, ImporterKind::DistributionElement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        const import::DispatchResult result = import::ClassifyForImport(IfcAnyHandle(New(c.entity)));
+        EXPECT_EQ(result.verdict, c.verdict);
+        if (c.verdict == DispatchVerdict::Importer)
+            EXPECT_EQ(result.kind, c.kind);
+    }
+}
+
 } // namespace

@@ -426,6 +426,16 @@ TEST_F(NodeClassesTest, SpatialAddingRule) {
     EXPECT_FALSE(CanAddNodeOfType(*tree, tree::kNodeBuilding, tree::kNodeProject));
     EXPECT_TRUE(CanAddNodeOfType(*tree, tree::kNodeBuilding, tree::kNodeSite));
     EXPECT_FALSE(CanAddNodeOfType(*tree, tree::kNodeStorey, tree::kNodeBuilding));
+
+    // A building straight under the project leaves no place for a site, though none is listed.
+    std::unique_ptr<CXIfcBriselTree> siteless(CreateBriselTree(nullptr));
+    ASSERT_NE(siteless, nullptr);
+    IFCTreeNode* owner = siteless->AddNode(tree::kNodeProject, siteless->FindNodeByType(tree::kNodeContainment, 0),
+                                           true, nullptr, 0, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(siteless->AddNode(tree::kNodeBuilding, owner->me, true, nullptr, 0, nullptr), nullptr);
+    EXPECT_FALSE(CanAddNodeOfType(*siteless, tree::kNodeSite, tree::kNodeProject));
+    EXPECT_TRUE(CanAddNodeOfType(*siteless, tree::kNodeStorey, tree::kNodeBuilding));
 }
 
 TEST_F(NodeClassesTest, TemplateNodesAndLibraryPartKinds) {

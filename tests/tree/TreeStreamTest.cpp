@@ -134,6 +134,30 @@ TEST_F(TreeStreamTest, EveryNodeClassRoundTripsByteForByte) {
     }
 }
 
+// A container stores its base class's code, so the project gives back an ordinary node of that class, with the
+// name it was stored with.
+TEST_F(TreeStreamTest, ContainersComeBackAsOrdinaryNodes) {
+    IFCTreeNode* storey = tree->AddNode(tree::kNodeStorey, containment, false, nullptr, 0, "Level 1");
+    ASSERT_NE(storey, nullptr);
+    for (int32_t code : {tree::kNodeRoofContainer, tree::kNodeStairContainer, tree::kNodeRampContainer})
+        ASSERT_NE(tree->AddNode(code, storey->me, false, nullptr, 0, "Named"), nullptr) << code;
+    ASSERT_TRUE(tree->SaveToProject(false));
+    std::unique_ptr<CXIfcBriselTree> copy(CreateBriselTree(nullptr));
+    ASSERT_TRUE(copy->LoadFromProject(nullptr));
+    struct Case {
+        int32_t type;
+        const char* label;
+    };
+    for (const Case& c : {Case{tree::kNodeRoof, "Roof"}, Case{tree::kNodeStair, "Stair"}, Case{tree::kNodeRamp, "IfcRamp"}}) {
+        SCOPED_TRACE(c.label);
+        IFCRealObjectNode* node = copy->NodeAt(copy->FindNodeByType(c.type, 0));
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(dynamic_cast<IFCRoofTreeNode_Removable*>(node) || dynamic_cast<IFCStairTreeNode_Removable*>(node) ||
+                     dynamic_cast<IFCRampTreeNode_Removable*>(node));
+        EXPECT_STREQ(node->GetName().GetText(), c.label);
+    }
+}
+
 // A node's name and its "Name" attribute are one text, however the node came by it: made with it, renamed, or
 // read back from the project. An attribute given a text of its own keeps it.
 TEST_F(TreeStreamTest, ANodesNameAndItsNameAttributeHoldOneText) {
