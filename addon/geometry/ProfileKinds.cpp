@@ -25,6 +25,21 @@ void Put(Vec3* out, const Vec3& value) {
         *out = value;
 }
 
+// The centre of a circle outline: the middle of vertex 0 and the vertex opposite it. Only an even number of
+// distinct vertices has one (the four quarter arcs of a made circle, a recognised polygon of even sides); the
+// vertices of a polygon of odd sides are evenly spread round the circle, so their mean is its centre.
+Vec3 CircleOutlineCentre(const CurveEvaluator& c) {
+    const int32_t n = c.Points.GetCount();
+    const bool closed = n > 1 && Distance(c.Points.At(0), c.Points.At(n - 1)) < kGeomEps;
+    const int32_t distinct = closed ? n - 1 : n;
+    if (distinct < 3 || distinct % 2 == 0)
+        return (Vertex(c, 0) + Vertex(c, n / 2)) * 0.5;
+    Vec3 sum;
+    for (int32_t k = 0; k < distinct; ++k)
+        sum = sum + c.Points.At(k);
+    return sum * (1.0 / distinct);
+}
+
 } // namespace
 
 bool CurveEvaluator::GetCShapeParams(double* width, double* depth, double* wallThickness, double* girth,
@@ -149,9 +164,8 @@ bool CurveEvaluator::GetEllipseParams(double* semiAxis1, double* semiAxis2, Vec3
 bool CurveEvaluator::GetCircleParams(double* diameter, Vec3* centre) {
     if (ProfileKind != kProfileCircle)
         return false;
-    const int32_t n = Points.GetCount();
     Put(diameter, Params[kSlotDepth]);
-    Put(centre, (Vertex(*this, 0) + Vertex(*this, n / 2)) * 0.5);
+    Put(centre, CircleOutlineCentre(*this));
     Params[kSlotOffsetX] = Params[kSlotDepth] / 2.0;
     Params[kSlotOffsetY] = Params[kSlotDepth] / 2.0;
     return true;

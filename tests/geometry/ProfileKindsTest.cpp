@@ -248,6 +248,16 @@ TEST(ProfileKinds, CircleRecognitionAndParameters) {
     EXPECT_NEAR(polygon24.Params[kSlotOffsetX], 0.5, 1e-6);
     EXPECT_NEAR(polygon24.Params[kSlotOffsetY], 0.5, 1e-6);
 
+    // A polygon of odd sides has no vertex opposite vertex 0: the centre handed out is still the circle's.
+    for (int32_t sides : {13, 15, 25}) {
+        CurveEvaluator odd = RegularPolygon(sides, 0.5, Vec3{2, 3, 0});
+        ASSERT_TRUE(odd.RecognizeCircle()) << sides;
+        ASSERT_TRUE(odd.GetCircleParams(&diameter, &centre)) << sides;
+        EXPECT_NEAR(diameter, 1.0, 1e-6) << sides;
+        EXPECT_NEAR(centre.x, 2, 1e-9) << sides;
+        EXPECT_NEAR(centre.y, 3, 1e-9) << sides;
+    }
+
     CurveEvaluator polygon10 = RegularPolygon(10, 0.5, Vec3{});
     EXPECT_FALSE(polygon10.RecognizeCircle());
     EXPECT_EQ(polygon10.ProfileKind, kProfileArbitrary);
