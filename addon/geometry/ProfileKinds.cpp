@@ -40,6 +40,16 @@ Vec3 CircleOutlineCentre(const CurveEvaluator& c) {
     return sum * (1.0 / distinct);
 }
 
+// The x axis of a crane rail A outline: its base edge, from the base's left corner (the last vertex before the
+// one that closes the outline) to its right corner (vertex 0). Vertex 1 lies straight above vertex 0, on the
+// base's right side, so the first edge runs along the profile's y axis.
+Vec3 CraneRailAxisX(const CurveEvaluator& c) {
+    int32_t left = c.Points.GetCount() - 1;
+    while (left > 0 && Distance(c.Points.At(left), c.Points.At(0)) < kGeomEps)
+        --left;
+    return Normalized(Vertex(c, 0) - Vertex(c, left));
+}
+
 } // namespace
 
 bool CurveEvaluator::GetCShapeParams(double* width, double* depth, double* wallThickness, double* girth,
@@ -245,7 +255,7 @@ bool CurveEvaluator::GetCraneRailAParams(double* baseWidth2, double* overallHeig
     Put(headDepth3, Params[kSlotHeadDepth3]);
     Put(centreOfGravityY, Params[kSlotOffsetY]);
     Put(refPoint, Centre);
-    Put(xDirection, Normalized(Vertex(*this, 1) - Vertex(*this, 0)));
+    Put(xDirection, CraneRailAxisX(*this));
     return true;
 }
 
