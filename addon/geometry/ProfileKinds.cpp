@@ -25,6 +25,31 @@ void Put(Vec3* out, const Vec3& value) {
         *out = value;
 }
 
+// The centre of a circle outline: the middle of vertex 0 and the vertex opposite it. Only an even number of
+// distinct vertices has one (the four quarter arcs of a made circle, a recognised polygon of even sides); the
+// vertices of a polygon of odd sides are evenly spread round the circle, so their mean is its centre.
+Vec3 CircleOutlineCentre(const CurveEvaluator& c) {
+    const int32_t n = c.Points.GetCount();
+    const bool closed = n > 1 && Distance(c.Points.At(0), c.Points.At(n - 1)) < kGeomEps;
+    const int32_t distinct = closed ? n - 1 : n;
+    if (distinct < 3 || distinct % 2 == 0)
+        return (Vertex(c, 0) + Vertex(c, n / 2)) * 0.5;
+    Vec3 sum;
+    for (int32_t k = 0; k < distinct; ++k)
+        sum = sum + c.Points.At(k);
+    return sum * (1.0 / distinct);
+}
+
+// The x axis of a crane rail A outline: its base edge, from the base's left corner (the last vertex before the
+// one that closes the outline) to its right corner (vertex 0). Vertex 1 lies straight above vertex 0, on the
+// base's right side, so the first edge runs along the profile's y axis.
+Vec3 CraneRailAxisX(const CurveEvaluator& c) {
+    int32_t left = c.Points.GetCount() - 1;
+    while (left > 0 && Distance(c.Points.At(left), c.Points.At(0)) < kGeomEps)
+        --left;
+    return Normalized(Vertex(c, 0) - Vertex(c, left));
+}
+
 } // namespace
 
 bool CurveEvaluator::GetCShapeParams(double* width, double* depth, double* wallThickness, double* girth,
@@ -149,9 +174,8 @@ bool CurveEvaluator::GetEllipseParams(double* semiAxis1, double* semiAxis2, Vec3
 bool CurveEvaluator::GetCircleParams(double* diameter, Vec3* centre) {
     if (ProfileKind != kProfileCircle)
         return false;
-    const int32_t n = Points.GetCount();
     Put(diameter, Params[kSlotDepth]);
-    Put(centre, (Vertex(*this, 0) + Vertex(*this, n / 2)) * 0.5);
+    Put(centre, CircleOutlineCentre(*this));
     Params[kSlotOffsetX] = Params[kSlotDepth] / 2.0;
     Params[kSlotOffsetY] = Params[kSlotDepth] / 2.0;
     return true;
@@ -231,7 +255,7 @@ bool CurveEvaluator::GetCraneRailAParams(double* baseWidth2, double* overallHeig
     Put(headDepth3, Params[kSlotHeadDepth3]);
     Put(centreOfGravityY, Params[kSlotOffsetY]);
     Put(refPoint, Centre);
-    Put(xDirection, Normalized(Vertex(*this, 1) - Vertex(*this, 0)));
+    Put(xDirection, CraneRailAxisX(*this));
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Profile kinds: the accessors hand out the dimensions of their kind's slots, and the rectangle, trapezium,
 // ellipse, circle and wall-section tests judge the outline itself.
 #include "geometry/CurveEvaluator.h"
+#include "geometry/ProfileOutlines.h"
+#include "geometry/Transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -123,15 +125,23 @@ TEST(ProfileKinds, ReferencePointsAndDirections) {
     EXPECT_TRUE(i.GetIShapeParams(nullptr, nullptr, nullptr, nullptr, nullptr, &ref, &dir));
     EXPECT_EQ(ref.x, 5);
     EXPECT_EQ(dir.y, 1);
-    // C: the x direction runs from vertex 3 to vertex 0; crane rail A from vertex 0 to vertex 1.
+    // C: the x direction runs from vertex 3 to vertex 0.
     CurveEvaluator cShape = Numbered(kProfileCShape);
     EXPECT_TRUE(cShape.GetCShapeParams(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dir));
     EXPECT_NEAR(dir.y, -1, 1e-12);
     EXPECT_EQ(cShape.Params[kSlotWidth], 1.0);
-    CurveEvaluator rail = Numbered(kProfileCraneRailA);
-    EXPECT_TRUE(rail.GetCraneRailAParams(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, &dir));
-    EXPECT_NEAR(dir.x, 1, 1e-12);
+    // Crane rail A: the x direction is the profile's own x axis, along its base, wherever the outline was turned
+    // (its first edge rises up the base's side).
+    for (double radius : {0.0, 0.01}) {
+        CurveEvaluator rail(kCurveOpen, 1.0);
+        MakeCraneRailA(rail, 0.2, 0.15, radius, 0.1, 0.04, 0.06, 0.03, 0.08, 0.02, 0.05, 0.04, 0.0);
+        const double turn = kPi / 6;
+        rail.Transform(TranFromPlacement(Vec3{1, 2, 0}, kZAxis, Vec3{std::cos(turn), std::sin(turn), 0}));
+        EXPECT_TRUE(rail.GetCraneRailAParams(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, &dir));
+        EXPECT_NEAR(dir.x, std::cos(turn), 1e-12) << radius;
+        EXPECT_NEAR(dir.y, std::sin(turn), 1e-12) << radius;
+    }
     // Hollow rectangle: centre between vertices 0 and 2, normal of (p1-p0) x (p1-p2).
     CurveEvaluator hollow = Numbered(kProfileRectangleHollow);
     Vec3 normal;
@@ -247,6 +257,16 @@ TEST(ProfileKinds, CircleRecognitionAndParameters) {
     EXPECT_NEAR(centre.x, 2, 1e-9); // midpoint of vertex 0 and vertex 12
     EXPECT_NEAR(polygon24.Params[kSlotOffsetX], 0.5, 1e-6);
     EXPECT_NEAR(polygon24.Params[kSlotOffsetY], 0.5, 1e-6);
+
+    // A polygon of odd sides has no vertex opposite vertex 0: the centre handed out is still the circle's.
+    for (int32_t sides : {13, 15, 25}) {
+        CurveEvaluator odd = RegularPolygon(sides, 0.5, Vec3{2, 3, 0});
+        ASSERT_TRUE(odd.RecognizeCircle()) << sides;
+        ASSERT_TRUE(odd.GetCircleParams(&diameter, &centre)) << sides;
+        EXPECT_NEAR(diameter, 1.0, 1e-6) << sides;
+        EXPECT_NEAR(centre.x, 2, 1e-9) << sides;
+        EXPECT_NEAR(centre.y, 3, 1e-9) << sides;
+    }
 
     CurveEvaluator polygon10 = RegularPolygon(10, 0.5, Vec3{});
     EXPECT_FALSE(polygon10.RecognizeCircle());
