@@ -331,6 +331,40 @@ TEST_F(TreeBrowserTest, TheLayoutMenuCollapsesTheDialogAndTheLayoutIsKept) {
     again.Close();
 }
 
+// The tree-view menu: two trees split the height above the three button rows, the second below the first; one
+// tree takes that height again. The dialog is 384 high: rows at 345, 307 and 269.
+TEST_F(TreeBrowserTest, TheTreeViewMenuSplitsTheHeightBetweenTheTrees) {
+    ui::CXIfcTreeDialog browser(tree_.get());
+    browser.Open(false);
+    host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+    auto choose = [&](int32_t entry) {
+        d.Select(kTreesMenu, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kTreesMenu});
+    };
+    EXPECT_EQ(d.Item(kMainTree).height, 269 - 50);
+    choose(2);
+    EXPECT_TRUE(d.Item(kSecondTree).visible);
+    EXPECT_EQ(d.Item(kMainTree).height, (269 - 65) / 2);
+    EXPECT_EQ(d.Item(kSecondTree).top, (269 - 65) / 2 + 50);
+    EXPECT_EQ(d.Item(kSecondTree).height, (269 - 65) / 2);
+    choose(1);
+    EXPECT_FALSE(d.Item(kSecondTree).visible);
+    EXPECT_EQ(d.Item(kMainTree).height, 269 - 50);
+    browser.Close();
+}
+
+// Select in Tree looks only at elements the tree holds nodes of: a plan selection of a line alone is warned about
+// as no selection.
+TEST_F(TreeBrowserTest, SelectInTreeWithOnlyALineSelectedWarnsThatNothingIsSelected) {
+    host::Element line;
+    line.Record() = host::BuiltInDefault(hostkit::kElemLine);
+    host().CurrentProject().selection = {host().CurrentProject().AddElement(std::move(line)).Record().header.guid};
+    Run({Click(kSelectInTree), Click(kCancel)});
+    const auto alerts = interaction().EventsOf("alert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].value, hostkit::kAlertWarning);
+}
+
 TEST_F(TreeBrowserTest, ABrowserThatGoesClosesItsOpenModelessDialog) {
     {
         ui::CXIfcTreeDialog browser(tree_.get());
