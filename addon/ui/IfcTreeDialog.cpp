@@ -9,6 +9,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "shell/Diagnostics.h"
 #include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
 #include "shell/ShellState.h"
 #include "psets/CXPropertySet.h"
@@ -615,11 +616,20 @@ void CXIfcTreeDialog::ShowOnPlan() {
     HostSelectElements(nullptr, 0, false);
     std::vector<hostkit::HostSelectionItem> items;
     for (int32_t i = 0; i < real->GetHostRefCount(); ++i) {
-        if (real->GetNodeType() == tree::kNodeStorey)
-            continue;  // a storey's references name stories, which the plan does not select
+        if (real->GetNodeType() == tree::kNodeStorey) {
+            // A storey's references name stories, which the plan shows rather than selects.
+            int32_t story = 0;
+            if (const HostElementRef* reference = real->GetHostRef(i))
+                if (FindStoryIndexById(reference->guid, &story))
+                    SetCurrentStory(story, false);
+            continue;
+        }
         hostkit::HostElemRecord record{};
         if (!real->GetHostElementRef(record, i))
             continue;
+        // The plan shows the story of the node's first element, where the selection can be seen.
+        if (i == 0)
+            SetCurrentStory(record.header.story, false);
         for (int32_t code : SelectionCodes(record.header.typeId)) {
             hostkit::HostSelectionItem item{};
             item.kind = code;
