@@ -7,6 +7,9 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/Diagnostics.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
 #include "shell/ShellState.h"
 #include "psets/CXPropertySet.h"
@@ -510,6 +513,9 @@ void CXIfcTreeDialog::HandleChange(int32_t item) {
             return;
         dialog.Show(kSecondTree, entry == 2);
         treeViews_ = entry;
+        // The trees share the height left above the buttons: one tree takes it all, two split it.
+        ArrangeItems(dialog);
+        return;
     }
     if (item == kLayoutMenu) {
         hostdlg::DialogRef dialog(dialog_);
@@ -610,11 +616,20 @@ void CXIfcTreeDialog::ShowOnPlan() {
     HostSelectElements(nullptr, 0, false);
     std::vector<hostkit::HostSelectionItem> items;
     for (int32_t i = 0; i < real->GetHostRefCount(); ++i) {
-        if (real->GetNodeType() == tree::kNodeStorey)
-            continue;  // a storey's references name stories, which the plan does not select
+        if (real->GetNodeType() == tree::kNodeStorey) {
+            // A storey's references name stories, which the plan shows rather than selects.
+            int32_t story = 0;
+            if (const HostElementRef* reference = real->GetHostRef(i))
+                if (FindStoryIndexById(reference->guid, &story))
+                    SetCurrentStory(story, false);
+            continue;
+        }
         hostkit::HostElemRecord record{};
         if (!real->GetHostElementRef(record, i))
             continue;
+        // The plan shows the story of the node's first element, where the selection can be seen.
+        if (i == 0)
+            SetCurrentStory(record.header.story, false);
         for (int32_t code : SelectionCodes(record.header.typeId)) {
             hostkit::HostSelectionItem item{};
             item.kind = code;
@@ -627,27 +642,52 @@ void CXIfcTreeDialog::ShowOnPlan() {
         HostSelectElements(items.data(), int32_t(items.size()), true);
 }
 
+namespace {
+
+// The element types whose elements the tree holds nodes of: a plan selection of other elements selects nothing.
+bool HasTreeNodes(int32_t elemType) {
+    switch (elemType) {
+    case hostkit::kElemWall:
+    case hostkit::kElemDoor:
+    case hostkit::kElemWindow:
+    case hostkit::kElemBeam:
+    case hostkit::kElemColumn:
+    case hostkit::kElemMesh:
+    case hostkit::kElemSlab:
+    case hostkit::kElemRoof:
+    case hostkit::kElemObject:
+    case hostkit::kElemLamp:
+    case hostkit::kElemZone: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void CXIfcTreeDialog::SelectInTree() {
     if (!mainViewer_ || !tree_)
         return;
-    hostkit::HostSelectionInfo info{};
-    HostHandle handle = nullptr;
-    std::vector<hostkit::HostSelectionItem> selected;
-    if (HostGetSelection(&info, &handle) == hostkit::kOk && handle && *handle && info.count > 0) {
-        int32_t count = std::min<int32_t>(info.count, MemHandle::GetSize(handle) / int32_t(sizeof(hostkit::HostSelectionItem)));
-        auto* items = reinterpret_cast<const hostkit::HostSelectionItem*>(*handle);
-        selected.assign(items, items + count);
-    }
-    if (handle)
-        MemHandle::Kill(&handle);
+    std::vector<hostkit::HostGuid> selected;
+    ElemTable table(1);
+    if (table.Count() == 1)
+        ForEachSelectedElementIfAny(table, kFirstRecord, &selected, [](ElemTable& t, RecordIndex i, void* context) {
+            if (t.FetchElem(i)) {
+                const int32_t type = t.GetTypeId(i);
+                ReportSelectedElement(type, *t.GetGuid(i));
+                if (HasTreeNodes(type))
+                    static_cast<std::vector<hostkit::HostGuid>*>(context)->push_back(*t.GetGuid(i));
+            }
+            t.ReleaseRecord(i);
+            return true;
+        });
     if (selected.empty()) {
         AlertWarning(IFCXString(MessageKind::Warning, kNoSelectionWarning));
         return;
     }
     hostdlg::DialogRef dialog(dialog_);
     dialog.Select(kMainTree, 0);
-    for (const hostkit::HostSelectionItem& item : selected) {
-        const IFCRealObjectNode* node = tree_->FindByGuid(item.guid, 0);
+    for (const hostkit::HostGuid& guid : selected) {
+        const IFCRealObjectNode* node = tree_->FindByGuid(guid, 0);
         if (!node)
             continue;
         int32_t entry = mainViewer_->GetItemOf(node->GetViewerItem(mainViewer_.get()));

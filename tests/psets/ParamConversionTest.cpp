@@ -269,6 +269,46 @@ TEST_F(ParamConversionTest, EachWayAppliesItsFormulaToTheHostSideOfTheUnitFactor
     FreePsetGlobals();
 }
 
+const char* kAbsentSetFirst = R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
+</Group></Groups><Mapping><Command Name="All"><Group Name="Tables">
+<IfcPropertySet Name="Pset_Absent"><IfcSimpleProperty Name="Legs" Type="IfcInteger" QVPARAMNAME="Legs" QVPARAMTYPE="Integer" OPTIONAL="True"/></IfcPropertySet>
+<IfcPropertySet Name="Pset_Furniture"><IfcSimpleProperty Name="Seats" Type="IfcInteger" QVPARAMNAME="Seats" QVPARAMTYPE="Integer"/></IfcPropertySet>
+</Group></Command></Mapping></Ifc_Pset_Config>)";
+
+// The first set of the rows is not on the object and none of its rows is written: the rows of the next set still
+// find that set's properties, to overwrite on export and to read on import.
+TEST_F(ParamConversionTest, ASetTheObjectLacksDoesNotHideTheNextSet) {
+    UseConfigurationText(kAbsentSetFirst);
+    IfcPropertySet_Hnd set;
+    ConfValueRow seats;
+    seats.setName = "Pset_Furniture";
+    seats.name = "Seats";
+    seats.dataType = "IfcInteger";
+    seats.value = "8";
+    ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, seats));
+
+    hostkit::HostGuid table = AddTable("Table 1", 0.75, 6, u"Oak", 1.2, 0.8);
+    EXPECT_TRUE(ConvertParamsOnExport(context_, hostkit::kElemObject, table, Wall()));
+    EXPECT_EQ(TakeLog(), "");
+    int32_t sets = 0;
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = Wall().GetIsDefinedBy();
+    for (int32_t i = 0; i < relations.GetMemberCount(); ++i) {
+        IfcPropertySetDefinition_Hnd d = AsIfcRelDefinesByProperties(relations.GetAt(i)).GetRelatingPropertyDefinition();
+        const IfcLabel name = d.IsValid() ? d.GetName() : IfcLabel();
+        sets += name.IsSet() == kIfcTrue && name.GetText() && std::string(name.GetText()) == "Pset_Furniture";
+    }
+    EXPECT_EQ(sets, 1);
+    EXPECT_DOUBLE_EQ(Real(set, "Seats"), 6.0);
+    EXPECT_EQ(set.GetHasProperties().GetMemberCount(), 1);
+
+    hostkit::HostGuid other = AddTable("Table 2", 0.1, 1, u"Pine", 0, 0);
+    ConvertParamsOnImport(hostkit::kElemObject, other, Wall(), true);
+    EXPECT_EQ(TakeLog(), "");
+    EXPECT_DOUBLE_EQ(HostNumber(other, "Seats"), 6.0);
+    FreePsetGlobals();
+    EXPECT_EQ(WriteAndCheck(root_ / "absent-first.ifc"), 0);
+}
+
 TEST_F(ParamConversionTest, ReportLinesKeepLongNamesWhole) {
     std::string longName(1500, 'p');
     UseConfigurationText(std::string(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>

@@ -21,6 +21,7 @@
 #include "ui/PropertyViewers.h"
 #include "ui/UiConstants.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -329,6 +330,73 @@ TEST_F(TreeBrowserTest, TheLayoutMenuCollapsesTheDialogAndTheLayoutIsKept) {
     EXPECT_EQ(again.Layout(), ui::treedlg::kLayoutCollapsed);
     frameIs(d, 150, 35, false);
     again.Close();
+}
+
+// The tree-view menu: two trees split the height above the three button rows, the second below the first; one
+// tree takes that height again. The dialog is 384 high: rows at 345, 307 and 269.
+TEST_F(TreeBrowserTest, TheTreeViewMenuSplitsTheHeightBetweenTheTrees) {
+    ui::CXIfcTreeDialog browser(tree_.get());
+    browser.Open(false);
+    host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+    auto choose = [&](int32_t entry) {
+        d.Select(kTreesMenu, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kTreesMenu});
+    };
+    EXPECT_EQ(d.Item(kMainTree).height, 269 - 50);
+    choose(2);
+    EXPECT_TRUE(d.Item(kSecondTree).visible);
+    EXPECT_EQ(d.Item(kMainTree).height, (269 - 65) / 2);
+    EXPECT_EQ(d.Item(kSecondTree).top, (269 - 65) / 2 + 50);
+    EXPECT_EQ(d.Item(kSecondTree).height, (269 - 65) / 2);
+    choose(1);
+    EXPECT_FALSE(d.Item(kSecondTree).visible);
+    EXPECT_EQ(d.Item(kMainTree).height, 269 - 50);
+    browser.Close();
+}
+
+// Select in Tree looks only at elements the tree holds nodes of: a plan selection of a line alone is warned about
+// as no selection.
+TEST_F(TreeBrowserTest, SelectInTreeWithOnlyALineSelectedWarnsThatNothingIsSelected) {
+    host::Element line;
+    line.Record() = host::BuiltInDefault(hostkit::kElemLine);
+    host().CurrentProject().selection = {host().CurrentProject().AddElement(std::move(line)).Record().header.guid};
+    Run({Click(kSelectInTree), Click(kCancel)});
+    const auto alerts = interaction().EventsOf("alert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].value, hostkit::kAlertWarning);
+}
+
+// Show on plan goes to the story where the selection can be seen: the first element's story for an element node,
+// the story itself for a storey node.
+TEST_F(TreeBrowserTest, ShowOnPlanMakesTheStoryOfTheNodeCurrent) {
+    host::Project& project = host().CurrentProject();
+    ASSERT_FALSE(project.stories.empty());
+    host::Story upper = project.stories.back();
+    upper.index = int16_t(upper.index + 1);
+    upper.id = int16_t(upper.id + 100);
+    upper.name = "Upper";
+    project.stories.push_back(upper);
+    host::Element wall;
+    wall.Record() = host::BuiltInDefault(hostkit::kElemWall);
+    wall.Record().header.story = upper.index;
+    const hostkit::HostGuid wallGuid = project.AddElement(std::move(wall)).Record().header.guid;
+    ASSERT_TRUE(Node(wall_)->AddHostElementRef(wallGuid, hostkit::kElemWall, 0));
+    GUID lower{};
+    lower.data1 = uint32_t(project.stories.front().id);
+    ASSERT_TRUE(Node(storey_)->AddHostElementRef(lower, 0, 0));
+    project.currentStory = project.stories.front().index;
+
+    const host::Dialog& first = Run({Click(kCancel)});
+    const int32_t wallEntry = EntryWith(first, "Wall A"), storeyEntry = EntryWith(first, "Storey");
+    ASSERT_GT(wallEntry, 0);
+    ASSERT_GT(storeyEntry, 0);
+    Run({Select(kMainTree, wallEntry), Click(kShowOnPlan), Click(kCancel)});
+    EXPECT_EQ(project.currentStory, upper.index);
+    ASSERT_EQ(project.selection.size(), 1u);
+    EXPECT_EQ(std::memcmp(&project.selection[0], &wallGuid, sizeof wallGuid), 0);
+    project.currentStory = upper.index;
+    Run({Select(kMainTree, storeyEntry), Click(kShowOnPlan), Click(kCancel)});
+    EXPECT_EQ(project.currentStory, project.stories.front().index);
 }
 
 TEST_F(TreeBrowserTest, ABrowserThatGoesClosesItsOpenModelessDialog) {

@@ -46,7 +46,6 @@ namespace openings {
 namespace {
 
 constexpr const char* kRecess = "Recess";
-constexpr const char* kFixedOpeningPart = "Ifc2x2_OpeningExtruded";
 constexpr const char* kOpeningTypeWord = "IFCOPENING";
 constexpr const char* kOpeningCode = "OP";
 

@@ -185,7 +185,11 @@ bool ParamConversionState::PrepareSet(const CXString& setName, ElementParams& el
         // The quantities of another set name are not this set's: its own (made earlier) or a new one.
         elementQuantity_ = QuantityOfSet(setName);
     }
+    // A set the object does not have leaves no handle to compare: the rows of the next set name look again.
+    if (!propertySet_.IsValid() && propertyCount_ != -1 && !lookedUpSet_.IsEqual(setName))
+        Reset();
     if (propertyCount_ == -1) {
+        lookedUpSet_ = setName;
         propertySet_ = FindPropertySetByName(object_, setName.GetText());
         propertyCount_ = 0;
         CXString name;

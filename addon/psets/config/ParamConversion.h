@@ -48,6 +48,8 @@ private:
     bool prepared_ = false;
     int32_t propertyCount_ = -1;
     CXPagedArray<CXHashString> propertyNames_;
+    // The set name the property names were looked up for: with no set found, the only sign of what they are.
+    CXString lookedUpSet_;
     int32_t paramCount_ = -1;
     CXPagedArray<CXHashString> paramNames_;
     CXPagedArray<IfcElementQuantity_Hnd> madeQuantities_;

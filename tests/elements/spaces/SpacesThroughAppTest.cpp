@@ -10,6 +10,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "hostkit/Library.h"
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
@@ -136,6 +137,8 @@ protected:
         imported_ = exported_ && Run("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'") == 0;
     }
     static json House() { return json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json")); }
+    // Imports clipped-space.ifc into a new project or into the example house and checks its zones and openings.
+    void CheckClippedSpaceImport(bool intoHouse);
 
     static inline bool exported_ = false;
     static inline bool imported_ = false;
@@ -465,12 +468,20 @@ TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
 // zone keeps the whole extrusion (outline and height); the region above the plane becomes one object on the hidden
 // layer "IfcOpening2Hide", placed at the space's origin and linked to the zone as a subtraction upward: the
 // plane's part over the outline grown by 0.05 on every side in the plane, swept 0.1 upward. The plain space
-// between them gets no opening.
+// between them gets no opening. Into a new project the opening is a generated part; into the example house, whose
+// library holds the fixed extruded opening part, an instance of that part with the same body.
 TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
+    for (const bool intoHouse : {false, true})
+        CheckClippedSpaceImport(intoHouse);
+}
+
+void SpacesThroughAppTest::CheckClippedSpaceImport(bool intoHouse) {
+    SCOPED_TRACE(intoHouse ? "into the example house" : "into a new project");
     const fs::path fixture =
         fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "clipped-space.ifc";
     ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
-    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + Path("clipped.json") + "'", "clipped.txt"), 0)
+    const std::string into = intoHouse ? " '" + (fs::path(HOST_EXAMPLES_DIR) / "house.json").string() + "'" : "";
+    ASSERT_EQ(Run("import '" + fixture.string() + "'" + into + " -o '" + Path("clipped.json") + "'", "clipped.txt"), 0)
         << ReadText(Path("clipped.txt"));
     // Each space is one product of the report, its hidden opening object no other.
     EXPECT_NE(ReadText(Path("clipped.txt")).find("Processed: 3, failed: 0, not converted to QV element: 0"),
@@ -500,7 +511,7 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
     ASSERT_GT(hiddenLayer, 0) << ReadText(Path("clipped.txt"));
     std::map<std::string, const json*> objects;
     for (const json& e : project["elements"])
-        if (e["type"] == "object")
+        if (e["type"] == "object" && e.value("layer", 0) == hiddenLayer)
             objects[e["guid"].get<std::string>()] = &e;
     EXPECT_EQ(objects.size(), 2u);
 
@@ -513,6 +524,8 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
     host.SetProject(std::move(loaded));
     host.SetProjectFile(fs::absolute(Path("clipped.json")));
     ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
+    const int32_t fixedPart = host.Library().FindByName(hostkit::kLibObject, "Ifc2x2_OpeningExtruded");
+    EXPECT_EQ(fixedPart > 0, intoHouse);
     const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
     // The box of the bodies of the element with that type whose box starts at (x, y); false when none or several do.
     auto boxAt = [&](int32_t type, double x, double y, host::Vertex3D& min, host::Vertex3D& max) {
@@ -563,6 +576,7 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
         ASSERT_NE(opening, objects.end());
         const json& object = *opening->second;
         EXPECT_EQ(object.value("layer", 0), hiddenLayer);
+        EXPECT_EQ(object.value("libIndex", 0) == fixedPart, intoHouse);
         ASSERT_EQ(object["position"].size(), 2u);
         EXPECT_NEAR(object["position"][0].get<double>(), space.x, kSame);
         EXPECT_NEAR(object["position"][1].get<double>(), space.y, kSame);

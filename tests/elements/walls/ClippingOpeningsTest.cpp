@@ -114,6 +114,31 @@ TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
     EXPECT_EQ(makers_.made, 0);
 }
 
+// With the fixed extruded opening part in the library every cut takes it, also where the element leans and no
+// part can be generated; the maker is not asked.
+TEST_F(ClippingOpeningsTest, TheFixedOpeningPartTakesEveryCutUprightOrLeaning) {
+    const int32_t fixed = AddLibPart(kLibObject, "Ifc2x2_OpeningExtruded");
+    const host::Element& slab = AddElement(kElemSlab, [](host::Element&) {});
+    const HostGuid target = slab.RecordCopy().header.guid;
+    const double tilt = 0.2;
+    for (const Vec3& up : {Vec3(0, 0, 1), Vec3(0, -std::sin(tilt), std::cos(tilt))}) {
+        SCOPED_TRACE(testing::Message() << "vertical axis " << up.y << ", " << up.z);
+        const size_t objectsBefore = project().elements[kElemObject].size();
+        geo::CXExtruded block = GabledBlock();
+        block.objectTran = geo::TranFromPlacement(Vec3(1, 2, 0), up, Vec3(1, 0, 0));
+        makers_.made = 0;
+        EXPECT_TRUE(block.AddOpeningClippings(kElemSlab, target, nullptr, false));
+        EXPECT_EQ(makers_.made, 0);
+        ASSERT_EQ(project().elements[kElemObject].size(), objectsBefore + 2);
+        for (size_t k = objectsBefore; k < objectsBefore + 2; ++k) {
+            const hostkit::HostElemRecord record = project().elements[kElemObject][k].RecordCopy();
+            EXPECT_EQ(record.object.libIndex, fixed);
+            EXPECT_NEAR(record.object.position[0], 1, 1e-9);
+            EXPECT_NEAR(record.object.position[1], 2, 1e-9);
+        }
+    }
+}
+
 TEST_F(ClippingOpeningsTest, WithoutTheMakerNothingIsMade) {
     // The element commands without the wall family's maker.
     struct WithoutMaker : services::LeastElementCommands {
