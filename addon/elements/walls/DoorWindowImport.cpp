@@ -193,8 +193,8 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
                 wrapped.PlaceInHost(table, kFirstRecord, true);
     if (made) {
         if (!fromProperties) {
-            // Without a material association the reserved fill says so: the object's default fill would go out
-            // with the next export as a material the file never had.
+            // Without a material association the reserved fill says so: the object's default fill would go
+            // out with the next export as a material the file never had.
             import::CXMaterialReader material;
             material.ReadElementMaterial(element, CXAnyHandle::lengthFactor);
             material.ApplyToElement(table, kFirstRecord);

@@ -1,7 +1,7 @@
 // Doors and windows on import: a door in an opening of a wall is left to its wall; a door that fills no
-// opening, whose opening voids no element (its wall is missing) or that sits in a cyclic opening relation comes
-// in as a free host object with a generated part, once, with the fill of its material or, without one, the
-// reserved fill "IFC_NOMATERIAL"; a creation the host refuses is a failure.
+// opening, whose opening voids no element (its wall is missing) or that sits in a cyclic opening relation
+// comes in as a free host object with a generated part, once, with the fill of its material or, without one,
+// the reserved fill "IFC_NOMATERIAL"; a creation the host refuses is a failure.
 #include "elements/walls/DoorWindowImport.h"
 
 #include "elements/ConverterTable.h"
@@ -30,7 +30,8 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
         const char* line; // the report line the case gives, if any
         const char* fill; // the fill the object takes: its material's, or the reserved one without material
     } cases[] = {
-        {kLostDoor, "Warning: the door or window #301 fills an opening of no element; it is imported on its own.",
+        {kLostDoor,
+         "Warning: the door or window #301 fills an opening of no element; it is imported on its own.",
          "IFC_NOMATERIAL"},
         {kCyclicDoor, nullptr, "Oak"},
         {kFreeDoor, nullptr, "IFC_NOMATERIAL"},

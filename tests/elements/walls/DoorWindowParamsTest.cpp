@@ -186,8 +186,8 @@ TEST_F(DoorWindowParamsTest, ImportWritesTheTransomOnlyWithBothValues) {
 }
 
 TEST_F(DoorWindowParamsTest, AHostDoorFillingIsPlacedOnItsOpeningSide) {
-    // The reveal is given from the right-hand face (0.3); the lining is 0.1 deep. The filling's reference plane
-    // stands the lining depth nearer to the face the door opens to, on either face.
+    // The reveal is given from the right-hand face (0.3); the lining is 0.1 deep. The filling's reference
+    // plane stands the lining depth nearer to the face the door opens to, on either face.
     struct Case {
         uint8_t side0, side1;
         uint8_t mirrored, openingSide;
@@ -201,8 +201,8 @@ TEST_F(DoorWindowParamsTest, AHostDoorFillingIsPlacedOnItsOpeningSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "opening-side bytes " << int(c.side0) << ", " << int(c.side1));
         ElemTable table(1);
-        ASSERT_TRUE(Load(table, AddDoor("IFC2x_SnglDoorSnglSwing", {Param("yk_frame_thk", 2, 0.1),
-                                                                     Param("yk_frame_width", 2, 0.05)},
+        ASSERT_TRUE(Load(table, AddDoor("IFC2x_SnglDoorSnglSwing",
+                                        {Param("yk_frame_thk", 2, 0.1), Param("yk_frame_width", 2, 0.05)},
                                         c.side0, c.side1)));
         CXDWParam filling;
         ASSERT_TRUE(filling.ReadFromHostDoor(table, kFirstRecord, nullptr, 0.3));
