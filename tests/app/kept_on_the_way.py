@@ -21,6 +21,11 @@ Cases:
                        opening to the same face, with its reveal and sizes, and both files agree
                        (roundtrip_compare.py compare and fillings); its mirroring comes back in its record when
                        the files carry "Extended Properties", else in the body of the part the import makes.
+    turned-doors       lined single-swing doors in the wall of the turned-fillings project (--fixture), one opening
+                       to each face of it, mirrored or not: exported, imported into a new project and exported
+                       again, every door comes back opening to the same face with the same hand and its reveal,
+                       both files agree, and in the file each door stands the lining depth nearer to the face it
+                       opens to than its body, whichever face that is.
 Exit 0 when the case holds; 1 with the differences listed.
 """
 import argparse
@@ -31,7 +36,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from roundtrip_compare import Ref, read_step  # noqa: E402
+from roundtrip_compare import Ref, read_model, read_schema, read_step, summarise  # noqa: E402
 
 
 def code(text):
@@ -255,9 +260,88 @@ def turned_windows(case):
                           f"{done.stdout}{done.stderr}")
 
 
+# The doors of turned_doors: centre along the wall and orientation bytes. The host draws a door opening to the
+# wall's right-hand face when its second byte is set, and mirrored when its first byte differs from it.
+TURNED_DOORS = [(1.5, [0, 0, 0, 0]), (3.5, [1, 0, 0, 0]), (5.5, [1, 1, 0, 0]), (7.5, [0, 1, 0, 0])]
+DOOR_REVEAL, DOOR_LINING = 0.12, 0.1
+
+
+def turned_doors(case):
+    fixture = case.opts.fixture
+    with open(fixture, encoding="utf-8") as f:
+        source = json.load(f)
+    source["libraries"] = [os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(fixture)), folder))
+                           for folder in source.get("libraries", [])]
+    # The fixture's lined single-swing door: its style names its hand, its lining is 0.1 deep.
+    template = next(e for e in source["elements"] if e["type"] == "door" and any(
+        p["name"] == "ifc2x_optype" for p in e.get("memo", {}).get("params", [])))
+    lining = next(p["value"] for p in template["memo"]["params"] if p["name"] == "yk_frame_thk")
+    if abs(lining - DOOR_LINING) > 1e-9:
+        raise SystemExit(f"the fixture's lined door has the lining depth {lining}, not {DOOR_LINING}")
+    source["elements"] = [e for e in source["elements"] if e["type"] == "wall"]
+    for n, (centre, orientation) in enumerate(TURNED_DOORS):
+        door = copy.deepcopy(template)
+        door.update(guid=f"00000000-0000-4000-8000-0000000003{n:02d}", centerPosition=centre,
+                    orientation=orientation, frame=[DOOR_REVEAL, 0, 0, 0], openingName=f"DoHo{n + 1}")
+        source["elements"].append(door)
+    project = case.path("turned-doors.json")
+    with open(project, "w", encoding="utf-8") as f:
+        json.dump(source, f)
+    first, imported, second = (case.path("turned-doors-" + name) for name in ("first.ifc", "imported.json",
+                                                                              "second.ifc"))
+    case.run("export", project, "-o", first)
+    case.checked(first)
+    case.run("import", first, "-o", imported)
+    case.run("export", imported, "-o", second)
+    case.checked(second)
+    with open(imported, encoding="utf-8") as f:
+        back = {round(e["centerPosition"], 3): e for e in json.load(f)["elements"] if e["type"] == "door"}
+    for centre, orientation in TURNED_DOORS:
+        door = back.get(round(centre, 3))
+        trip = f"the door at {centre} (bytes {orientation})"
+        if door is None:
+            case.fail(f"{trip} did not come back (doors at {sorted(back)})")
+            continue
+        got = door.get("orientation", [0, 0, 0, 0])
+        if (got[1] != 0) != (orientation[1] != 0):
+            case.fail(f"{trip} comes back opening to the other face: bytes {got}")
+        if (got[0] != got[1]) != (orientation[0] != orientation[1]):
+            case.fail(f"{trip} comes back with the other hand: bytes {got}")
+        reveal = door.get("frame", [0, 0, 0, 0])[0]
+        if abs(reveal - DOOR_REVEAL) > 0.001:
+            case.fail(f"{trip} comes back with the reveal {reveal}, not {DOOR_REVEAL}")
+    # In the file (millimetres) each door's placement stands the lining depth beyond its body's middle plus half
+    # its thickness, towards the face it opens to (the door's Y axis), on either face alike.
+    schema = read_schema(case.opts.schema)
+    standing = {}
+    for record in summarise(read_model(first, schema), schema).values():
+        box = record.get("body box")
+        if record["type"] != "IFCDOOR" or box is None:
+            continue
+        x, z = record["axes"]
+        y = [z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]]
+        middle = [(box[i] + box[i + 3]) / 2 for i in range(3)]
+        half = abs(sum((box[i + 3] - box[i]) / 2 * y[i] for i in range(3)))
+        ahead = sum((record["origin"][i] - middle[i]) * y[i] for i in range(3)) - half
+        standing[round(middle[0] / 1000.0, 3)] = ahead
+    for centre, orientation in TURNED_DOORS:
+        ahead = standing.get(round(centre, 3))
+        if ahead is None:
+            case.fail(f"the first file has no door with a body at {centre} ({sorted(standing)})")
+        elif abs(ahead - DOOR_LINING * 1000.0) > 1.0:
+            case.fail(f"the door at {centre} (bytes {orientation}) stands {ahead:.1f} mm before its body towards "
+                      f"the face it opens to, not its lining depth {DOOR_LINING * 1000.0:.1f}")
+    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "roundtrip_compare.py")
+    for words in (["compare", first, second], ["fillings", first, second]):
+        done = subprocess.run([sys.executable, compare, *words, "--schema", case.opts.schema],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            case.fail(f"roundtrip_compare.py {words[0]}:\n{done.stdout}{done.stderr}")
+
+
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
          "wall-quantities": wall_quantities, "solid-operations": solid_operations,
-         "turned-windows": turned_windows}
+         "turned-windows": turned_windows, "turned-doors": turned_doors}
 
 
 def main():

@@ -965,8 +965,8 @@ def compare_files(first, second, schema, more_skipped=None):
 
 def fillings_off_their_bodies(path, schema):
     """Lines naming each door or window of a file whose placement's origin lies outside its body box, also when
-    taken back across the wall by its style's lining depth (a filling that opens to the right-hand face of its
-    wall is placed that much nearer to it)."""
+    taken back across the wall by its style's lining depth (a filling is placed that much nearer to the face of
+    its wall that it opens to)."""
     lines = []
     for gid, record in summarise(read_model(path, schema), schema).items():
         box = record.get("body box")

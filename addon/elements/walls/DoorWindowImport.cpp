@@ -193,9 +193,11 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
                 wrapped.PlaceInHost(table, kFirstRecord, true);
     if (made) {
         if (!fromProperties) {
+            // Without a material association the reserved fill says so: the object's default fill would go
+            // out with the next export as a material the file never had.
             import::CXMaterialReader material;
-            if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
-                material.ApplyToElement(table, kFirstRecord);
+            material.ReadElementMaterial(element, CXAnyHandle::lengthFactor);
+            material.ApplyToElement(table, kFirstRecord);
             pset::ImportDraughtingPset(table, kFirstRecord, element, importer.hostFile != 0);
         }
         // A creation the host refused is a failure, not a placed object.

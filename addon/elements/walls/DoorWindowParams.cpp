@@ -701,11 +701,11 @@ bool CXDWParam::ReadFromHostFilling(ElemTable& table, RecordIndex record, int32_
         mirrored = o.orientation[0] != o.orientation[1] ? 1 : 0;
         openingSide = o.orientation[1] != 0 ? 1 : 0;
         const double lining = isDoor ? GetDoorLiningDepth() : GetWindowLiningDepth();
-        revealOffset = revealDepth;
-        if (openingSide && !flipSide)
-            revealOffset -= lining;
-        else if (!openingSide && flipSide)
-            revealOffset += lining;
+        // The filling's reference plane stands the lining depth nearer to the face it opens to than the
+        // host's reveal, whichever face that is: a filling and its mirror image across the wall keep their
+        // linings mirrored in the file. (The swing flags that could turn the side, flipSide, come only from
+        // an import's extended properties; a host record has none.)
+        revealOffset = openingSide ? revealDepth - lining : revealDepth + lining;
         const OpeningDesc& d = isDoor ? table.GetDesc(record)->door : table.GetDesc(record)->window;
         const double half = d.width / 2;
         transform = geo::TranFromPlacement(Vec3(openingSide ? half : -half, revealOffset, 0), Vec3(0, 0, 1),

@@ -630,16 +630,15 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     bool rightFace = false;
     double across = 0;
     if (FillingAcrossWall(wall, place.position, place.direction, globalPosition, &rightFace, &across)) {
-        // In a straight or curved wall the filling's own placement tells the host's side and reveal depth as the export
-        // writes them: turned against the wall it opens to the right-hand face and stands back from it by the
-        // reveal depth less the lining depth on that side; otherwise it opens to the left-hand face and stands
-        // back from that one by the reveal depth.
+        // In a straight or curved wall the filling's own placement tells the host's side and reveal depth as
+        // the export writes them: turned against the wall it opens to the right-hand face, otherwise to the
+        // left-hand face, and it stands back from that face by the reveal depth less the lining depth.
         filling.openingSide = rightFace ? 1 : 0;
         const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
         // The thickness between the faces the host places the filling by (the export measures a filling opening to
         // the left-hand face back from there).
         const double thickness = std::max(0.0, wall.params.thickness * HostAcrossFactor(wall.params));
-        filling.revealDepth = std::clamp(rightFace ? across + lining : thickness - across, 0.0, thickness);
+        filling.revealDepth = std::clamp((rightFace ? across : thickness - across) + lining, 0.0, thickness);
         if (rightFace)
             std::swap(filling.sideLeft, filling.sideRight);
     } else if (placed) {

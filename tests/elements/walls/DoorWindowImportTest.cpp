@@ -1,6 +1,7 @@
 // Doors and windows on import: a door in an opening of a wall is left to its wall; a door that fills no
-// opening, whose opening voids no element (its wall is missing) or that sits in a cyclic opening relation comes
-// in as a free host object with a generated part, once; a creation the host refuses is a failure.
+// opening, whose opening voids no element (its wall is missing) or that sits in a cyclic opening relation
+// comes in as a free host object with a generated part, once, with the fill of its material or, without one,
+// the reserved fill "IFC_NOMATERIAL"; a creation the host refuses is a failure.
 #include "elements/walls/DoorWindowImport.h"
 
 #include "elements/ConverterTable.h"
@@ -27,10 +28,13 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
     struct Case {
         int32_t door;
         const char* line; // the report line the case gives, if any
+        const char* fill; // the fill the object takes: its material's, or the reserved one without material
     } cases[] = {
-        {kLostDoor, "Warning: the door or window #301 fills an opening of no element; it is imported on its own."},
-        {kCyclicDoor, nullptr},
-        {kFreeDoor, nullptr},
+        {kLostDoor,
+         "Warning: the door or window #301 fills an opening of no element; it is imported on its own.",
+         "IFC_NOMATERIAL"},
+        {kCyclicDoor, nullptr, "Oak"},
+        {kFreeDoor, nullptr, "IFC_NOMATERIAL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.door);
@@ -42,6 +46,8 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
         ASSERT_EQ(LiveObjects(), before + 1);
         const host::Element& made = Project().elements[hostkit::kElemObject].back();
         EXPECT_GT(made.RecordCopy().object.libIndex, 0);
+        EXPECT_GT(FindFillByName(c.fill), 0) << c.fill;
+        EXPECT_EQ(made.RecordCopy().object.attr[6], FindFillByName(c.fill)) << c.fill;
         if (c.line) {
             const std::string report = Report();
             EXPECT_NE(report.find(c.line), std::string::npos) << report;

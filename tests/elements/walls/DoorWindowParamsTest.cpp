@@ -186,21 +186,36 @@ TEST_F(DoorWindowParamsTest, ImportWritesTheTransomOnlyWithBothValues) {
 }
 
 TEST_F(DoorWindowParamsTest, AHostDoorFillingIsPlacedOnItsOpeningSide) {
-    ElemTable table(1);
-    ASSERT_TRUE(Load(table, AddDoor("IFC2x_SnglDoorSnglSwing", {Param("yk_frame_thk", 2, 0.1),
-                                                                 Param("yk_frame_width", 2, 0.05)},
-                                    1, 1)));
-    CXDWParam filling;
-    ASSERT_TRUE(filling.ReadFromHostDoor(table, kFirstRecord, nullptr, 0.3));
-    EXPECT_EQ(filling.kind, kFillDoor);
-    EXPECT_EQ(filling.mirrored, 0);
-    EXPECT_EQ(filling.openingSide, 1);
-    EXPECT_STREQ(filling.partName.GetText(), "IFC2x_SnglDoorSnglSwing");
-    // Opening to the reference side: the lining depth comes off the reveal.
-    EXPECT_NEAR(filling.revealOffset, 0.2, 1e-12);
-    Vec3 origin = filling.transform.TransformPoint(Vec3(0, 0, 0));
-    EXPECT_NEAR(origin.x, 0.45, 1e-12);
-    EXPECT_NEAR(filling.transform.TransformVector(Vec3(1, 0, 0)).x, -1.0, 1e-12);
+    // The reveal is given from the right-hand face (0.3); the lining is 0.1 deep. The filling's reference
+    // plane stands the lining depth nearer to the face the door opens to, on either face.
+    struct Case {
+        uint8_t side0, side1;
+        uint8_t mirrored, openingSide;
+        double revealOffset, originX, xAxis;
+    } cases[] = {
+        {1, 1, 0, 1, 0.2, 0.45, -1.0},
+        {0, 1, 1, 1, 0.2, 0.45, -1.0},
+        {0, 0, 0, 0, 0.4, -0.45, 1.0},
+        {1, 0, 1, 0, 0.4, -0.45, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "opening-side bytes " << int(c.side0) << ", " << int(c.side1));
+        ElemTable table(1);
+        ASSERT_TRUE(Load(table, AddDoor("IFC2x_SnglDoorSnglSwing",
+                                        {Param("yk_frame_thk", 2, 0.1), Param("yk_frame_width", 2, 0.05)},
+                                        c.side0, c.side1)));
+        CXDWParam filling;
+        ASSERT_TRUE(filling.ReadFromHostDoor(table, kFirstRecord, nullptr, 0.3));
+        EXPECT_EQ(filling.kind, kFillDoor);
+        EXPECT_EQ(filling.mirrored, c.mirrored);
+        EXPECT_EQ(filling.openingSide, c.openingSide);
+        EXPECT_STREQ(filling.partName.GetText(), "IFC2x_SnglDoorSnglSwing");
+        EXPECT_NEAR(filling.revealOffset, c.revealOffset, 1e-12);
+        Vec3 origin = filling.transform.TransformPoint(Vec3(0, 0, 0));
+        EXPECT_NEAR(origin.x, c.originX, 1e-12);
+        EXPECT_NEAR(origin.y, c.revealOffset, 1e-12);
+        EXPECT_NEAR(filling.transform.TransformVector(Vec3(1, 0, 0)).x, c.xAxis, 1e-12);
+    }
 }
 
 } // namespace
