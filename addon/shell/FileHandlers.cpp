@@ -260,6 +260,9 @@ void LoadLibraryFolderIntoEmptyLibrary(const CXString& folder) {
     HostLibraryList folders{};
     if (EnvironmentRequest(kEnvNLIB, &folders, 0) != kOk || folders.count != 0)
         return;
+    // An empty folder has nothing to be found again: the project is left without library, as before.
+    if (std::filesystem::is_empty(folder.GetText(), ec) || ec)
+        return;
     const size_t size = std::strlen(folder.GetText()) + 1; // the list's one path with its terminator
     HostHandle paths = MemHandle::Allocate(int32_t(size));
     if (!paths)
