@@ -5,6 +5,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "support/AppFolderTest.h"
+#include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ TEST_F(LibraryFolderThroughAppTest, ASecondNewProjectReusesThePartsTheFirstImpor
     std::string report;
     ASSERT_EQ(Run("export '" + house.string() + "' -o '" + (folder_ / "house.ifc").string() + "'", &report), 0)
         << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "house.ifc"), "");
     ASSERT_EQ(Run("import '" + (folder_ / "house.ifc").string() + "' -o '" + (folder_ / "first.json").string() + "'",
                   &report),
               0)
