@@ -79,6 +79,8 @@ bool g_unsetNoted = false;
 // The first file failure logged since it was last forgotten.
 std::string g_firstFileFailure;
 bool g_fileFailureNoted = false;
+// Set while a store that failed and was reported is tried again (EdmRepeatedFileFailureScope).
+bool g_quietFileFailures = false;
 
 class QuietUnsetScope {
 public:
@@ -117,7 +119,8 @@ void EdmLogError(const char* label, int32_t code) {
         text = EdmGetErrorText(code);
         inside = false;
     }
-    gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, OrEmpty(text), OrEmpty(label));
+    if (code != edmiE_IO || !g_quietFileFailures)
+        gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, OrEmpty(text), OrEmpty(label));
     if (code == edmiE_IO && !g_fileFailureNoted && text && *text) {
         g_firstFileFailure = text;
         g_fileFailureNoted = true;
@@ -131,6 +134,12 @@ void EdmForgetFileFailure() {
     g_firstFileFailure.clear();
     g_fileFailureNoted = false;
 }
+
+EdmRepeatedFileFailureScope::EdmRepeatedFileFailureScope(bool quiet) : before_(g_quietFileFailures) {
+    g_quietFileFailures = g_quietFileFailures || quiet;
+}
+
+EdmRepeatedFileFailureScope::~EdmRepeatedFileFailureScope() { g_quietFileFailures = before_; }
 
 void EdmLogUnknownError(const char* label) { gMessageLog.AppendFormat("\nError - unknown:%s", OrEmpty(label)); }
 

@@ -122,8 +122,12 @@ bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHea
         if (!written)
             writeFailure_ = EdmFirstFileFailure();
         // Stores the header model after the model, or leaves the previous pair when the model cannot be stored.
+        // A store that failed above fails here again for the same reason: its lines are in the report once.
         EdmForgetFileFailure();
-        file_->Close();
+        {
+            const EdmRepeatedFileFailureScope repeated(!storeFailure.empty());
+            file_->Close();
+        }
         if (storeFailure.empty())
             storeFailure = EdmFirstFileFailure();
         if (written && !storeFailure.empty())

@@ -249,6 +249,32 @@ struct ImportBracket {
     bool ownCommandStep = false;       // the import opens its own command step (none inside a menu command)
 };
 
+// A project without library (a new one: no library folder, no part) loads the folder of generated library parts
+// as its library: the parts an earlier import generated there are then part of the host library that the run's
+// index of generated parts is built from, and are reused instead of generated again. A project with a library
+// keeps it as it is, so that no part it places changes its index.
+void LoadLibraryFolderIntoEmptyLibrary(const CXString& folder) {
+    std::error_code ec;
+    if (folder.IsEmpty() || HostGetLibPartCount() > 0 || !std::filesystem::is_directory(folder.GetText(), ec))
+        return;
+    HostLibraryList folders{};
+    if (EnvironmentRequest(kEnvNLIB, &folders, 0) != kOk || folders.count != 0)
+        return;
+    // An empty folder has nothing to be found again: the project is left without library, as before.
+    if (std::filesystem::is_empty(folder.GetText(), ec) || ec)
+        return;
+    const size_t size = std::strlen(folder.GetText()) + 1; // the list's one path with its terminator
+    HostHandle paths = MemHandle::Allocate(int32_t(size));
+    if (!paths)
+        return;
+    std::memcpy(*paths, folder.GetText(), size);
+    HostLibraryList list{};
+    list.count = 1;
+    list.paths = paths;
+    EnvironmentRequest(kEnvALIB, &list, 0);
+    MemHandle::Kill(&paths);
+}
+
 // What surrounds every import into the open project: the tree browser closed and the project store dropped
 // while the run changes the project, no element notifications, the library folder chosen (when the options
 // ask for it), and afterwards the store saved (into `second` too, when given), the browser's tree read back from
@@ -296,6 +322,7 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
         if (!cancelled) {
             if (options)
                 options->SetLibraryPath(libraryPath);
+            LoadLibraryFolderIntoEmptyLibrary(libraryPath);
             // A write the system refused (a full disk) fails the run as a file error, not as a file that could not
             // be read or converted: the run's report names the file and the reason.
             ForgetFailedWrites();

@@ -298,8 +298,8 @@ bool CreateLayer(const char* name, int16_t* index) {
 }
 
 int32_t FindOrCreateFill(const char* name) {
-    if (int32_t composite = recenv::FindAttributeByName(kAttrComposite, name))
-        return -composite;
+    // Only a fill answers: its callers put the index where a fill goes (a column's section, a composite's skin,
+    // a library part's section fill), so a composite that bears the name does not stand in for the fill.
     if (int32_t fill = recenv::FindAttributeByName(kAttrFill, name))
         return fill;
     HostAttributeRecord fill{};

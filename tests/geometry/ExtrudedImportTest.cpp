@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace geo;
@@ -287,6 +289,38 @@ TEST_F(SlabHolesTest, ARecessInAnyLetterCaseIsNoHoleOfTheSlab) {
     ASSERT_TRUE(slab.holes.GetContour(0).GetExtent(&minimum, &size));
     EXPECT_NEAR(minimum.x, 2.75, 1e-9);
     EXPECT_NEAR(minimum.y, 1.75, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// Only an opening that goes through the whole slab and lies inside its outline becomes a hole of it: a pocket
+// that is not called a recess, a notch across the edge and an opening flush with the edge are left to the
+// opening import, each once; the through-openings, as deep as the slab or deeper, are the holes.
+TEST_F(SlabHolesTest, OnlyOpeningsThroughTheSlabAndInsideItBecomeHoles) {
+    Load("slab-openings-through-and-not.ifc");
+    LocalTran placement;
+    GetProductLocalTran(placement, At<IfcProduct_Hnd>(37).GetObjectPlacement(), CXAnyHandle::lengthFactor);
+    CXExtruded slab;
+    ASSERT_TRUE(ReadIfc(slab, At<IfcRepresentation_Hnd>(35), placement, true));
+    std::vector<IfcOpeningElement_Hnd> unhandled;
+    EXPECT_TRUE(ReadIfcOpeningHoles(slab, At<IfcElement_Hnd>(37), &unhandled));
+    std::vector<int32_t> left;
+    for (const IfcOpeningElement_Hnd& opening : unhandled)
+        left.push_back(opening.GetStepId());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<int32_t>{109, 149, 169}));
+    // The holes' lower left corners: the through-opening at (3, 2) and the deeper one at (2, 1).
+    std::vector<std::pair<double, double>> corners;
+    for (int32_t k = 0; k < slab.holes.GetCount(); ++k) {
+        Vec3 minimum, size;
+        ASSERT_TRUE(slab.holes.GetContour(k).GetExtent(&minimum, &size));
+        corners.emplace_back(std::round(minimum.x * 100) / 100, std::round(minimum.y * 100) / 100);
+    }
+    std::sort(corners.begin(), corners.end());
+    EXPECT_EQ(corners, (std::vector<std::pair<double, double>>{{1.75, 0.75}, {2.75, 1.75}}));
+    EXPECT_EQ(slab.holeVectors.GetCount(), slab.holes.GetCount());
 }
 
 } // namespace

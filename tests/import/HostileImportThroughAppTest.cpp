@@ -963,6 +963,44 @@ TEST_F(HostileImportThroughAppTest, AnExportThatFailsForWantOfRoomSaysWhy) {
     }
 }
 
+// The first report line (an error or a warning) that stands in the output more than once; empty when none does.
+std::string RepeatedReportLine(const std::string& output) {
+    std::vector<std::string> seen;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("Error", 0) != 0 && line.rfind("Warning", 0) != 0)
+            continue;
+        if (std::find(seen.begin(), seen.end(), line) != seen.end())
+            return line;
+        seen.push_back(line);
+    }
+    return "";
+}
+
+// An export whose model cannot be stored and whose file cannot be written (the file-size limit of the process
+// stops both) reports each failure once: the ifcXML write, which stores the model before it writes and again
+// after, does not repeat the lines of the store that failed.
+TEST_F(HostileImportThroughAppTest, AFailedStoreOfAnExportIsReportedOnce) {
+    ASSERT_TRUE(LongTagFiles());
+    for (const char* target : {"unstored.ifc", "unstored.ifcxml"}) {
+        SCOPED_TRACE(target);
+        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " export '" + Path("long-tag.json") +
+                                  "' -o '" + Path(target) + "' > '" + Path("unstored.stdout") + "' 2>&1)");
+        const std::string output = Output("unstored");
+        EXPECT_EQ(rc, 1) << output;
+        // The store's own failure is among the lines.
+        EXPECT_TRUE(std::regex_search(output, std::regex("\nError - code:[0-9]+, message: [^\n]*\\.edmm \\(File too "
+                                                         "large\\) -- SDAICloseModel\n")))
+            << output;
+        EXPECT_EQ(RepeatedReportLine(output), "") << output;
+    }
+}
+
 // A folder the import writes in that fills up (a small file system mounted on it in a user and mount namespace
 // of its own) fails the run with a line naming the file or folder and the system's reason, instead of an import
 // that succeeds with the elements after it blamed for their bodies; the project written before stays.
@@ -1146,6 +1184,7 @@ TEST_F(HostileImportThroughAppTest, AnExportWhoseModelCannotBeStoredSaysSo) {
         EXPECT_TRUE(std::regex_search(output, std::regex("Warning: the exported model could not be stored in the "
                                                          "add-on's database \\([^\n]*No space left on device")))
             << output;
+        EXPECT_EQ(RepeatedReportLine(output), "") << output;
         ASSERT_TRUE(fs::exists(target));
         if (target.extension() == ".ifc")
             EXPECT_EQ(test_support::IfcCheckerReport(target), "");

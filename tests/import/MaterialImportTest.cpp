@@ -197,3 +197,36 @@ TEST_F(MaterialImportTest, ASetNamedAfterItsOnlyMaterialBecomesThatFill) {
     EXPECT_EQ(set.CreateHostComposite(import::kUsageWalls), first);
     EXPECT_EQ(CompositeCount(), before);
 }
+
+// A material whose name a composite of the project bears (a layer set imported before under the material's name):
+// a beam, which takes a single fill, and a library part's section fill get a fill of that name, never the
+// composite; a layer of that material gets the fill as its skin, and its set becomes a composite.
+TEST_F(MaterialImportTest, AMaterialNamedLikeACompositeGetsAFill) {
+    const int16_t brick = import::FindOrCreateFillIndex("Brick");
+    ASSERT_GT(brick, 0);
+    const double thickness = 0.2;
+    ASSERT_TRUE(CreateCompositeAttribute("Concrete", 1, &brick, &thickness, 0));
+    ASSERT_LT(FindFillOrCompositeIndex("Concrete"), 0);
+    ASSERT_EQ(FindFillByName("Concrete"), 0);
+
+    import::CXMaterialReader typed;
+    ASSERT_TRUE(typed.ReadElementMaterial(Root("0MatBeamTyped000000000"), 1.0));
+    ASSERT_EQ(typed.kind, import::CXMaterialReader::Single);
+    ElemTable table(1);
+    table.SetTypeId(kFirstRecord, 3);
+    typed.ApplyToElement(table, kFirstRecord);
+    const int32_t concrete = FindFillByName("Concrete");
+    ASSERT_GT(concrete, 0);
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->beam.fill, concrete);
+    EXPECT_EQ(typed.GetFillIndex(), concrete);
+
+    import::CXMaterialLayerSetRec set;
+    set.name = "Cast";
+    set.AddLayer({CXString("Plaster"), 0.02});
+    set.AddLayer({CXString("Concrete"), 0.2});
+    const int16_t composite = set.CreateHostComposite(import::kUsageWalls);
+    ASSERT_LT(composite, 0);
+    double skinThickness = 0;
+    EXPECT_EQ(SkinName(composite, 1, &skinThickness), "Concrete");
+    EXPECT_NEAR(skinThickness, 0.2, 1e-12);
+}

@@ -2,6 +2,7 @@
 #include "RecordsFixture.h"
 
 #include "hostlayer/HostLayer.h"
+#include "shell/EnvironmentServices.h"
 #include "shell/RecordUtilities.h"
 
 #include <cmath>
@@ -161,7 +162,12 @@ TEST_F(RecordUtilitiesTest, AttributesMadeByTheAddOn) {
     ASSERT_TRUE(CreateCompositeAttribute("Layered", 2, fills, thicknesses, 0));
     EXPECT_FALSE(CreateCompositeAttribute("Layered", 2, fills, thicknesses, 0));
     EXPECT_FALSE(CreateCompositeAttribute("Hatch", 2, fills, thicknesses, 0));
-    EXPECT_EQ(FindOrCreateFill("Layered"), -1);
+    // A composite of the name is no fill: the fill is made beside it, and the composite stays the name's first.
+    const int32_t layeredFill = FindOrCreateFill("Layered");
+    EXPECT_GT(layeredFill, 0);
+    EXPECT_EQ(FindFillByName("Layered"), layeredFill);
+    EXPECT_EQ(FindOrCreateFill("Layered"), layeredFill);
+    EXPECT_EQ(FindFillOrCompositeIndex("Layered"), -1);
     EXPECT_EQ(host().LiveHandleCount(), 0);
 }
 

@@ -533,8 +533,11 @@ IfcGridPlacement_Hnd GridIntersectionList::FindGridPlacement(CXIfcExporter& expo
     const Vec3 xAxis = placement.TransformVector(geo::kXAxis);
     int32_t nearest = -1;
     double best = tolerance + kGridTolerance;
+    // Measured in plan: an element stands on an intersection at any height, which the placement's third offset
+    // gives back.
     for (int32_t k = 0; k < items_.GetCount(); ++k) {
-        const double distance = (origin - items_.At(k).point).Length();
+        const Vec3& point = items_.At(k).point;
+        const double distance = std::hypot(origin.x - point.x, origin.y - point.y);
         if (distance < best) {
             best = distance;
             nearest = k;

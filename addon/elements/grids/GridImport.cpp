@@ -293,6 +293,30 @@ bool LineArcPoint(const Vec3& lineStart, const Vec3& lineEnd, const Vec3& arcSta
     return false;
 }
 
+// The offset intersection of two arc segments of the two curves: the first point where their circles cross that
+// lies on both arcs; false when they do not meet (concentric arcs, as the rings of a radial grid, never do).
+bool ArcArcPoint(const Vec3& firstStart, const Vec3& firstEnd, double firstSweep, const Vec3& secondStart,
+                 const Vec3& secondEnd, double secondSweep, const double offsets[3], Vec3& result,
+                 Vec3& firstDirection) {
+    Vec3 firstCentre, secondCentre;
+    if (!math::ArcCenter(firstStart, firstEnd, firstSweep, firstCentre) ||
+        !math::ArcCenter(secondStart, secondEnd, secondSweep, secondCentre))
+        return false;
+    Vec3 points[2];
+    if (!geo::CirclesIntersect(firstCentre, secondCentre, (firstStart - firstCentre).Length(),
+                               (secondStart - secondCentre).Length(), &points[0], &points[1]))
+        return false;
+    for (const Vec3& g : points) {
+        if (!OnArcSegment(firstStart, firstEnd, firstSweep, firstCentre, g) ||
+            !OnArcSegment(secondStart, secondEnd, secondSweep, secondCentre, g))
+            continue;
+        firstDirection = geo::Normalized(Vec3((firstCentre - g).y, -(firstCentre - g).x, 0));
+        const Vec3 secondDirection = geo::Normalized(Vec3((secondCentre - g).y, -(secondCentre - g).x, 0));
+        return OffsetAxesIntersection(result, offsets, g, firstDirection, secondDirection);
+    }
+    return false;
+}
+
 } // namespace
 
 void ReportGridCreationFailed(const IfcAnyHandle& grid) {
@@ -486,6 +510,9 @@ bool VirtualGridIntersectionPoint(const IfcVirtualGridIntersection_Hnd& intersec
             } else if (arcA != arcB) {
                 found = arcA ? LineArcPoint(b0, b1, a0, a1, sweepA, true, offsets, result, firstDirection)
                              : LineArcPoint(a0, a1, b0, b1, sweepB, false, offsets, result, firstDirection);
+            } else {
+                // Two crossing arcs: an element placed where they cross keeps its place.
+                found = ArcArcPoint(a0, a1, sweepA, b0, b1, sweepB, offsets, result, firstDirection);
             }
             if (!found)
                 continue;

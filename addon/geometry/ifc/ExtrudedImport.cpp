@@ -15,6 +15,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace geo {
@@ -212,7 +213,31 @@ bool ReadIfc(CXExtruded& e, const IfcAnyHandle& representation, const LocalTran&
     return true;
 }
 
+namespace {
+
+// The heights (parent coordinates) that an extrusion read by ReadIfc spans: its profile's points and the same
+// swept along its direction for its depth. False without a profile.
+bool HeightSpan(const CXExtruded& e, double* low, double* high) {
+    const int32_t n = e.outer.Points.GetCount();
+    if (n == 0)
+        return false;
+    const double rise = e.GetSolidTran().TransformVector(Normalized(e.direction)).z * e.depth;
+    *low = *high = e.outer.Points.At(0).z;
+    for (int32_t k = 0; k < n; ++k) {
+        const double z = e.outer.Points.At(k).z;
+        *low = std::min({*low, z, z + rise});
+        *high = std::max({*high, z, z + rise});
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReadIfcOpeningHoles(CXExtruded& e, const IfcElement_Hnd& element, std::vector<IfcOpeningElement_Hnd>* unhandled) {
+    // A hole goes through the whole slab: an opening that stops inside it (a pocket that its file does not call a
+    // recess) is cut by the opening import to its own depth.
+    double slabLow = 0, slabHigh = 0;
+    const bool slabSpan = HeightSpan(e, &slabLow, &slabHigh);
     bool answer = true;
     for (const IfcRelVoidsElement_Hnd& relation : Members(element.GetHasOpenings())) {
         const IfcFeatureElementSubtraction_Hnd related = relation.GetRelatedOpeningElement();
@@ -244,9 +269,13 @@ bool ReadIfcOpeningHoles(CXExtruded& e, const IfcElement_Hnd& element, std::vect
                 unhandled->push_back(opening);
             continue;
         }
+        double openingLow = 0, openingHigh = 0;
+        const bool through = slabSpan && HeightSpan(openingBody, &openingLow, &openingHigh) &&
+                             openingLow <= slabLow + kOpeningThroughTolerance &&
+                             openingHigh >= slabHigh - kOpeningThroughTolerance;
         CurveEvaluator hole(kCurveOpen, CXAnyHandle::lengthFactor);
         hole = openingBody.outer;
-        bool fits = hole.IsInside(e.outer);
+        bool fits = through && hole.IsInside(e.outer);
         for (int32_t k = 0; fits && k < e.holes.GetCount(); ++k)
             fits = hole.IsDisjoint(e.holes.GetContour(k));
         if (fits) {

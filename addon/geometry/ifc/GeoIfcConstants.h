@@ -38,6 +38,10 @@ inline constexpr int64_t kMaxEdgeSplitTests = 20000000;
 // The ObjectType of an opening element that marks a recess (compared without regard to letter case).
 inline constexpr const char* kRecessObjectType = "Recess";
 
+// Host metres: an opening of a slab whose ends fall short of the slab's faces by no more than this still goes
+// through the slab (the rounding of a file's lengths); one that stops farther inside is no hole of the slab.
+inline constexpr double kOpeningThroughTolerance = 0.001;
+
 // A report line names at most this many points of a geometric set whose coordinates are not finite.
 inline constexpr size_t kMaxNotFinitePointsNamed = 10;
 

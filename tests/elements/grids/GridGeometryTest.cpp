@@ -215,6 +215,8 @@ TEST_F(GridGeometryTest, ElementsNearAnIntersectionArePlacedOnTheGridAndReadBack
         {"0.05 off along the first axis", Vec3(6.05, 4, 0), 0.0, false},
         {"along the second axis and raised", Vec3(2, 0.03, 0.05), kPi / 2, false},
         {"turned between the axes and off both", Vec3(5.96, 4.04, 0), 0.3, true},
+        {"on an intersection, 1.5 above the grid", Vec3(2, 4, 1.5), 0.0, false},
+        {"0.05 off both axes, below the grid", Vec3(6.05, 0.05, -0.8), kPi / 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

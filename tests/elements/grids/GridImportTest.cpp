@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcGrid.h"
 #include "binding/generated/entities/IfcGridAxis.h"
 #include "binding/generated/entities/IfcGridPlacement.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
 #include "binding/generated/entities/IfcVirtualGridIntersection.h"
 #include "elements/grids/GridConstants.h"
 #include "export/ExportTestSupport.h"
@@ -94,6 +95,15 @@ protected:
         IfcCurve_Hnd out;
         EXPECT_TRUE(curve.WriteIfcCurve(*exporter_, out));
         return out;
+    }
+    // An arc in millimetres, counter-clockwise from start to end over the sweep, as a trimmed circle: the form in
+    // which the export writes an arc axis and the placement reader reads it.
+    IfcCurve_Hnd TrimmedArc(const Vec3& start, const Vec3& end, double sweep) {
+        const IfcTrimmedCurve_Hnd arc = geo::WriteIfcTrimmedCircle(
+            *exporter_, start, end, sweep, exporter_->CreateCartesianPoint2D(start.x, start.y),
+            exporter_->CreateCartesianPoint2D(end.x, end.y));
+        EXPECT_TRUE(arc.IsValid());
+        return IfcCurve_Hnd(arc);
     }
     IfcGridAxis_Hnd Axis(const char* tag, const IfcCurve_Hnd& curve) {
         return CreateIfcGridAxis(exporter_->Factory(), IfcLabel(tag), curve, IfcBoolean(true));
@@ -257,9 +267,10 @@ TEST_F(GridImportTest, WithoutAGridPartTheAddOnFilesAMarkerPartOfItsOwnOnce) {
     EXPECT_EQ(Host().Library().Count(), partsBefore + 1);
 }
 
+// Concentric arcs (the rings of a radial grid) never meet: no point, and the output is left as it was.
 TEST_F(GridImportTest, TwoArcsGiveNoIntersectionPoint) {
-    IfcGridAxis_Hnd first = Axis("R", Curve({Vec3(5000, 0, 0), Vec3(0, 5000, 0)}, 0, kPi / 2));
-    IfcGridAxis_Hnd second = Axis("S", Curve({Vec3(4000, 0, 0), Vec3(0, 4000, 0)}, 0, kPi / 2));
+    IfcGridAxis_Hnd first = Axis("R", TrimmedArc(Vec3(5000, 0, 0), Vec3(0, 5000, 0), kPi / 2));
+    IfcGridAxis_Hnd second = Axis("S", TrimmedArc(Vec3(4000, 0, 0), Vec3(0, 4000, 0), kPi / 2));
     IfcTypedAggregate<IfcGridAxis_Hnd> axes(true);
     axes.AddHandle(first);
     axes.AddHandle(second);
@@ -270,6 +281,41 @@ TEST_F(GridImportTest, TwoArcsGiveNoIntersectionPoint) {
     EXPECT_FALSE(VirtualGridIntersectionPoint(CreateIfcVirtualGridIntersection(exporter_->Factory(), axes, offsets),
                                               point, nullptr));
     EXPECT_EQ(point.x, 7);
+}
+
+// Two arcs that cross (radius 5 about the origin and about (6, 0), each a quarter) meet at (3, 4): a placement
+// there, and one 0.5 off the first arc and raised 1.5, stand where the file puts them, turned along the first
+// arc; swapped, the second arc gives the direction.
+TEST_F(GridImportTest, TwoCrossingArcsMeetWhereTheyCross) {
+    IfcGridAxis_Hnd first = Axis("R", TrimmedArc(Vec3(5000, 0, 0), Vec3(0, 5000, 0), kPi / 2));
+    IfcGridAxis_Hnd second = Axis("S", TrimmedArc(Vec3(6000, 5000, 0), Vec3(1000, 0, 0), kPi / 2));
+    struct Case {
+        const char* what;
+        bool swapped;
+        double offsets[3];
+        Vec3 point, direction;
+    } cases[] = {
+        {"on the crossing", false, {0, 0, 0}, Vec3(3000, 4000, 0), Vec3(-0.8, 0.6, 0)},
+        {"0.5 off the first arc, raised", false, {500, 0, 1500}, Vec3(7750.0 / 3, 3687.5, 1500), Vec3(-0.8, 0.6, 0)},
+        {"the second arc first", true, {0, 0, 0}, Vec3(3000, 4000, 0), Vec3(-0.8, -0.6, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IfcTypedAggregate<IfcGridAxis_Hnd> axes(true);
+        axes.AddHandle(c.swapped ? second : first);
+        axes.AddHandle(c.swapped ? first : second);
+        IfcTypedAggregate<IfcLengthMeasure> offsets(true);
+        for (double d : c.offsets)
+            offsets.Aggregate()->AppendReal(IfcLengthMeasure(d));
+        Vec3 point, direction;
+        ASSERT_TRUE(VirtualGridIntersectionPoint(CreateIfcVirtualGridIntersection(exporter_->Factory(), axes, offsets),
+                                                 point, &direction));
+        EXPECT_NEAR(point.x, c.point.x, 1e-6);
+        EXPECT_NEAR(point.y, c.point.y, 1e-6);
+        EXPECT_NEAR(point.z, c.point.z, 1e-6);
+        EXPECT_NEAR(direction.x, c.direction.x, 1e-9);
+        EXPECT_NEAR(direction.y, c.direction.y, 1e-9);
+    }
 }
 
 TEST_F(GridImportTest, AGridPlacedOnItsOwnAxesIsNotFollowedForever) {
