@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -93,6 +94,21 @@ void SetInteger(CXAttribute& attribute, int32_t value) {
     CXString text;
     text.AppendInt(value);
     attribute.SetText(text);
+}
+
+// A count of the file is a NUMBER: beyond 32 bits it is read as the nearest end of the range, as the writer
+// treats such a text, and one that is not finite leaves the attribute unset.
+void SetCount(CXAttribute& attribute, double value, const IfcAnyHandle& from, const char* attributeName) {
+    if (!FiniteOrReported(value, from, attributeName, "it is left unset", NamedBy::FileNumber)) {
+        attribute.isSet = 0;
+        attribute.value.Assign("");
+        return;
+    }
+    constexpr double kLowest = double(std::numeric_limits<int32_t>::min());
+    constexpr double kHighest = double(std::numeric_limits<int32_t>::max());
+    SetInteger(attribute, value <= kLowest ? std::numeric_limits<int32_t>::min()
+                          : value >= kHighest ? std::numeric_limits<int32_t>::max()
+                                              : int32_t(value));
 }
 
 // Position n (1-based) of the key's list as the IFC enumeration value at index n - 1; positions outside
@@ -513,7 +529,7 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
             } else if (key == tree::kKeyCapacityByNumber) {
                 const IfcCountMeasure number = transport.GetCapacityByNumber();
                 if (number.IsSet())
-                    SetInteger(a, int32_t(number.GetReal()));
+                    SetCount(a, number.GetReal(), handle, "CapacityByNumber");
             }
             break;
         }

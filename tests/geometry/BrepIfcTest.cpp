@@ -4,6 +4,8 @@
 #include "GeometryIfcSupport.h"
 #include "GeometryTestSupport.h"
 
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/MappableObjList.h"
@@ -170,6 +172,7 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     first.typeId = hostkit::kElemBeam;
     first.libPartName = CXString("Block");
     first.size = Vec3{1, 1, 1};
+    first.sizeValid = true;
     CXMappableObj longer = first;
     longer.size = Vec3{2, 1, 1};
     CXBrep a = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
@@ -209,6 +212,58 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     const int32_t before = ra.GetItems().GetMemberCount();
     ASSERT_TRUE(d.WriteIfcMapped(*exporter_, ra, false, "Body"));
     EXPECT_EQ(ra.GetItems().GetMemberCount(), before + 1);
+}
+
+// The description a brep carries decides sharing with its flags: a door opening to the other side or a mirrored
+// element keeps its own body, and an element whose sizes were not read shares unscaled.
+TEST_F(BrepIfcTest, DoorSideMirroringAndUnreadSizesDecideSharing) {
+    host::Element beam;
+    beam.Record() = host::BuiltInDefault(hostkit::kElemBeam);
+    beam.Record().header.typeId = hostkit::kElemBeam;
+    beam.Record().header.layer = 1;
+    beam.Record().header.hasMemo = 1;
+    hostkit::HostLibPartParam skin{};
+    skin.type = 2;
+    std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
+    skin.number = 0.2;
+    beam.memo.params.emplace_back(skin);
+    CXMappableObj base;
+    base.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).Record().header.guid;
+    base.typeId = hostkit::kElemBeam;
+    base.libPartName = CXString("Block");
+    base.size = Vec3{1, 1, 1};
+    base.sizeValid = true;
+    struct Case {
+        const char* what;
+        void (*change)(CXMappableObj&);
+        bool mapped;
+        double scale; // of the mapping operator, when mapped
+    } cases[] = {
+        {"the same description", [](CXMappableObj&) {}, true, 1.0},
+        {"the door's other side", [](CXMappableObj& o) { o.doorFlag = true; }, false, 0},
+        {"mirrored", [](CXMappableObj& o) { o.mirrored = true; }, false, 0},
+        {"sizes not read", [](CXMappableObj& o) { o.size = Vec3{2, 2, 2}; o.sizeValid = false; }, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exporter_->AdoptMappableObjList(nullptr, nullptr); // every case starts from a fresh list
+        CXBrep first = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+        CXBrep second = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+        first.attached = new CXMappableObj(base);
+        CXMappableObj changed = base;
+        c.change(changed);
+        second.attached = new CXMappableObj(changed);
+        IfcShapeRepresentation_Hnd a, b;
+        ASSERT_TRUE(first.WriteIfcMapped(*exporter_, a, true, "Body"));
+        ASSERT_TRUE(second.WriteIfcMapped(*exporter_, b, true, "Body"));
+        const bool mapped = std::strcmp(b.GetRepresentationType().GetText(), "MappedRepresentation") == 0;
+        EXPECT_EQ(mapped, c.mapped);
+        if (!mapped || !c.mapped)
+            continue;
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items = b.GetItems();
+        const IfcMappedItem_Hnd item(IfcTypedIterator<IfcRepresentationItem_Hnd>(items).Current().GetInstanceId());
+        EXPECT_EQ(item.GetMappingTarget().GetScale().GetReal(), c.scale);
+    }
 }
 
 TEST_F(BrepIfcTest, EqualClosedBodiesWrittenUnmappedAreOneBrep) {

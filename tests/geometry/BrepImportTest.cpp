@@ -198,6 +198,10 @@ TEST_F(BrepImportTest, ExtrudedSolidsBecomePrisms) {
         {"a circle as the polygon along its arcs", 12, 76, kPi * 0.25 * 0.25 * 2.5, 2e-3},
         // A 3 x 3 outline with two 0.5 x 0.5 voids (a third, of a trimmed curve, is not read): three rings.
         {"voids as holes of its caps", 26, 12, (9 - 2 * 0.25) * 2.5, 1e-9},
+        // The depth runs along the direction whatever the length of its ratios: (0, 0, 2) reaches 2.5 up, and
+        // (0, 3, 4) leans the prism so that it rises 2.5 x 0.8.
+        {"a direction of ratios (0, 0, 2)", 35, 4, 5.0, 1e-9},
+        {"an oblique direction of ratios (0, 3, 4)", 36, 4, 2 * 2.5 * 0.8, 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -240,6 +240,32 @@ TEST_F(AttributeHandlerTest, ACountBeyondThirtyTwoBitsIsWrittenAsTheNearestEnd) 
     EXPECT_EQ(AsIfcStairFlight(written).GetNumberOfTreads().GetInt(), 12);
 }
 
+// A file's CapacityByNumber is a NUMBER of any size: read into the tree it ends at the 32-bit range, as the
+// writer treats such a text, and one that is not finite leaves the attribute unset.
+TEST_F(AttributeHandlerTest, ACountBeyondThirtyTwoBitsIsReadAsTheNearestEnd) {
+    struct Case {
+        double capacity;
+        const char* text;
+        bool set;
+    } cases[] = {
+        {12.0, "12", true},
+        {1e12, "2147483647", true},
+        {-1e12, "-2147483648", true},
+        {std::numeric_limits<double>::infinity(), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        IfcAnyHandle transport = Instance("IfcTransportElement");
+        AsIfcTransportElement(transport).SetCapacityByNumber(IfcCountMeasure(c.capacity));
+        auto node = Node(tree::kNodeTransportElement);
+        Read(*node, transport);
+        EXPECT_EQ(Text(*node, tree::kKeyCapacityByNumber), c.text);
+        CXAttribute* count = node->Attributes().FindByKey(tree::kKeyCapacityByNumber);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->isSet != 0, c.set);
+    }
+}
+
 TEST_F(AttributeHandlerTest, AnInstanceOfAnotherTypeChangesNothing) {
     auto stair = Node(tree::kNodeStair);
     IfcAnyHandle wall = Instance("IfcWall");

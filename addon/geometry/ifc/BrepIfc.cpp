@@ -320,8 +320,14 @@ bool CXBrep::WriteIfcMapped(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd&
     int32_t type = closed ? exportctx::kRepBrep : exportctx::kRepSurfaceModel;
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
     CXMappableEntry description;
-    if (attached)
+    if (attached) {
+        // The list compares the entry's own flags: the element's door side, mirroring and whether its sizes
+        // were read decide sharing as much as its parameters do.
         description.object = *attached;
+        description.mirrored = attached->mirrored;
+        description.doorFlag = attached->doorFlag;
+        description.sizeValid = attached->sizeValid;
+    }
     bool mapped = false;
     if (share && attached) {
         CXMappableEntry found;

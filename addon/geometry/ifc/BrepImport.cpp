@@ -681,7 +681,8 @@ bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, Index
     const LocalTran& position = extrusion.position;
     const Vec3& direction = extrusion.direction;
     const double depth = extrusion.depth;
-    const Vec3 along = position.TransformVector(direction);
+    // The depth is measured along the direction; its ratios need not make a unit vector.
+    const Vec3 along = position.TransformVector(Normalized(direction));
     const Vec3 sweep = along * depth;
     // The prism's side faces are planar: a curved side becomes a run of narrow faces along its arcs. The
     // outline runs counter-clockwise about the sweep, every void clockwise, so that all faces look out.
