@@ -83,7 +83,9 @@ bool PlaceFixedExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, R
     geo::LocalTran upright;
     if (!geo::NormalizeLocalTran(extruded.GetLocalTran(), &upright))
         upright = extruded.GetLocalTran();
-    if (!libparts::GetExtrudedLibPart(FixedPartShapeOf(extruded, upright), table, i, partName))
+    // The part takes the profile by its parametric type wherever one fits (an L or I section as much as a
+    // rectangle), so that its sizes are the profile's.
+    if (!libparts::GetExtrudedLibPart(FixedPartShapeOf(extruded, upright), extruded.profileShape, table, i, partName))
         return false;
     Vec3 x = upright.TransformVector(geo::kXAxis);
     if (std::hypot(x.x, x.y) < kFlatTolerance)

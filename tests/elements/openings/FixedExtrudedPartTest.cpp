@@ -7,6 +7,7 @@
 #include "elements/slabs/SlabLibPartExtrusion.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "geometry/ProfileOutlines.h"
 #include "libparts/ExtrudedInstance.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace elements;
@@ -121,6 +123,49 @@ TEST_F(FixedExtrudedPartTest, OnlyAMemberTakesAProfileWithArcs) {
     EXPECT_TRUE(member.outer.HasArcs());
     EXPECT_TRUE(member.profileShape.HasArcs());
     EXPECT_NEAR(member.depth, 0.25, kNear);
+}
+
+// A standard profile placed in a fixed part (a railing's) takes its parametric type and sizes, as a member's
+// does, and not only when it is a rectangle or a circle; an outline of no type keeps only its rows.
+TEST_F(FixedExtrudedPartTest, AStandardProfileTakesItsParametricType) {
+    struct Case {
+        const char* what;
+        std::function<void(geo::CurveEvaluator&)> make;
+        int32_t type;
+        std::vector<std::pair<const char*, double>> sizes;
+    };
+    const Case cases[] = {
+        {"L shape", [](geo::CurveEvaluator& c) { geo::MakeLShape(c, 0.15, 0.1, 0.01, 0, 0, 0, 0.03, 0.05); }, 42,
+         {{"ws", 0.1}, {"ds", 0.15}, {"wt", 0.01}}},
+        {"I shape", [](geo::CurveEvaluator& c) { geo::MakeIShape(c, 0.2, 0.3, 0.01, 0.02, 0); }, 41,
+         {{"ws", 0.2}, {"ds", 0.3}, {"wt", 0.01}, {"ft", 0.02}, {"cogx", 0.1}, {"cogy", 0.15}}},
+        {"rectangle", [](geo::CurveEvaluator& c) { geo::MakeRectangle(c, 0.3, 0.5); }, 10,
+         {{"ws", 0.3}, {"ds", 0.5}}},
+        {"outline", [](geo::CurveEvaluator& c) {
+             for (const Vec3& p : {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(0, 3, 0), Vec3(0, 0, 0)})
+                 c.AddPoint(p);
+         }, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geo::CXExtruded e;
+        Plate(e, Vec3(1, 2, 0), geo::kXAxis);
+        e.profileShape = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+        c.make(e.profileShape);
+        e.outer = e.profileShape;
+        ElemTable table(1);
+        ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
+        double value = -1;
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "iProfileType", -1, &value));
+        EXPECT_EQ(value, c.type);
+        for (const auto& [name, size] : c.sizes) {
+            ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, name, -1, &value)) << name;
+            EXPECT_NEAR(value, size, kNear) << name;
+        }
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ProfileNr", -1, &value));
+        EXPECT_EQ(value, double(e.profileShape.Points.GetCount())); // the rows are written with any type
+        table.ReleaseRecord(kFirstRecord);
+    }
 }
 
 TEST_F(FixedExtrudedPartTest, WithoutThePartTheRecordIsAnObjectWithoutPart) {
