@@ -102,6 +102,10 @@ IfcMaterialLayerSet_Hnd FillLayerSet(CXIfcExporter& context, int16_t fillIndex, 
     CXString name;
     if (fillIndex <= 0 || !GetFillNameOrMissing(fillIndex, &name))
         return IfcMaterialLayerSet_Hnd();
+    // A reserved fill stands for a material the imported element lacked: a layer without material under the
+    // reserved name would come back as a composite of that name with a made-up fill, so the element gets none.
+    if (IsReserved(name.GetText()))
+        return IfcMaterialLayerSet_Hnd();
     IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, fillIndex, name.GetText());
     if (thickness < kThicknessTolerance)
         return IfcMaterialLayerSet_Hnd();

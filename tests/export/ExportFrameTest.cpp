@@ -331,6 +331,9 @@ TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
         {"the first fill", 1, 0.2, 1, "Concrete", 1},
         {"the last fill", 5, 0.2, 1, "Plaster", 1},
         {"past the last fill", 6, 0.2, 0, nullptr, 0},
+        // An imported element without material: a layer without material named after the reserved fill would
+        // come back as a composite of that name.
+        {"the reserved fill", 4, 0.2, 0, nullptr, 0},
         {"the first composite", -1, 0.3, 2, "Outer Wall", 2},
         {"the last composite: a fill twice is two layers", -5, 0.3, 2, "Brick Twice", 3},
         {"a composite of another thickness", -1, 0.25, 0, nullptr, 0},

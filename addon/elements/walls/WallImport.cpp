@@ -258,6 +258,16 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, RecordIndex i
         sides.side = !side;
     }
     sides.flipSide = filling.flipSide != 0;
+    // A door's third orientation byte is read neither by the host, which draws a door from its first two, nor by
+    // the export, which takes a door's side from the second: only the swing flags of the extended properties
+    // say how it stands. Without them the door gets the byte clear, as the host keeps it, rather than a copy of
+    // its side byte, so that a host door comes back with the bytes it went out with.
+    uint8_t swing = 0, refSide = 0;
+    if (opening.hostType == kTypeDoor &&
+        !(opening.fillingElement.IsValid() &&
+          pset::ImportExtendedFlag(opening.fillingElement, "SWING TO INTERIOR", &swing) &&
+          pset::ImportExtendedFlag(opening.fillingElement, "REFSIDE", &refSide)))
+        sides.flipSide = !sides.side;
     const double left = opening.params.position.x - opening.params.width / 2;
     // The side and the mirroring go into the orientation bytes through sides; frameFlag only fills the record's
     // flag byte, and the reader of the file leaves it 0.

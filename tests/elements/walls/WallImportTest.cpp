@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1300,4 +1301,58 @@ TEST_F(WallImportTest, WidthsAndHeightsOfTurnedAndNestedWallsComeBackAsTheFileGa
         EXPECT_NE(text.find(std::string("IFCCARTESIANPOINT") + corner), std::string::npos) << corner;
     for (const char* noise : {"74.9999", "75.0000000", "149.9999", "150.0000000", "249.9999", "124.9999"})
         EXPECT_EQ(text.find(noise), std::string::npos) << noise;
+}
+
+TEST_F(WallImportTest, ADoorComesBackWithTheOrientationBytesItWentOutWith) {
+    // Doors opening to either face, mirrored or not, as the host keeps them (the third byte clear): after the
+    // export and the import into a new project the side byte and the two after it are the host's again. The file
+    // carries no swing flags (no extended properties), so nothing in it sets the third byte.
+    using nlohmann::json;
+    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    project["elements"] = json::array();
+    project["selection"] = json::array();
+    project["links"] = json::array();
+    project["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    host::Host library;
+    std::string error;
+    library.Library().LoadFolder(fs::path(HOST_EXAMPLES_DIR) / "library", error);
+    const int32_t doorPart = library.Library().FindByName(0, "Door 100");
+    ASSERT_GT(doorPart, 0) << error;
+    const char* wallGuid = "5E1D0000-0000-4000-8000-000000000001";
+    project["elements"].push_back({{"type", "wall"}, {"guid", wallGuid}, {"story", 0}, {"layer", 2},
+                                   {"begin", {0, 0}}, {"end", {9, 0}}, {"height", 2.8}, {"thickness", 0.3}});
+    const std::vector<std::array<int, 4>> orientations = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}};
+    for (size_t k = 0; k < orientations.size(); ++k) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "5E1D0001-0000-4000-8000-%012zX", k);
+        project["elements"].push_back(
+            {{"type", "door"}, {"guid", guid}, {"story", 0}, {"layer", 4}, {"ownerGuid", wallGuid},
+             {"libIndex", doorPart}, {"width", 0.9}, {"height", 2.1}, {"centerPosition", 1.5 + 2.0 * double(k)},
+             {"frame", {0.05, 0, 0, 0}}, {"orientation", orientations[k]},
+             {"memo", {{"params", {{{"name", "A"}, {"type", 2}, {"value", 0.9}},
+                                   {{"name", "B"}, {"type", 2}, {"value", 0.1}},
+                                   {{"name", "ZZYZX"}, {"type", 2}, {"value", 2.1}}}}}}});
+    }
+    fs::create_directories(folder_ / "doors");
+    const fs::path source = folder_ / "doors" / "doors.json", exported = folder_ / "doors.ifc",
+                   imported = folder_ / "doors-imported.json";
+    test_support::WriteText(source, project.dump(1));
+    std::string report;
+    ASSERT_EQ(Run("export '" + source.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    host::Project after;
+    ASSERT_TRUE(Load(imported, after));
+    std::map<long, std::array<int, 3>> byPlace; // the side byte and the two after it
+    for (const host::Element& e : after.elements[hostkit::kElemDoor]) {
+        const hostkit::HostOpening& o = e.RecordCopy().door;
+        byPlace[std::lround(o.centerPosition * 10)] = {o.orientation[1], o.orientation[2], o.orientation[3]};
+    }
+    ASSERT_EQ(byPlace.size(), orientations.size()) << report;
+    for (size_t k = 0; k < orientations.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto found = byPlace.find(std::lround((1.5 + 2.0 * double(k)) * 10));
+        ASSERT_NE(found, byPlace.end());
+        EXPECT_EQ(found->second, (std::array<int, 3>{orientations[k][1], orientations[k][2], orientations[k][3]}));
+    }
 }
