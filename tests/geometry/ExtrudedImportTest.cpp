@@ -173,6 +173,59 @@ TEST_F(ExtrudedImportTest, EveryProfileKindComesBack) {
     }
 }
 
+// A hollow profile read from a file and written again stands where the file put it: the profile's Position is
+// taken from the placed outline, not from where the profile maker lays it out.
+TEST_F(ExtrudedImportTest, HollowProfilesReadBackGoOutAtTheirPlace) {
+    const std::vector<ProfileCase> all = ProfileCases();
+    std::vector<ProfileCase> cases;
+    for (const ProfileCase& c : all)
+        if (std::strncmp(c.name, "hollow", 6) == 0)
+            cases.push_back(c);
+    ASSERT_EQ(cases.size(), 2u);
+    const LocalTran position = TranFromPlacement({1.5, -0.5, 0}, kZAxis, Normalized(Vec3{1, 1, 0}));
+    std::vector<CurveEvaluator> sources;
+    for (const ProfileCase& c : cases) {
+        CXExtruded e;
+        e.outer = CurveEvaluator(kCurvePolygon, CXAnyHandle::lengthFactor);
+        c.make(e.outer);
+        e.outer.Transform(position);
+        e.outer.Centre = position.origin;
+        e.outer.RefDirection = position.TransformVector(kXAxis);
+        e.depth = 2.5;
+        e.SetStatusFlag(true);
+        sources.push_back(e.outer);
+        IfcShapeRepresentation_Hnd representation;
+        LocalTran object;
+        Vec3 offset;
+        ASSERT_TRUE(e.WriteBodyRep(*exporter_, true, representation, object, offset)) << c.name;
+    }
+    const SdaiModel written = EdmCurrentModel;
+    SdaiModel model = WriteCheckAndReadBack("hollow-profiles.ifc");
+    ASSERT_NE(model, 0u);
+    // Read as the import reads them, then written out again as they were read.
+    CXExtruded read[2];
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EdmCurrentModel = model;
+        ASSERT_TRUE(ReadIfc(read[k], BodyOf(model, k), LocalTran(), false)) << cases[k].name;
+        ASSERT_TRUE(SameVertices(sources[k], read[k].outer)) << cases[k].name;
+        EdmCurrentModel = written;
+        IfcShapeRepresentation_Hnd representation;
+        LocalTran object;
+        Vec3 offset;
+        ASSERT_TRUE(read[k].WriteBodyRep(*exporter_, true, representation, object, offset)) << cases[k].name;
+    }
+    SdaiModel again = WriteCheckAndReadBack("hollow-profiles-again.ifc");
+    ASSERT_NE(again, 0u);
+    EdmCurrentModel = again;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        CXExtruded back;
+        ASSERT_TRUE(ReadIfc(back, BodyOf(again, cases.size() + k), LocalTran(), false));
+        EXPECT_EQ(back.outer.ProfileKind, sources[k].ProfileKind);
+        EXPECT_TRUE(SameVertices(sources[k], back.outer));
+    }
+}
+
 TEST_F(ExtrudedImportTest, VoidsAndClippingChainsComeBack) {
     CXExtruded slab;
     slab.outer = CurveEvaluator(kCurvePolygon, CXAnyHandle::lengthFactor);

@@ -2,6 +2,7 @@
 
 #include "elements/slabs/SlabConstants.h"
 #include "geometry/CXExtruded.h"
+#include "geometry/GeoConstants.h"
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/RoofEdgeAngles.h"
 #include "hostkit/Elements.h"
@@ -30,6 +31,14 @@ bool ReadFrame(const geo::CXExtruded& e, SweepFrame& frame) {
     frame.normal = geo::Normalized(solid.TransformVector(geo::kZAxis));
     frame.sweep = geo::Normalized(solid.TransformVector(e.direction)) * e.depth;
     return true;
+}
+
+// A contour of two distinct points whose closed run has area: one of its segments is a true arc.
+bool EnclosesByArcs(const geo::CurveEvaluator& c) {
+    for (int32_t k = 0; k < c.Arcs.GetCount(); ++k)
+        if (std::fabs(c.Arcs.At(k).Angle) > geo::kMinArcSweep)
+            return true;
+    return false;
 }
 
 bool IsUp(const Vec3& v) { return geo::IsNear(geo::Normalized(v), geo::kZAxis, kSlabTolerance); }
@@ -160,7 +169,9 @@ bool WriteHostPolygon(ElemTable& table, RecordIndex record, const std::vector<ge
         if (geo::DistanceXY(c.Points.At(0), c.Points.At(count - 1)) > kSlabTolerance)
             points.push_back(c.Points.At(0));
         const int32_t last = int32_t(points.size()) - 1;
-        if (last - first < 3) // three distinct corners and the closing point
+        // Three distinct corners and the closing point; or two, when an arc between them encloses an area (a
+        // whole circle is read as two half arcs through opposite points).
+        if (last - first < 3 && !(last - first == 2 && EnclosesByArcs(c)))
             return false;
         for (int32_t k = 0; k < c.Arcs.GetCount(); ++k) {
             const geo::CurveArc& a = c.Arcs.At(k);

@@ -32,7 +32,8 @@ bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, 
 
 // The polygon memo of record i's slab or roof from contours in plan (x, y; z ignored): point 0 empty, each
 // contour closed by repeating its first point, the ends list 0 and then each contour's last index, arcs
-// renumbered into the memo. False for an empty list or a contour of fewer than three distinct points.
+// renumbered into the memo. False for an empty list or a contour of fewer than three distinct points, unless
+// it has two joined by an arc (a whole circle as two half arcs).
 bool WriteHostPolygon(ElemTable& table, RecordIndex record, const std::vector<geo::CurveEvaluator>& contours);
 
 } // namespace elements

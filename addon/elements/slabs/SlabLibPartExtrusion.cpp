@@ -17,7 +17,8 @@ namespace {
 using namespace slabs;
 
 // The contour's corners in the system's own terms (its last point dropped when it repeats the first), each
-// carried along d onto the plane z = 0 when d is given; false for arcs and loops of fewer than three corners.
+// carried along d onto the plane z = 0 when d is given (which would make an arc no arc); false for arcs and
+// loops of fewer than three corners.
 bool LocalRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& system, const Vec3* d,
                  libparts::ProfileRows& rows) {
     if (contour.HasArcs())
@@ -38,9 +39,25 @@ bool LocalRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& system, con
     return true;
 }
 
-// The contour's corners in the extrusion's own plane.
+// The contour in the extrusion's own plane: corners, and arcs as a centre row and an arc row (the plane is the
+// profile's own, so a circle stays a circle; a whole one read as two half arcs has two corners only).
 bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts::ProfileRows& rows) {
-    return LocalRowsOf(contour, solid, nullptr, rows);
+    if (!contour.HasArcs())
+        return LocalRowsOf(contour, solid, nullptr, rows);
+    geo::CurveEvaluator local = contour;
+    local.InverseTransform(solid);
+    libparts::ProfileRows own = libparts::ContourRows(local);
+    const int32_t count = local.Points.GetCount();
+    if (count > 1 && !own.empty() && own.back().status == 0 &&
+        geo::Distance(local.Points.At(count - 1), local.Points.At(0)) < kSlabTolerance)
+        own.pop_back();
+    size_t corners = 0;
+    for (const libparts::ProfileRow& row : own)
+        corners += row.status == 0 ? 1 : 0;
+    if (corners < 1 || own.size() == corners)
+        return false;
+    rows.insert(rows.end(), own.begin(), own.end());
+    return true;
 }
 
 // A hole's contour (storey coordinates) as the outline of a cut along its own direction d (the element's

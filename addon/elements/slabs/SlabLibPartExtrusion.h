@@ -23,8 +23,9 @@ namespace elements {
 bool ReadLibPartExtrusion(ElemTable& table, RecordIndex record, geo::CXExtruded& extruded);
 
 // Record i (an object, placed by the extrusion's object system) gets a generated extruded part of the
-// extrusion with the type text and code; false when the profile cannot be written as rows (composite
-// profiles, arcs, clippings) or the part cannot be made.
+// extrusion with the type text and code (arcs of the profile plane kept as arc rows); false when the profile
+// cannot be written as rows (composite profiles, clippings, a hole with arcs cut along a direction of its own)
+// or the part cannot be made.
 bool MakeSlabExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record, const char* typeName,
                           const char* code, const libparts::IfcRootTypeParams* rootParams);
 

@@ -103,6 +103,10 @@ void ReadRectangleHollowProfileDef(CurveEvaluator& c, const IfcAnyHandle& profil
                         c.Params[kSlotInnerFilletRadius], c.Params[kSlotOuterFilletRadius]);
     c.Placement = f.tran;
     c.Transform(f.tran);
+    // The profile writer places a hollow kind by its stored reference point and direction: those of the file's
+    // Position, not the maker's unplaced ones.
+    c.Centre = f.origin;
+    c.RefDirection = f.x;
 }
 
 void ReadCircleProfileDef(CurveEvaluator& c, const IfcAnyHandle& profile, int32_t depth) {
@@ -124,6 +128,8 @@ void ReadCircleHollowProfileDef(CurveEvaluator& c, const IfcAnyHandle& profile, 
     c.Params[kSlotThickness] = Length(p.GetWallThickness(), c.Scale);
     MakeCircleHollow(c, c.Params[kSlotDepth], c.Params[kSlotThickness]);
     c.Transform(f.tran);
+    c.Centre = f.origin; // as for the hollow rectangle: where the writer puts it
+    c.RefDirection = f.x;
 }
 
 void ReadEllipseProfileDef(CurveEvaluator& c, const IfcAnyHandle& profile, int32_t depth) {

@@ -296,6 +296,48 @@ TEST_F(SlabHostShapeTest, PolygonMemoClosesContoursAndRefusesShortOnes) {
     EXPECT_FALSE(WriteHostPolygon(table, kFirstRecord, {}));
 }
 
+// A whole circle as the curve reader leaves it: two opposite points joined by two half arcs, the first point
+// repeated. As an outline and as a hole it keeps its two points and arcs; without the arcs it encloses nothing.
+TEST_F(SlabHostShapeTest, PolygonMemoTakesAWholeCircleOfTwoHalfArcs) {
+    auto circle = [](const Vec3& centre, double r, double sweep) {
+        geo::CurveEvaluator c(geo::kCurvePolygon, 1.0);
+        c.AddPoint(centre + Vec3(r, 0, 0));
+        c.AddPoint(centre + Vec3(-r, 0, 0));
+        c.AddPoint(centre + Vec3(r, 0, 0));
+        if (sweep != 0) {
+            c.AddArc(geo::CurveArc{0, 1, sweep});
+            c.AddArc(geo::CurveArc{1, 2, sweep});
+        }
+        return c;
+    };
+    ElemTable table(1);
+    ASSERT_TRUE(Prepare(table, hostkit::kElemSlab));
+    ASSERT_TRUE(WriteHostPolygon(table, kFirstRecord, {Rectangle(-3, -3, 3, 3), circle(Vec3(0, 0, 0), 1, -M_PI)}));
+    int32_t points = 0, contours = 0, arcs = 0;
+    ASSERT_TRUE(table.GetSlabPolygon(kFirstRecord, &points, &contours, &arcs));
+    EXPECT_EQ(points, 8);
+    EXPECT_EQ(contours, 2);
+    EXPECT_EQ(arcs, 2);
+    EXPECT_EQ(MemoEnds(table), (std::vector<int32_t>{0, 5, 8}));
+    const auto* arc = reinterpret_cast<const hostkit::HostPolyArc*>(**table.GetArcsMemo(kFirstRecord));
+    EXPECT_EQ(arc[0].begin, 6);
+    EXPECT_EQ(arc[0].end, 7);
+    EXPECT_EQ(arc[1].begin, 7);
+    EXPECT_EQ(arc[1].end, 8);
+    EXPECT_NEAR(arc[1].angle, -M_PI, kNear);
+
+    ASSERT_TRUE(WriteHostPolygon(table, kFirstRecord, {circle(Vec3(5, 1, 0), 2, M_PI)}));
+    ASSERT_TRUE(table.GetSlabPolygon(kFirstRecord, &points, &contours, &arcs));
+    EXPECT_EQ(points, 3);
+    EXPECT_EQ(arcs, 2);
+    const std::vector<Vec3> memo = MemoPoints(table);
+    ASSERT_EQ(memo.size(), 4u);
+    EXPECT_NEAR(geo::Distance(memo[1], Vec3(7, 1, 0)), 0, kNear);
+    EXPECT_NEAR(geo::Distance(memo[2], Vec3(3, 1, 0)), 0, kNear);
+
+    EXPECT_FALSE(WriteHostPolygon(table, kFirstRecord, {circle(Vec3(0, 0, 0), 1, 0)})) << "two points, no arc";
+}
+
 TEST(PivotEdgeEndTest, TheNextCornerAlongThePivotDirection) {
     geo::PointList points;
     for (const Vec3& p : {Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 1), Vec3(0, 3, 1), Vec3(0, 0, 0)})

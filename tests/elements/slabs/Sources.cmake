@@ -2,4 +2,5 @@
 set(family_sources
   SlabHostShapeTest.cpp
   SlabOpeningsThroughAppTest.cpp
-  SlabsThroughAppTest.cpp)
+  SlabsThroughAppTest.cpp
+  WholeCircleSlabsThroughAppTest.cpp)
