@@ -20,7 +20,6 @@
 #include "ui/UiConstants.h"
 
 #include <cstring>
-#include <vector>
 
 namespace ui {
 
@@ -46,6 +45,23 @@ int32_t LibIndexOfDefault(int32_t elemType, bool tool) {
     case hostkit::kElemZone: return tool ? 0 : record.zone.libIndex;
     default: return 0;
     }
+}
+
+// The default's data is the stream image followed by kToolDataPadding zero bytes. Earlier builds stored the image
+// behind a DefaultElemUserData header as well; data that opens with such a header, whose length accounts for every
+// byte, is still read as such.
+bool IsHeaderedToolData(const char* bytes, int32_t size) {
+    constexpr int32_t kHeader = CXUserDataBuffer::kHeaderSize;
+    if (size < kHeader + kToolDataPadding)
+        return false;
+    uint16_t sign = 0, version = 0;
+    uint32_t length = 0, content = 0;
+    std::memcpy(&sign, bytes, sizeof sign);
+    std::memcpy(&version, bytes + 2, sizeof version);
+    std::memcpy(&length, bytes + 4, sizeof length);
+    std::memcpy(&content, bytes + 12, sizeof content);
+    return sign == uint16_t(kPlatformSignThis) && version == DefaultElemUserData::kBufferVersion &&
+           length == uint32_t(size - kHeader - kToolDataPadding) && content == DefaultElemUserData::kContentVersion;
 }
 
 constexpr int32_t kCannotConvertError = 67;
@@ -163,27 +179,31 @@ bool ElemSettingsPage::ReadToolData(CXStream& stream) {
         return false;
     const int32_t size = MemHandle::GetSize(record.data);
     DefaultElemUserData buffer;
-    if (size > kToolDataPadding && *record.data)
-        buffer.SetData(*record.data, size - kToolDataPadding);
+    if (size > kToolDataPadding && *record.data) {
+        if (IsHeaderedToolData(*record.data, size)) {
+            buffer.SetData(*record.data, size - kToolDataPadding);
+        } else {
+            CXStream image;
+            image.WriteBytes(*record.data, size - kToolDataPadding);
+            buffer.SetData(image);
+        }
+    }
     MemHandle::Kill(&record.data);
     return buffer.GetData(stream);
 }
 
 void ElemSettingsPage::WriteToolData(const CXStream& stream) {
-    DefaultElemUserData buffer;
-    buffer.SetData(stream);
-    const int32_t size = buffer.GetSize();
-    if (!buffer.GetHandle() || size <= CXUserDataBuffer::kHeaderSize)
+    const int32_t length = stream.GetDataLength();
+    if (length <= 0 || !stream.GetHandle() || !*stream.GetHandle())
         return;
-    std::vector<char> bytes(size_t(size + kToolDataPadding), 0);
-    std::memcpy(bytes.data(), *buffer.GetHandle(), size_t(size));
     DefaultDataRecord record;
     record.version = kToolDataVersion;
     record.flags = kToolDataFlags;
-    record.data = MemHandle::Allocate(int32_t(bytes.size()));
+    record.data = MemHandle::Allocate(length + kToolDataPadding);
     if (!record.data)
         return;
-    std::memcpy(*record.data, bytes.data(), bytes.size());
+    std::memset(*record.data, 0, size_t(length + kToolDataPadding));
+    std::memcpy(*record.data, *stream.GetHandle(), size_t(length));
     updating_ = true;
     CXZBUserData(elemType_, 0).Set(record);
     updating_ = false;

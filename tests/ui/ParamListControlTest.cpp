@@ -3,7 +3,9 @@
 // list that takes its first value when the current one is not offered.
 #include "UiFixture.h"
 
+#include "foundation/CXStream.h"
 #include "libparts/ParamListRef.h"
+#include "shell/UserData.h"
 #include "tree/CXAnyObjParamSet.h"
 #include "ui/DialogRunner.h"
 #include "ui/ParamListControl.h"
@@ -18,6 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,6 +310,43 @@ TEST_F(SettingsPanelTest, AnEditBecomesTheDefaultsDataAndShowsAgain) {
     // Without a page procedure nothing is shown: an unknown panel has no object.
     EXPECT_EQ(ui::MakeSettingsPanel(313), nullptr);
     EXPECT_NE(ui::MakeSettingsPanel(314), nullptr);
+}
+
+// The default's data is the image of the page's list followed by 16 bytes of padding; data stored behind a
+// buffer header by earlier builds is still read.
+TEST_F(SettingsPanelTest, TheDefaultsDataIsTheListsImageFollowedByPadding) {
+    ui::CXSettingsPanel panel(301, 1);
+    Script(32426, {Select(kTree, 4), Select(kPageList, 1), Text(kPageText, "Bricks"), Click(1)});
+    ASSERT_EQ(RunPage(panel), 1);
+    std::vector<host::DefaultAddOnData>& data = host().CurrentProject().Default(hostkit::kElemWall).addOnData;
+    ASSERT_EQ(data.size(), 1u);
+    const std::string bytes = data[0].bytes;
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 16), std::string(16, '\0'));
+    CXStream image;
+    image.WriteBytes(bytes.data(), int32_t(bytes.size()) - 16);
+    image.SetVersion(int32_t(DefaultElemUserData::kContentVersion));
+    image.SetReadPos(0);
+    libparts::ParamListRef list(hostkit::kElemWall, 0);
+    ASSERT_TRUE(list.ReadFromStream(image, true));
+    CXStream again;
+    ASSERT_TRUE(list.WriteToStream(&again));
+    const std::string written(*again.GetHandle(), size_t(again.GetDataLength()));
+    EXPECT_NE(written.find("Bricks"), std::string::npos);
+
+    // The same image behind the header of a buffer: sign, buffer version, length, reserved word, content version.
+    const uint16_t sign = uint16_t(kPlatformSignThis), version = DefaultElemUserData::kBufferVersion;
+    const uint32_t length = uint32_t(bytes.size() - 16), reserved = 0, content = DefaultElemUserData::kContentVersion;
+    std::string header;
+    for (auto [field, size] : {std::pair<const void*, size_t>{&sign, 2}, {&version, 2}, {&length, 4}, {&reserved, 4},
+                               {&content, 4}})
+        header.append(static_cast<const char*>(field), size);
+    data[0].bytes = header + bytes;
+    Script(32426, {Select(kTree, 4), Click(2)});
+    ASSERT_EQ(RunPage(panel), 2);
+    const host::Dialog* shown = Runs(32426).back();
+    ASSERT_GE(shown->EntryCount(kPageList), 1);
+    EXPECT_NE(shown->Entry(kPageList, 1).find("Bricks"), std::string::npos) << shown->Entry(kPageList, 1);
 }
 
 // Whatever the tool, a property made on its page becomes the data of the tool's default: the lamp's default takes

@@ -170,6 +170,49 @@ TEST(UsableAreaFaceTest, SegmentNeedsHalfItsLengthOnAFaceOrItsLengthening) {
         EXPECT_EQ(SegmentOnWallFace(wall, k.start, k.end, 0.0, Vec3()), k.on) << k.start.x << " " << k.start.y;
 }
 
+// A curved segment lies on a curved wall when it shares the wall's centre, has the radius of one of its faces and
+// stays within the wall's sweep. The first face lies on the right of the reference arc seen from begin to end:
+// outside for a counter-clockwise wall, inside for a clockwise one.
+TEST(UsableAreaFaceTest, ArcOnACurvedWallNeedsItsCentreAFacesRadiusAndTheWallsSweep) {
+    // Radius 5 about the origin over a quarter turn, offset 0.05, thickness 0.2.
+    UsableAreaWall ccw = StraightWall(1, Vec3(5, 0, 0), Vec3(0, 5, 0), 0.05, 0.2);
+    ccw.arcAngle = M_PI / 2;
+    ccw.kind = 2;
+    UsableAreaWall cw = ccw;
+    cw.begin = Vec3(0, 5, 0);
+    cw.end = Vec3(5, 0, 0);
+    cw.arcAngle = -M_PI / 2;
+    struct Case {
+        const UsableAreaWall* wall;
+        double radius, from, to;   // the segment: an arc about the centre from angle `from` to `to`
+        Vec3 centre;
+        bool on;
+    };
+    const Vec3 origin(0, 0, 0);
+    const Case cases[] = {
+        {&ccw, 5.05, 0.2, 1.0, origin, true},            // first face, outside
+        {&ccw, 4.85, 1.0, 0.2, origin, true},            // second face, inside, run the other way
+        {&ccw, 4.95, 0.2, 1.0, origin, false},           // where a clockwise wall has its first face
+        {&ccw, 5.0, 0.2, 1.0, origin, false},            // the reference line
+        {&ccw, 5.05, 1.2, 1.8, origin, false},           // past the wall's end
+        {&ccw, 5.05, -0.3, 0.3, origin, false},          // before the wall's begin
+        {&ccw, 5.05, 0.0, M_PI / 2, origin, true},       // the whole sweep
+        {&cw, 4.95, 0.2, 1.0, origin, true},             // first face, inside
+        {&cw, 5.15, 1.0, 0.2, origin, true},             // second face, outside
+        {&cw, 5.05, 0.2, 1.0, origin, false},
+        {&cw, 5.05, 1.2, 1.8, origin, false},
+        {&ccw, 5.05, 0.2, 1.0, Vec3(0.01, 0, 0), false}, // another centre
+    };
+    for (const Case& k : cases) {
+        const Vec3 start(k.centre.x + k.radius * std::cos(k.from), k.centre.y + k.radius * std::sin(k.from), 0);
+        const Vec3 end(k.centre.x + k.radius * std::cos(k.to), k.centre.y + k.radius * std::sin(k.to), 0);
+        EXPECT_EQ(SegmentOnWallFace(*k.wall, start, end, k.to - k.from, k.centre), k.on)
+            << (k.wall == &ccw ? "ccw" : "cw") << " r " << k.radius << " from " << k.from << " to " << k.to;
+    }
+    // A straight segment is never on a curved wall's face, even along its chord.
+    EXPECT_FALSE(SegmentOnWallFace(ccw, Vec3(5, 0, 0), Vec3(0, 5, 0), 0.0, Vec3()));
+}
+
 TEST(UsableAreaRecords, CategoriesHostIndexTablesAndLevels) {
     EXPECT_EQ(CategoryOfText("05"), 5);
     EXPECT_EQ(CategoryOfText("03 office"), 3);

@@ -518,4 +518,59 @@ TEST(UsableAreaCleaning, WallStubInsideTheRoomIsCutOutAndTheWallRunsStraight) {
     EXPECT_NEAR(free.At(1)->end.y, 0, 1e-12);
 }
 
+// Along a curved wall the two pieces on either side of a stub join into one arc when they turn about one centre;
+// pieces about centres 0.1 or more apart are left as they are.
+TEST(UsableAreaCleaning, WallStubOnACurvedWallJoinsTheArcsAboutOneCentre) {
+    UsableAreaGenerator g;
+    for (int32_t index : {1, 2}) {
+        UsableAreaWall w;
+        w.hostIndex = index;
+        w.kind = index == 1 ? 2 : 1;
+        AddHostIndexPair(g.wallIndex, int32_t(g.walls.size()), index);
+        g.walls.push_back(w);
+    }
+    auto at = [](double radius, double angle, Vec3 centre = Vec3()) {
+        return Vec3(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), 0);
+    };
+    auto segment = [](Vec3 start, Vec3 end, int32_t wall, double arc = 0) {
+        UsableAreaSegment s;
+        s.start = start;
+        s.end = end;
+        s.arcAngle = arc;
+        s.boundKind = wall ? 1 : 0;
+        s.boundIndex = wall;
+        return s;
+    };
+    for (double shift : {0.0, 0.2}) {
+        SCOPED_TRACE(shift);
+        // The second piece turns about (shift, 0); its end lies on the circle about the origin either way.
+        const Vec3 far = at(5, 1.2), centre(shift, 0, 0);
+        const double radius = Flat(far - centre).Length();
+        const double from = std::atan2(at(5, 0.75).y - centre.y, at(5, 0.75).x - centre.x);
+        const double to = std::atan2(far.y - centre.y, far.x - centre.x);
+        UsableAreaContour c;
+        c.order = {c.Append(segment(Vec3(), at(5, 0.2), 0)),
+                   c.Append(segment(at(5, 0.2), at(5, 0.7), 1, 0.5)),
+                   c.Append(segment(at(5, 0.7), at(4, 0.7), 2)),
+                   c.Append(segment(at(4, 0.7), at(4, 0.75), 2)),
+                   c.Append(segment(at(4, 0.75), at(radius, from, centre), 2)),
+                   c.Append(segment(at(radius, from, centre), far, 1, to - from)),
+                   c.Append(segment(far, Vec3(), 0)),
+                   -1,
+                   -2};
+        g.RemoveWallEnds(c);
+        if (shift == 0.0) {
+            ASSERT_EQ(c.Length(), 5);
+            EXPECT_NEAR(c.At(1)->end.x, far.x, 1e-12);
+            EXPECT_NEAR(c.At(1)->end.y, far.y, 1e-12);
+            EXPECT_NEAR(c.At(1)->arcAngle, 1.0, 1e-9);
+            EXPECT_EQ(c.At(1)->boundIndex, 1);
+        } else {
+            ASSERT_EQ(c.Length(), 9);
+            EXPECT_NEAR(c.At(1)->arcAngle, 0.5, 1e-12);
+            EXPECT_EQ(c.At(2)->boundIndex, 2);
+        }
+    }
+}
+
 } // namespace
