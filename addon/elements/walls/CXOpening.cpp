@@ -227,16 +227,23 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
 }
 
 bool CXOpening::ComputeStyleSystems() {
+    if (!filling.hasStylePart)
+        return false;
     const double width = params.width, height = params.height, depth = params.depth;
     const double reveal = filling.revealOffset;
-    const bool mx = filling.styleMirrorX != 0, mz = filling.styleMirrorZ != 0;
-    // The first system places the opening's style in the wall, the second the filling in the opening.
-    const double y = mx == mz ? depth : 0.0;
-    const Vec3 z1 = mz ? Vec3(0, 0, -1) : Vec3(0, 0, 1);
-    const Vec3 x1 = mx ? Vec3(-1, 0, 0) : Vec3(1, 0, 0);
-    filling.styleSystem = geo::TranFromPlacement(Vec3(0, y, mz ? height : 0), z1, x1);
-    const Vec3 origin2((mx == mz ? -1 : 1) * width / 2, reveal, mz ? height : 0);
-    filling.styleSystem2 = geo::TranFromPlacement(origin2, z1, mx != mz ? Vec3(-1, 0, 0) : Vec3(1, 0, 0));
+    const bool mx = filling.styleMirrorX != 0, my = filling.styleMirrorY != 0, mz = filling.styleMirrorZ != 0;
+    // The first system places the style's opening in the wall: its Z along the wall, its X up, from a corner of
+    // the opening's box. A mirror in X turns it about the vertical, a mirror in Z about the wall's line, both
+    // together about the normal of the wall; each keeps the box where it was, so that a reader of the file finds
+    // each mirror in one axis: X in the Z axis along the wall, Z in the X axis pointing down.
+    const Vec3 openingCorner(mx ? width / 2 : -width / 2, mx == mz ? depth : 0.0, mz ? height : 0.0);
+    filling.styleSystem = geo::TranFromPlacement(openingCorner, Vec3(mx ? -1 : 1, 0, 0), Vec3(0, 0, mz ? -1 : 1));
+    // The second places the filling in the opening, the reveal offset in from the wall's right-hand face: its X
+    // along the wall, its Z up. A mirror in Y turns it about the vertical, a mirror in Z about the wall's normal;
+    // the reader finds Y in its Y axis pointing back across the wall.
+    const double along = my != mz ? -1.0 : 1.0;
+    const Vec3 fillingCorner(-along * width / 2, reveal, mz ? height : 0.0);
+    filling.styleSystem2 = geo::TranFromPlacement(fillingCorner, Vec3(0, 0, mz ? -1 : 1), Vec3(along, 0, 0));
     return true;
 }
 
@@ -253,6 +260,31 @@ IfcLocalPlacement_Hnd CXOpening::WriteOpeningPlacement(CXIfcExporter& exporter, 
     IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
                                                                    system.TransformVector(Vec3(1, 0, 0)));
     return exporter.CreateLocalPlacement(wallHandle, IfcAxis2Placement(axes));
+}
+
+void CXOpening::IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start) const {
+    // The opening is placed in its style's first system, so its body is written in that system: the same swept
+    // solid in the wall, its profile moved onto the face where the system starts and turned with it, swept along
+    // the system's Y, which runs across the wall from that face.
+    geo::LocalTran first = filling.styleSystem;
+    if (!first.ComputeInverse())
+        return;
+    const geo::LocalTran intoFirst(first.invRow0, first.invRow1, first.invRow2, first.invOrigin);
+    const double nearFace = intoFirst.TransformPoint(Vec3(0, params.acrossShift, 0)).y;
+    const double farFace = intoFirst.TransformPoint(Vec3(0, params.acrossShift + params.depth, 0)).y;
+    const Vec3 styled(0, std::min(nearFace, farFace), 0);
+    geo::LocalTran plain = geo::TranFromPlacement(start, Vec3(0, -1, 0), Vec3(1, 0, 0));
+    geo::LocalTran solid = geo::TranFromPlacement(styled, Vec3(0, -1, 0), Vec3(1, 0, 0));
+    geo::LocalTran fromPlain, profileMap;
+    intoFirst.Multiply(fromPlain, plain);
+    if (!solid.ComputeInverse())
+        return;
+    geo::LocalTran(solid.invRow0, solid.invRow1, solid.invRow2, solid.invOrigin).Multiply(profileMap, fromPlain);
+    // A turn that shows the profile from its back reverses its arcs (Transform does); the plane of the profile
+    // is the solid's start.
+    outline.Transform(profileMap);
+    outline.SetElevation(0);
+    start = styled;
 }
 
 IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& exporter) const {
@@ -275,6 +307,8 @@ IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& export
     solid.location = Vec3(0, params.acrossShift, 0);
     solid.axis = Vec3(0, -1, 0);
     solid.refDirection = Vec3(1, 0, 0);
+    if (filling.hasStylePart)
+        IntoStyleSystem(outer, solid.location);
     solid.direction = Vec3(0, 0, -1);
     solid.depthOrAngle = params.depth;
     solid.outer = &outer;
@@ -400,9 +434,12 @@ IfcLocalPlacement_Hnd CXOpening::WriteFillerPlacement(CXIfcExporter& exporter, c
     // The filling's placement in the opening.
     geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
     if (filling.hasStylePart) {
-        geo::LocalTran inverse;
-        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
-        system = inverse;
+        // The opening stands in its style's first system, so the filling's second system is read back through
+        // it: the filling lands where the second system puts it in the opening's own placement.
+        geo::LocalTran first = filling.styleSystem;
+        if (first.ComputeInverse())
+            geo::LocalTran(first.invRow0, first.invRow1, first.invRow2, first.invOrigin)
+                .Multiply(system, filling.styleSystem2);
     }
     Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
     IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),

@@ -125,6 +125,9 @@ public:
     IfcLocalPlacement_Hnd WriteFillerPlacement(CXIfcExporter& exporter, const IfcAnyHandle& opening) const;
     IfcLocalPlacement_Hnd WriteOpeningPlacement(CXIfcExporter& exporter, const IfcAnyHandle& wallHandle) const;
     IfcProductDefinitionShape_Hnd WriteOpeningShape(CXIfcExporter& exporter) const;
+    // The opening's profile (in its plane, swept along +Y from start) moved into the first style system, and
+    // start with it.
+    void IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start) const;
     // The filler's representations in its own system (its placement, already written): the body the host's 3D
     // model gives the door or window, as a faceted brep when the option "Door/Window as BREP" is on, and its
     // bounding box; size gets the box's extent. A filling the host gives no body is described by the box of its

@@ -273,14 +273,16 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, RecordIndex i
     // flag byte, and the reader of the file leaves it 0.
     table.InitOpeningRecord(index, nullptr, 0, opening.params.width, opening.params.height, left,
                             opening.params.position.z, frame, filling.frameFlag, libIndex, sides);
-    if (restoredByStyle && opening.hostType == kTypeWindow) {
+    if (restoredByStyle) {
+        // A door keeps its style's mirrors as a window does: the next export places a styled filling from these
+        // flags alone, so a door without them would go out unmirrored however the host draws it.
         table.SetLibPartParam(index, "style_mirror_X", kParamInteger, filling.styleMirrorX ? 1 : 0, nullptr);
         table.SetLibPartParam(index, "style_mirror_Y", kParamInteger, filling.styleMirrorY ? 1 : 0, nullptr);
         table.SetLibPartParam(index, "style_mirror_Z", kParamInteger, filling.styleMirrorZ ? 1 : 0, nullptr);
-        if (filling.styleMirrorZ) {
-            table.SetLibPartParam(index, "T22", kParamReal, -1, nullptr);
-            table.SetLibPartParam(index, "T24", kParamReal, 1, nullptr);
-        }
+    }
+    if (restoredByStyle && opening.hostType == kTypeWindow && filling.styleMirrorZ) {
+        table.SetLibPartParam(index, "T22", kParamReal, -1, nullptr);
+        table.SetLibPartParam(index, "T24", kParamReal, 1, nullptr);
     }
     // The opening's plan place and direction follow from its wall and its place along it; the record keeps no
     // field of their own for them, and writing them over the frame lengths would lose the filling's reveal.

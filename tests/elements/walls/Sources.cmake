@@ -11,6 +11,7 @@ set(family_sources
   FillerPartsTest.cpp
   OpeningImportRoundTripTest.cpp
   OpeningImportTest.cpp
+  StyledFillingsRoundTripTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
   WallGablesTest.cpp
