@@ -37,7 +37,8 @@ JOINED_WALLS = ["junction-l90", "junction-l60", "junction-l20", "junction-t", "j
                 "junction-l90-layered", "junction-l60-layered", "junction-l20-layered", "junction-t-layered",
                 "junction-x-layered", "junction-three-layered", "junction-curved-l-layered",
                 "junction-curved-face-layered"]
-BODIES_KEPT = ["curtain-wall-members", "shared-furniture", "closed-shells-with-holes", "surface-models"]
+BODIES_KEPT = ["curtain-wall-members", "curtain-wall-with-body", "roof-with-body", "shared-furniture",
+               "closed-shells-with-holes", "surface-models", "curved-slanted-walls", "inclined-extrusion-walls"]
 IMPORTS = ["faceted-spaces.ifc", "small-storey.ifcxml"]
 
 

@@ -5,12 +5,13 @@ whatever its source carried, each with what it names, and the rest.
     export_bytes.py FILE.ifc|FILE.ifcxml ...
 
 Kinds, each counted once, in this order: space boundaries (the relationships with their connection geometry),
-door and window bodies written as breps, "PSet_Draughting" sets with their members and relationships, bounding-box
-representations with their boxes, material associations with the layer-set usages, sets and layers they name, door
-and window styles, the units, and the connection curves of wall connections. "header" is the STEP header (or, in
-ifcXML, the text outside the instances), "rest" everything else. Shared instances (points, directions, contexts,
-the owner history) count under the first kind that reaches them, or under "rest" when they stop the walk or the
-rest names them too.
+bodies written as faceted breps (doors and windows with "door/window as BREP" on, library parts whose body is
+faces; in place of a body the file may have given otherwise), "PSet_Draughting" sets with their members and
+relationships, bounding-box representations with their boxes, material associations with the layer-set usages,
+sets and layers they name, door and window styles, the units, and the connection curves of wall connections.
+"header" is the STEP header (or, in ifcXML, the text outside the instances), "rest" everything else. Shared
+instances (points, directions, contexts, the owner history) count under the first kind that reaches them, or under
+"rest" when they stop the walk or the rest names them too.
 """
 import collections
 import re
@@ -58,7 +59,7 @@ def account(path):
         return [i for i in of("IFCRELDEFINESBYPROPERTIES") if any(r in sets for r in names(instances[i][1]))]
 
     walk(of("IFCRELSPACEBOUNDARY"), _SHARED | _ELEMENTS, "space boundaries")
-    walk(of("IFCSHAPEREPRESENTATION", "Brep"), _SHARED, "door/window breps")
+    walk(of("IFCSHAPEREPRESENTATION", "Brep"), _SHARED, "breps")
     draughting = of("IFCPROPERTYSET", "PSet_Draughting")
     walk(relating(draughting) + draughting, _SHARED | _ELEMENTS, "draughting sets")
     walk(of("IFCSHAPEREPRESENTATION", "BoundingBox"), _SHARED, "bounding boxes")

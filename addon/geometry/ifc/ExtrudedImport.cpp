@@ -215,18 +215,18 @@ bool ReadIfc(CXExtruded& e, const IfcAnyHandle& representation, const LocalTran&
 
 namespace {
 
-// The heights (parent coordinates) that an extrusion read by ReadIfc spans: its profile's points and the same
-// swept along its direction for its depth. False without a profile.
-bool HeightSpan(const CXExtruded& e, double* low, double* high) {
+// The extent along `axis` (a unit vector in parent coordinates) that an extrusion read by ReadIfc spans: its
+// profile's points and the same swept along its direction for its depth. False without a profile.
+bool SpanAlong(const CXExtruded& e, const Vec3& axis, double* low, double* high) {
     const int32_t n = e.outer.Points.GetCount();
     if (n == 0)
         return false;
-    const double rise = e.GetSolidTran().TransformVector(Normalized(e.direction)).z * e.depth;
-    *low = *high = e.outer.Points.At(0).z;
+    const double rise = Dot(e.GetSolidTran().TransformVector(Normalized(e.direction)), axis) * e.depth;
+    *low = *high = Dot(e.outer.Points.At(0), axis);
     for (int32_t k = 0; k < n; ++k) {
-        const double z = e.outer.Points.At(k).z;
-        *low = std::min({*low, z, z + rise});
-        *high = std::max({*high, z, z + rise});
+        const double along = Dot(e.outer.Points.At(k), axis);
+        *low = std::min({*low, along, along + rise});
+        *high = std::max({*high, along, along + rise});
     }
     return true;
 }
@@ -236,8 +236,10 @@ bool HeightSpan(const CXExtruded& e, double* low, double* high) {
 bool ReadIfcOpeningHoles(CXExtruded& e, const IfcElement_Hnd& element, std::vector<IfcOpeningElement_Hnd>* unhandled) {
     // A hole goes through the whole slab: an opening that stops inside it (a pocket that its file does not call a
     // recess) is cut by the opening import to its own depth.
+    // Measured along the slab's own extrusion, so that a sloping roof's thickness is what an opening must span.
+    const Vec3 across = Normalized(e.GetSolidTran().TransformVector(Normalized(e.direction)));
     double slabLow = 0, slabHigh = 0;
-    const bool slabSpan = HeightSpan(e, &slabLow, &slabHigh);
+    const bool slabSpan = SpanAlong(e, across, &slabLow, &slabHigh);
     bool answer = true;
     for (const IfcRelVoidsElement_Hnd& relation : Members(element.GetHasOpenings())) {
         const IfcFeatureElementSubtraction_Hnd related = relation.GetRelatedOpeningElement();
@@ -270,7 +272,7 @@ bool ReadIfcOpeningHoles(CXExtruded& e, const IfcElement_Hnd& element, std::vect
             continue;
         }
         double openingLow = 0, openingHigh = 0;
-        const bool through = slabSpan && HeightSpan(openingBody, &openingLow, &openingHigh) &&
+        const bool through = slabSpan && SpanAlong(openingBody, across, &openingLow, &openingHigh) &&
                              openingLow <= slabLow + kOpeningThroughTolerance &&
                              openingHigh >= slabHigh - kOpeningThroughTolerance;
         CurveEvaluator hole(kCurveOpen, CXAnyHandle::lengthFactor);
