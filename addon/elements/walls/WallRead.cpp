@@ -681,8 +681,9 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             std::sort(corners.begin(), corners.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
             params.thickness = std::fabs(corners[1].y - corners[0].y);
             params.thickness2 = std::fabs(corners[3].y - corners[2].y);
-            // The host keeps the left face of a trapezoid straight: the right face is given at the start.
-            params.faceLow = maximum - params.thickness;
+            // The right face is given at the start, whichever face runs straight (the host keeps the face on the
+            // reference line's side straight: the left one, or the right one when the wall lies left of its line).
+            params.faceLow = std::min(corners[0].y, corners[1].y);
         }
     } else {
         if (contour.Arcs.GetCount() == 0) return false;
