@@ -33,6 +33,27 @@ protected:
         table.SetGuid(kFirstRecord, guid);
         return table.FetchElem(kFirstRecord);
     }
+    // The description of a unit "Block" of a host beam added to the project, its sizes read: every description
+    // made from it is of one element, whose parameters equal themselves.
+    CXMappableObj BlockOfABeam() {
+        host::Element beam;
+        beam.Record() = host::BuiltInDefault(hostkit::kElemBeam);
+        beam.Record().header.typeId = hostkit::kElemBeam;
+        beam.Record().header.layer = 1;
+        beam.Record().header.hasMemo = 1;
+        hostkit::HostLibPartParam skin{};
+        skin.type = 2;
+        std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
+        skin.number = 0.2;
+        beam.memo.params.emplace_back(skin);
+        CXMappableObj block;
+        block.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).Record().header.guid;
+        block.typeId = hostkit::kElemBeam;
+        block.libPartName = CXString("Block");
+        block.size = Vec3{1, 1, 1};
+        block.sizeValid = true;
+        return block;
+    }
 };
 
 } // namespace
@@ -156,23 +177,7 @@ TEST_F(BrepIfcTest, OpenBodiesBecomeASurfaceModelAndBadLoopsAreLeftOut) {
 }
 
 TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
-    // The three descriptions are of one host beam: its parameters equal themselves.
-    host::Element beam;
-    beam.Record() = host::BuiltInDefault(hostkit::kElemBeam);
-    beam.Record().header.typeId = hostkit::kElemBeam;
-    beam.Record().header.layer = 1;
-    beam.Record().header.hasMemo = 1;
-    hostkit::HostLibPartParam skin{};
-    skin.type = 2;
-    std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
-    skin.number = 0.2;
-    beam.memo.params.emplace_back(skin);
-    CXMappableObj first;
-    first.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).Record().header.guid;
-    first.typeId = hostkit::kElemBeam;
-    first.libPartName = CXString("Block");
-    first.size = Vec3{1, 1, 1};
-    first.sizeValid = true;
+    CXMappableObj first = BlockOfABeam();
     CXMappableObj longer = first;
     longer.size = Vec3{2, 1, 1};
     CXBrep a = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
@@ -217,22 +222,7 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
 // The description a brep carries decides sharing with its flags: a door opening to the other side or a mirrored
 // element keeps its own body, and an element whose sizes were not read shares unscaled.
 TEST_F(BrepIfcTest, DoorSideMirroringAndUnreadSizesDecideSharing) {
-    host::Element beam;
-    beam.Record() = host::BuiltInDefault(hostkit::kElemBeam);
-    beam.Record().header.typeId = hostkit::kElemBeam;
-    beam.Record().header.layer = 1;
-    beam.Record().header.hasMemo = 1;
-    hostkit::HostLibPartParam skin{};
-    skin.type = 2;
-    std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
-    skin.number = 0.2;
-    beam.memo.params.emplace_back(skin);
-    CXMappableObj base;
-    base.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).Record().header.guid;
-    base.typeId = hostkit::kElemBeam;
-    base.libPartName = CXString("Block");
-    base.size = Vec3{1, 1, 1};
-    base.sizeValid = true;
+    CXMappableObj base = BlockOfABeam();
     struct Case {
         const char* what;
         void (*change)(CXMappableObj&);

@@ -324,18 +324,25 @@ TEST_F(ExtrudedImportTest, BoundingBoxesAreWrittenInFileUnits) {
 
 namespace {
 
-using SlabHolesTest = geometry_test::GeometryIfcTest;
+class SlabHolesTest : public geometry_test::GeometryIfcTest {
+protected:
+    // The slab #37 of a fixture (its body #35) read with the holes its openings make; the openings left to the
+    // opening import go into `unhandled`.
+    void ReadSlabWithHoles(const char* fixture, CXExtruded& slab, std::vector<IfcOpeningElement_Hnd>& unhandled) {
+        Load(fixture);
+        LocalTran placement;
+        GetProductLocalTran(placement, At<IfcProduct_Hnd>(37).GetObjectPlacement(), CXAnyHandle::lengthFactor);
+        ASSERT_TRUE(ReadIfc(slab, At<IfcRepresentation_Hnd>(35), placement, true));
+        EXPECT_TRUE(ReadIfcOpeningHoles(slab, At<IfcElement_Hnd>(37), &unhandled));
+    }
+};
 
 // The opening import cuts a recess as an object of its own depth whatever the letter case of its ObjectType;
 // the slab's holes pass it over in the same way, else it would also go through the whole slab.
 TEST_F(SlabHolesTest, ARecessInAnyLetterCaseIsNoHoleOfTheSlab) {
-    Load("slab-recess-letter-case.ifc");
-    LocalTran placement;
-    GetProductLocalTran(placement, At<IfcProduct_Hnd>(37).GetObjectPlacement(), CXAnyHandle::lengthFactor);
     CXExtruded slab;
-    ASSERT_TRUE(ReadIfc(slab, At<IfcRepresentation_Hnd>(35), placement, true));
     std::vector<IfcOpeningElement_Hnd> unhandled;
-    EXPECT_TRUE(ReadIfcOpeningHoles(slab, At<IfcElement_Hnd>(37), &unhandled));
+    ASSERT_NO_FATAL_FAILURE(ReadSlabWithHoles("slab-recess-letter-case.ifc", slab, unhandled));
     EXPECT_TRUE(unhandled.empty());
     ASSERT_EQ(slab.holes.GetCount(), 1); // the through-opening at (3, 2) alone
     Vec3 minimum, size;
@@ -352,13 +359,9 @@ namespace {
 // that is not called a recess, a notch across the edge and an opening flush with the edge are left to the
 // opening import, each once; the through-openings, as deep as the slab or deeper, are the holes.
 TEST_F(SlabHolesTest, OnlyOpeningsThroughTheSlabAndInsideItBecomeHoles) {
-    Load("slab-openings-through-and-not.ifc");
-    LocalTran placement;
-    GetProductLocalTran(placement, At<IfcProduct_Hnd>(37).GetObjectPlacement(), CXAnyHandle::lengthFactor);
     CXExtruded slab;
-    ASSERT_TRUE(ReadIfc(slab, At<IfcRepresentation_Hnd>(35), placement, true));
     std::vector<IfcOpeningElement_Hnd> unhandled;
-    EXPECT_TRUE(ReadIfcOpeningHoles(slab, At<IfcElement_Hnd>(37), &unhandled));
+    ASSERT_NO_FATAL_FAILURE(ReadSlabWithHoles("slab-openings-through-and-not.ifc", slab, unhandled));
     std::vector<int32_t> left;
     for (const IfcOpeningElement_Hnd& opening : unhandled)
         left.push_back(opening.GetStepId());

@@ -74,6 +74,18 @@ std::vector<host::Element> WallsOf(const host::Project& project) {
     return out;
 }
 
+// The example house's project without its elements, selection and links: its stories and settings, and the
+// example library or none.
+nlohmann::json EmptyHouseProject(bool withLibrary) {
+    nlohmann::json project = nlohmann::json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    project["elements"] = nlohmann::json::array();
+    project["selection"] = nlohmann::json::array();
+    project["links"] = nlohmann::json::array();
+    project["libraries"] = withLibrary ? nlohmann::json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})
+                                       : nlohmann::json::array();
+    return project;
+}
+
 double StoryLevel(const host::Project& project, int16_t story) {
     for (const auto& s : project.stories)
         if (s.index == story) return s.level;
@@ -922,11 +934,7 @@ TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
     // host had them across its line, measured at right angles to the faces as the host measures them, and with
     // its side angles.
     using nlohmann::json;
-    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    project["elements"] = json::array();
-    project["selection"] = json::array();
-    project["links"] = json::array();
-    project["libraries"] = json::array();
+    json project = EmptyHouseProject(false);
     constexpr int kAlike = 2 | 1, kApart = 4 | 1;
     struct Case {
         const char* what;
@@ -993,11 +1001,7 @@ TEST_F(WallImportTest, SlantedWallsComeBackWithTheirFacesAndTheirLean) {
 // the composite and with its faces where it had them.
 TEST_F(WallImportTest, WallsOfOneCompositeShareTheirLayerSetAndKeepTheirFaces) {
     using nlohmann::json;
-    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    project["elements"] = json::array();
-    project["selection"] = json::array();
-    project["links"] = json::array();
-    project["libraries"] = json::array();
+    json project = EmptyHouseProject(false);
     struct Case {
         int refLine;
         double refOffset;
@@ -1089,11 +1093,7 @@ TEST_F(WallImportTest, DoorsAndWindowsOfLeaningWallsComeBackUprightAtTheirHeight
     // export and the import into a new project it draws them where it drew them, upright and as tall, although
     // the file gives each opening the vertical extent of the leaning face.
     using nlohmann::json;
-    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    project["elements"] = json::array();
-    project["selection"] = json::array();
-    project["links"] = json::array();
-    project["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    json project = EmptyHouseProject(true);
     constexpr int kAlike = 2 | 1, kApart = 4 | 1;
     struct Case {
         const char* what;
@@ -1308,11 +1308,7 @@ TEST_F(WallImportTest, ADoorComesBackWithTheOrientationBytesItWentOutWith) {
     // export and the import into a new project the side byte and the two after it are the host's again. The file
     // carries no swing flags (no extended properties), so nothing in it sets the third byte.
     using nlohmann::json;
-    json project = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    project["elements"] = json::array();
-    project["selection"] = json::array();
-    project["links"] = json::array();
-    project["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    json project = EmptyHouseProject(true);
     host::Host library;
     std::string error;
     library.Library().LoadFolder(fs::path(HOST_EXAMPLES_DIR) / "library", error);
