@@ -734,6 +734,9 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
         if (child == 0) {
             const struct rlimit noCore {0, 0}; // SIGQUIT's default end writes no core file here
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // The run meets the signal as a user's process does, whatever the test's own process ignores (a test
+            // run started in the background ignores SIGINT and SIGQUIT, and an ignored signal stays so past exec).
+            ::signal(signal, SIG_DFL);
             ::setenv("EDMKIT_READ_GATE", gate.c_str(), 1);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
