@@ -3,6 +3,7 @@
 // composite or of a fill, and slabs, roofs, columns and beams beside them. The file passes the checker and each
 // element's IfcRelAssociatesMaterial names the layer-set usage, material list or material its kind gets.
 #include "support/AppFolderTest.h"
+#include "elements/walls/EmptyHouseProject.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -178,12 +179,7 @@ protected:
 };
 
 TEST_F(ElementMaterialsThroughApp, EveryFormOfWallAndTheOtherElementsGetTheirMaterial) {
-    const fs::path examples(HOST_EXAMPLES_DIR);
-    json project = json::parse(ReadText(examples / "house.json"));
-    project["elements"] = json::array();
-    project["selection"] = json::array();
-    project["links"] = json::array();
-    project["libraries"] = json::array();
+    json project = EmptyHouseProject(false);
 
     struct Case {
         const char* what;

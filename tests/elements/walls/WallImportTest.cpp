@@ -14,6 +14,7 @@
 #include "host/Script.h"
 #include "host/WallSection.h"
 #include "support/AppFolderTest.h"
+#include "elements/walls/EmptyHouseProject.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -72,18 +73,6 @@ std::vector<host::Element> WallsOf(const host::Project& project) {
         for (const host::Element& e : it->second)
             if (!e.deleted) out.push_back(e);
     return out;
-}
-
-// The example house's project without its elements, selection and links: its stories and settings, and the
-// example library or none.
-nlohmann::json EmptyHouseProject(bool withLibrary) {
-    nlohmann::json project = nlohmann::json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    project["elements"] = nlohmann::json::array();
-    project["selection"] = nlohmann::json::array();
-    project["links"] = nlohmann::json::array();
-    project["libraries"] = withLibrary ? nlohmann::json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})
-                                       : nlohmann::json::array();
-    return project;
 }
 
 double StoryLevel(const host::Project& project, int16_t story) {
