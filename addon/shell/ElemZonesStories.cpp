@@ -291,7 +291,7 @@ int32_t MakeStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn l
     const double aboveLevel = above ? above->level : 0.0;
     int32_t result = -1;
     if (below) {
-        const int16_t newIndex = int16_t(below->index + 1);
+        const int16_t newIndex = StoryTable::InsertedIndex(kStoryInsertAbove, below->index);
         result = StoryCommandOn(kStoryInsertAbove, below->index, d - below->level, 0, name) ? kOk : -1;
         if (result == kOk) {
             state.currentIndex = newIndex;
@@ -302,8 +302,7 @@ int32_t MakeStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn l
             recenv::SetCurrentStory(newIndex, true);
         }
     } else if (above) {
-        // Inserting below the lowest story takes the index below it.
-        const int16_t newIndex = above->index > 0 ? above->index : int16_t(above->index - 1);
+        const int16_t newIndex = StoryTable::InsertedIndex(kStoryInsertBelow, above->index);
         result = StoryCommandOn(kStoryInsertBelow, above->index, aboveLevel - d, 0, name) ? kOk : -1;
         if (result == kOk) {
             state.currentIndex = newIndex;

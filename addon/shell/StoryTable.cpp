@@ -216,6 +216,12 @@ void StoryTable::Apply(const HostStoryCommand& command) {
     }
 }
 
+int16_t StoryTable::InsertedIndex(int32_t kind, int16_t index) {
+    if (kind == kStoryInsertAbove)
+        return index >= 0 ? int16_t(index + 1) : index;
+    return index > 0 ? index : int16_t(index - 1);
+}
+
 void StoryTable::Insert(const HostStoryCommand& command) {
     const int32_t from = Position(command.index);
     if (from < 0) {
@@ -224,8 +230,7 @@ void StoryTable::Insert(const HostStoryCommand& command) {
     }
     const double fromLevel = order_[size_t(from)]->level;
     const bool above = command.kind == kStoryInsertAbove;
-    const int16_t made = above ? (command.index >= 0 ? int16_t(command.index + 1) : command.index)
-                               : (command.index > 0 ? command.index : int16_t(command.index - 1));
+    const int16_t made = InsertedIndex(command.kind, command.index);
     // From `made` away from story 0 the stories move by one; the new one takes `made`.
     const bool up = made >= 1;
     const int32_t p = std::clamp(int32_t(made) - first_ + (up ? 0 : 1), 0, Count());

@@ -55,6 +55,9 @@ public:
     // A change of the table, sent to the host and, when the host accepts it, made in the kept table. Answers
     // the host's result.
     static int32_t Change(const hostkit::HostStoryCommand& command);
+    // The index of the story that inserting above (kStoryInsertAbove) or below (kStoryInsertBelow) the story of
+    // that index makes, by the host's rule above.
+    static int16_t InsertedIndex(int32_t kind, int16_t index);
 
     int32_t Count() const { return int32_t(order_.size()); }
     int16_t First() const { return first_; }
