@@ -21,6 +21,8 @@ inline constexpr int32_t kGridObjectFilter = 0x20;
 
 // Host metres: points closer than this are one point; the test of points on segments and arcs.
 inline constexpr double kGridTolerance = 1e-5;
+// Two straight axes whose directions make an angle of a sine below this are of one family.
+inline constexpr double kParallelAxesSine = 1e-5;
 
 // Story indices walked when a height looks for its story.
 inline constexpr int32_t kLowestStory = -99;

@@ -204,21 +204,26 @@ bool ReadLinesAndArcs(int32_t storyIndex, std::vector<GridExportRecord>& records
     return true;
 }
 
-// The runs of consecutive records with one key: [begin, end) pairs.
+// The records of each grid: the positions of the records with one key, in list order, the grids in the order
+// their first records come. The markers of two grids may be drawn in any order among each other.
 template <typename Visit>
-void ForEachRun(std::vector<GridExportRecord>& records, Visit visit) {
-    size_t begin = 0;
-    while (begin < records.size()) {
-        size_t end = begin + 1;
-        while (end < records.size() && Same(records[end].key, records[begin].key))
-            ++end;
-        visit(begin, end);
-        begin = end;
+void ForEachGrid(const std::vector<GridExportRecord>& records, Visit visit) {
+    std::vector<bool> taken(records.size(), false);
+    for (size_t first = 0; first < records.size(); ++first) {
+        if (taken[first])
+            continue;
+        std::vector<size_t> members;
+        for (size_t k = first; k < records.size(); ++k)
+            if (!taken[k] && Same(records[k].key, records[first].key)) {
+                taken[k] = true;
+                members.push_back(k);
+            }
+        visit(members);
     }
 }
 
-bool RunHasArc(const std::vector<GridExportRecord>& records, size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k)
+bool GridHasArc(const std::vector<GridExportRecord>& records, const std::vector<size_t>& members) {
+    for (size_t k : members)
         if (records[k].kind == kArcAxis)
             return true;
     return false;
@@ -302,21 +307,23 @@ IfcCurve_Hnd GridExportRecord::MakeAxisCurve(CXIfcExporter& exporter, const geo:
     return IfcCurve_Hnd(CreateIfcPolyline(exporter.Factory(), points));
 }
 
-void MarkCrossingFamilies(std::vector<GridExportRecord>& records) {
-    ForEachRun(records, [&](size_t begin, size_t end) {
-        if (RunHasArc(records, begin, end))
+void MarkAxisFamilies(std::vector<GridExportRecord>& records) {
+    ForEachGrid(records, [&](const std::vector<size_t>& members) {
+        if (GridHasArc(records, members))
             return;
-        for (size_t a = begin; a < end; ++a) {
-            if (records[a].kind == kFamilyV)
-                continue;
-            for (size_t b = a + 1; b < end; ++b) {
-                if (records[b].kind == kFamilyV)
-                    continue;
-                Vec3 crossing[2];
-                if (geo::SegmentIntersect(records[a].start, records[a].end, 0, records[b].start, records[b].end, 0,
-                                          crossing) > 0)
-                    records[b].kind = kFamilyV;
+        // The family of a straight axis is its direction: that of the grid's first axis with a length, or
+        // another one. Whichever marker was drawn first, parallel axes stay together.
+        Vec3 reference;
+        for (size_t k : members)
+            if ((records[k].end - records[k].start).Length() >= kGridTolerance) {
+                reference = Unit(records[k].end - records[k].start);
+                break;
             }
+        for (size_t k : members) {
+            const Vec3 along = records[k].end - records[k].start;
+            const bool parallel = along.Length() < kGridTolerance ||
+                                  math::Cross(Unit(along), reference).Length() < kParallelAxesSine;
+            records[k].kind = parallel ? kFamilyU : kFamilyV;
         }
     });
 }
@@ -341,10 +348,10 @@ std::vector<GridExportRecord> SplitLongArcs(const std::vector<GridExportRecord>&
 }
 
 void MarkRadialAxes(std::vector<GridExportRecord>& records) {
-    ForEachRun(records, [&](size_t begin, size_t end) {
-        if (!RunHasArc(records, begin, end))
+    ForEachGrid(records, [&](const std::vector<size_t>& members) {
+        if (!GridHasArc(records, members))
             return;
-        for (size_t k = begin; k < end; ++k)
+        for (size_t k : members)
             if (records[k].kind != kArcAxis)
                 records[k].kind = kFamilyU;
     });
@@ -362,7 +369,7 @@ void ExportGrid(CXIfcExporter& exporter, const IfcAnyHandle& storey, IfcTypedAgg
         ReadMarkers(objects, storyIndex, records);
     for (GridExportRecord& record : records)
         record.key = GroupingKey(record.guidField);
-    MarkCrossingFamilies(records);
+    MarkAxisFamilies(records);
     if (records.empty() && FindGridPart(libparts::kStructuralGridPartUnId, libparts::kStructuralGridPartName) > 0) {
         ReadStructuralTags(objects, storyIndex, records);
         for (GridExportRecord& record : records)
@@ -392,44 +399,28 @@ void ExportGrid(CXIfcExporter& exporter, const IfcAnyHandle& storey, IfcTypedAgg
 
 void CreateIfcGrids(std::vector<GridExportRecord>& records, CXIfcExporter& exporter, const IfcAnyHandle& storey,
                     IfcTypedAggregate<IfcProduct_Hnd>& contained) {
-    std::vector<HostGuid> keys;
-    for (const GridExportRecord& record : records) {
-        bool known = false;
-        for (const HostGuid& key : keys)
-            known = known || Same(key, record.key);
-        if (!known)
-            keys.push_back(record.key);
-    }
     if (records.empty())
         return;
     const geo::LocalTran gridTran = GridTransform(records.front());
     const double f = CXAnyHandle::lengthFactor;
-    for (const HostGuid& key : keys) {
+    std::vector<HostGuid> keys;
+    ForEachGrid(records, [&](const std::vector<size_t>& members) {
+        const HostGuid key = records[members.front()].key;
+        keys.push_back(key);
+        // The U axes are the family of the grid's first axis, the V axes the other one, in any drawing order.
+        const int16_t uKind = records[members.front()].kind;
         bool twoKinds = false;
-        int16_t firstKind = -1;
-        for (const GridExportRecord& record : records) {
-            if (!Same(record.key, key))
-                continue;
-            if (firstKind < 0)
-                firstKind = record.kind;
-            else if (record.kind != firstKind)
-                twoKinds = true;
-        }
+        for (size_t k : members)
+            twoKinds = twoKinds || records[k].kind != uKind;
         if (!twoKinds)
-            continue;
+            return;
         IfcTypedAggregate<IfcGridAxis_Hnd> uAxes(true), vAxes(true);
-        bool changed = false;
-        int16_t previous = -1;
-        for (GridExportRecord& record : records) {
-            if (!Same(record.key, key))
-                continue;
-            if (previous >= 0 && record.kind != previous)
-                changed = true;
-            previous = record.kind;
+        for (size_t k : members) {
+            GridExportRecord& record = records[k];
             record.axis = CreateIfcGridAxis(exporter.Factory(), IfcLabel(record.tag.GetText()),
                                             record.MakeAxisCurve(exporter, gridTran), IfcBoolean(true));
             record.gridTran = gridTran;
-            (changed ? vAxes : uAxes).AddHandle(record.axis);
+            (record.kind == uKind ? uAxes : vAxes).AddHandle(record.axis);
         }
         Vec3 origin, zAxis, xAxis;
         gridTran.GetOriginAndAxes(origin, zAxis, xAxis);
@@ -440,10 +431,10 @@ void CreateIfcGrids(std::vector<GridExportRecord>& records, CXIfcExporter& expor
                                          IfcProductRepresentation_Hnd(), uAxes, vAxes,
                                          IfcTypedAggregate<IfcGridAxis_Hnd>(false));
         if (!grid.IsValid())
-            continue;
+            return;
         KeepGridGlobalId(key, grid);
         contained.AddHandle(grid);
-    }
+    });
     if (gIntersections)
         gIntersections->CollectIntersections(keys, records);
 }
@@ -504,25 +495,25 @@ void GridIntersectionList::AddLineArc(const GridExportRecord& line, const GridEx
 
 void GridIntersectionList::CollectIntersections(const std::vector<HostGuid>& keys,
                                                 const std::vector<GridExportRecord>& records) {
-    const size_t n = records.size();
     for (const HostGuid& key : keys) {
-        size_t a = 0;
-        while (a < n && !Same(records[a].key, key))
-            ++a;
-        size_t b = a + 1;
-        while (b < n && !(Same(records[b].key, key) && records[b].kind != records[a].kind))
-            ++b;
-        if (a >= n || b >= n)
-            continue;
-        for (size_t i = a; i < n && Same(records[i].key, key) && records[i].kind == records[a].kind; ++i)
-            for (size_t j = b; j < n && Same(records[j].key, key) && records[j].kind == records[b].kind; ++j) {
-                const GridExportRecord& ri = records[i];
-                const GridExportRecord& rj = records[j];
-                const bool arcI = ri.kind == kArcAxis, arcJ = rj.kind == kArcAxis;
+        // Family A is that of the grid's first axis, family B the first other one met; each axis of A meets each
+        // axis of B, wherever their markers come in the list.
+        std::vector<const GridExportRecord*> familyA, familyB;
+        for (const GridExportRecord& record : records) {
+            if (!Same(record.key, key))
+                continue;
+            if (familyA.empty() || record.kind == familyA.front()->kind)
+                familyA.push_back(&record);
+            else if (familyB.empty() || record.kind == familyB.front()->kind)
+                familyB.push_back(&record);
+        }
+        for (const GridExportRecord* ri : familyA)
+            for (const GridExportRecord* rj : familyB) {
+                const bool arcI = ri->kind == kArcAxis, arcJ = rj->kind == kArcAxis;
                 if (!arcI && !arcJ)
-                    AddStraight(ri, rj);
+                    AddStraight(*ri, *rj);
                 else if (arcI != arcJ)
-                    AddLineArc(arcI ? rj : ri, arcI ? ri : rj);
+                    AddLineArc(arcI ? *rj : *ri, arcI ? *ri : *rj);
             }
     }
 }

@@ -4,8 +4,8 @@
 //
 // Notation: a record is one axis, a segment from start to end, or for kind 2 an arc that runs counter-clockwise
 // from start to end about its centre (host metres, story coordinates). Records whose sources share a grouping
-// key (the host's 'GMGR' answer for their GUID field) form one grid; within a grid the records before the
-// first change of kind are its U axes, the rest its V axes.
+// key (the host's 'GMGR' answer for their GUID field) form one grid, in whatever order they come; within a grid
+// the records of the first record's kind are its U axes, the others its V axes.
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
@@ -79,9 +79,10 @@ IfcGridPlacement_Hnd CreateGridPlacement(CXIfcExporter& exporter, const geo::Loc
 void CreateIfcGrids(std::vector<GridExportRecord>& records, CXIfcExporter& exporter, const IfcAnyHandle& storey,
                     IfcTypedAggregate<IfcProduct_Hnd>& contained);
 
-// The steps of ExportGrid after the records were read: families of crossing straight axes, long arcs split in
-// two, straight axes of grids with arcs made radial.
-void MarkCrossingFamilies(std::vector<GridExportRecord>& records);
+// The steps of ExportGrid after the records were read: families of straight axes by their direction (those
+// parallel to the grid's first axis, and the others), long arcs split in two, straight axes of grids with arcs
+// made radial.
+void MarkAxisFamilies(std::vector<GridExportRecord>& records);
 std::vector<GridExportRecord> SplitLongArcs(const std::vector<GridExportRecord>& records);
 void MarkRadialAxes(std::vector<GridExportRecord>& records);
 

@@ -130,17 +130,17 @@ TEST(GridAxisPoints, OnSegmentsAndCounterClockwiseArcs) {
     EXPECT_FALSE(PointOnArc(north, o, east, between));
 }
 
-TEST(GridRecords, CrossingMarkersFormTheSecondFamilyUnlessTheirGridHasArcs) {
+TEST(GridRecords, AxesAcrossTheFirstFormTheSecondFamilyUnlessTheirGridHasArcs) {
     std::vector<GridExportRecord> records = TwoByThree();
-    MarkCrossingFamilies(records);
+    MarkAxisFamilies(records);
     EXPECT_EQ(Kinds(records), (std::vector<int16_t>{0, 0, 1, 1, 1}));
 
-    // A run with an arc is not tested for crossings; after the split its straight axes are radial (kind 0).
+    // A grid with an arc is not sorted by direction; after the split its straight axes are radial (kind 0).
     std::vector<GridExportRecord> radial = {Straight("1", Vec3(0, 0, 0), Vec3(5, 0, 0), 2),
                                             Arc("R", Vec3(0, 0, 0), Vec3(3, 0, 0), Vec3(0, 3, 0), 2),
                                             Straight("2", Vec3(0, 0, 0), Vec3(0, 5, 0), 2)};
     radial[2].kind = grid::kFamilyV;
-    MarkCrossingFamilies(radial);
+    MarkAxisFamilies(radial);
     EXPECT_EQ(Kinds(radial), (std::vector<int16_t>{0, 2, 1}));
     MarkRadialAxes(radial);
     EXPECT_EQ(Kinds(radial), (std::vector<int16_t>{0, 2, 0}));
@@ -162,7 +162,7 @@ TEST(GridRecords, AnArcOfThreeQuartersIsSplitOppositeItsStart) {
 
 TEST_F(GridGeometryTest, TwoParallelAndThreeCrossingMarkersGiveOneGridOfTwoAndThreeAxes) {
     std::vector<GridExportRecord> records = TwoByThree();
-    MarkCrossingFamilies(records);
+    MarkAxisFamilies(records);
     const std::vector<IfcGrid_Hnd> grids = Write(records);
     ASSERT_EQ(grids.size(), 1u);
     EXPECT_EQ(grids[0].GetUAxes().GetMemberCount(), 2);
@@ -201,7 +201,7 @@ TEST_F(GridGeometryTest, ElementsNearAnIntersectionArePlacedOnTheGridAndReadBack
                                              Straight("2", Vec3(0, 4, 0), Vec3(10, 4, 0)),
                                              Straight("A", Vec3(2, -1, 0), Vec3(2, 9, 0)),
                                              Straight("B", Vec3(6, -1, 0), Vec3(6, 9, 0))};
-    MarkCrossingFamilies(records);
+    MarkAxisFamilies(records);
     ASSERT_EQ(Write(records).size(), 1u);
     ASSERT_EQ(CurrentGridIntersections()->Count(), 4);
     const double f = CXAnyHandle::lengthFactor;

@@ -18,11 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -239,5 +241,164 @@ TEST_F(GridsThroughAppTest, ColumnsPlacedOnAGridInMillimetresStandAtTheirInterse
             EXPECT_NEAR(NumberParam(*marker, "QV_Radius"), m.radius, kSamePlace);
             EXPECT_NEAR(NumberParam(*marker, "QV_Angle"), m.sweep, kSamePlace);
         }
+    }
+}
+
+namespace {
+
+// One instance of a STEP file: its entity name and its attribute text.
+struct StepInstance {
+    std::string entity;
+    std::string attributes;
+};
+
+std::map<int, StepInstance> StepInstances(const std::string& text) {
+    std::map<int, StepInstance> instances;
+    const std::regex re("#(\\d+)=(IFC[A-Z0-9]+)\\(([^;]*)\\);");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        instances[std::stoi((*it)[1])] = StepInstance{(*it)[2], (*it)[3]};
+    return instances;
+}
+
+// The instance numbers of the n-th list "(#a,#b,...)" of an attribute text.
+std::vector<int> ReferenceList(const std::string& attributes, size_t n) {
+    const std::regex list("\\((#\\d+(?:,#\\d+)*)\\)");
+    auto it = std::sregex_iterator(attributes.begin(), attributes.end(), list);
+    for (size_t k = 0; k < n && it != std::sregex_iterator(); ++k)
+        ++it;
+    std::vector<int> ids;
+    if (it == std::sregex_iterator())
+        return ids;
+    const std::string inner = (*it)[1];
+    const std::regex ref("#(\\d+)");
+    for (auto r = std::sregex_iterator(inner.begin(), inner.end(), ref); r != std::sregex_iterator(); ++r)
+        ids.push_back(std::stoi((*r)[1]));
+    return ids;
+}
+
+// The tags of the grid axes of those instances, sorted.
+std::string Tags(const std::map<int, StepInstance>& file, const std::vector<int>& axes) {
+    std::vector<std::string> tags;
+    for (int id : axes) {
+        const auto found = file.find(id);
+        std::smatch tag;
+        if (found != file.end() && found->second.entity == "IFCGRIDAXIS" &&
+            std::regex_search(found->second.attributes, tag, std::regex("^'([^']*)'")))
+            tags.push_back(tag[1]);
+        else
+            tags.push_back("#" + std::to_string(id) + "?");
+    }
+    std::sort(tags.begin(), tags.end());
+    std::string joined;
+    for (const std::string& t : tags)
+        joined += t;
+    return joined;
+}
+
+json* MutableMarker(json& project, const std::string& tag) {
+    return const_cast<json*>(FindMarker(project, tag));
+}
+
+} // namespace
+
+// The example's grid with its markers drawn in other orders: the axes go to UAxes and VAxes by their direction
+// (the letters' family, whose marker comes first, and the numbers'), and the column standing on B and 2 keeps its
+// grid placement on those two axes. Judged on the file; the file imported again gives the markers of the project.
+TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarkersWereDrawnIn) {
+    const struct {
+        const char* name;
+        std::vector<std::string> order;
+        bool shortThree;   // marker 3 from (7, 8), 4 long: it crosses C alone
+    } cases[] = {
+        {"drawn A, 1, B, 2, C, 3", {"A", "1", "B", "2", "C", "3"}, false},
+        {"drawn A, 3, C, 1, B, 2 with 3 crossing C alone", {"A", "3", "C", "1", "B", "2"}, true},
+    };
+    const json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json project = house;
+        project["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+        if (c.shortThree) {
+            json* three = MutableMarker(project, "3");
+            ASSERT_NE(three, nullptr);
+            (*three)["position"] = json::array({7.0, 8.0});
+            for (json& p : (*three)["memo"]["params"])
+                if (p["name"] == "QV_Length")
+                    p["value"] = 4.0;
+        }
+        // The markers take the places of the six in the list, in the case's order.
+        std::vector<size_t> places;
+        std::vector<json> markers;
+        for (size_t k = 0; k < project["elements"].size(); ++k)
+            for (const std::string& tag : c.order)
+                if (&project["elements"][k] == FindMarker(project, tag))
+                    places.push_back(k);
+        for (const std::string& tag : c.order)
+            markers.push_back(*FindMarker(project, tag));
+        ASSERT_EQ(places.size(), 6u);
+        for (size_t k = 0; k < places.size(); ++k)
+            project["elements"][places[k]] = markers[k];
+
+        const std::string stem = c.shortThree ? "short-three" : "interleaved";
+        const fs::path source = folder_ / (stem + ".json"), file = folder_ / (stem + ".ifc");
+        std::ofstream(source) << project.dump(1) << "\n";
+        ASSERT_EQ(RunCommand(App() + "export '" + source.string() + "' -o '" + file.string() + "' > /dev/null 2>&1"),
+                  0);
+        EXPECT_EQ(test_support::IfcCheckerReport(file), "");
+        const std::map<int, StepInstance> step = StepInstances(ReadText(file));
+        std::vector<int> grids;
+        for (const auto& [id, instance] : step)
+            if (instance.entity == "IFCGRID")
+                grids.push_back(id);
+        ASSERT_EQ(grids.size(), 1u);
+        // IfcGrid: GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation, then
+        // the UAxes and VAxes lists (the only lists of the instance).
+        const std::string& grid = step.at(grids[0]).attributes;
+        EXPECT_EQ(Tags(step, ReferenceList(grid, 0)), "ABC") << grid;
+        EXPECT_EQ(Tags(step, ReferenceList(grid, 1)), "123") << grid;
+
+        // The ground floor's column at (5, 4): a grid placement on B and 2, on the crossing itself.
+        int placements = 0;
+        for (const auto& [id, instance] : step) {
+            if (instance.entity != "IFCGRIDPLACEMENT")
+                continue;
+            ++placements;
+            std::smatch location;
+            ASSERT_TRUE(std::regex_search(instance.attributes, location, std::regex("^#(\\d+),\\$$")))
+                << instance.attributes;
+            const StepInstance& at = step.at(std::stoi(location[1]));
+            ASSERT_EQ(at.entity, "IFCVIRTUALGRIDINTERSECTION");
+            EXPECT_EQ(Tags(step, ReferenceList(at.attributes, 0)), "2B") << at.attributes;
+            EXPECT_TRUE(std::regex_search(at.attributes, std::regex("\\(0\\.,0\\.,0\\.\\)\\)?$"))) << at.attributes;
+        }
+        EXPECT_EQ(placements, 1);
+
+        // The file imported: the six markers where the project has them, and the column at its crossing.
+        const fs::path empty = folder_ / (stem + "-empty.json"), imported = folder_ / (stem + "-imported.json");
+        json start = {{"format", "ifc2x2-host-project"},
+                      {"version", 1},
+                      {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
+                      {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
+        std::ofstream(empty) << start.dump(2) << "\n";
+        ASSERT_EQ(RunCommand(App() + "import '" + file.string() + "' '" + empty.string() + "' -o '" +
+                             imported.string() + "' > /dev/null 2>&1"),
+                  0);
+        const json back = json::parse(ReadText(imported));
+        for (const std::string& tag : c.order) {
+            SCOPED_TRACE(tag);
+            const json* before = FindMarker(project, tag);
+            const json* after = FindMarker(back, tag);
+            ASSERT_NE(after, nullptr);
+            EXPECT_NEAR((*after)["position"][0].get<double>(), (*before)["position"][0].get<double>(), kSamePlace);
+            EXPECT_NEAR((*after)["position"][1].get<double>(), (*before)["position"][1].get<double>(), kSamePlace);
+            EXPECT_NEAR(after->value("angle", 0.0), before->value("angle", 0.0), kSamePlace);
+            EXPECT_NEAR(NumberParam(*after, "QV_Length"), NumberParam(*before, "QV_Length"), kSamePlace);
+        }
+        bool column = false;
+        for (const json& e : back["elements"])
+            column = column || (e["type"] == "column" && e.value("story", 0) == 0 &&
+                                std::abs(e["position"][0].get<double>() - 5.0) < kSamePlace &&
+                                std::abs(e["position"][1].get<double>() - 4.0) < kSamePlace);
+        EXPECT_TRUE(column);
     }
 }
