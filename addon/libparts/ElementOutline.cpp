@@ -6,6 +6,7 @@
 #include "libparts/LibPartConstants.h"
 #include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
+#include "shell/ElementFootprint.h"
 
 #include <cmath>
 
@@ -53,23 +54,23 @@ bool ElementOutlinePolygon(const ElemParamList& list, CXPagedArray<Vec3>* points
     const hostkit::HostElemMemo& memo = table->GetRecord(kFirstRecord)->memo;
     int32_t type = e.header.typeId;
     if (type == hostkit::kElemColumn) {
-        const hostkit::HostColumn& c = e.column;
-        Vec3 centre{c.position[0], c.position[1], 0};
-        Vec3 u{std::cos(c.angle), std::sin(c.angle), 0}, v{-std::sin(c.angle), std::cos(c.angle), 0};
-        double h1 = c.coreWidth / 2, h2 = c.coreDepth / 2;
+        // The section where the host builds the column's body.
+        const ColumnSection c = ColumnSectionOf(e.column);
+        const Vec3 u = c.along, v = c.across;
+        const double hw = c.width / 2, hd = c.depth / 2;
         ends->Push(0);
         points->Push(Vec3{0, 0, 0});
-        if (c.value[0] == 1) { // circular: four quarter arcs
+        if (e.column.value[0] == 1) { // circular: four quarter arcs
             for (const Vec3& d : {u, v, u * -1.0, v * -1.0, u})
-                points->Push(centre + d * h1);
+                points->Push(c.centre + d * hw);
             for (int32_t k = 1; k <= 4; ++k)
                 AddArc(*arcAngles, *arcFirst, *arcLast, kHalfPi, k, k + 1);
         } else {
-            points->Push(centre + u * h2 + v * h1);
-            points->Push(centre - u * h2 + v * h1);
-            points->Push(centre - u * h2 - v * h1);
-            points->Push(centre + u * h2 - v * h1);
-            points->Push(centre + u * h2 + v * h1);
+            points->Push(c.centre + u * hw + v * hd);
+            points->Push(c.centre - u * hw + v * hd);
+            points->Push(c.centre - u * hw - v * hd);
+            points->Push(c.centre + u * hw - v * hd);
+            points->Push(c.centre + u * hw + v * hd);
         }
         ends->Push(points->GetCount() - 1);
         return true;
@@ -78,33 +79,22 @@ bool ElementOutlinePolygon(const ElemParamList& list, CXPagedArray<Vec3>* points
         const hostkit::HostWall& w = e.wall;
         Vec3 begin{w.begin[0], w.begin[1], 0}, end{w.end[0], w.end[1], 0};
         Vec3 d = Unit(end - begin);
+        // The right-hand normal of the wall's line at each end: across a curved wall, the radial direction
+        // away from the centre of a left turn, towards the centre of a right one.
         Vec3 nBegin{d.y, -d.x, 0}, nEnd = nBegin;
         Vec3 centre;
-        bool curved = std::fabs(w.arcAngle) > kGeoTolerance && geo::ArcCenter(begin, end, w.arcAngle, &centre);
+        // The host builds a trapezoidal wall straight, whatever its arc angle says.
+        bool curved = w.form != 1 && std::fabs(w.arcAngle) > kGeoTolerance &&
+                      geo::ArcCenter(begin, end, w.arcAngle, &centre);
         if (curved) {
-            nBegin = Unit(begin - centre);
-            nEnd = Unit(end - centre);
+            const double right = w.arcAngle > 0 ? 1.0 : -1.0;
+            nBegin = Unit(begin - centre) * right;
+            nEnd = Unit(end - centre) * right;
         }
-        bool trapezoid = w.form == 1;
-        double t = w.thickness, tEnd = trapezoid ? w.endThickness : w.thickness;
-        double o = w.refOffset, oEnd = trapezoid ? w.endOffset : w.refOffset;
-        Vec3 g, f, ePoint, dPoint;
-        if (w.refLine == 0) {
-            dPoint = begin + nBegin * o;
-            g = dPoint - nBegin * t;
-            ePoint = end + nEnd * oEnd;
-            f = ePoint - nEnd * tEnd;
-        } else if (w.refLine == 1 || w.refLine == 3) {
-            g = begin - nBegin * (t / 2);
-            dPoint = g + nBegin * t;
-            f = end - nEnd * (tEnd / 2);
-            ePoint = f + nEnd * tEnd;
-        } else {
-            g = begin - nBegin * o;
-            dPoint = g + nBegin * t;
-            f = end - nEnd * oEnd;
-            ePoint = f + nEnd * tEnd;
-        }
+        // The faces where the host builds the body: a side offset lies to the left, against the normal.
+        const WallFaceOffsets atBegin = WallFacesAtBegin(w, w.thickness), atEnd = WallFacesAtEnd(w);
+        const Vec3 g = begin - nBegin * atBegin.left, dPoint = begin - nBegin * atBegin.right;
+        const Vec3 f = end - nEnd * atEnd.left, ePoint = end - nEnd * atEnd.right;
         ends->Push(0);
         points->Push(Vec3{0, 0, 0});
         for (const Vec3& p : {g, f, ePoint, dPoint})

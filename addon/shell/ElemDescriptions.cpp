@@ -2,6 +2,7 @@
 #include "shell/ElemTable.h"
 
 #include "hostlayer/HostLayer.h"
+#include "shell/ElementFootprint.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/Tolerances.h"
 
@@ -82,16 +83,15 @@ ElemRecord* ElemTable::PrepareWall(RecordIndex i) {
     const int32_t folded = c == 3 ? 1 : c;
     d.refSide = (folded != 0 && c != 3) ? 1 : 0;
     const double t = d.thickness, o = w.refOffset;
-    // faceOffset[0] is the first face across the line where the host builds the body (code 0: o - t, code 2:
-    // -o, centred: -t/2); the walls, the space boundaries and the write-back read it so.
+    // faceOffset[0] is the first (right-hand) face across the line where the host builds the body; the walls,
+    // the space boundaries and the write-back read it so.
+    d.faceOffset[0] = WallFacesAtBegin(w, t).right;
     if (folded == 1) {
-        d.faceOffset[0] = d.faceOffset[1] = d.faceOffset[2] = -t / 2;
+        d.faceOffset[1] = d.faceOffset[2] = -t / 2;
     } else if (folded == 0) {
-        d.faceOffset[0] = o - t;
         d.faceOffset[1] = o;
         d.faceOffset[2] = -o;
     } else {
-        d.faceOffset[0] = -o;
         d.faceOffset[1] = -o;
         d.faceOffset[2] = o - t;
     }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace libparts;
 using namespace hostkit;
@@ -278,6 +280,75 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     EXPECT_EQ(points.GetCount(), 5);
     EXPECT_EQ(ends.GetCount(), 2);
     EXPECT_DOUBLE_EQ(points.At(3).y, 2);
+}
+
+// The footprints lie where the host builds the bodies: a wall's faces across its reference line (the left face
+// at the line less the offset for line 0, the right face at the line plus the offset for line 2, a trapezoid
+// keeping the face on its line's side straight), a column's section with its width along its angle and its
+// additional rotation, veneer included. Points after the placeholder: the left face from begin to end, then the
+// right face back (walls); the corners counter-clockwise from the front left one (columns).
+TEST_F(ElemParamListTest, FootprintsLieWhereTheHostBuildsTheBodies) {
+    const struct {
+        const char* what;
+        int32_t type;
+        std::function<void(host::Element&)> make;
+        std::vector<Vec3> expected;
+    } cases[] = {
+        {"wall on line 0 at 0.1", kElemWall,
+         [](host::Element& el) {
+             el.Record().wall.end[0] = 4;
+             el.Record().wall.thickness = 0.3;
+             el.Record().wall.refLine = 0;
+             el.Record().wall.refOffset = 0.1;
+         },
+         {{0, 0.1, 0}, {4, 0.1, 0}, {4, -0.2, 0}, {0, -0.2, 0}}},
+        {"wall on line 2 at 0.1", kElemWall,
+         [](host::Element& el) {
+             el.Record().wall.end[0] = 4;
+             el.Record().wall.thickness = 0.3;
+             el.Record().wall.refLine = 2;
+             el.Record().wall.refOffset = 0.1;
+         },
+         {{0, 0.2, 0}, {4, 0.2, 0}, {4, -0.1, 0}, {0, -0.1, 0}}},
+        {"trapezoid on its middle line, 0.1 at its end", kElemWall,
+         [](host::Element& el) {
+             el.Record().wall.form = 1;
+             el.Record().wall.end[0] = 4;
+             el.Record().wall.thickness = 0.3;
+             el.Record().wall.endThickness = 0.1;
+             el.Record().wall.endOffset = 0.05;
+             el.Record().wall.refLine = 1;
+         },
+         {{0, 0.15, 0}, {4, 0.15, 0}, {4, 0.05, 0}, {0, -0.15, 0}}},
+        {"column turned a quarter, half by its additional rotation, with veneer", kElemColumn,
+         [](host::Element& el) {
+             el.Record().column.position[0] = 1;
+             el.Record().column.position[1] = 1;
+             el.Record().column.angle = 0.5;
+             el.Record().column.additionalRotation = 1.5707963267948966 - 0.5;
+             el.Record().column.coreWidth = 0.6;
+             el.Record().column.coreDepth = 0.2;
+             el.Record().column.veneerThickness = 0.05;
+             el.Record().column.value[0] = 0;
+         },
+         {{0.85, 1.35, 0}, {0.85, 0.65, 0}, {1.15, 0.65, 0}, {1.15, 1.35, 0}, {0.85, 1.35, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const host::Element& element = AddElement(c.type, c.make);
+        ElemParamList list(c.type, element.RecordCopy().header.guid);
+        ASSERT_TRUE(list.LoadElement());
+        CXPagedArray<Vec3> points;
+        CXPagedArray<int32_t> ends, first, last;
+        CXPagedArray<double> angles;
+        ASSERT_TRUE(ElementOutlinePolygon(list, &points, &ends, &angles, &first, &last));
+        ASSERT_EQ(points.GetCount(), int32_t(c.expected.size()) + 1);
+        for (int32_t k = 1; k < points.GetCount(); ++k) {
+            EXPECT_NEAR(points.At(k).x, c.expected[size_t(k - 1)].x, 1e-12) << k;
+            EXPECT_NEAR(points.At(k).y, c.expected[size_t(k - 1)].y, 1e-12) << k;
+        }
+        EXPECT_EQ(angles.GetCount(), 0);
+    }
 }
 
 TEST_F(ElemParamListTest, PositionsAndZoneFields) {

@@ -9,6 +9,7 @@
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
+#include "shell/ElementFootprint.h"
 
 #include <cmath>
 
@@ -24,21 +25,6 @@ void LogError(int32_t item) {
     IFCXString text;
     text.AppendError(item);
     gMessageLog.Append(text).Append("\n");
-}
-
-// The side offsets of the host wall's faces from its reference line (left positive), as the host builds the
-// body: s0 < s1.
-void FaceOffsets(const hostkit::HostWall& w, double thickness, double* s0, double* s1) {
-    const double o = w.refOffset;
-    *s0 = -thickness / 2;
-    *s1 = thickness / 2;
-    if (w.refLine == 0) {
-        *s0 = o - thickness;
-        *s1 = o;
-    } else if (w.refLine == 2) {
-        *s0 = -o;
-        *s1 = thickness - o;
-    }
 }
 
 } // namespace
@@ -228,8 +214,7 @@ bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
     params.material = material;
     params.storyIndex = table.GetStoryIndex(index);
     params.storyLevel = GetStoryLevel(params.storyIndex);
-    double s0 = 0, s1 = 0;
-    FaceOffsets(w, d.thickness, &s0, &s1);
+    const double s0 = WallFacesAtBegin(w, d.thickness).right;
     params.faceLow = s0;
     // The layers stack from the face nearest the reference line's right: refOffset is the distance of the
     // reference line from the right-hand face; a wall whose body lies left of its line is flipped.

@@ -7,6 +7,7 @@
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/ElementFootprint.h"
 #include "zones/usable_area/UsableAreaConstants.h"
 
 #include <cmath>
@@ -91,15 +92,13 @@ bool ZoneElement::GetOutlinePolygon(UsableAreaPolygon* polygon) {
     const HostElemRecord& e = list_.Table()->GetRecord(kFirstRecord)->elem;
     if (e.header.typeId == kElemColumn) {
         // A column's outline is its section rectangle, counter-clockwise.
-        const HostColumn& c = e.column;
-        double a = c.angle + c.additionalRotation, dx = std::cos(a), dy = std::sin(a);
-        double w = c.coreWidth + 2 * c.veneerThickness, d = c.coreDepth + 2 * c.veneerThickness;
+        const ColumnSection c = ColumnSectionOf(e.column);
         polygon->points.push_back(Vec3());
-        const double corners[4][2] = {{-w / 2, -d / 2}, {w / 2, -d / 2}, {w / 2, d / 2}, {-w / 2, d / 2}};
+        const double corners[4][2] = {{-c.width / 2, -c.depth / 2}, {c.width / 2, -c.depth / 2},
+                                      {c.width / 2, c.depth / 2}, {-c.width / 2, c.depth / 2}};
         for (int k = 0; k <= 4; ++k) {
             const double* uv = corners[k % 4];
-            polygon->points.push_back(
-                Vec3(c.position[0] + dx * uv[0] - dy * uv[1], c.position[1] + dy * uv[0] + dx * uv[1], 0));
+            polygon->points.push_back(c.centre + c.along * uv[0] + c.across * uv[1]);
         }
         polygon->ends = {0, 5};
         return true;
@@ -142,11 +141,7 @@ bool ZoneElement::GetWallGeometry(WallGeometry* wall) const {
     wall->side = w.refLine != 0 && w.refLine != 3;
     // The offset of the reference line from the first face (right of the reference line, seen from begin to end),
     // as the host builds the body; reported from the other face when the side flag is set.
-    double t = w.thickness, fromFirst = t / 2;
-    if (w.refLine == 0)
-        fromFirst = t - w.refOffset;
-    else if (w.refLine == 2)
-        fromFirst = w.refOffset;
+    const double t = w.thickness, fromFirst = -WallFacesAtBegin(w, t).right;
     wall->offset = wall->side ? t - fromFirst : fromFirst;
     return true;
 }
