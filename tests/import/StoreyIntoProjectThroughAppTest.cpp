@@ -57,8 +57,8 @@ TEST_F(StoreyIntoProjectThroughAppTest, AStoreyBetweenTheCellarAndTheGroundFloor
     std::ifstream(source / "examples" / "house.json") >> house;
     // The cellar: the story below the ground floor, 3.0 high, empty (the stories are listed by index).
     const int cellarId = house["nextStoryId"].get<int>();
-    house["stories"].insert(house["stories"].begin(),
-                            {{"index", -1}, {"id", cellarId}, {"name", "Cellar"}, {"level", -3.0}, {"height", 3.0}});
+    const json cellar = {{"index", -1}, {"id", cellarId}, {"name", "Cellar"}, {"level", -3.0}, {"height", 3.0}};
+    house["stories"].insert(house["stories"].begin(), cellar);
     house["nextStoryId"] = cellarId + 1;
     house["libraries"] = json::array({(source / "examples" / "library").string()});
     const fs::path project = folder_ / "house-with-cellar.json", imported = folder_ / "imported.json";
