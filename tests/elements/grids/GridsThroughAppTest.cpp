@@ -82,6 +82,32 @@ int CountOfType(const json& project, const char* type) {
     return n;
 }
 
+// A project of one story with the example library (the grid-marker part), to import into.
+json EmptyProjectWithLibrary() {
+    return {{"format", "ifc2x2-host-project"},
+            {"version", 1},
+            {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
+            {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
+}
+
+// A column on story 0 at (x, y).
+bool HasColumnAt(const json& project, double x, double y) {
+    for (const json& e : project["elements"])
+        if (e["type"] == "column" && e.value("story", 0) == 0 &&
+            std::abs(e["position"][0].get<double>() - x) < kSamePlace &&
+            std::abs(e["position"][1].get<double>() - y) < kSamePlace)
+            return true;
+    return false;
+}
+
+// A marker imported where the project had it: its place, its turn and its length.
+void ExpectSameMarker(const json& before, const json& after) {
+    EXPECT_NEAR(after["position"][0].get<double>(), before["position"][0].get<double>(), kSamePlace);
+    EXPECT_NEAR(after["position"][1].get<double>(), before["position"][1].get<double>(), kSamePlace);
+    EXPECT_NEAR(after.value("angle", 0.0), before.value("angle", 0.0), kSamePlace);
+    EXPECT_NEAR(NumberParam(after, "QV_Length"), NumberParam(before, "QV_Length"), kSamePlace);
+}
+
 class GridsThroughAppTest : public test_support::AppFolderTest {
 protected:
     GridsThroughAppTest() : AppFolderTest("ifc2x2-grids-run-", false, true) {}
@@ -126,11 +152,7 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
     // markers where they were, and not doubled by a second import.
     const fs::path empty = folder_ / "empty.json", imported = folder_ / "imported.json",
                    twice = folder_ / "imported-twice.json";
-    json start = {{"format", "ifc2x2-host-project"},
-                  {"version", 1},
-                  {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
-                  {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
-    std::ofstream(empty) << start.dump(2) << "\n";
+    std::ofstream(empty) << EmptyProjectWithLibrary().dump(2) << "\n";
     ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' '" + empty.string() + "' -o '" + imported.string() +
                          "' > /dev/null 2>&1"),
               0);
@@ -144,20 +166,12 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
         ASSERT_NE(before, nullptr);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->value("story", 0), before->value("story", 0));
-        EXPECT_NEAR((*after)["position"][0].get<double>(), (*before)["position"][0].get<double>(), kSamePlace);
-        EXPECT_NEAR((*after)["position"][1].get<double>(), (*before)["position"][1].get<double>(), kSamePlace);
-        EXPECT_NEAR(after->value("angle", 0.0), before->value("angle", 0.0), kSamePlace);
-        EXPECT_NEAR(NumberParam(*after, "QV_Length"), NumberParam(*before, "QV_Length"), kSamePlace);
+        ExpectSameMarker(*before, *after);
         ++compared;
     }
     EXPECT_EQ(compared, 6);
     // The column on the grid comes back at its place.
-    bool column = false;
-    for (const json& e : back["elements"])
-        column = column || (e["type"] == "column" && e.value("story", 0) == 0 &&
-                            std::abs(e["position"][0].get<double>() - 5.0) < kSamePlace &&
-                            std::abs(e["position"][1].get<double>() - 4.0) < kSamePlace);
-    EXPECT_TRUE(column);
+    EXPECT_TRUE(HasColumnAt(back, 5.0, 4.0));
 
     ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' '" + imported.string() + "' -o '" + twice.string() +
                          "' > /dev/null 2>&1"),
@@ -375,11 +389,7 @@ TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarke
 
         // The file imported: the six markers where the project has them, and the column at its crossing.
         const fs::path empty = folder_ / (stem + "-empty.json"), imported = folder_ / (stem + "-imported.json");
-        json start = {{"format", "ifc2x2-host-project"},
-                      {"version", 1},
-                      {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
-                      {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
-        std::ofstream(empty) << start.dump(2) << "\n";
+        std::ofstream(empty) << EmptyProjectWithLibrary().dump(2) << "\n";
         ASSERT_EQ(RunCommand(App() + "import '" + file.string() + "' '" + empty.string() + "' -o '" +
                              imported.string() + "' > /dev/null 2>&1"),
                   0);
@@ -389,16 +399,8 @@ TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarke
             const json* before = FindMarker(project, tag);
             const json* after = FindMarker(back, tag);
             ASSERT_NE(after, nullptr);
-            EXPECT_NEAR((*after)["position"][0].get<double>(), (*before)["position"][0].get<double>(), kSamePlace);
-            EXPECT_NEAR((*after)["position"][1].get<double>(), (*before)["position"][1].get<double>(), kSamePlace);
-            EXPECT_NEAR(after->value("angle", 0.0), before->value("angle", 0.0), kSamePlace);
-            EXPECT_NEAR(NumberParam(*after, "QV_Length"), NumberParam(*before, "QV_Length"), kSamePlace);
+            ExpectSameMarker(*before, *after);
         }
-        bool column = false;
-        for (const json& e : back["elements"])
-            column = column || (e["type"] == "column" && e.value("story", 0) == 0 &&
-                                std::abs(e["position"][0].get<double>() - 5.0) < kSamePlace &&
-                                std::abs(e["position"][1].get<double>() - 4.0) < kSamePlace);
-        EXPECT_TRUE(column);
+        EXPECT_TRUE(HasColumnAt(back, 5.0, 4.0));
     }
 }
