@@ -25,6 +25,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -317,15 +320,18 @@ json* MutableMarker(json& project, const std::string& tag) {
 
 // The example's grid with its markers drawn in other orders: the axes go to UAxes and VAxes by their direction
 // (the letters' family, whose marker comes first, and the numbers'), and the column standing on B and 2 keeps its
-// grid placement on those two axes. Judged on the file; the file imported again gives the markers of the project.
+// grid placement on those two axes; the markers of a second grid drawn among them make a grid of their own. Judged
+// on the file; the file imported again gives the markers of the project.
 TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarkersWereDrawnIn) {
     const struct {
         const char* name;
         std::vector<std::string> order;
         bool shortThree;   // marker 3 from (7, 8), 4 long: it crosses C alone
+        bool secondGrid;   // markers P and 9, A and 1 moved 20 east, in a grid of their own
     } cases[] = {
-        {"drawn A, 1, B, 2, C, 3", {"A", "1", "B", "2", "C", "3"}, false},
-        {"drawn A, 3, C, 1, B, 2 with 3 crossing C alone", {"A", "3", "C", "1", "B", "2"}, true},
+        {"drawn A, 1, B, 2, C, 3", {"A", "1", "B", "2", "C", "3"}, false, false},
+        {"drawn A, 3, C, 1, B, 2 with 3 crossing C alone", {"A", "3", "C", "1", "B", "2"}, true, false},
+        {"two grids drawn among each other", {"A", "P", "1", "9", "B", "2", "C", "3"}, false, true},
     };
     const json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
     for (const auto& c : cases) {
@@ -340,36 +346,62 @@ TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarke
                 if (p["name"] == "QV_Length")
                     p["value"] = 4.0;
         }
-        // The markers take the places of the six in the list, in the case's order.
-        std::vector<size_t> places;
+        if (c.secondGrid) {
+            json group;
+            for (const json& e : project["elements"])
+                if (e["type"] == "group")
+                    group = e;
+            group["guid"] = "A5000000-0000-4000-8000-A50000000002";
+            project["elements"].push_back(group);
+            for (const auto& [from, to, guid] : {std::tuple{"A", "P", "A5000000-0000-4000-8000-A50000000201"},
+                                                 std::tuple{"1", "9", "A5000000-0000-4000-8000-A50000000202"}}) {
+                json marker = *FindMarker(project, from);
+                marker["guid"] = guid;
+                marker["guidField"] = group["guid"];
+                marker["position"][0] = marker["position"][0].get<double>() + 20.0;
+                for (json& p : marker["memo"]["params"])
+                    if (p["name"] == "QV_MarkerText_1")
+                        p["value"] = to;
+                project["elements"].push_back(marker);
+            }
+        }
+        // The markers in the list where the first of them was, in the case's order.
         std::vector<json> markers;
-        for (size_t k = 0; k < project["elements"].size(); ++k)
-            for (const std::string& tag : c.order)
-                if (&project["elements"][k] == FindMarker(project, tag))
-                    places.push_back(k);
-        for (const std::string& tag : c.order)
+        for (const std::string& tag : c.order) {
+            ASSERT_NE(FindMarker(project, tag), nullptr) << tag;
             markers.push_back(*FindMarker(project, tag));
-        ASSERT_EQ(places.size(), 6u);
-        for (size_t k = 0; k < places.size(); ++k)
-            project["elements"][places[k]] = markers[k];
+        }
+        json elements = json::array();
+        for (const json& e : project["elements"]) {
+            const bool marker = std::any_of(c.order.begin(), c.order.end(),
+                                            [&](const std::string& tag) { return FindMarker(project, tag) == &e; });
+            if (marker && !markers.empty()) {
+                for (const json& m : markers)
+                    elements.push_back(m);
+                markers.clear();
+            } else if (!marker) {
+                elements.push_back(e);
+            }
+        }
+        project["elements"] = elements;
 
-        const std::string stem = c.shortThree ? "short-three" : "interleaved";
+        const std::string stem = c.secondGrid ? "two-grids" : c.shortThree ? "short-three" : "interleaved";
         const fs::path source = folder_ / (stem + ".json"), file = folder_ / (stem + ".ifc");
         std::ofstream(source) << project.dump(1) << "\n";
         ASSERT_EQ(RunCommand(App() + "export '" + source.string() + "' -o '" + file.string() + "' > /dev/null 2>&1"),
                   0);
         EXPECT_EQ(test_support::IfcCheckerReport(file), "");
         const std::map<int, StepInstance> step = StepInstances(ReadText(file));
-        std::vector<int> grids;
-        for (const auto& [id, instance] : step)
-            if (instance.entity == "IFCGRID")
-                grids.push_back(id);
-        ASSERT_EQ(grids.size(), 1u);
         // IfcGrid: GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation, then
         // the UAxes and VAxes lists (the only lists of the instance).
-        const std::string& grid = step.at(grids[0]).attributes;
-        EXPECT_EQ(Tags(step, ReferenceList(grid, 0)), "ABC") << grid;
-        EXPECT_EQ(Tags(step, ReferenceList(grid, 1)), "123") << grid;
+        std::set<std::pair<std::string, std::string>> grids, expected = {{"ABC", "123"}};
+        if (c.secondGrid)
+            expected.insert({"P", "9"});
+        for (const auto& [id, instance] : step)
+            if (instance.entity == "IFCGRID")
+                grids.insert({Tags(step, ReferenceList(instance.attributes, 0)),
+                              Tags(step, ReferenceList(instance.attributes, 1))});
+        EXPECT_EQ(grids, expected);
 
         // The ground floor's column at (5, 4): a grid placement on B and 2, on the crossing itself.
         int placements = 0;
