@@ -4,7 +4,8 @@
 // sections and go out again as extrusions of those sections; members given as breps come in as objects of
 // generated parts and go out with their IFC texts; members whose mapping targets only move and turn their maps
 // come in as the host members of the maps' solids; objects of the library's steel-section parts go out as the
-// beams and columns of their sections.
+// beams and columns of their sections; members swept from derived profiles are turned, mirrored, moved and scaled
+// as their operators say once the schema has completed the operators' axes.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -535,5 +536,70 @@ TEST_F(MembersThroughAppTest, AWholeCircleTrimmedAtOnePlaceIsTheSameColumnUnderE
             for (size_t k = 0; k < values.size(); ++k)
                 EXPECT_NEAR(params.at(name)[k], values[k], 1e-9) << name << " " << k;
         }
+    }
+}
+
+TEST_F(MembersThroughAppTest, DerivedProfilesTakeTheAxesTheirOperatorsComplete) {
+    // Columns 3 high swept from derived profiles of a rectangle 0.2 by 0.6: an operator that gives one axis, or a
+    // second axis that is not perpendicular to the first, turns or mirrors its parent as a whole; it never
+    // flattens or shears it.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "derived-members.ifc";
+    const fs::path into = ProjectWithLibrary();
+    const fs::path imported = folder_ / "derived.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    struct Expected {
+        const char* what;
+        double volume;
+        host::Vertex3D low, high;
+    };
+    const double rectangle = 0.2 * 0.6 * 3;
+    const Expected expected[] = {
+        {"rectangle turned by its first axis alone", rectangle, {0.7, 0.9, 0}, {1.3, 1.1, 3}},
+        {"rectangle under a leaning second axis", rectangle, {3.9, 0.7, 0}, {4.1, 1.3, 3}},
+        {"rectangle turned back by its second axis alone", rectangle, {6.6, 0.7, 0}, {6.8, 1.3, 3}},
+        {"rectangle turned by a long first axis, halved and moved", rectangle / 4, {10.35, 0.95, 0},
+         {10.65, 1.05, 3}},
+        {"rectangle mirrored", rectangle, {12.9, 0.5, 0}, {13.1, 1.1, 3}},
+    };
+    auto compare = [&](const std::vector<MemberBody>& bodies) {
+        ASSERT_EQ(bodies.size(), std::size(expected));
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.what);
+            const MemberBody* found = nullptr;
+            for (const MemberBody& b : bodies)
+                if (std::fabs((b.low.x + b.high.x) / 2 - (e.low.x + e.high.x) / 2) < 1)
+                    found = &b;
+            ASSERT_NE(found, nullptr);
+            EXPECT_NEAR(found->volume, e.volume, 1e-6);
+            const double low[3] = {found->low.x, found->low.y, found->low.z};
+            const double high[3] = {found->high.x, found->high.y, found->high.z};
+            const double wantLow[3] = {e.low.x, e.low.y, e.low.z}, wantHigh[3] = {e.high.x, e.high.y, e.high.z};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(low[k], wantLow[k], kSameSize) << k;
+                EXPECT_NEAR(high[k], wantHigh[k], kSameSize) << k;
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("imported");
+        compare(HostBodies(imported));
+    }
+
+    // Exported, the file passes the checker; imported again, the same bodies at the same places.
+    const fs::path exported = folder_ / "derived.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(CountOf(ReadText(exported), "=IFCCOLUMN\\("), std::size(expected));
+    EXPECT_EQ(Check(exported), "");
+    const fs::path again = folder_ / "derived-again.json";
+    ASSERT_EQ(Run("import '" + exported.string() + "' '" + into.string() + "' -o '" + again.string() + "'", &report),
+              0)
+        << report;
+    {
+        SCOPED_TRACE("imported again");
+        compare(HostBodies(again));
     }
 }
