@@ -2,6 +2,8 @@
 
 #include "elements/objects/ObjectClassification.h"
 #include "elements/objects/ObjectLibPartMakers.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "shell/ElemTable.h"
 
 namespace elements {
 
@@ -56,6 +58,11 @@ public:
     bool ClassifyObject(ElemTable& table, RecordIndex record, int32_t* objectKind) override {
         *objectKind = ClassifyLibraryObject(table, record);
         return true;
+    }
+    bool PartMakesEntity(ElemTable& table, RecordIndex record) override {
+        // The tree's records are fetched without their parameters.
+        table.EnsureMemo(record);
+        return libparts::PartWritesEntity(table, record);
     }
     void AssociateCoverings() override {
         if (MenuCommand command = Converters().CoveringAssociation())

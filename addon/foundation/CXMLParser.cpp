@@ -7,10 +7,15 @@
 namespace {
 
 CXXMLProgress* g_currentProgress = nullptr;
+CXProgressWindowMaker g_defaultProgressWindowMaker = nullptr;
 
 } // namespace
 
 // ---- CXMLParser ----------------------------------------------------------------------------------------------
+
+void CXMLParser::SetDefaultProgressWindowMaker(CXProgressWindowMaker maker) { g_defaultProgressWindowMaker = maker; }
+
+CXProgressWindowMaker CXMLParser::DefaultProgressWindowMaker() { return g_defaultProgressWindowMaker; }
 
 CXMLTag* CXMLParser::GetTag(int32_t index) const {
     if (!tags.IsValidIndex(index))

@@ -9,8 +9,9 @@
 
 class CXMLTag;
 
-// A progress window that a parse reports to. Whoever starts a long parse gives the parser a maker that opens
-// one (the shell's process window); without a maker a parse shows no progress.
+// A progress window that a parse reports to. A parser starts with the process-wide maker that the running
+// program installs once when it loads (the shell's process window); a caller may give a parser another maker,
+// or none. Without a maker a parse shows no progress.
 class CXProgressWindow {
 public:
     virtual ~CXProgressWindow() = default;
@@ -39,7 +40,11 @@ public:
     CXTree tags;
     int32_t depth = 0; // nesting depth during a parse; 0 outside elements
     // Opens the progress window of a parse with a title; null for none.
-    CXProgressWindowMaker progressWindowMaker = nullptr;
+    CXProgressWindowMaker progressWindowMaker = DefaultProgressWindowMaker();
+
+    // The maker every parser made afterwards starts with; null (the default) for none.
+    static void SetDefaultProgressWindowMaker(CXProgressWindowMaker maker);
+    static CXProgressWindowMaker DefaultProgressWindowMaker();
 };
 
 

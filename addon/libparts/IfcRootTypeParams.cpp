@@ -66,6 +66,17 @@ constexpr EnumLiteral kStair[] = {
 constexpr EnumTable kEnumTables[] = {
     {"IfcCovering", kCovering, 6, 9}, {"IfcRailing", kRailing, 5, 4}, {"IfcRamp", kRamp, 8, 7}, {"IfcStair", kStair, 16, 15}};
 
+// The root types whose entity WriteForLibPart makes from the part's parameters.
+constexpr const char* kLibPartEntityRootTypes[] = {"IfcCurtainWall", "IfcCovering",   "IfcRailing",   "IfcRamp",
+                                                   "IfcStair",       "IfcStairFlight", "IfcRampFlight"};
+
+bool IsLibPartEntityRootType(const char* rootType) {
+    for (const char* known : kLibPartEntityRootTypes)
+        if (rootType && strcasecmp(rootType, known) == 0)
+            return true;
+    return false;
+}
+
 // The enumerated attribute of each root type with an export table.
 const char* EnumAttributeOf(const char* rootType) {
     if (strcasecmp(rootType, "IfcCovering") == 0)
@@ -352,6 +363,18 @@ bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i
 
 bool FindRootTypeParam(ElemTable& table, RecordIndex i, CXString& value) { return RootTypeParamIndex(table, i, &value) >= 0; }
 
+bool PartWritesEntity(ElemTable& table, RecordIndex i) {
+    // The members' and roof slabs' texts, which WriteForElement writes over what their exporters made.
+    static constexpr const char* kElementTextRootTypes[] = {"IfcBeam", "IfcColumn", "IfcSlab_Roof"};
+    CXString rootType;
+    if (!FindRootTypeParam(table, i, rootType))
+        return false;
+    for (const char* known : kElementTextRootTypes)
+        if (strcasecmp(rootType.GetText(), known) == 0)
+            return true;
+    return IsLibPartEntityRootType(rootType.GetText());
+}
+
 int32_t ExportEnumValue(const char* rootType, const char* literal) {
     if (!rootType)
         return -1;
@@ -390,6 +413,8 @@ bool IfcRootTypeParams::WriteForLibPart(CXRootConversion& table, ElemTable& elem
     if (!values.Load())
         return false;
     const char* rootType = values.RootType().GetText();
+    if (!IsLibPartEntityRootType(rootType))
+        return false;
     CXString name, description, objectType, tag, literal;
     IfcLabel nameValue, objectTypeValue;
     IfcText descriptionValue;

@@ -87,6 +87,10 @@ int32_t ParamTypeOfIfcType(const char* ifcTypeName);
 bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i);
 // The value of record i's "Ifc2xRootType" parameter; false without it.
 bool FindRootTypeParam(ElemTable& table, RecordIndex i, CXString& value);
+// Whether the export takes the Name, Description, ObjectType, Tag (and type) of record i's entity from its part's
+// parameters: its root type is one of the seven whose entity WriteForLibPart makes, or a beam's, column's or roof
+// slab's, whose texts WriteForElement writes.
+bool PartWritesEntity(ElemTable& table, RecordIndex i);
 
 // The value of an enumeration literal in the export tables of covering, railing, ramp and stair attributes
 // (literals compared ignoring letter case); the attribute's default for an empty or unknown literal, -1 for

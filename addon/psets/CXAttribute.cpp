@@ -402,6 +402,17 @@ CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
     return nullptr;
 }
 
+namespace {
+
+// A stored optional attribute that was left unset (by its user, or because another holds its value) stays so:
+// the start value of the set read into (an enumeration's first literal) must not come back in its place.
+void LeaveUnset(CXAttribute& target) {
+    if (target.isOptional)
+        target.isSet = 0;
+}
+
+} // namespace
+
 void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
     for (int32_t i = 0; i < source.count_; ++i) {
         const CXAttribute* from = source.children_[i];
@@ -414,6 +425,8 @@ void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
         if (target && (!from->isOptional || from->isSet)) {
             target->isSet = 1;
             target->value = from->value;
+        } else if (target) {
+            LeaveUnset(*target);
         }
     }
 }
@@ -530,6 +543,8 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream, const CXAttrText* known) {
                     target->value = *known;
                 else
                     target->value.Assign(from.value);
+            } else if (target) {
+                LeaveUnset(*target);
             }
         }
         return;
@@ -540,12 +555,14 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream, const CXAttrText* known) {
     CollectSearched(*this, kept.searched);
     for (size_t k = 0; k < used; ++k) {
         const StoredSpan& from = kept.spans[k];
-        if (!from.taken)
-            continue;
         // FindByKey's answer: the first attribute of the key in its order.
         for (CXAttribute* target : kept.searched) {
             if (target->key != from.key)
                 continue;
+            if (!from.taken) {
+                LeaveUnset(*target);
+                break;
+            }
             target->isSet = 1;
             // As assigning the text read: no text at all when it cannot be had.
             if (known && known->IsSameAs(in.At(from.offset), from.length))

@@ -145,7 +145,8 @@ public:
     void RemoveAll();
     // The first attribute with the key, searching nested sets depth first; a nested set is never answered.
     CXAttribute* FindByKey(int32_t key) const;
-    // Merges the values of source into this set by key (structure and flags of this set stay).
+    // Merges the values of source into this set by key (structure and flags of this set stay); an optional
+    // attribute that source leaves unset is left unset here as well.
     void CopyValuesFrom(const CXAttributeSet& source);
     // Reads a stored set and merges its values into this set as Read into a set of its own and CopyValuesFrom
     // from it would, without making the stored set's attributes. Throws as Read does, and then merges nothing.

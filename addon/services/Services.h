@@ -421,6 +421,10 @@ public:
         (void)table, (void)record, (void)objectKind;
         return false;
     }
+    // Whether the library part of an object or lamp record of table makes the element's entity on export from
+    // its own parameters (its Name, Description, ObjectType, Tag and type), for the model tree's nodes, which
+    // then leave those attributes to the part. Must not throw. Least (and default): false.
+    virtual bool PartMakesEntity(ElemTable& table, RecordIndex record) { return (void)table, (void)record, false; }
     // The makers of generated library parts that the geometry's shape conversion hands imported bodies to (the
     // library-part makers of the objects' family). Must not throw. Least (and default): null, and the geometry
     // uses its recording set, which makes nothing.

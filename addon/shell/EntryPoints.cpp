@@ -9,6 +9,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Handlers.h"
+#include "shell/Progress.h"
 #include "shell/ProjectLifecycle.h"
 #include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
@@ -131,6 +132,8 @@ HostResult InitializeBody() {
         SetExtensionInitialised(true);
         // A stop signal during a file read must not leave the user's whole file copied in the data folder.
         InstallTemporaryCleanup();
+        // Every XML parse of the add-on shows its progress in the host's process window.
+        CXMLParser::SetDefaultProgressWindowMaker(MakeParserProgressWindow);
         HostInstallSaveHandler(kFileTypeIfc, SaveHandler);
         HostResult result = HostInstallSaveHandler(kFileTypeIfcXml, SaveHandler);
         if (IsFullApplication()) {
@@ -164,6 +167,7 @@ HostResult InitializeBody() {
 HostResult FreeDataBody() {
     // The signal handler's code goes with the library: the earlier handlers come back first, whatever follows.
     UninstallTemporaryCleanup();
+    CXMLParser::SetDefaultProgressWindowMaker(nullptr);
     try {
         SetNotifications(false);
         services::Runs().CloseFileState();

@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t kPercent = 100;
 constexpr int32_t kDialogPhases = 1;
 
+// The progress windows open now: the host has one process window, which a second one would take over and close.
+int32_t gOpenWindows = 0;
+
 // The foundation's progress interface over a CXProgress.
 class ParserProgressWindow : public CXProgressWindow {
 public:
@@ -29,6 +32,10 @@ private:
 } // namespace
 
 std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title) {
+    // A parse within a run that shows its progress already (the export reading its configuration) stays in
+    // the run's window: its own would end the run's window when it closes, and the user's cancel with it.
+    if (gOpenWindows > 0)
+        return nullptr;
     return std::make_unique<ParserProgressWindow>(title);
 }
 
@@ -40,11 +47,14 @@ CXProgress::CXProgress(const IFCXString& title) {
     value_ = 0;
     title_ = title;
     dialog_ = HostProgressOpen(title_.GetText(), kDialogPhases) == kOk ? 1 : 0;
+    gOpenWindows += dialog_;
 }
 
 CXProgress::~CXProgress() {
-    if (interactive_ && dialog_)
+    if (interactive_ && dialog_) {
         HostProgressClose();
+        --gOpenWindows;
+    }
 }
 
 bool CXProgress::IsCancelled() {

@@ -63,5 +63,6 @@ private:
     int64_t next_;
 };
 
-// A progress window for an XML parse, for the parser's progress-window maker: the process window of the host.
+// A progress window for an XML parse, for the parser's progress-window maker: the process window of the host;
+// null while another progress window is open (the parse then shows in that one's run).
 std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title);

@@ -322,7 +322,7 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
             break;
         }
         case AttrClass::Stair:
-            if (key == tree::kKeyStairType)
+            if (key == tree::kKeyStairType && Writable(a))
                 AsIfcStair(handle).SetShapeType(EnumOfPosition<IfcStairTypeEnum>(a, 16));
             break;
         case AttrClass::StairFlight: {
@@ -346,11 +346,11 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
                 AsIfcSlab(handle).SetPredefinedType(EnumOfPosition<IfcSlabTypeEnum>(a, 5));
             break;
         case AttrClass::Ramp:
-            if (key == tree::kKeyRampType)
+            if (key == tree::kKeyRampType && Writable(a))
                 AsIfcRamp(handle).SetShapeType(EnumOfPosition<IfcRampTypeEnum>(a, 8));
             break;
         case AttrClass::Roof:
-            if (key == tree::kKeyRoofType)
+            if (key == tree::kKeyRoofType && Writable(a))
                 AsIfcRoof(handle).SetShapeType(EnumOfPosition<IfcRoofTypeEnum>(a, 14));
             break;
         case AttrClass::Window:
@@ -398,7 +398,7 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
             break;
         case AttrClass::TransportElement: {
             IfcTransportElement_Hnd transport = AsIfcTransportElement(handle);
-            if (key == tree::kKeyTransportType)
+            if (key == tree::kKeyTransportType && Writable(a))
                 transport.SetOperationType(EnumOfPosition<IfcTransportElementTypeEnum>(a, 5));
             else if (key == tree::kKeyCapacityByWeight && !a.value.IsEmpty() &&
                      FiniteOrReported(RealOf(a), handle, "CapacityByWeight", "it is not written"))

@@ -385,6 +385,8 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
         return nullptr;
     InitialiseElementNode(tree, node, guid, hostType, elemIndex, replaced ? CXString() : ElementLabel(table, hostType),
                           objectKind == kObjectKindRoofSlab);
+    if (services::Elements().PartMakesEntity(table, kFirstRecord))
+        LeaveAttributesToPart(*node);
     if (objectKind == kObjectKindSpace) {
         CXString number, name;
         if (table.GetLibPartParamText(kFirstRecord, "number", number))
@@ -413,6 +415,15 @@ bool GlobalIdLeftForElement(int32_t hostType, int32_t elemIndex, const GUID& ele
 }
 
 } // namespace
+
+void LeaveAttributesToPart(IFCRealObjectNode& node) {
+    static constexpr int32_t kPartKeys[] = {tree::kKeyName,        tree::kKeyDescription,  tree::kKeyObjectType,
+                                            tree::kKeyTag,         tree::kKeyCoveringType, tree::kKeyRailingType,
+                                            tree::kKeyRampType,    tree::kKeyStairType};
+    for (int32_t key : kPartKeys)
+        if (CXAttribute* attribute = node.Attributes().FindByKey(key); attribute && attribute->isOptional)
+            attribute->isSet = 0;
+}
 
 IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex, const char* globalId,
                                      bool create) {

@@ -31,6 +31,10 @@ int32_t RemoveDuplicateElementNodes(CXIfcBriselTree& tree);
 // object that stands for no IFC entity loses its node); other types answer null.
 IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex,
                                      const char* globalId, bool create);
+// A node of an element whose library part makes its entity from its own parameters (Name, Description,
+// ObjectType, Tag and the type of a covering, railing, ramp or stair) leaves those attributes unset: the part's
+// values go out, also after the user edits the part, until the user sets an attribute in the node.
+void LeaveAttributesToPart(IFCRealObjectNode& node);
 // One node per host element of the synchronised types; door and window nodes that are not under their
 // element's storey move there; at the end every storey's children are sorted by label.
 void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh);

@@ -55,13 +55,15 @@ TEST_F(ConversionConfigTest, SameRowTwiceIsKeptOnceEvenWithAnotherUnit) {
     EXPECT_FALSE(config_.HasRows(7));
 }
 
-TEST_F(ConversionConfigTest, GroupNamesCountLetterCaseAndShortNamesTakeNoRows) {
+TEST_F(ConversionConfigTest, GroupNamesAreFoundIgnoringLetterCaseAndShortNamesTakeNoRows) {
+    // Names that differ only in case make two groups; a mapping finds the first of them, whatever its case.
     ASSERT_TRUE(config_.AddLibName("Doors", kElemDoor, "Door*", false));
     ASSERT_TRUE(config_.AddLibName("DOORS", kElemDoor, "Door*", false));
     ASSERT_TRUE(config_.AddLibName("D1", kElemDoor, "Gate", false));
     EXPECT_EQ(config_.groups.GetCount(), 3);
     EXPECT_EQ(config_.GroupIndex("Doors"), 0);
-    EXPECT_EQ(config_.GroupIndex("DOORS"), 1);
+    EXPECT_EQ(config_.GroupIndex("DOORS"), 0);
+    EXPECT_EQ(config_.GroupIndex("doors"), 0);
     EXPECT_EQ(config_.GroupIndex("D1"), -1);
     EXPECT_EQ(config_.GroupIndex(nullptr), -1);
     EXPECT_EQ(config_.GroupIndex("Windows"), -1);

@@ -29,6 +29,7 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "libparts/GenericScriptPart.h"
+#include "libparts/IfcRootTypeParams.h"
 #include "import/MaterialImport.h"
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
@@ -36,6 +37,7 @@
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
 #include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeSync.h"
 
 #include <cstring>
 #include <string>
@@ -230,7 +232,11 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, RecordIndex 
     char globalId[kGlobalIdBuffer] = {};
     int32_t stepNumber = 0;
     GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
-    importer.tree->AddImportedElementNode(table.GetTypeId(record), nodeType, table, record, entity, globalId);
+    IFCRealObjectNode* node =
+        importer.tree->AddImportedElementNode(table.GetTypeId(record), nodeType, table, record, entity, globalId);
+    // The part holds the file's Name, Description, ObjectType, Tag and type, and makes the entity from them.
+    if (node && libparts::PartWritesEntity(table, record))
+        treesync::LeaveAttributesToPart(*node);
 }
 
 bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {

@@ -129,20 +129,13 @@ bool WriteMappedBlock(const IfcMappedItem_Hnd& mapped, std::vector<CXString>& ch
 
     const IfcCartesianTransformationOperator_Hnd target = mapped.GetMappingTarget();
     double sx = 1, sy = 1, sz = 1;
-    Vec3 a1 = kXAxis, a2 = kYAxis, a3 = kZAxis;
     const IfcReal scale = target.GetScale();
     if (scale.IsSet() == kIfcTrue)
         sx = sy = sz = scale.GetReal();
-    if (target.GetAxis1().IsValid())
-        Vec3FromIfcDirection(target.GetAxis1(), a1);
-    if (target.GetAxis2().IsValid())
-        Vec3FromIfcDirection(target.GetAxis2(), a2);
-    if (IsIfcCartesianTransformationOperator3D(target)) {
-        a3 = Cross(a1, a2);
-        const IfcDirection_Hnd axis3 = AsIfcCartesianTransformationOperator3D(target).GetAxis3();
-        if (axis3.IsValid())
-            Vec3FromIfcDirection(axis3, a3);
-    }
+    // The axes as the schema completes them: an operator that gives only some of its axes turns the block, and
+    // its axes stretch nothing (only the scales do).
+    Vec3 axes[3];
+    ReadOperatorAxes(target, axes);
     if (IsIfcCartesianTransformationOperator3DnonUniform(target)) {
         const IfcCartesianTransformationOperator3DnonUniform_Hnd nonUniform =
             AsIfcCartesianTransformationOperator3DnonUniform(target);
@@ -155,8 +148,12 @@ bool WriteMappedBlock(const IfcMappedItem_Hnd& mapped, std::vector<CXString>& ch
     Vec3 origin;
     Vec3FromIfcCartesianPoint(origin, target.GetLocalOrigin());
     origin = DivideBy(origin, CXAnyHandle::lengthFactor);
+    CXTranMat operatorMatrix;
+    ComposeTransformMatrix(LocalTran(), origin, axes[0], axes[1], axes[2], Vec3{sx, sy, sz}, operatorMatrix);
+    Vec3 columns[4];
+    operatorMatrix.GetColumns(&columns[0], &columns[1], &columns[2], &columns[3]);
     CXString chunk;
-    AppendXformText(chunk, a1 * sx, a2 * sy, a3 * sz, origin);
+    AppendXformText(chunk, columns[0], columns[1], columns[2], columns[3]);
     AppendXformOfTran(chunk, mappingOrigin);
     chunks.push_back(chunk);
     const bool written = WriteSolids(Members(source.GetMappedRepresentation().GetItems()), chunks);

@@ -76,6 +76,60 @@ bool SplitPlacementTransform(const LocalTran& t, LocalTran* residual) {
     return true;
 }
 
+void CompleteOperatorAxes(int32_t dimension, const Vec3* axis1, const Vec3* axis2, const Vec3* axis3, Vec3 axes[3]) {
+    axes[0] = kXAxis;
+    axes[1] = kYAxis;
+    axes[2] = kZAxis;
+    if (dimension == kPlanarOperator) {
+        // In the plane the second axis is the first turned a quarter to the left, or mirrored to the right.
+        if (axis1) {
+            axes[0] = Normalized(Vec3{axis1->x, axis1->y, 0});
+            axes[1] = Cross(kZAxis, axes[0]);
+            if (axis2 && Dot(*axis2, axes[1]) < 0)
+                axes[1] = axes[1] * -1.0;
+        } else if (axis2) {
+            axes[1] = Normalized(Vec3{axis2->x, axis2->y, 0});
+            axes[0] = Cross(axes[1], kZAxis);
+        }
+        return;
+    }
+    if (axis1 && axis2 && axis3) {
+        axes[0] = *axis1;
+        axes[1] = *axis2;
+        axes[2] = *axis3;
+        return;
+    }
+    if (!axis1 && !axis2 && !axis3)
+        return;
+    // Complete the missing axes from the given ones, as the schema's base-axis rule does.
+    Vec3 z = axis3 ? Normalized(*axis3) : kZAxis;
+    if (!axis3 && axis1 && axis2 && Cross(*axis1, *axis2).Length() > kGeomEps)
+        z = Normalized(Cross(*axis1, *axis2));
+    Vec3 x;
+    if (axis1)
+        x = PerpendicularTo(z, Normalized(*axis1));
+    else if (axis2 && Cross(*axis2, z).Length() > kGeomEps)
+        x = Normalized(Cross(*axis2, z));
+    else
+        x = PerpendicularTo(z, kXAxis);
+    axes[0] = axis1 ? *axis1 : x;
+    axes[1] = axis2 ? *axis2 : Cross(z, x);
+    axes[2] = axis3 ? *axis3 : z;
+}
+
+void ReadOperatorAxes(const IfcAnyHandle& op, Vec3 axes[3]) {
+    const IfcCartesianTransformationOperator_Hnd any(op.GetInstanceId());
+    Vec3 a1, a2, a3;
+    const bool has1 = Vec3FromIfcDirection(any.GetAxis1(), a1) == kIfcTrue;
+    const bool has2 = Vec3FromIfcDirection(any.GetAxis2(), a2) == kIfcTrue;
+    if (!IsIfcCartesianTransformationOperator3D(op)) {
+        CompleteOperatorAxes(kPlanarOperator, has1 ? &a1 : nullptr, has2 ? &a2 : nullptr, nullptr, axes);
+        return;
+    }
+    const bool has3 = Vec3FromIfcDirection(AsIfcCartesianTransformationOperator3D(op).GetAxis3(), a3) == kIfcTrue;
+    CompleteOperatorAxes(kSpatialOperator, has1 ? &a1 : nullptr, has2 ? &a2 : nullptr, has3 ? &a3 : nullptr, axes);
+}
+
 bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3,
                                          Vec3& scale) {
     scale = Vec3{1, 1, 1};
@@ -86,31 +140,11 @@ bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, V
         return false;
     const IfcCartesianTransformationOperator3D_Hnd op3D = AsIfcCartesianTransformationOperator3D(op);
     Vec3FromIfcCartesianPoint(origin, op3D.GetLocalOrigin());
-
-    Vec3 a1, a2, a3;
-    const bool has1 = Vec3FromIfcDirection(op3D.GetAxis1(), a1) == kIfcTrue;
-    const bool has2 = Vec3FromIfcDirection(op3D.GetAxis2(), a2) == kIfcTrue;
-    const bool has3 = Vec3FromIfcDirection(op3D.GetAxis3(), a3) == kIfcTrue;
-    if (has1 && has2 && has3) {
-        axis1 = a1;
-        axis2 = a2;
-        axis3 = a3;
-    } else if (has1 || has2 || has3) {
-        // Complete the missing axes from the given ones, as the schema's base-axis rule does.
-        Vec3 z = has3 ? Normalized(a3) : kZAxis;
-        if (!has3 && has1 && has2 && Cross(a1, a2).Length() > kGeomEps)
-            z = Normalized(Cross(a1, a2));
-        Vec3 x;
-        if (has1)
-            x = PerpendicularTo(z, Normalized(a1));
-        else if (has2 && Cross(a2, z).Length() > kGeomEps)
-            x = Normalized(Cross(a2, z));
-        else
-            x = PerpendicularTo(z, kXAxis);
-        axis1 = has1 ? a1 : x;
-        axis2 = has2 ? a2 : Cross(z, x);
-        axis3 = has3 ? a3 : z;
-    }
+    Vec3 axes[3];
+    ReadOperatorAxes(op, axes);
+    axis1 = axes[0];
+    axis2 = axes[1];
+    axis3 = axes[2];
     scale = OperatorScale(op);
     return true;
 }

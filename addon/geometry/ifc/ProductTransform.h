@@ -28,10 +28,25 @@ struct TransformOperator {
     Vec3 axis3{0, 0, 1};
     Vec3 scale{1, 1, 1};
 };
+inline constexpr int32_t kPlanarOperator = 2;  // the dimension of an IfcCartesianTransformationOperator2D
+inline constexpr int32_t kSpatialOperator = 3; // the dimension of an IfcCartesianTransformationOperator3D
+
+// The axes of a cartesian transformation operator, each null when the file leaves it out (or gives a zero
+// direction), completed into `axes`:
+// - a 2D operator (no axis3 given or asked for: dimension 2) as the schema's base-axis rule does: axis 1 is
+//   Axis1 normalised ((1, 0) without it); axis 2 is perpendicular to it, on the side Axis2 points to (to the
+//   left without Axis2), so that Axis2 only chooses between a turn and a mirror; Axis2 alone gives axis 1 at its
+//   right. The result is a unit, orthogonal pair in the plane z = 0.
+// - a 3D operator: given axes are kept as read when all three are given; missing ones are completed from the
+//   given ones, so that an operator without Axis3 keeps the rotation of its Axis1 and Axis2.
+void CompleteOperatorAxes(int32_t dimension, const Vec3* axis1, const Vec3* axis2, const Vec3* axis3, Vec3 axes[3]);
+// The axes of any operator read from the file and completed by CompleteOperatorAxes (its dimension from its
+// entity).
+void ReadOperatorAxes(const IfcAnyHandle& op, Vec3 axes[3]);
+
 // False for anything but a 3D operator (the axes and scale then hold their defaults, the origin is untouched).
-// Axes given in the file are kept as read; missing ones are completed from the given ones, so that an
-// operator without Axis3 keeps the rotation of its Axis1 and Axis2. Scale factors outside
-// [kMinOperatorScale, kMaxOperatorScale] become 1.
+// The axes are those of ReadOperatorAxes. Scale factors outside [kMinOperatorScale, kMaxOperatorScale]
+// become 1.
 bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3,
                                          Vec3& scale);
 bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);

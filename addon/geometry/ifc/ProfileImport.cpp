@@ -30,6 +30,7 @@
 #include "geometry/ifc/CurveImport.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductTransform.h"
 
 #include <vector>
 
@@ -394,18 +395,16 @@ const ReaderEntry kReaders[] = {
     {IsIfcTrapeziumProfileDef, ReadTrapeziumProfileDef},
 };
 
-// The operator of a derived profile as axes, origin (host units) and scales.
+// The operator of a derived profile as axes (completed as the schema does: a unit, orthogonal pair), origin
+// (host units) and scales.
 void ReadProfileOperator(const IfcAnyHandle& op, Vec3& axis1, Vec3& axis2, Vec3& origin, Vec3& scales) {
     const IfcCartesianTransformationOperator_Hnd ctOp(op.GetInstanceId());
-    axis1 = kXAxis;
-    axis2 = kYAxis;
+    Vec3 axes[3];
+    ReadOperatorAxes(op, axes);
+    axis1 = axes[0];
+    axis2 = axes[1];
     origin = Vec3{0, 0, 0};
     scales = Vec3{1, 1, 1};
-    Vec3 a;
-    if (Vec3FromIfcDirection(ctOp.GetAxis1(), a) == kIfcTrue)
-        axis1 = Normalized(a);
-    if (Vec3FromIfcDirection(ctOp.GetAxis2(), a) == kIfcTrue)
-        axis2 = Normalized(a);
     Vec3 o;
     origin = DivideBy(Vec3FromIfcCartesianPoint(o, ctOp.GetLocalOrigin()), CXAnyHandle::lengthFactor);
     const IfcReal scale = ctOp.GetScale();
@@ -460,10 +459,11 @@ void ReadExtrudedFrame(const IfcExtrudedAreaSolid_Hnd& solid, const ProfileSolid
     uint8_t is3D = 0;
     GetAxis2PlacementVectors(IfcAxis2Placement(solid.GetPosition()), location, axis, refDirection, is3D);
     *frame.placement = TranFromPlacement(DivideBy(location, CXAnyHandle::lengthFactor), axis, refDirection);
+    // A direction of any length: the solid runs its depth along the unit vector.
     Vec3 direction = kZAxis;
     Vec3 read;
     if (Vec3FromIfcDirection(solid.GetExtrudedDirection(), read) == kIfcTrue)
-        direction = read;
+        direction = Normalized(read);
     *frame.depth = solid.GetDepth().GetReal() / CXAnyHandle::lengthFactor;
     if (frame.direction)
         *frame.direction = direction;

@@ -65,7 +65,7 @@ int32_t GroupTable::IndexOf(const char* name) const {
     if (!name)
         return -1;
     for (int32_t i = 0; i < groups_.GetCount(); ++i)
-        if (groups_.At(i).text.IsEqualExact(name))
+        if (groups_.At(i).text.IsEqual(name))
             return i;
     return -1;
 }

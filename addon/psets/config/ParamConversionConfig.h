@@ -11,7 +11,7 @@
 class GroupTable {
 public:
     bool AddLibName(const char* groupName, int32_t elemType, const char* text, bool isGuid);
-    // The first group whose name equals name exactly (letter case counts); -1 when none.
+    // The first group whose name equals name, ignoring letter case; -1 when none.
     int32_t IndexOf(const char* name) const;
     // Appends the indices of the groups that apply to an element of a library part; false only for a null
     // list. ownUnId: the part's own unique identifier (the null identifier when unknown).

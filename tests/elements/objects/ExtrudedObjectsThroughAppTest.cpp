@@ -371,3 +371,25 @@ TEST_F(ExtrudedObjectsThroughAppTest, CutAndCompoundBodiesBecomeScriptPartsAndMa
     EXPECT_EQ(CountOf(file, "=IFCMATERIAL\\('Oak'\\)"), 1u) << file;
     EXPECT_EQ(test_support::IfcCheckerReport(again), "");
 }
+
+TEST_F(ExtrudedObjectsThroughAppTest, DirectionsOfAnyLengthOrGivenInPartPlaceTheWholeSolid) {
+    // A sweep runs its depth along its direction made a unit vector, and a mapping target that gives its first
+    // axis alone turns its map as a whole: the schema completes the other axes.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "long-directions.ifc";
+    const fs::path imported = folder_ / "imported.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    ExpectBodies(ImportedBodies(imported),
+                 {
+                     // Two posts 0.1 square and 2 high, 1 apart along x.
+                     {"posts swept along directions of lengths 1 and 2", 2 * 0.1 * 0.1 * 2, 1e-6, {1.95, 0.95, 0},
+                      {3.05, 1.05, 2}},
+                     // A post 0.1 square and a slat 0.3 by 0.1 turned to lie along y, 2 further along x.
+                     {"post and turned slat", 0.1 * 0.1 + 0.3 * 0.1, 1e-6, {1.95, 4.85, 0}, {4.05, 5.15, 1}},
+                 });
+    const fs::path again = folder_ / "again.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    EXPECT_EQ(CountOf(ReadText(again), "=IFCBUILDINGELEMENTPROXY\\("), 2u);
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+}

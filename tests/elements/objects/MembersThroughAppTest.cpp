@@ -4,7 +4,8 @@
 // sections and go out again as extrusions of those sections; members given as breps come in as objects of
 // generated parts and go out with their IFC texts; members whose mapping targets only move and turn their maps
 // come in as the host members of the maps' solids; objects of the library's steel-section parts go out as the
-// beams and columns of their sections.
+// beams and columns of their sections; members swept from derived profiles are turned, mirrored, moved and scaled
+// as their operators say once the schema has completed the operators' axes.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -102,6 +103,45 @@ std::vector<MemberBody> HostBodies(const fs::path& projectFile) {
         bodies.push_back(b);
     }
     return bodies;
+}
+
+// A member's expected body: its host element type (0: any), volume and box.
+struct ExpectedBody {
+    const char* what;
+    int32_t type;
+    double volume;
+    host::Vertex3D low, high;
+};
+
+// Every expected body is there: the body of its type whose box lies nearest has its volume and box.
+void ExpectBodies(const std::vector<MemberBody>& bodies, const std::vector<ExpectedBody>& expected) {
+    ASSERT_EQ(bodies.size(), expected.size());
+    auto centre = [](const host::Vertex3D& low, const host::Vertex3D& high) {
+        return host::Vertex3D{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    };
+    for (const ExpectedBody& e : expected) {
+        SCOPED_TRACE(e.what);
+        const host::Vertex3D want = centre(e.low, e.high);
+        const MemberBody* found = nullptr;
+        double nearest = 0;
+        for (const MemberBody& b : bodies) {
+            const host::Vertex3D at = centre(b.low, b.high);
+            const double distance = std::hypot(at.x - want.x, at.y - want.y, at.z - want.z);
+            if ((e.type == 0 || b.type == e.type) && (!found || distance < nearest)) {
+                found = &b;
+                nearest = distance;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_NEAR(found->volume, e.volume, 0.001);
+        const double low[3] = {found->low.x, found->low.y, found->low.z};
+        const double high[3] = {found->high.x, found->high.y, found->high.z};
+        const double wantLow[3] = {e.low.x, e.low.y, e.low.z}, wantHigh[3] = {e.high.x, e.high.y, e.high.z};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(low[k], wantLow[k], kSameSize) << k;
+            EXPECT_NEAR(high[k], wantHigh[k], kSameSize) << k;
+        }
+    }
 }
 
 const json* FindElement(const json& project, const char* type, int story) {
@@ -205,39 +245,14 @@ TEST_F(MembersThroughAppTest, MembersOfOtherOutlinesAreDrawnFromTheirSections) {
     // The host's bodies: the T (area 0.0275) along 5, the rising rectangle (0.08) over a run of 4, the L (0.06)
     // up 3, its corners turned by 30 degrees about (3, 4).
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    struct Expected {
-        const char* what;
-        int32_t type;
-        double volume;
-        host::Vertex3D low, high;
-    };
-    const Expected expected[] = {
+    const std::vector<ExpectedBody> expected = {
         {"T beam", 3, 0.0275 * 5, {1, 1.85, 2.2}, {6, 2.15, 2.5}},
         {"rising beam", 3, 0.08 * 4, {1, 7.9, 2.1}, {5, 8.1, 5.5}},
         {"L column", 2, 0.06 * 3, {3 - 0.4 * s, 4, 0}, {3 + 0.3 * c, 4 + 0.1 * s + 0.4 * c, 3}},
     };
-    auto compare = [&](const std::vector<MemberBody>& bodies) {
-        ASSERT_EQ(bodies.size(), 3u);
-        for (const Expected& e : expected) {
-            SCOPED_TRACE(e.what);
-            const MemberBody* found = nullptr;
-            for (const MemberBody& b : bodies)
-                if (b.type == e.type && std::fabs(b.low.y - e.low.y) < 0.01)
-                    found = &b;
-            ASSERT_NE(found, nullptr);
-            EXPECT_NEAR(found->volume, e.volume, 0.001);
-            const double low[3] = {found->low.x, found->low.y, found->low.z};
-            const double high[3] = {found->high.x, found->high.y, found->high.z};
-            const double wantLow[3] = {e.low.x, e.low.y, e.low.z}, wantHigh[3] = {e.high.x, e.high.y, e.high.z};
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(low[k], wantLow[k], kSameSize) << k;
-                EXPECT_NEAR(high[k], wantHigh[k], kSameSize) << k;
-            }
-        }
-    };
     {
         SCOPED_TRACE("imported");
-        compare(HostBodies(imported));
+        ExpectBodies(HostBodies(imported), expected);
     }
 
     // Exported, each is an extrusion of its own outline; imported again, the same members at the same places.
@@ -263,7 +278,7 @@ TEST_F(MembersThroughAppTest, MembersOfOtherOutlinesAreDrawnFromTheirSections) {
         << report;
     {
         SCOPED_TRACE("imported again");
-        compare(HostBodies(again));
+        ExpectBodies(HostBodies(again), expected);
     }
 }
 
@@ -535,5 +550,46 @@ TEST_F(MembersThroughAppTest, AWholeCircleTrimmedAtOnePlaceIsTheSameColumnUnderE
             for (size_t k = 0; k < values.size(); ++k)
                 EXPECT_NEAR(params.at(name)[k], values[k], 1e-9) << name << " " << k;
         }
+    }
+}
+
+TEST_F(MembersThroughAppTest, DerivedProfilesTakeTheAxesTheirOperatorsComplete) {
+    // Columns 3 high swept from derived profiles of a rectangle 0.2 by 0.6: an operator that gives one axis, or a
+    // second axis that is not perpendicular to the first, turns or mirrors its parent as a whole; it never
+    // flattens or shears it.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "derived-members.ifc";
+    const fs::path into = ProjectWithLibrary();
+    const fs::path imported = folder_ / "derived.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    const double rectangle = 0.2 * 0.6 * 3;
+    const std::vector<ExpectedBody> expected = {
+        {"rectangle turned by its first axis alone", 0, rectangle, {0.7, 0.9, 0}, {1.3, 1.1, 3}},
+        {"rectangle under a leaning second axis", 0, rectangle, {3.9, 0.7, 0}, {4.1, 1.3, 3}},
+        {"rectangle turned back by its second axis alone", 0, rectangle, {6.6, 0.7, 0}, {6.8, 1.3, 3}},
+        {"rectangle turned by a long first axis, halved and moved", 0, rectangle / 4, {10.35, 0.95, 0},
+         {10.65, 1.05, 3}},
+        {"rectangle mirrored", 0, rectangle, {12.9, 0.5, 0}, {13.1, 1.1, 3}},
+    };
+    {
+        SCOPED_TRACE("imported");
+        ExpectBodies(HostBodies(imported), expected);
+    }
+
+    // Exported, the file passes the checker; imported again, the same bodies at the same places.
+    const fs::path exported = folder_ / "derived.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(CountOf(ReadText(exported), "=IFCCOLUMN\\("), expected.size());
+    EXPECT_EQ(Check(exported), "");
+    const fs::path again = folder_ / "derived-again.json";
+    ASSERT_EQ(Run("import '" + exported.string() + "' '" + into.string() + "' -o '" + again.string() + "'", &report),
+              0)
+        << report;
+    {
+        SCOPED_TRACE("imported again");
+        ExpectBodies(HostBodies(again), expected);
     }
 }

@@ -7,5 +7,6 @@ set(family_sources
   ObjectClassificationTest.cpp
   ObjectsThroughAppTest.cpp
   PropertyStepsThroughAppTest.cpp
+  RootTypePartsThroughAppTest.cpp
   TreeObjectNodesTest.cpp
   TypeObjectsRoundTripTest.cpp)
