@@ -67,8 +67,9 @@ _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library par
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
 _STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
-                     "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
-                     "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
+                     "type) comes back, in a project with the example's library, as the IFC2x standard part of its "
+                     "operation type with that part's frame of 0.1 m: the next export writes that lining and places "
+                     "the filling by it, its body where it was (without a library its part keeps what the style gave)")
 _GRID_UNFILTERED = ("the grid export takes a story's markers by the host's own element filter, not by the export "
                     "filter of the options: a grid goes out from every story, selected or not")
 _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the groups of IFC come from the model "
@@ -77,8 +78,8 @@ _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the
 DESIGNED = [
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
-    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
-        "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
+     and o["library"] == "example" and ("door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
