@@ -134,10 +134,11 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
 
     geo::CXBrep body;
     if (block) {
-        // In the filling's own system: across the opening's width, up its height and, from the reveal, in
-        // by its lining's depth (the opening's own depth where the style gives no lining).
+        // In the filling's own system, as the host's standard parts draw it: across the opening's width, up its
+        // height and, from the reveal, in by its lining's depth (where the style gives no lining, through the
+        // rest of the opening).
         const double lining = isWindow ? filling.GetWindowLiningDepth() : filling.GetDoorLiningDepth();
-        const double depth = lining > kGeomTolerance ? lining : params.depth;
+        const double depth = lining > kGeomTolerance ? lining : params.depth - filling.RecordRevealDepth();
         if (!body.AddBox(Vec3(-params.width / 2, 0, 0), Vec3(params.width, params.height, depth)))
             return CreateWallHolePart(table, index, isWindow, hole, loops);
     } else {
