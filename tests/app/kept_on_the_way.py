@@ -37,7 +37,8 @@ Cases:
     bodiless-fillings  a window and a door (--fixture, an oracle project) exported with "Door/Window as BREP" off,
                        so without bodies, imported into a new project without a library and exported again: each
                        comes back as a door or window of the project's width and height, and of the operation its
-                       style in the file gives, not as an empty opening.
+                       style in the file gives, not as an empty opening; and so does the lined single-swing door of
+                       the turned-fillings project, with its lining.
 Exit 0 when the case holds; 1 with the differences listed.
 """
 import argparse
@@ -351,9 +352,10 @@ def turned_doors(case):
             case.fail(f"roundtrip_compare.py {words[0]}:\n{done.stdout}{done.stderr}")
 
 
-def fixture_project(case, name):
-    """The fixture project written into the output folder with its library folders made absolute."""
-    fixture = case.opts.fixture
+def fixture_project(case, name, fixture=None):
+    """The fixture project (--fixture unless given) written into the output folder with its library folders made
+    absolute."""
+    fixture = fixture or case.opts.fixture
     with open(fixture, encoding="utf-8") as f:
         source = json.load(f)
     source["libraries"] = [os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(fixture)), folder))
@@ -364,10 +366,10 @@ def fixture_project(case, name):
     return source, project
 
 
-def trip_without_library(case, name, answers_lines):
+def trip_without_library(case, name, answers_lines, fixture=None):
     """The fixture exported with the options dialog so answered, imported into a new project (which has no
     library) and that exported again: the project, both files' summaries and the imported project."""
-    source, project = fixture_project(case, name)
+    source, project = fixture_project(case, name, fixture)
     answers = case.path(name + "-options.txt")
     with open(answers, "w", encoding="utf-8") as f:
         f.write("dialog 32590\n" + "".join(f"  {line}\n" for line in answers_lines) + "  ok\n")
@@ -454,6 +456,23 @@ def bodiless_fillings(case):
             case.fail(f"the {kind} {gid} goes out again as {again and again['type']}")
         elif again.get("hand") != record.get("hand"):
             case.fail(f"the {kind} {gid} goes out of the operation {again.get('hand')}, in the file {record.get('hand')}")
+    # The lined single-swing door of the turned-fillings project: its operation and its lining come back too.
+    turned = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "turned-fillings.json")
+    source, first, back, second = trip_without_library(case, "bodiless-lined-door", ["check 22 off"], turned)
+    lined = next(e for e in source["elements"] if e["type"] == "door" and any(
+        p["name"] == "ifc2x_optype" for p in e.get("memo", {}).get("params", [])))
+    lining = 1000.0 * next(p["value"] for p in lined["memo"]["params"] if p["name"] == "yk_frame_thk")
+    doors = {gid: r for gid, r in first.items() if r["type"] == "IFCDOOR" and r.get("lining depth") is not None}
+    if len(doors) != 1:
+        case.fail(f"the turned-fillings project should go out with one lined door: {sorted(doors)}")
+    for gid, record in doors.items():
+        again = second.get(gid, {})
+        if again.get("type") != "IFCDOOR" or again.get("hand") != record.get("hand"):
+            case.fail(f"the lined door {gid} goes out again as {again.get('type')} of the operation "
+                      f"{again.get('hand')}, in the file {record.get('hand')}")
+        elif abs((again.get("lining depth") or 0) - lining) > 1.0:
+            case.fail(f"the lined door {gid} goes out with the lining depth {again.get('lining depth')}, in the "
+                      f"project {lining}")
 
 
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
