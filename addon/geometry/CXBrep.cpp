@@ -209,6 +209,33 @@ bool CXBrep::AddFace(const PointList& points, int32_t& face) {
     return true;
 }
 
+bool CXBrep::AddBox(const Vec3& low, const Vec3& size) {
+    if (!(size.x >= kGeomEps && size.y >= kGeomEps && size.z >= kGeomEps) || low.x != low.x || low.y != low.y ||
+        low.z != low.z)
+        return false;
+    // Corner k lies at the far side of the box in x for bit 0 of k, in y for bit 1 and in z for bit 2.
+    const int32_t base = vertices.GetCount();
+    for (int32_t k = 0; k < 8; ++k)
+        vertices.Push(Vec3(low.x + ((k & 1) ? size.x : 0), low.y + ((k & 2) ? size.y : 0),
+                           low.z + ((k & 4) ? size.z : 0)));
+    // Bottom, top, front (low y), back, left (low x), right: each counter-clockwise seen from outside.
+    static const int32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& face : kFaces) {
+        // A body before this one has already given the position past its end as a face start.
+        if (faceStarts.GetCount() == 0 || faceStarts.At(faceStarts.GetCount() - 1) != loops.GetCount())
+            faceStarts.Push(loops.GetCount());
+        for (int32_t corner : face)
+            loops.Push(base + corner);
+        loops.Push(kLoopFace);
+    }
+    bodyEnds.Push(loops.GetCount());
+    loops.Push(kLoopBody);
+    faceStarts.Push(loops.GetCount());
+    valid = true;
+    return true;
+}
+
 bool CXBrep::AddFaceWithLoops(const PointList& points, const IndexList& faceLoops, int32_t& face) {
     // Every loop needs three indices, and every index must name one of the given points.
     int32_t run = 0, count = faceLoops.GetCount();

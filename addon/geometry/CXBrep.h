@@ -57,6 +57,9 @@ public:
     bool GetFace(int32_t face, PointList& points, IndexList& loops, int32_t* body) const;
     bool AddFace(const PointList& points, int32_t& face);
     bool AddFaceWithLoops(const PointList& points, const IndexList& loops, int32_t& face);
+    // Appends a closed box body of six faces looking out, its corners low and low + size; false (nothing
+    // added) when an extent is below kGeomEps or not a number.
+    bool AddBox(const Vec3& low, const Vec3& size);
     bool SplitLastTwoFaces();
     bool HasConcaveLoop() const;
     int32_t CompareVertices(const CXBrep& other) const;

@@ -26,6 +26,19 @@ Cases:
                        again, every door comes back opening to the same face with the same hand and its reveal,
                        both files agree, and in the file each door stands the lining depth nearer to the face it
                        opens to than its body, whichever face that is.
+    bodiless-boxes     boxes of no IFC kind (--fixture, an oracle project) exported with "Object/Lamp as BREP" off,
+                       as proxies of their bounding boxes only, imported into a new project without a library:
+                       every object comes back where the project had it, and the next export writes each proxy
+                       under its GlobalId with the file's box and name.
+    roof-hole-without-library
+                       a sloped roof with a hole (--fixture, an oracle project) imported into a new project without
+                       a library and exported again: the roof is voided by one opening, which lies over the hole the
+                       project draws, and no proxy stands for it.
+    bodiless-fillings  a window and a door (--fixture, an oracle project) exported with "Door/Window as BREP" off,
+                       so without bodies, imported into a new project without a library and exported again: each
+                       comes back as a door or window of the project's width and height, and of the operation its
+                       style in the file gives, not as an empty opening; and so does the lined single-swing door of
+                       the turned-fillings project, with its lining.
 Exit 0 when the case holds; 1 with the differences listed.
 """
 import argparse
@@ -339,9 +352,133 @@ def turned_doors(case):
             case.fail(f"roundtrip_compare.py {words[0]}:\n{done.stdout}{done.stderr}")
 
 
+def fixture_project(case, name, fixture=None):
+    """The fixture project (--fixture unless given) written into the output folder with its library folders made
+    absolute."""
+    fixture = fixture or case.opts.fixture
+    with open(fixture, encoding="utf-8") as f:
+        source = json.load(f)
+    source["libraries"] = [os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(fixture)), folder))
+                           for folder in source.get("libraries", [])]
+    project = case.path(name + ".json")
+    with open(project, "w", encoding="utf-8") as f:
+        json.dump(source, f)
+    return source, project
+
+
+def trip_without_library(case, name, answers_lines, fixture=None):
+    """The fixture exported with the options dialog so answered, imported into a new project (which has no
+    library) and that exported again: the project, both files' summaries and the imported project."""
+    source, project = fixture_project(case, name, fixture)
+    answers = case.path(name + "-options.txt")
+    with open(answers, "w", encoding="utf-8") as f:
+        f.write("dialog 32590\n" + "".join(f"  {line}\n" for line in answers_lines) + "  ok\n")
+    first, imported, second = (case.path(f"{name}-{stem}") for stem in ("first.ifc", "imported.json", "second.ifc"))
+    case.run("export", project, "-o", first, answers=answers)
+    case.checked(first)
+    case.run("import", first, "-o", imported)
+    case.run("export", imported, "-o", second)
+    case.checked(second)
+    schema = read_schema(case.opts.schema)
+    with open(imported, encoding="utf-8") as f:
+        back = json.load(f)
+    return source, summarise(read_model(first, schema), schema), back, summarise(read_model(second, schema), schema)
+
+
+def near(a, b, tolerance):
+    return len(a) == len(b) and all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def bodiless_boxes(case):
+    source, first, back, second = trip_without_library(case, "bodiless-boxes", ["check 21 off"])
+    proxies = {gid: r for gid, r in first.items() if r["type"] == "IFCBUILDINGELEMENTPROXY"}
+    if not proxies or any(shape[0] == "Body" for r in proxies.values() for shape in r["shape"]):
+        case.fail(f"the first file should hold proxies of their bounding boxes only: "
+                  f"{[(r['name'], r['shape']) for r in proxies.values()]}")
+    # Each object of the project comes back as an object where it stood.
+    wanted = sorted(tuple(e.get("position", [0.0, 0.0])) for e in source["elements"] if e["type"] == "object")
+    got = sorted(tuple(e.get("position", [0.0, 0.0])) for e in back["elements"] if e["type"] == "object")
+    if len(got) != len(wanted) or not all(near(a, b, 0.001) for a, b in zip(wanted, got)):
+        case.fail(f"objects of the project at {wanted}, after the import at {got}")
+    # The next export writes each proxy again, with the box the file gave it (millimetres).
+    for gid, record in sorted(proxies.items()):
+        again = second.get(gid)
+        if again is None or again["type"] != "IFCBUILDINGELEMENTPROXY":
+            case.fail(f"the proxy {gid} ({record['name']}) is not written again: {again and again['type']}")
+        elif not near(record.get("body box", []), again.get("body box", []), 1.0):
+            case.fail(f"the proxy {gid} has the box {again.get('body box')}, in the file {record.get('body box')}")
+        elif again["name"] != record["name"]:
+            case.fail(f"the proxy {gid} is named {again['name']!r}, in the file {record['name']!r}")
+
+
+def roof_hole_without_library(case):
+    source, first, back, second = trip_without_library(case, "roof-hole", [])
+    roofs = [gid for gid, r in first.items() if r["type"] == "IFCSLAB" and r.get("fillings")]
+    if len(roofs) != 1:
+        case.fail(f"the first file should hold one roof with an opening: {roofs}")
+        return
+    roof = second.get(roofs[0])
+    # The hole the project draws in the roof's outline (its second contour), in millimetres.
+    element = next(e for e in source["elements"] if e["type"] == "roof")
+    coords, ends = element["memo"]["coords"], element["memo"]["ends"]
+    hole = coords[ends[0]:ends[1]]
+    low = [1000.0 * min(p[k] for p in hole) for k in (0, 1)]
+    high = [1000.0 * max(p[k] for p in hole) for k in (0, 1)]
+    openings = [r for r in second.values() if r["type"] == "IFCOPENINGELEMENT"]
+    if roof is None or len(roof.get("fillings", [])) != 1:
+        case.fail(f"the roof comes back with the openings {roof and roof.get('fillings')}, not one")
+    elif len(openings) != 1 or "body box" not in openings[0]:
+        case.fail(f"the next export holds {len(openings)} openings with bodies, not one")
+    else:
+        box = openings[0]["body box"]
+        if not all(box[k] <= low[k] + 1.0 and box[k + 3] >= high[k] - 1.0 for k in (0, 1)):
+            case.fail(f"the roof's opening spans {box[:2]} to {box[3:5]} in plan, short of the hole {low} to {high}")
+    proxies = [r["name"] for r in second.values() if r["type"] == "IFCBUILDINGELEMENTPROXY"]
+    if proxies:
+        case.fail(f"the next export writes proxies {proxies}")
+
+
+def bodiless_fillings(case):
+    source, first, back, second = trip_without_library(case, "bodiless-fillings", ["check 22 off"])
+    sizes = {e["type"]: (e["width"], e["height"]) for e in source["elements"] if e["type"] in ("door", "window")}
+    kinds = {"door": "IFCDOOR", "window": "IFCWINDOW"}
+    for kind, (width, height) in sorted(sizes.items()):
+        written = [(gid, r) for gid, r in first.items() if r["type"] == kinds[kind]]
+        if len(written) != 1 or any(shape[0] == "Body" for shape in written[0][1]["shape"]):
+            case.fail(f"the first file should hold one {kind} without a body: {written}")
+            continue
+        gid, record = written[0]
+        hosts = [e for e in back["elements"] if e["type"] == kind]
+        if len(hosts) != 1 or not near([hosts[0].get("width", 0), hosts[0].get("height", 0)], [width, height], 0.001):
+            case.fail(f"the {kind} of {width} x {height} comes back as {[(e.get('width'), e.get('height')) for e in hosts]}")
+        again = second.get(gid)
+        if again is None or again["type"] != kinds[kind]:
+            case.fail(f"the {kind} {gid} goes out again as {again and again['type']}")
+        elif again.get("hand") != record.get("hand"):
+            case.fail(f"the {kind} {gid} goes out of the operation {again.get('hand')}, in the file {record.get('hand')}")
+    # The lined single-swing door of the turned-fillings project: its operation and its lining come back too.
+    turned = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "turned-fillings.json")
+    source, first, back, second = trip_without_library(case, "bodiless-lined-door", ["check 22 off"], turned)
+    lined = next(e for e in source["elements"] if e["type"] == "door" and any(
+        p["name"] == "ifc2x_optype" for p in e.get("memo", {}).get("params", [])))
+    lining = 1000.0 * next(p["value"] for p in lined["memo"]["params"] if p["name"] == "yk_frame_thk")
+    doors = {gid: r for gid, r in first.items() if r["type"] == "IFCDOOR" and r.get("lining depth") is not None}
+    if len(doors) != 1:
+        case.fail(f"the turned-fillings project should go out with one lined door: {sorted(doors)}")
+    for gid, record in doors.items():
+        again = second.get(gid, {})
+        if again.get("type") != "IFCDOOR" or again.get("hand") != record.get("hand"):
+            case.fail(f"the lined door {gid} goes out again as {again.get('type')} of the operation "
+                      f"{again.get('hand')}, in the file {record.get('hand')}")
+        elif abs((again.get("lining depth") or 0) - lining) > 1.0:
+            case.fail(f"the lined door {gid} goes out with the lining depth {again.get('lining depth')}, in the "
+                      f"project {lining}")
+
+
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
          "wall-quantities": wall_quantities, "solid-operations": solid_operations,
-         "turned-windows": turned_windows, "turned-doors": turned_doors}
+         "turned-windows": turned_windows, "turned-doors": turned_doors, "bodiless-boxes": bodiless_boxes,
+         "roof-hole-without-library": roof_hole_without_library, "bodiless-fillings": bodiless_fillings}
 
 
 def main():

@@ -66,19 +66,10 @@ _RISING_BEAM = ("a beam that rises is no native beam on import (only an extrusio
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
-_ROOF_HOLE_WITHOUT_LIBRARY = ("without the library's fixed opening part the import generates the opening's part, "
-                              "which the export classifies by the standard parts only: it goes out as a proxy on "
-                              "the hidden layer, and the roof has no opening to fill")
 _STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
-                     "type) comes back as the IFC2x standard part of its operation type with that part's frame of "
-                     "0.1 m: the next export writes that lining and places the filling by it, its body where it was")
-_PROXY_WITHOUT_BODY = ("with \"Object/Lamp as BREP\" off an object of no IFC kind (a proxy) goes out with its "
-                       "bounding box only, which the import cannot turn into an element (it reports the failure) "
-                       "unless \"Extended Properties\" carry the host object and the new project's library holds "
-                       "its part; a wall it was subtracted from comes back whole")
-_HOLE_ONLY_FILLING = ("a door or window written without a body and imported into a project without a library finds no "
-                      "part to stand for it and gets the wall-hole part, which only cuts its hole; the export writes "
-                      "a door or window of that part as an empty opening (IfcOpeningElement) under its GlobalId")
+                     "type) comes back, in a project with the example's library, as the IFC2x standard part of its "
+                     "operation type with that part's frame of 0.1 m: the next export writes that lining and places "
+                     "the filling by it, its body where it was (without a library its part keeps what the style gave)")
 _GRID_UNFILTERED = ("the grid export takes a story's markers by the host's own element filter, not by the export "
                     "filter of the options: a grid goes out from every story, selected or not")
 _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the groups of IFC come from the model "
@@ -87,26 +78,11 @@ _HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the
 DESIGNED = [
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
-    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (
-        "door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
+     and o["library"] == "example" and ("door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
-    {"when": lambda words, o: o["objects as brep"] == "off" and (o["extended"] == "off" or o["library"] == "none")
-     and (words[:2] == ["object", "box"] or words[:1] == ["solid"]), "why": _PROXY_WITHOUT_BODY,
-     "types": lambda words: {"object": -2 if "shared" in words else -1},
-     "skip": {("IFCBUILDINGELEMENTPROXY", "lost")} | {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
-    {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words and o["library"] == "none",
-     "why": _ROOF_HOLE_WITHOUT_LIBRARY, "types": {},
-     "skip": {("IFCOPENINGELEMENT", what) for what in ("type", "container", "shape", "body box",
-                                                       "property PSet_Draughting.Layername")}
-     | {("IFCSLAB", "fillings")}},
-    {"when": lambda words, o: o.get("fillings as brep") == "off" and o["library"] == "none" and (
-        "door" in words or "window" in words), "why": _HOLE_ONLY_FILLING, "types": {},
-     "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW")
-              for w in ("type", "property PSet_Draughting.Layername", "lining depth", "origin", "axes", "body box",
-                        "shape", "hand", "mirrored")}
-     | {(e, "fillings") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
      "types": {"beam": -1, "object": +1},
      "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},

@@ -86,7 +86,7 @@ TEST_F(ShapeConversionTest, EachBodyKindReachesItsMaker) {
         {"a brep beside a bounding box", Rep(31, 0), "brep", 8, true},
         {"a geometric set", Rep(24, 0), "wire", 2, false},
         {"a mapped brep", At<IfcRepresentation_Hnd>(40), "brep", 8, true},
-        {"a bounding box alone", Rep(20, 2), nullptr, 0, true},
+        {"a bounding box alone: a box of its size", Rep(20, 2), "brep", 8, true},
         {"a polyline", Rep(26, 0), nullptr, 0, true},
     };
     for (const Case& c : cases) {

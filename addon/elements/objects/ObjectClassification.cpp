@@ -57,6 +57,9 @@ constexpr TypeKey kTypeKeys[] = {
     {"IFCCURTAINWALL", "IFCCURTAINWALL", kind::kCurtainWall},
     {"IFCPERMEABLECOVERING", "IFCPERMEABLECOVERING", kind::kPermeableCovering},
     {"IFCDESIGNGRID", nullptr, kind::kDesignGrid},
+    // The part the import generates for an opening where no fixed opening part fits (a project without the
+    // library): it subtracts from its element as the fixed part does, and goes out as that element's opening.
+    {"IFCOPENING", nullptr, kind::kOpening},
 };
 
 struct RootTypeKind {

@@ -96,8 +96,9 @@ public:
     // Import, in a wall whose faces lean: the filling's height from its opening's, once its side is known.
     void RestoreHeightInSlantedWall(const CXWallItem& wall);
     // Import: the library part of the door or window (record index of table) that fills this opening: a
-    // generated filler part of the filling's body with the hole it cuts, or the wall-hole part of the outline
-    // when the filling has no body. The answer is the record's library index, 0 when no part was made.
+    // generated filler part of the filling's body with the hole it cuts (a block of the opening's size for a door
+    // or window typed by a style but written without a body), or the wall-hole part of the outline for any other
+    // filling without a body. The answer is the record's library index, 0 when no part was made.
     int32_t CreateFillerPart(ElemTable& table, RecordIndex index, const WallItemParams& wall) const;
     // Import: a window opening of a hole outline found in a brep wall body (points in the wall's local system,
     // z from the wall's base); false for fewer than three points.
@@ -164,6 +165,11 @@ private:
     bool WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
                      IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                      IfcBuildingElement_Hnd& out);
+    // Import, for CreateFillerPart: the filling's body in its own system (as the host places its part), and the
+    // filler part made of a body in that system with the hole it cuts.
+    void FillerBodyInOwnSystem(const WallItemParams& wall, geo::CXBrep& body) const;
+    int32_t MakeFillerPart(ElemTable& table, RecordIndex index, bool isWindow, const geo::CXBrep& body,
+                           const CXPagedArray<Vec3>& hole, const CXPagedArray<int32_t>* loops) const;
 };
 
 // The wall-hole part of a door (isWindow false) or window with no body of its own, for record index: a part

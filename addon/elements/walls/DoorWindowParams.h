@@ -231,6 +231,9 @@ public:
     bool transformSet = false;
     geo::CXBrep body;
     uint8_t hasStylePart = 0;
+    // Import: the element is typed by a door or window style, which gives its operation and what of its lining
+    // and panels it gives.
+    uint8_t styleGiven = 0;
     uint8_t styleMirrorX = 0, styleMirrorY = 0, styleMirrorZ = 0;
     geo::LocalTran styleSystem, styleSystem2;
 

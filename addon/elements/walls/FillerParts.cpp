@@ -122,11 +122,34 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
     }
     const CXPagedArray<int32_t>* loops = outlineIndices.GetCount() > 0 ? &outlineIndices : nullptr;
     const bool isWindow = table.GetTypeId(index) == kTypeWindow;
-    if (filling.body.vertices.GetCount() == 0 || !filling.transformSet)
+    const bool hasBody = filling.body.vertices.GetCount() > 0 && filling.transformSet;
+    // A door or window written without a body still has its style (operation, lining, panels) and its
+    // opening's size: a block of that size stands for its body, so that it comes back as a door or window of
+    // that operation and size rather than as an empty hole. A filling without a style, or of a style part,
+    // keeps the hole alone.
+    const bool block = !hasBody && !filling.hasStylePart && filling.styleGiven &&
+                       (filling.IsDoor() || filling.IsWindow());
+    if (!hasBody && !block)
         return CreateWallHolePart(table, index, isWindow, hole, loops);
 
+    geo::CXBrep body;
+    if (block) {
+        // In the filling's own system, as the host's standard parts draw it: across the opening's width, up its
+        // height and, from the reveal, in by its lining's depth (where the style gives no lining, through the
+        // rest of the opening).
+        const double lining = isWindow ? filling.GetWindowLiningDepth() : filling.GetDoorLiningDepth();
+        const double depth = lining > kGeomTolerance ? lining : params.depth - filling.RecordRevealDepth();
+        if (!body.AddBox(Vec3(-params.width / 2, 0, 0), Vec3(params.width, params.height, depth)))
+            return CreateWallHolePart(table, index, isWindow, hole, loops);
+    } else {
+        FillerBodyInOwnSystem(wall, body);
+    }
+    return MakeFillerPart(table, index, isWindow, body, hole, loops);
+}
+
+void CXOpening::FillerBodyInOwnSystem(const WallItemParams& wall, geo::CXBrep& body) const {
     // The body in the storey, then in the filling's own system.
-    geo::CXBrep body = filling.body;
+    body = filling.body;
     body.TransformBy(filling.transform);
     Vec3 h = Unit(Flat(globalXAxis));
     Vec3 g = globalPosition;
@@ -178,7 +201,10 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
         if (filling.mirrored)
             body.MirrorY();
     }
+}
 
+int32_t CXOpening::MakeFillerPart(ElemTable& table, RecordIndex index, bool isWindow, const geo::CXBrep& body,
+                                  const CXPagedArray<Vec3>& hole, const CXPagedArray<int32_t>* loops) const {
     const PartIdentity& part = isWindow ? kWindowFiller : kDoorFiller;
     libparts::LibPartDescriptor extra;
     if (filling.hasStylePart) {

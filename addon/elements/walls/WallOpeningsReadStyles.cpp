@@ -310,6 +310,7 @@ bool CXDWParam::FromIfcDoor(const IfcBuildingElement_Hnd& element) {
             if (!IsIfcDoorStyle(type))
                 return false;
             taken = true;
+            styleGiven = 1;
             const IfcDoorStyle_Hnd style = AsIfcDoorStyle(type);
             door.FromIfcStyle(style, &left);
             return IsTrue(style.GetParameterTakesPrecedence());
@@ -333,6 +334,7 @@ bool CXDWParam::FromIfcWindow(const IfcBuildingElement_Hnd& element) {
             if (!IsIfcWindowStyle(type))
                 return false;
             taken = true;
+            styleGiven = 1;
             const IfcWindowStyle_Hnd style = AsIfcWindowStyle(type);
             window.FromIfcStyle(style);
             return IsTrue(style.GetParameterTakesPrecedence());

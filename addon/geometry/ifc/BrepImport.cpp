@@ -4,6 +4,7 @@
 #include "binding/IfcAttributeAccess.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
 #include "binding/generated/entities/IfcFaceOuterBound.h"
@@ -734,6 +735,26 @@ bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, Index
     bodyEnds.Push(loops.GetCount());
     loops.Push(kLoopBody);
     return true;
+}
+
+bool ReadIfcBoundingBox(CXBrep& brep, const IfcAnyHandle& representation) {
+    brep = CXBrep();
+    if (!IsIfcShapeRepresentation(representation) && !IsIfcStyledRepresentation(representation))
+        return false;
+    const IfcRepresentation_Hnd rep(representation.GetInstanceId());
+    for (const IfcRepresentationItem_Hnd& member : Members(rep.GetItems())) {
+        const IfcRepresentationItem_Hnd item = UnwrapStyledItem(member);
+        if (!IsIfcBoundingBox(item))
+            continue;
+        const IfcBoundingBox_Hnd box(item.GetInstanceId());
+        const IfcCartesianPoint_Hnd corner = box.GetCorner();
+        if (!corner.IsValid())
+            continue;
+        const Vec3 size(box.GetXDim().GetReal(), box.GetYDim().GetReal(), box.GetZDim().GetReal());
+        if (brep.AddBox(ReadPoint(corner, CXAnyHandle::lengthFactor), DivideBy(size, CXAnyHandle::lengthFactor)))
+            break;
+    }
+    return brep.valid;
 }
 
 bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, IndexList& loops, IndexList& faceStarts,

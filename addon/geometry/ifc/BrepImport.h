@@ -1,7 +1,7 @@
 // Reading IFC boundary representations into a CXBrep: faceted and manifold solid breps, face-based and
-// shell-based surface models, geometric sets (points and polylines) and extruded area solids. Faces become
-// loops of shared vertices (points of one face list merged, of different face lists never), holes oriented
-// against their outer loop, non-planar single-loop faces triangulated.
+// shell-based surface models, geometric sets (points and polylines), extruded area solids and bounding boxes.
+// Faces become loops of shared vertices (points of one face list merged, of different face lists never), holes
+// oriented against their outer loop, non-planar single-loop faces triangulated.
 //
 // Every reader appends to the lists it is given; coordinates are divided by the length factor (IFC length
 // units per host unit). The list layout is that of CXBrep: -1 before an inner loop, -2 after a face, -3 after
@@ -41,6 +41,10 @@ bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices,
 // one line. False (nothing added) when the profile is not read.
 bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                            IndexList& bodyEnds, double lengthFactor);
+
+// Clears the brep and reads the representation's first bounding box into it, with the class-wide length factor:
+// the body of a product that the file gave only its box. The brep's valid flag is the answer.
+bool ReadIfcBoundingBox(CXBrep& brep, const IfcAnyHandle& representation);
 
 // The item reached from `item` by replacing an IfcStyledItem by its Item, at most kMaxStyledItemDepth times.
 IfcRepresentationItem_Hnd UnwrapStyledItem(const IfcRepresentationItem_Hnd& item);

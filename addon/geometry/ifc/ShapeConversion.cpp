@@ -141,9 +141,14 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const c
         ApplySizes(table, i, clipped ? rep.scale : unit, rootType);
         return made;
     }
-    if (rep.HasBrepItems() || rep.HasSurfaceModelItems()) {
+    // A product written with its bounding box only (an object exported without its body) comes back as a box
+    // of that size and place rather than not at all.
+    const bool boxOnly = rep.HasBoundingBoxItems() && !rep.HasGeometricSetItems() && !rep.HasMappedItems();
+    if (rep.HasBrepItems() || rep.HasSurfaceModelItems() || boxOnly) {
         CXBrep brep;
-        const bool read = rep.HasBrepItems() ? ReadBrep(rep, &brep) : ReadSurfaceModel(rep, &brep);
+        const bool read = rep.HasBrepItems()          ? ReadBrep(rep, &brep)
+                          : rep.HasSurfaceModelItems() ? ReadSurfaceModel(rep, &brep)
+                                                       : ReadIfcBoundingBox(brep, rep.representation);
         if (!read)
             return false;
         if (opening && rep.HasBrepItems())
@@ -193,7 +198,7 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const c
         rep.unitBody = true;
         return made;
     }
-    // A bounding box alone, or items of no kind: no part.
+    // Items of no kind: no part.
     return false;
 }
 

@@ -350,6 +350,70 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     EXPECT_EQ(test_support::IfcCheckerReport(second), "");
 }
 
+// A door and a window written without bodies ("Door/Window as BREP" off), each typed by its style: imported into
+// a project without a library, each comes back as a door or window of its opening's size (970 x 1960 mm at 4.36 m
+// along the wall, 1040 x 880 mm at 2.18 m on a sill of 0.77 m) whose part keeps the style's operation, and the host
+// draws it inside the wall over that size.
+TEST_F(WallImportTest, StyledFillingsWithoutBodiesComeBackAsDoorsAndWindows) {
+    const fs::path imported = folder_ / "styled.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + Fixture("styled-fillings-without-bodies.ifc").string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    struct Case {
+        int32_t type;
+        const char* partType;  // the IFC type text of the generated part
+        const char* operation; // the part's operation, from the style's NOTDEFINED
+        double width, height, centre, sill;
+    } cases[] = {
+        {hostkit::kElemDoor, "IFCDOOR_ARBITRARY", "IFC2x_DoorGeneric", 0.97, 1.96, 4.36, 0.0},
+        {hostkit::kElemWindow, "IFCWINDOW_ARBITRARY", "IFC2x_WindowGeneric", 1.04, 0.88, 2.18, 0.77},
+    };
+    const std::vector<std::string> parts = GeneratedParts(folder_ / "home");
+    host::Host host;
+    host.Files().SetRoot(folder_ / "home");
+    host::Project drawn;
+    ASSERT_TRUE(Load(imported, drawn));
+    host.SetProject(std::move(drawn));
+    host.SetProjectFile(fs::absolute(imported));
+    std::string error;
+    host.LoadProjectLibraries(error);
+    const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
+    host::Vertex3D wallMin{}, wallMax{};
+    bool wall = false;
+    for (const host::Element3D& element : model)
+        if (element.type == hostkit::kElemWall)
+            wall = host::script::BodiesBox(element.bodies, wallMin, wallMax);
+    ASSERT_TRUE(wall) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partType);
+        int found = 0;
+        for (const std::string& part : parts)
+            if (part.find(c.partType) != std::string::npos) {
+                ++found;
+                EXPECT_NE(part.find(c.operation), std::string::npos);
+            }
+        EXPECT_EQ(found, 1) << report;
+        int drawnBodies = 0;
+        for (const host::Element3D& element : model) {
+            host::Vertex3D min, max;
+            if (element.type != c.type || !host::script::BodiesBox(element.bodies, min, max))
+                continue;
+            ++drawnBodies;
+            EXPECT_NEAR(min.x, c.centre - c.width / 2, kSame);
+            EXPECT_NEAR(max.x, c.centre + c.width / 2, kSame);
+            // The sill is measured from the wall's foot, on its story's level (-0.48 m).
+            EXPECT_NEAR(min.z, wallMin.z + c.sill, kSame);
+            EXPECT_NEAR(max.z, wallMin.z + c.sill + c.height, kSame);
+            EXPECT_GE(min.y, wallMin.y - kSame);
+            EXPECT_LE(max.y, wallMax.y + kSame);
+        }
+        EXPECT_EQ(drawnBodies, 1) << error;
+    }
+}
+
 TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     const fs::path imported = folder_ / "bodies.json";
     std::string report;
