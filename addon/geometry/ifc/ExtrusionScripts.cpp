@@ -128,35 +128,18 @@ bool WriteMappedBlock(const IfcMappedItem_Hnd& mapped, std::vector<CXString>& ch
     const LocalTran mappingOrigin = TranFromPlacement(DivideBy(location, CXAnyHandle::lengthFactor), axis, refDirection);
 
     const IfcCartesianTransformationOperator_Hnd target = mapped.GetMappingTarget();
-    double sx = 1, sy = 1, sz = 1;
-    Vec3 a1 = kXAxis, a2 = kYAxis, a3 = kZAxis;
-    const IfcReal scale = target.GetScale();
-    if (scale.IsSet() == kIfcTrue)
-        sx = sy = sz = scale.GetReal();
-    if (target.GetAxis1().IsValid())
-        Vec3FromIfcDirection(target.GetAxis1(), a1);
-    if (target.GetAxis2().IsValid())
-        Vec3FromIfcDirection(target.GetAxis2(), a2);
-    if (IsIfcCartesianTransformationOperator3D(target)) {
-        a3 = Cross(a1, a2);
-        const IfcDirection_Hnd axis3 = AsIfcCartesianTransformationOperator3D(target).GetAxis3();
-        if (axis3.IsValid())
-            Vec3FromIfcDirection(axis3, a3);
-    }
-    if (IsIfcCartesianTransformationOperator3DnonUniform(target)) {
-        const IfcCartesianTransformationOperator3DnonUniform_Hnd nonUniform =
-            AsIfcCartesianTransformationOperator3DnonUniform(target);
-        if (nonUniform.GetScale2().IsSet() == kIfcTrue)
-            sy = nonUniform.GetScale2().GetReal();
-        if (nonUniform.GetScale3().IsSet() == kIfcTrue)
-            sz = nonUniform.GetScale3().GetReal();
+    Vec3 origin{0, 0, 0}, a1, a2, a3, scale;
+    if (!ReadCartesianTransformationOperator(target, origin, a1, a2, a3, scale)) {
+        // A 2D operator: its origin and scale, its axes left as they are.
+        Vec3FromIfcCartesianPoint(origin, target.GetLocalOrigin());
+        const IfcReal uniform = target.GetScale();
+        if (uniform.IsSet() == kIfcTrue)
+            scale = Vec3{uniform.GetReal(), uniform.GetReal(), uniform.GetReal()};
     }
     // The operator's own origin is the translation of its XFORM, in host units.
-    Vec3 origin;
-    Vec3FromIfcCartesianPoint(origin, target.GetLocalOrigin());
     origin = DivideBy(origin, CXAnyHandle::lengthFactor);
     CXString chunk;
-    AppendXformText(chunk, a1 * sx, a2 * sy, a3 * sz, origin);
+    AppendXformText(chunk, a1 * scale.x, a2 * scale.y, a3 * scale.z, origin);
     AppendXformOfTran(chunk, mappingOrigin);
     chunks.push_back(chunk);
     const bool written = WriteSolids(Members(source.GetMappedRepresentation().GetItems()), chunks);

@@ -46,8 +46,11 @@ Vec3 PerpendicularTo(const Vec3& z, const Vec3& preferred) {
 } // namespace
 
 bool NormalizeLocalTran(const LocalTran& t, LocalTran* upright) {
+    // Upright when z leans by less than kGeomEps sideways: a test of z.z alone would let an axis a few
+    // thousandths off the vertical pass (1 - cos leans quadratically), and the lean, over a long member, moves
+    // its far end by centimetres.
     const Vec3 z = t.TransformVector(kZAxis);
-    if (std::fabs(z.z - 1.0) < kGeomEps) {
+    if (z.z > 0 && std::hypot(z.x, z.y) < kGeomEps) {
         if (upright)
             *upright = t;
         return true;
@@ -87,30 +90,25 @@ bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, V
     const IfcCartesianTransformationOperator3D_Hnd op3D = AsIfcCartesianTransformationOperator3D(op);
     Vec3FromIfcCartesianPoint(origin, op3D.GetLocalOrigin());
 
+    // The schema's base-axis rule: Axis3 (z when not given) first, Axis1 square to it (x when not given, y when
+    // z is x), Axis2 square to both. Without Axis2 the third axis is z x Axis1 (the schema's default of y would
+    // turn a set whose Axis1 points along -x or y into a mirrored or flat one); a given Axis2 keeps its side, so
+    // that a mirroring operator mirrors. A given axis parallel to those before it counts as not given.
     Vec3 a1, a2, a3;
     const bool has1 = Vec3FromIfcDirection(op3D.GetAxis1(), a1) == kIfcTrue;
     const bool has2 = Vec3FromIfcDirection(op3D.GetAxis2(), a2) == kIfcTrue;
     const bool has3 = Vec3FromIfcDirection(op3D.GetAxis3(), a3) == kIfcTrue;
-    if (has1 && has2 && has3) {
-        axis1 = a1;
-        axis2 = a2;
-        axis3 = a3;
-    } else if (has1 || has2 || has3) {
-        // Complete the missing axes from the given ones, as the schema's base-axis rule does.
-        Vec3 z = has3 ? Normalized(a3) : kZAxis;
-        if (!has3 && has1 && has2 && Cross(a1, a2).Length() > kGeomEps)
-            z = Normalized(Cross(a1, a2));
-        Vec3 x;
-        if (has1)
-            x = PerpendicularTo(z, Normalized(a1));
-        else if (has2 && Cross(a2, z).Length() > kGeomEps)
-            x = Normalized(Cross(a2, z));
-        else
-            x = PerpendicularTo(z, kXAxis);
-        axis1 = has1 ? a1 : x;
-        axis2 = has2 ? a2 : Cross(z, x);
-        axis3 = has3 ? a3 : z;
+    const Vec3 z = has3 ? Normalized(a3) : kZAxis;
+    const Vec3 x = PerpendicularTo(z, has1 ? Normalized(a1) : IsEqual(z, kXAxis) ? kYAxis : kXAxis);
+    Vec3 y = Cross(z, x);
+    if (has2) {
+        const Vec3 square = a2 - z * Dot(a2, z) - x * Dot(a2, x);
+        if (square.Length() > kGeomEps * a2.Length())
+            y = Normalized(square);
     }
+    axis1 = x;
+    axis2 = y;
+    axis3 = z;
     scale = OperatorScale(op);
     return true;
 }

@@ -29,9 +29,9 @@ struct TransformOperator {
     Vec3 scale{1, 1, 1};
 };
 // False for anything but a 3D operator (the axes and scale then hold their defaults, the origin is untouched).
-// Axes given in the file are kept as read; missing ones are completed from the given ones, so that an
-// operator without Axis3 keeps the rotation of its Axis1 and Axis2. Scale factors outside
-// [kMinOperatorScale, kMaxOperatorScale] become 1.
+// The axes are unit vectors, completed and made square as the schema's base-axis rule does (Axis3 or z, then
+// Axis1 square to it, then Axis2 square to both, z x Axis1 when not given: a given Axis2 may make the set a
+// mirroring one). Scale factors outside [kMinOperatorScale, kMaxOperatorScale] become 1.
 bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3,
                                          Vec3& scale);
 bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);
