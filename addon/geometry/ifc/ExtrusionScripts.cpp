@@ -5,7 +5,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
-#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcRepresentationMap.h"
