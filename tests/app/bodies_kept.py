@@ -2,7 +2,7 @@
 """A file imported into a new project and exported again keeps every body as it came, and does not swell.
 
     bodies_kept.py trip FIXTURE.ifc --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py [--growth 1.5]
-                        [--file-growth G] [--library FOLDER] [--kind GLOBALID=KIND ...]
+                        [--file-growth G] [--library FOLDER] [--kind GLOBALID=KIND ...] [--reported GLOBALID ...]
         imports the file into a new project (without a library, the import generates every part it needs; with one,
         it takes the library's parts where they fit), exports
         that project and compares the two files product by product (by GlobalId): each product with a Body in the
@@ -14,7 +14,9 @@
         map one map in the export. An element that aggregates others in the file (a curtain wall of its members)
         comes back as the same entity aggregating the same parts. Each --kind names what the product of that
         GlobalId became in the imported project: "slanted" a wall whose faces lean (a slanted profile), "wall" any
-        other wall, "part" a library-part object.
+        other wall, "part" a library-part object. Each --reported names a product that the host cannot carry as
+        the file gives it: the import must print a line naming it (its entity, GlobalId and Name) with the reason,
+        and its body may then differ.
     bodies_kept.py measure FILE.ifc --schema S.exp
         prints each product's box, volume, area, faces and shells, and the file's size and counts.
 Exit 0 when the bodies are kept; 1 with the differences listed; 2 when a file could not be read or a run failed.
@@ -246,6 +248,8 @@ class Body:
     def __init__(self):
         self.solids, self.surfaces = [], []
         self.faces = self.shells = self.closed = 0
+        # Swept solids (extrusions, revolutions): closed bodies too, where a host element carries a closed shell.
+        self.swept = 0
         self.maps = set()
         # The way each map's items stand in the world: the direction their z axis points to.
         self.tilts = {}
@@ -260,7 +264,9 @@ def _collect(model, item, axes, body, depth=0):
     entity, a = model[item]
     if entity == "IFCEXTRUDEDAREASOLID":
         body.solids.append(_extrusion_faces(model, a, axes))
+        body.swept += 1
     elif entity == "IFCREVOLVEDAREASOLID":
+        body.swept += 1
         faces = _revolution_faces(model, a, axes)
         body.solids.append(faces)
         # The shared box reader knows no revolutions: their points join the box here.
@@ -376,8 +382,8 @@ def measure(model, schema):
             "entity": entity, "name": a.get("Name"), "box": None if box is None else [c * metre for c in box],
             "volume": sum(_solid_volume(s) for s in body.solids) * metre ** 3 if body.measured else None,
             "area": sum(_face_area(f) for s in body.surfaces for f in s) * metre ** 2 if body.measured else None,
-            "faces": body.faces, "shells": body.shells, "closed": body.closed, "maps": body.maps,
-            "tilts": body.tilts}
+            "faces": body.faces, "shells": body.shells, "closed": body.closed, "swept": body.swept,
+            "maps": body.maps, "tilts": body.tilts}
     return out
 
 
@@ -449,7 +455,8 @@ def compare(source, export):
         if s["faces"]:
             if e["faces"] > s["faces"]:
                 lines.append(f"{label}: {s['faces']} faces became {e['faces']}")
-            if e["closed"] < s["closed"]:
+            # A host element (a slab, a roof) may carry a closed shell as a swept solid, closed as well.
+            if e["closed"] + e["swept"] < s["closed"]:
                 lines.append(f"{label}: {s['closed']} closed shells became {e['closed']}")
     # Products that share a representation map in the file, standing alike, share one in the export. The host
     # turns an object about the vertical only: what tilts it otherwise is kept in its part's parameters, so
@@ -540,6 +547,17 @@ def check_kinds(project, expected):
     return lines
 
 
+def report_lines_missing(report, gid, product):
+    """A line when the import's report names the product (entity, GlobalId, Name) on no line of its own."""
+    if product is None:
+        return [f"{gid}: --reported names no product with a Body in the file"]
+    entity = product["entity"].lower()
+    for line in report.splitlines():
+        if gid in line and entity in line.lower() and f"'{product['name'] or ''}'" in line:
+            return []
+    return [f"{gid} ({product['entity']} '{product['name']}'): no line of the import's report names it"]
+
+
 COUNTED = ("IFCFACE", "IFCCLOSEDSHELL", "IFCOPENSHELL", "IFCFACETEDBREP", "IFCREPRESENTATIONMAP", "IFCMAPPEDITEM")
 
 
@@ -557,11 +575,15 @@ def trip(opts, schema):
         into = [stem + "-new.json"]
         with open(into[0], "w", encoding="utf-8") as f:
             json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": [os.path.abspath(opts.library)]}, f)
-    _run(ifc2x2 + ["import", opts.file] + into + ["-o", project], "the import")
+    imported = _run(ifc2x2 + ["import", opts.file] + into + ["-o", project], "the import")
     _run(ifc2x2 + ["export", project, "-o", export], "the export")
     _run([sys.executable, opts.ifccheck, "--schema", opts.schema, export], "the checker on the export")
     source_model, export_model = read_model(opts.file, schema), read_model(export, schema)
-    lines = compare(measure(source_model, schema), measure(export_model, schema))
+    source = measure(source_model, schema)
+    lines = compare(source, measure(export_model, schema))
+    for gid in opts.reported:
+        lines = [line for line in lines if not line.startswith(gid + " ")]
+        lines += report_lines_missing(imported, gid, source.get(gid))
     lines += check_kinds(project, dict(k.split("=", 1) for k in opts.kind))
     lines += compare_aggregations(element_aggregations(source_model, schema),
                                   element_aggregations(export_model, schema))
@@ -593,6 +615,8 @@ def main():
     parser.add_argument("--growth", type=float, default=1.5)
     parser.add_argument("--file-growth", type=float)
     parser.add_argument("--library")
+    parser.add_argument("--reported", action="append", default=[],
+                        help="GLOBALID: a product the import must name in its report, whose body may then differ")
     parser.add_argument("--kind", action="append", default=[],
                         help="GLOBALID=KIND: what the product became in the imported project (slanted, wall, part)")
     opts = parser.parse_args()

@@ -621,15 +621,17 @@ def _axes_identity():
 
 
 def _transformation(model, ref):
-    """The axes of a cartesian transformation operator, scaled (a non-uniform one axis by axis)."""
+    """The axes of a cartesian transformation operator, scaled (a non-uniform one axis by axis). The axes are
+    completed and squared as the schema's base-axis rule does: Axis3 (the z axis when not given) first, Axis1
+    taken square to it (x, or y when z is x, when not given), Axis2 square to both (z x x when not given)."""
     entity, a = model[ref]
     scale = float(a.get("Scale") or 1.0)
     scales = (scale, float(a.get("Scale2") or scale), float(a.get("Scale3") or scale))
+    square = lambda v, u: [p - sum(c * d for c, d in zip(v, u)) * q for p, q in zip(v, u)]
     z = _normalise(_vec(model, a.get("Axis3"), (0, 0, 1)))
-    x = _normalise(_vec(model, a.get("Axis1"), (1, 0, 0)))
-    dot = sum(p * q for p, q in zip(x, z))
-    x = _normalise([p - dot * q for p, q in zip(x, z)])
-    y = _cross(z, x)
+    x = _vec(model, a.get("Axis1"), (1, 0, 0) if z != [1.0, 0.0, 0.0] else (0, 1, 0))
+    x = _normalise(square(x, z))
+    y = _cross(z, x) if a.get("Axis2") is None else _normalise(square(square(_vec(model, a["Axis2"], ()), z), x))
     return (_vec(model, a["LocalOrigin"], (0, 0, 0)),) + tuple([c * s for c in v] for v, s in zip((x, y, z), scales))
 
 

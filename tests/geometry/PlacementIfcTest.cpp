@@ -366,6 +366,14 @@ TEST_F(PlacementIfcTest, ProductTransformsSplitIntoUprightPlacementAndTilt) {
     ExpectVec(upright.origin, {5, 2, 1});
     EXPECT_FALSE(NormalizeLocalTran(tilted, nullptr));
     EXPECT_TRUE(NormalizeLocalTran(cases[0].t, nullptr));
+    // An axis a few thousandths off the vertical is no upright one (over 18 m its lean moves the far end by
+    // 6 cm): N stands exactly upright along the turn of its reference direction, R keeps the lean.
+    const LocalTran leaning =
+        TranFromPlacement({1, 2, 3}, Normalized(Vec3{0.003, -0.002, 1}), Normalized(Vec3{0.8, 0.6, 0}));
+    EXPECT_FALSE(NormalizeLocalTran(leaning, nullptr));
+    NormalizeLocalTran(leaning, &upright);
+    ExpectVec(upright.TransformVector(kZAxis), {0, 0, 1}, 1e-12);
+    ExpectVec(upright.TransformVector(kXAxis), {0.8, 0.6, 0}, 1e-5);
     LocalTran residual;
     SplitPlacementTransform(cases[0].t, &residual);
     ExpectVec(residual.origin, {0, 0, 0});
@@ -388,6 +396,12 @@ TEST_F(PlacementIfcTest, TransformationOperators) {
         {36, true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 2, 2}}, // Scale2, Scale3 default to Scale
         {37, true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 2, 1}}, // Scale3 below the bound
         {39, false, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}, // a 2D operator is not read
+        // Axes out of square and of any length: unit vectors, Axis1 squared to Axis3, the third z x Axis1.
+        {44, true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}},
+        // A given Axis2 keeps its side: the operator mirrors.
+        {47, true, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {1, 1, 1}},
+        // Axis1 along -x without Axis2: a turn by half a circle, not a mirror (the schema's default y would be one).
+        {49, true, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         Vec3 origin{-1, -1, -1}, a1, a2, a3, scale;

@@ -197,7 +197,9 @@ TEST_F(ShapeConversionTest, MappedItemsReadTheirSourceAndTarget) {
     EXPECT_FALSE(polylines.shareable);
 }
 
-TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnits) {
+// A map of an extrusion that its target scales (by 2) goes out as faces, the scale left to the part's transform:
+// the faces handed over are the map's (1 x 0.5 x 1 m) moved by its mapping origin (100 mm) in model units.
+TEST_F(ShapeConversionTest, ScaledMappedExtrusionIsFacesPlacedByItsMappingOriginInModelUnits) {
     Load("products.ifc");
     ElemTable table(1);
     table.ClearRecord(kFirstRecord);
@@ -205,8 +207,9 @@ TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnit
     CXShapeRep rep(At<IfcRepresentation_Hnd>(50));
     Vec3 size;
     MakeObjectLibPart(rep, table, kFirstRecord, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr);
-    ASSERT_EQ(makers_.calls, std::vector<std::string>{"extruded-xform"});
-    EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
+    ASSERT_EQ(makers_.calls, std::vector<std::string>{"brep"});
+    EXPECT_LT(Distance(makers_.minimum, Vec3{-0.4, -0.25, 0}), 1e-12);
+    EXPECT_LT(Distance(makers_.maximum, Vec3{0.6, 0.25, 1}), 1e-12);
 }
 
 TEST_F(ShapeConversionTest, ASurfaceModelsShellStaysOneBody) {

@@ -1,5 +1,6 @@
 #include "elements/objects/ElementExportSteps.h"
 
+#include "elements/ElementGlobalId.h"
 #include "export/ExportMaterials.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXBrep.h"
@@ -82,6 +83,20 @@ bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& t
 void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName) {
     gMessageLog.AppendFormat("Error:   The %s of the element %s could not be written.", entityName,
                              table.GuidText(record).GetText());
+    gMessageLog.EndLine();
+}
+
+void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool writtenWithoutBody) {
+    char partName[512] = {}; // a library-part name is named up to 511 characters
+    if (!table.GetLibPartName(record, partName, int32_t(sizeof partName)))
+        partName[0] = 0;
+    const IfcGloballyUniqueId globalId = GetElementGlobalId(table, record);
+    gMessageLog.AppendFormat("Error:   The element %s (GlobalId %s, library part '%s') has no 3D body in the host: its "
+                             "library part built none (a 3D script the host refused or that makes nothing). %s",
+                             table.GuidText(record).GetText(), globalId.GetText() ? globalId.GetText() : "",
+                             partName,
+                             writtenWithoutBody ? "The element is written without a body."
+                                                : "The element is left out of the file.");
     gMessageLog.EndLine();
 }
 

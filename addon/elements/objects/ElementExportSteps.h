@@ -62,6 +62,10 @@ bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& t
 
 // One report line for an element for which no entity could be made.
 void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName);
+// The line of an element whose body the export cannot write because the host built no 3D body for it (a library
+// part whose 3D script the host refused or that builds nothing): its GUID, GlobalId and library part, and whether
+// the element is written without a body or left out.
+void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool writtenWithoutBody);
 
 // Appends the "BoundingBox" representation of a body's box to a product's representations (nothing for a body
 // without a box or one too small to write).

@@ -13,6 +13,7 @@
 #include "binding/generated/entities/IfcPropertySet.h"
 #include "binding/generated/entities/IfcRelDefinesByProperties.h"
 #include "binding/generated/entities/IfcRepresentationMap.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "binding/generated/entities/IfcSweptAreaSolid.h"
@@ -20,6 +21,7 @@
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/openings/OpeningImport.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
@@ -191,6 +193,20 @@ void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer) 
     if (!profile.empty())
         why += ": its profile (" + profile + ") is not supported";
     importer.NoteSkipped(element, true, why);
+}
+
+void NoteBodyApproximated(const IfcAnyHandle& product, const std::string& why) {
+    const IfcRoot_Hnd root = AsIfcRoot(product);
+    if (!root.IsValid())
+        return;
+    CXString entity;
+    root.GetEntityName(entity);
+    const IfcGloballyUniqueId globalId = root.GetGlobalId();
+    const IfcLabel name = root.GetName();
+    gMessageLog.AppendFormat("Warning: %s %s '%s': %s", entity.GetText(),
+                             globalId.IsSet() == kIfcTrue && globalId.GetText() ? globalId.GetText() : "",
+                             name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : "", why.c_str());
+    gMessageLog.EndLine();
 }
 
 void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer) {

@@ -11,6 +11,7 @@
 #include "hostkit/Elements.h"
 
 #include <cstdint>
+#include <string>
 
 class CXIfcImporter;
 class ElemTable;
@@ -36,6 +37,10 @@ bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentati
 // perhaps an axis alone (left out), or its body, of the representation type named, could not be converted
 // (failed), with the profile when a swept solid's profile is of a kind the import does not read.
 void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
+
+// Tells the report that the product came in, but with a body that differs from the file's: one line naming it
+// (entity, GlobalId and Name) and why ("Warning: IfcSpace 2Xc... 'Attic': <why>").
+void NoteBodyApproximated(const IfcAnyHandle& product, const std::string& why);
 
 // The same for an element that made nothing at all: a container without a body whose parts were imported stands
 // in the model tree by its parts (left out); any other element as NoteBodyNotConverted says.

@@ -209,6 +209,8 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
             productShape = exporter.CreateProductDefinitionShape(representations);
             placement = body.WritePlacement(request.storeyPlacement, exporter);
         }
+    } else if (!request.result.IsValid()) {
+        ReportElementWithoutBody(table, i, true);
     }
 
     if (!leaveExistingProxy) {

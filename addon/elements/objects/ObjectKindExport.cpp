@@ -143,6 +143,8 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
             shape = exporter.CreateProductDefinitionShape(list);
             placement = body.WritePlacement(storeyPlacement, exporter);
         }
+    } else if (!existing.IsValid()) {
+        ReportElementWithoutBody(table, i, false);
     }
 
     IfcObject_Hnd handle;

@@ -5,6 +5,7 @@
 #include "geometry/CXBrep.h"
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/ProductTransform.h"
 #include "geometry/ifc/ShapeConversion.h"
 #include "shell/ElemTable.h"
 
@@ -46,6 +47,27 @@ bool IsPlate(const geo::CXBrep& brep, const geo::PointList& points, const geo::I
     const int32_t contours = ends.GetCount() - 1;
     const int32_t upperCorners = points.GetCount() - 1 - contours; // without the placeholder and the closures
     return contours > 0 && brep.vertices.GetCount() >= 2 * upperCorners;
+}
+
+// Whether the plate of the polygon (its first contour less the others, as the host polygon lists them) and the
+// thickness holds the brep's volume: faces that split the upper face (triangles) give a polygon of one piece of
+// it. True when the brep's volume cannot be measured.
+bool PlateHoldsVolume(const geo::CXBrep& brep, const geo::PointList& points, const geo::IndexList& ends,
+                      double thickness) {
+    double volume = 0;
+    if (!brep.GetVolumeAllBodies(volume) || volume <= 0)
+        return true;
+    double area = 0;
+    Vec3 outerNormal{0, 0, 0};
+    for (int32_t k = 1; k < ends.GetCount(); ++k) {
+        Vec3 normal{0, 0, 0};
+        for (int32_t p = ends.At(k - 1) + 1; p < ends.At(k); ++p)
+            normal = normal + geo::Cross(points.At(p), points.At(p + 1));
+        if (k == 1)
+            outerNormal = geo::Normalized(normal);
+        area += (k == 1 ? 0.5 : -0.5) * std::fabs(geo::Dot(normal, outerNormal));
+    }
+    return std::fabs(area * thickness - volume) <= kPlateVolumeShare * volume;
 }
 
 // The roof polygon, contour ends and side records of a plate (see the header's notation).
@@ -131,9 +153,11 @@ bool ObjectFromBrep(ElemTable& table, RecordIndex i, geo::CXBrep& brep, const ge
     Vec3 size{1, 1, 1};
     if (!geo::GetLibPartMakers().MakeBrepLibPart(brep, request, size))
         return false;
-    table.SetLibPartParamReal(i, "A", size.x);
-    table.SetLibPartParamReal(i, "B", size.y);
-    table.SetLibPartParamReal(i, "ZZYZX", size.z);
+    // The part's body is a unit box: the transform parameters stretch it to the brep's size, as for any object
+    // of a brep (the sizes alone leave it a unit box).
+    const Vec3 unit{1, 1, 1};
+    geo::SetObjectSizeParams(table, i, &unit);
+    geo::SetTransformParams(table, i, geo::LocalTran(), geo::kOrigin, geo::kXAxis, geo::kYAxis, geo::kZAxis, size);
     return product.PlaceInHost(table, i, false);
 }
 
@@ -177,7 +201,8 @@ bool MakeRoofFromBrep(RecordIndex record, ElemTable& table, const geo::LocalTran
     geo::LocalPlace plate;
     double thickness = 0;
     bool answer = false;
-    if (brep.CollectLoopPoints(points, ends, sideAngles, plate, thickness) && IsPlate(brep, points, ends))
+    if (brep.CollectLoopPoints(points, ends, sideAngles, plate, thickness) && IsPlate(brep, points, ends) &&
+        PlateHoldsVolume(brep, points, ends, thickness))
         answer = points.GetCount() - 1 > 3 &&
                  RoofFromPlate(table, record, points, ends, sideAngles, plate, thickness);
     else

@@ -23,6 +23,8 @@ inline constexpr const char* kRoofSlabPartCode = "RO";
 
 inline constexpr double kSlabTolerance = 0.00001;  // directions, thicknesses and offsets agree within this
 inline constexpr double kMinSlopeCosine = 0.00001; // below: a nearly vertical plate keeps its thickness undivided
+// A brep is a plate (a host roof) only when its polygon and thickness hold its volume within this share of it.
+inline constexpr double kPlateVolumeShare = 0.005;
 inline constexpr double kPivotTolerance = 1e-12;   // the unit vector to a pivot end matches the pivot direction
 inline constexpr int32_t kRoofKindPlain = 0;       // every edge swept across the roof plane
 inline constexpr int32_t kRoofKindPolygonal = 3;   // the roof kind of a roof made from a plate, or edges of their own

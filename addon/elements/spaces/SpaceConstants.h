@@ -37,6 +37,8 @@ inline constexpr double kVerticalTolerance = 0.00001;
 // The shortest zone height and the least outline area a zone is made with (host metres, square metres).
 inline constexpr double kMinZoneHeight = 0.00001;
 inline constexpr double kMinZoneArea = 1e-10;
+// A zone whose volume differs from its body's by more than this share of it is named in the import's report.
+inline constexpr double kZoneVolumeShare = 0.005;
 // A zone outline whose area over half its perimeter (its mean width) is not above this has no area: it lies on a
 // line or a point, and is no space (host metres; the tolerance of geometric decisions).
 inline constexpr double kMinZoneOutlineWidth = 0.00001;

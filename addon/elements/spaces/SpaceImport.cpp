@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,34 @@ bool IsFaceBody(const IfcRepresentation_Hnd& body) {
     return true;
 }
 
+geo::CurveEvaluator ContourOf(const std::vector<Vec3>& loop) {
+    geo::CurveEvaluator contour(geo::kCurveOpen, 1.0);
+    for (const Vec3& p : loop)
+        contour.AddPoint(p);
+    return ClosedContour(contour);
+}
+
+// A zone stands upright over its outline: a body of another shape (a room under a gable, a sloped ceiling) comes
+// back with the volume of its outline from its lowest to its highest level. A closed body whose volume differs
+// by more than kZoneVolumeShare from that is named in the report.
+void NoteZoneVolume(const IfcAnyHandle& space, const geo::CXBrep& brep, const geo::PlanOutline& outline) {
+    double volume = 0;
+    if (!brep.GetVolumeAllBodies(volume) || volume <= 0)
+        return;
+    double area = std::fabs(PlanArea2(ContourOf(outline.outer)));
+    for (const std::vector<Vec3>& hole : outline.holes)
+        area -= std::fabs(PlanArea2(ContourOf(hole)));
+    const double zone = area / 2 * (outline.top - outline.bottom);
+    if (std::fabs(zone - volume) <= kZoneVolumeShare * volume)
+        return;
+    char why[256];
+    std::snprintf(why, sizeof why,
+                  "its body is no upright prism; the zone stands over its plan outline from its lowest to its "
+                  "highest level, %.3f m3 where the body holds %.3f m3",
+                  zone, volume);
+    NoteBodyApproximated(space, why);
+}
+
 // A body of faces becomes a zone of its plan outline, from its lowest level to its highest, placed where the
 // space is. A body without an outline makes no zone; the line names the space and why.
 bool ApplyFaceBodyToZone(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
@@ -180,6 +209,7 @@ bool ApplyFaceBodyToZone(const IfcAnyHandle& space, const IfcRepresentation_Hnd&
     else
         geo::FindPlanOutline(brep, outline);
     if (outline.fault == geo::PlanOutlineFault::None && ApplyPlanOutlineToZone(outline, table, i, CurrentStoryLevel())) {
+        NoteZoneVolume(space, brep, outline);
         if (outline.droppedParts > 0) {
             gMessageLog.AppendFormat("Warning: The body of the space #%d covers %d more separate part(s) in plan; "
                                      "the zone takes the largest.",
@@ -242,11 +272,15 @@ bool ApplyOutlineToZone(const geo::CurveEvaluator& outer, const std::vector<geo:
     return true;
 }
 
-geo::CurveEvaluator ContourOf(const std::vector<Vec3>& loop) {
-    geo::CurveEvaluator contour(geo::kCurveOpen, 1.0);
-    for (const Vec3& p : loop)
-        contour.AddPoint(p);
-    return ClosedContour(contour);
+} // namespace
+
+namespace {
+
+// An extrusion along a horizontal axis (a room's section swept along its length): a zone takes it as a body of
+// faces.
+bool IsSidewaysExtrusion(const geo::CXExtruded& extruded) {
+    const Vec3 sweep = extruded.GetSolidTran().TransformVector(geo::Normalized(extruded.direction)) * extruded.depth;
+    return std::fabs(sweep.z) <= kVerticalTolerance && std::hypot(sweep.x, sweep.y) >= kMinZoneHeight;
 }
 
 } // namespace
@@ -360,6 +394,8 @@ int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex
         // A body that cannot be a zone makes none: the space is reported and left out whole.
         if (ApplyExtrusionToZone(extruded, table, i, CurrentStoryLevel()))
             result = 0;
+        else if (IsSidewaysExtrusion(extruded))
+            result = ApplyFaceBodyToZone(space, body, tran, table, i, importer) ? 0 : -1;
         else
             ReportZoneGeometry(space);
     } else if (IsFaceBody(body)) {

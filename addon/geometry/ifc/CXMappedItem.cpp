@@ -43,6 +43,19 @@ bool MappedItemBody(const IfcMappedItem_Hnd& item, bool mappedCounts, IfcReprese
     return true;
 }
 
+bool RigidMappingTarget(const IfcMappedItem_Hnd& item, LocalTran& target) {
+    Vec3 origin{0, 0, 0}, axis1 = kXAxis, axis2 = kYAxis, axis3 = kZAxis, scale{1, 1, 1};
+    if (!item.IsValid())
+        return false;
+    const IfcCartesianTransformationOperator_Hnd op = item.GetMappingTarget();
+    if (op.IsValid() && !ReadCartesianTransformationOperator(op, origin, axis1, axis2, axis3, scale))
+        return false;
+    if (IsDifferent(scale, Vec3{1, 1, 1}) || Dot(Cross(axis1, axis2), axis3) < 0)
+        return false;
+    target = TranFromPlacement(DivideBy(origin, CXAnyHandle::lengthFactor), axis3, axis1);
+    return true;
+}
+
 bool CXMappedItem::GetMappedRepresentation(IfcRepresentation_Hnd& mapped, LocalTran& mappingOrigin,
                                            Vec3& targetScale) const {
     if (!MappedItemBody(item, true, mapped, mappingOrigin))
@@ -68,7 +81,7 @@ bool CXMappedItem::ReadSourceBrep(bool scale) {
     IfcRepresentation_Hnd mapped;
     if (!ReadItems(mapped) || !mapped.IsValid())
         return false;
-    return ReadIfc(*sourceBrep, mapped);
+    return ReadIfc(*sourceBrep, mapped) && sourceBrep->TransformBy(transform);
 }
 
 } // namespace geo

@@ -22,6 +22,10 @@ namespace geo {
 // `mappedCounts`), with the placement of its mapping origin; false otherwise (out and origin then untouched).
 bool MappedItemBody(const IfcMappedItem_Hnd& item, bool mappedCounts, IfcRepresentation_Hnd& out, LocalTran& origin);
 
+// The item's mapping target as a placement, in host units, when its operator only moves and turns (a 3D operator
+// of scale 1 whose axes are right-handed); false for an operator that scales or mirrors, or no 3D operator.
+bool RigidMappingTarget(const IfcMappedItem_Hnd& item, LocalTran& target);
+
 class CXMappedItem : public CXAnyHandle {
 public:
     CXMappedItem() = default;
@@ -44,7 +48,7 @@ public:
     // transform and the whole target operator into origin, axes and scale.
     bool ReadItems(IfcRepresentation_Hnd& mapped);
     // Stores the scale flag and reads the mapping (ReadItems) and the mapped representation into a new source
-    // brep; false for an invalid item, a representation without body or a brep that cannot be read.
+    // brep, placed by its mapping origin (the brep is the map's body in the frame the target operator maps); false for an invalid item, a representation without body or a brep that cannot be read.
     bool ReadSourceBrep(bool scale);
 
     CXBrep* sourceBrep = nullptr; // the mapped representation's brep (owned), null until read

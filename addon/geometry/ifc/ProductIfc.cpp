@@ -423,16 +423,10 @@ bool ResolveRigidMapping(const IfcRepresentation_Hnd& representation, IfcReprese
     const IfcRepresentationItem_Hnd solid = mappedItems.GetAt(0);
     if (!IsIfcExtrudedAreaSolid(solid) && !IsIfcBooleanClippingResult(solid))
         return false;
-    Vec3 location{0, 0, 0}, axis1 = kXAxis, axis2 = kYAxis, axis3 = kZAxis, scale{1, 1, 1};
-    const IfcCartesianTransformationOperator_Hnd target = item.GetMappingTarget();
-    if (target.IsValid() && !ReadCartesianTransformationOperator(target, location, axis1, axis2, axis3, scale))
+    // A scaled or mirrored map changes the body's own sizes: only a part of the whole body carries that.
+    LocalTran moved;
+    if (!RigidMappingTarget(item, moved))
         return false;
-    // A scaled or sheared map changes the body's own sizes: only a part of the whole body carries that.
-    const bool rigid = IsEqual(scale, Vec3{1, 1, 1}) && std::fabs(axis1.Length() - 1) < kGeomEps &&
-                       std::fabs(axis2.Length() - 1) < kGeomEps && Distance(Cross(axis1, axis2), axis3) < kGeomEps;
-    if (!rigid)
-        return false;
-    const LocalTran moved = TranFromPlacement(DivideBy(location, CXAnyHandle::lengthFactor), axis3, axis1);
     if (source)
         *source = mapped;
     if (mapping)

@@ -46,8 +46,11 @@ Vec3 PerpendicularTo(const Vec3& z, const Vec3& preferred) {
 } // namespace
 
 bool NormalizeLocalTran(const LocalTran& t, LocalTran* upright) {
+    // Upright when z leans by less than kGeomEps sideways: a test of z.z alone would let an axis a few
+    // thousandths off the vertical pass (1 - cos leans quadratically), and the lean, over a long member, moves
+    // its far end by centimetres.
     const Vec3 z = t.TransformVector(kZAxis);
-    if (std::fabs(z.z - 1.0) < kGeomEps) {
+    if (z.z > 0 && std::hypot(z.x, z.y) < kGeomEps) {
         if (upright)
             *upright = t;
         return true;
@@ -93,28 +96,21 @@ void CompleteOperatorAxes(int32_t dimension, const Vec3* axis1, const Vec3* axis
         }
         return;
     }
-    if (axis1 && axis2 && axis3) {
-        axes[0] = *axis1;
-        axes[1] = *axis2;
-        axes[2] = *axis3;
-        return;
+    // The schema's base-axis rule: Axis3 (z when not given) first, Axis1 square to it (x when not given, y when
+    // z is x), Axis2 square to both. Without Axis2 the third axis is z x Axis1 (the schema's default of y would
+    // turn a set whose Axis1 points along -x or y into a mirrored or flat one); a given Axis2 keeps its side, so
+    // that a mirroring operator mirrors. A given axis parallel to those before it counts as not given.
+    const Vec3 z = axis3 ? Normalized(*axis3) : kZAxis;
+    const Vec3 x = PerpendicularTo(z, axis1 ? Normalized(*axis1) : IsEqual(z, kXAxis) ? kYAxis : kXAxis);
+    Vec3 y = Cross(z, x);
+    if (axis2) {
+        const Vec3 square = *axis2 - z * Dot(*axis2, z) - x * Dot(*axis2, x);
+        if (square.Length() > kGeomEps * axis2->Length())
+            y = Normalized(square);
     }
-    if (!axis1 && !axis2 && !axis3)
-        return;
-    // Complete the missing axes from the given ones, as the schema's base-axis rule does.
-    Vec3 z = axis3 ? Normalized(*axis3) : kZAxis;
-    if (!axis3 && axis1 && axis2 && Cross(*axis1, *axis2).Length() > kGeomEps)
-        z = Normalized(Cross(*axis1, *axis2));
-    Vec3 x;
-    if (axis1)
-        x = PerpendicularTo(z, Normalized(*axis1));
-    else if (axis2 && Cross(*axis2, z).Length() > kGeomEps)
-        x = Normalized(Cross(*axis2, z));
-    else
-        x = PerpendicularTo(z, kXAxis);
-    axes[0] = axis1 ? *axis1 : x;
-    axes[1] = axis2 ? *axis2 : Cross(z, x);
-    axes[2] = axis3 ? *axis3 : z;
+    axes[0] = x;
+    axes[1] = y;
+    axes[2] = z;
 }
 
 void ReadOperatorAxes(const IfcAnyHandle& op, Vec3 axes[3]) {

@@ -37,16 +37,17 @@ inline constexpr int32_t kSpatialOperator = 3; // the dimension of an IfcCartesi
 //   Axis1 normalised ((1, 0) without it); axis 2 is perpendicular to it, on the side Axis2 points to (to the
 //   left without Axis2), so that Axis2 only chooses between a turn and a mirror; Axis2 alone gives axis 1 at its
 //   right. The result is a unit, orthogonal pair in the plane z = 0.
-// - a 3D operator: given axes are kept as read when all three are given; missing ones are completed from the
-//   given ones, so that an operator without Axis3 keeps the rotation of its Axis1 and Axis2.
+// - a 3D operator as the schema's base-axis rule does: Axis3 (z without it) first, Axis1 square to it, Axis2
+//   square to both (z x Axis1 without it; a given Axis2 keeps its side, so a mirroring operator mirrors).
 void CompleteOperatorAxes(int32_t dimension, const Vec3* axis1, const Vec3* axis2, const Vec3* axis3, Vec3 axes[3]);
 // The axes of any operator read from the file and completed by CompleteOperatorAxes (its dimension from its
 // entity).
 void ReadOperatorAxes(const IfcAnyHandle& op, Vec3 axes[3]);
 
 // False for anything but a 3D operator (the axes and scale then hold their defaults, the origin is untouched).
-// The axes are those of ReadOperatorAxes. Scale factors outside [kMinOperatorScale, kMaxOperatorScale]
-// become 1.
+// The axes are unit vectors, completed and made square as the schema's base-axis rule does (Axis3 or z, then
+// Axis1 square to it, then Axis2 square to both, z x Axis1 when not given: a given Axis2 may make the set a
+// mirroring one). Scale factors outside [kMinOperatorScale, kMaxOperatorScale] become 1.
 bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3,
                                          Vec3& scale);
 bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);

@@ -176,14 +176,20 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const c
         Vec3 scale{0, 0, 0};
         GetItemTransform(rep, mappedRep, mappingOrigin, scale);
         const CXShapeRep inner(mappedRep);
-        if (inner.HasClippingItems() || inner.HasExtrudedItems()) {
+        // An extrusion whose target only moves and turns it stays an extrusion, placed by the product, the target
+        // and the mapping origin in turn; one that a target scales or mirrors goes out as faces, the target in
+        // the part's transform.
+        LocalTran target;
+        if ((inner.HasClippingItems() || inner.HasExtrudedItems()) &&
+            RigidMappingTarget(FirstMappedItem(rep.representation), target)) {
             CXExtruded extruded;
-            LocalTran placed;
-            t.Multiply(placed, mappingOrigin);
+            LocalTran mapping, placed;
+            target.Multiply(mapping, mappingOrigin);
+            t.Multiply(placed, mapping);
             if (!ReadExtruded(inner, &extruded, placed, tilted))
                 return false;
             const bool made = makers.MakeExtrudedLibPartXForm(extruded, request);
-            ApplySizes(table, i, scale, rootType);
+            ApplySizes(table, i, unit, rootType);
             return made;
         }
         CXMappedItem mapped;
