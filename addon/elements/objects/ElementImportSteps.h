@@ -37,9 +37,10 @@ bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentati
 // (failed), with the profile when a swept solid's profile is of a kind the import does not read.
 void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
 
-// The same for an element that made nothing at all: a container without a body whose parts were imported stands
-// in the model tree by its parts (left out); any other element as NoteBodyNotConverted says.
-void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer);
+// The same for an element that made nothing at all: a container without a body stands in the model tree by its
+// parts (left out), which the line says were imported when partsMade (some part made a host element) and were
+// not otherwise; any other element as NoteBodyNotConverted says.
+void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer, bool partsMade);
 
 // The turn of a transform alone: origin (0, 0, 0) and the images of the X and Z axes.
 geo::LocalTran TurnOnly(const geo::LocalTran& tran);
