@@ -117,14 +117,23 @@ public:
     ~StoreProgressBar() { EdmSetModelStoreProgress(nullptr, nullptr); }
 };
 
-// The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
+// The place of a reader's line ("line L, column C (#id)", or "line L, column C" in the header, where no instance
+// is read) and what was done, with "#digits" read as "#n".
 void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
-    const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
-    size_t cut = std::string::npos;
-    if (line.compare(0, 5, "line ") == 0)
-        cut = end;
-    place = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
-    const std::string rest = cut == std::string::npos ? line : line.substr(cut + 3);
+    const size_t colon = line.find(": ");
+    const size_t end = line.rfind("): ", colon == std::string::npos ? line.size() : colon + 1);
+    size_t placeEnd = std::string::npos, restStart = 0;
+    if (line.compare(0, 5, "line ") == 0) {
+        if (end != std::string::npos) {
+            placeEnd = end + 1;
+            restStart = end + 3;
+        } else if (colon != std::string::npos) {
+            placeEnd = colon;
+            restStart = colon + 2;
+        }
+    }
+    place = placeEnd == std::string::npos ? std::string() : line.substr(0, placeEnd);
+    const std::string rest = line.substr(restStart);
     what.clear();
     for (size_t i = 0; i < rest.size(); ++i) {
         what.push_back(rest[i]);
