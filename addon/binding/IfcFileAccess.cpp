@@ -117,14 +117,23 @@ public:
     ~StoreProgressBar() { EdmSetModelStoreProgress(nullptr, nullptr); }
 };
 
-// The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
+// The place of a reader's line ("line L, column C (#id)", or "line L, column C" in the header, where no instance
+// is read) and what was done, with "#digits" read as "#n".
 void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
-    const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
-    size_t cut = std::string::npos;
-    if (line.compare(0, 5, "line ") == 0)
-        cut = end;
-    place = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
-    const std::string rest = cut == std::string::npos ? line : line.substr(cut + 3);
+    const size_t colon = line.find(": ");
+    const size_t end = line.rfind("): ", colon == std::string::npos ? line.size() : colon + 1);
+    size_t placeEnd = std::string::npos, restStart = 0;
+    if (line.compare(0, 5, "line ") == 0) {
+        if (end != std::string::npos) {
+            placeEnd = end + 1;
+            restStart = end + 3;
+        } else if (colon != std::string::npos) {
+            placeEnd = colon;
+            restStart = colon + 2;
+        }
+    }
+    place = placeEnd == std::string::npos ? std::string() : line.substr(0, placeEnd);
+    const std::string rest = line.substr(restStart);
     what.clear();
     for (size_t i = 0; i < rest.size(); ++i) {
         what.push_back(rest[i]);
@@ -134,6 +143,21 @@ void SplitReaderLine(const std::string& line, std::string& place, std::string& w
                 ++i;
         }
     }
+}
+
+// A repair of the file's header (its place names a line but no instance) takes the attribute it names in brackets
+// out of its text, so that one kind stands for an oddity however many of the header's attributes show it (a
+// header of '*' everywhere). Answers where the attribute stood in the text, npos for any other line.
+size_t TakeHeaderAttribute(const std::string& place, std::string& what, std::string& attribute) {
+    if (place.empty() || place.find("(#") != std::string::npos)
+        return std::string::npos;
+    const size_t open = what.find(" (");
+    const size_t close = open == std::string::npos ? std::string::npos : what.find(')', open);
+    if (close == std::string::npos)
+        return std::string::npos;
+    attribute = what.substr(open + 2, close - open - 2);
+    what.erase(open, close + 1 - open);
+    return open;
 }
 
 // What the lenient reader skipped or repaired: one line per kind of repair with its count; every line is kept in
@@ -412,18 +436,25 @@ std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t m
     struct Kind {
         std::string firstLine, firstPlace;
         int32_t count = 0;
+        // A kind of the header: where its attributes stand in its text, and their names.
+        size_t attributesAt = std::string::npos;
+        std::string attributes;
     };
     std::vector<std::string> order; // kinds in the order of their first line
     std::map<std::string, Kind> kinds;
     for (const std::string& line : lines) {
-        std::string place, what;
+        std::string place, what, attribute;
         SplitReaderLine(line, place, what);
+        const size_t attributeAt = TakeHeaderAttribute(place, what, attribute);
         Kind& kind = kinds[what];
         if (kind.count++ == 0) {
             kind.firstLine = line;
             kind.firstPlace = place;
+            kind.attributesAt = attributeAt;
             order.push_back(what);
         }
+        if (attributeAt != std::string::npos && kind.attributes.find(attribute) == std::string::npos)
+            kind.attributes += (kind.attributes.empty() ? "" : ", ") + attribute;
     }
     std::string report;
     int32_t shown = 0, restKinds = 0, restLines = 0;
@@ -439,7 +470,13 @@ std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t m
             report += "Warning: skipped while reading: " + kind.firstLine + "\n";
             continue;
         }
-        report += "Warning: skipped while reading, " + std::to_string(kind.count) + " times: " + what;
+        if (kind.attributesAt != std::string::npos) {
+            std::string shownWhat = what;
+            shownWhat.insert(kind.attributesAt, " (" + kind.attributes + ")");
+            report += "Warning: skipped while reading the header, " + std::to_string(kind.count) + " times: " + shownWhat;
+        } else {
+            report += "Warning: skipped while reading, " + std::to_string(kind.count) + " times: " + what;
+        }
         if (!kind.firstPlace.empty())
             report += " (first at " + kind.firstPlace + ")";
         report += "\n";

@@ -168,6 +168,8 @@ void CXIfcImporter::TraceVisited(const IfcAnyHandle& handle) {
 }
 
 void CXIfcImporter::LogCreatedElement(bool failed, ElemTable& table, RecordIndex index) {
+    if (!failed)
+        ++elementsMade_;
     if (!trace)
         return;
     const HostElemRecord* elem = table.GetHostElem(index);

@@ -115,6 +115,9 @@ public:
     void TraceVisited(const IfcAnyHandle& handle);
     // Completes the current trace record with the creation result of host element `index` of the table.
     void LogCreatedElement(bool failed, ElemTable& table, RecordIndex index);
+    // The host elements made so far in this run (the creations LogCreatedElement was told of): compared before
+    // and after the parts of a container, it tells whether any part made an element.
+    int64_t ElementsMade() const { return elementsMade_; }
     // Queues instances for the trace, and writes the record of the oldest queued one.
     void TraceElement(const IfcAnyHandle& first, const IfcAnyHandle& second);
     void TraceFlush();
@@ -175,6 +178,7 @@ public:
 
 private:
     import::SkipReasons skipReasons_;
+    int64_t elementsMade_ = 0;
     // The objects the walk reached in this run, each with the instance of the parent it was first reached from
     // (0: none).
     std::unordered_map<SdaiInstance, SdaiInstance> reachedFrom_;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -79,7 +80,14 @@ void ScriptChunkList::Append(const char* text) {
 }
 
 CXString ScriptChunkList::Text() const {
+    // The whole length is reserved first: a text that grows by its fixed step as chunks are appended is copied
+    // whole at nearly every chunk, which for the script of a body of thousands of faces costs seconds.
+    int64_t length = 0;
+    for (int32_t k = 0; k < chunks_.GetCount(); ++k)
+        length += chunks_.At(k).GetLength();
     CXString all;
+    if (length >= std::numeric_limits<int32_t>::max() || !all.Reserve(int32_t(length + 1)))
+        return all;
     for (int32_t k = 0; k < chunks_.GetCount(); ++k)
         all.Append(chunks_.At(k));
     return all;

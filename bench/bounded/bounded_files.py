@@ -20,6 +20,11 @@ KIND:
                    the two of the first in a storey, and both of the last aggregating one proxy (a disc of 8 points)
   brep-faces       a STEP file of one proxy whose faceted brep is a closed prism of COUNT side faces (and its two
                    caps)
+  brep-triangles   a STEP file of one proxy whose faceted brep is a closed torus of COUNT triangles (as near as a
+                   grid of rings and segments comes; exactly COUNT when COUNT / 2 has a divisor near its root), the
+                   mesh that modellers write for furniture and fittings
+  brep-triangle-items  the same torus, each triangle a faceted brep of its own (one closed shell of one face): a
+                   body of COUNT items, as some modellers write a mesh
   property-sets    a STEP file of one proxy defined by COUNT property sets of one property each (the work is in
                    the export of the imported project: bounded_bench.py exports it again)
   set-properties   a STEP file of one proxy defined by one property set of COUNT properties (the work is in the
@@ -284,6 +289,56 @@ def brep_faces(out, count):
     s.end()
 
 
+def torus_grid(count):
+    """Rings and segments of a torus mesh of about COUNT triangles (two per grid cell)."""
+    cells = max(count // 2, 1)
+    rings = max(int(math.sqrt(cells)), 3)
+    for divisor in range(rings, 2, -1):
+        if cells % divisor == 0 and cells // divisor >= 3:
+            return divisor, cells // divisor
+    return rings, max((cells + rings - 1) // rings, 3)
+
+
+def brep_triangles(out, count, items=False):
+    s = Step(out, "brep-triangle-items.ifc" if items else "brep-triangles.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    rings, segments = torus_grid(count)
+    grid = []
+    for i in range(rings):
+        u = 2.0 * math.pi * i / rings
+        row = []
+        for j in range(segments):
+            v = 2.0 * math.pi * j / segments
+            radius = 1.2 + 0.4 * math.cos(v)
+            row.append(s.add("IFCCARTESIANPOINT((%s,%s,%s))" % (step_real(round(radius * math.cos(u), 9)),
+                                                               step_real(round(radius * math.sin(u), 9)),
+                                                               step_real(round(0.4 + 0.4 * math.sin(v), 9)))))
+        grid.append(row)
+    faces = []
+    for i in range(rings):
+        for j in range(segments):
+            a, b = grid[i][j], grid[(i + 1) % rings][j]
+            c, d = grid[(i + 1) % rings][(j + 1) % segments], grid[i][(j + 1) % segments]
+            for loop in ((a, b, c), (a, c, d)):
+                poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
+                bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
+                faces.append(s.add("IFCFACE((#%d))" % bound))
+    shells = [[f] for f in faces] if items else [faces]
+    breps = [s.add("IFCFACETEDBREP(#%d)" % s.add("IFCCLOSEDSHELL((%s))" % ",".join("#%d" % f for f in shell)))
+             for shell in shells]
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(%s))" % ",".join("#%d" % b for b in breps))
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'%s',$,$,#%d,#%d,$,$)" % (s.gid(), "Mesh", place, shape))
+    s.contained([proxy], storey)
+    s.end()
+
+
+def brep_triangle_items(out, count):
+    brep_triangles(out, count, items=True)
+
+
 def prism_proxy(s, bottom, top, name):
     """A proxy whose faceted brep is the prism between two rings of points of equal count."""
     n = len(bottom)
@@ -472,7 +527,8 @@ def opened_slabs(out, count):
 KINDS = {"distinct-parts": distinct_parts, "slab-openings": slab_openings, "opened-slabs": opened_slabs,
          "storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
-         "brep-faces": brep_faces, "property-sets": property_sets,
+         "brep-faces": brep_faces, "brep-triangles": brep_triangles,
+         "brep-triangle-items": brep_triangle_items, "property-sets": property_sets,
          "set-properties": set_properties, "long-string": long_string, "folded-string": folded_string,
          "long-property": long_property,
          "wall-property-sets": wall_property_sets,

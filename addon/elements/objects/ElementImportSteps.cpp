@@ -209,13 +209,15 @@ void NoteBodyApproximated(const IfcAnyHandle& product, const std::string& why) {
     gMessageLog.EndLine();
 }
 
-void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer) {
+void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer, bool partsMade) {
     const IfcObject_Hnd whole = AsIfcObject(element);
     IfcRepresentation_Hnd body;
     const IfcProduct_Hnd product = AsIfcProduct(element);
     const bool bodied = product.IsValid() && geo::CXProduct(product).FindBodyRepresentation(&body) && !IsAxis(body);
     if (!bodied && whole.IsValid() && whole.GetIsDecomposedBy().GetMemberCount() > 0) {
-        importer.NoteSkipped(element, false, "a container without a body of its own: its parts were imported");
+        importer.NoteSkipped(element, false,
+                             partsMade ? "a container without a body of its own: its parts were imported"
+                                       : "a container without a body of its own, and none of its parts was imported");
         return;
     }
     NoteBodyNotConverted(element, importer);

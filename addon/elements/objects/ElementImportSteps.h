@@ -42,9 +42,10 @@ void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
 // (entity, GlobalId and Name) and why ("Warning: IfcSpace 2Xc... 'Attic': <why>").
 void NoteBodyApproximated(const IfcAnyHandle& product, const std::string& why);
 
-// The same for an element that made nothing at all: a container without a body whose parts were imported stands
-// in the model tree by its parts (left out); any other element as NoteBodyNotConverted says.
-void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer);
+// Like NoteBodyNotConverted, for an element that made nothing at all: a container without a body stands in the model tree by its
+// parts (left out), which the line says were imported when partsMade (some part made a host element) and were
+// not otherwise; any other element as NoteBodyNotConverted says.
+void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer, bool partsMade);
 
 // The turn of a transform alone: origin (0, 0, 0) and the images of the X and Z axes.
 geo::LocalTran TurnOnly(const geo::LocalTran& tran);

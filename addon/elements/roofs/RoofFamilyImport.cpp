@@ -280,7 +280,10 @@ void ReportCreationFailed(const ImportMember& member, const IfcAnyHandle& elemen
 }
 
 // One element: its host object made (or, imported before, found again), registered and given its tree node.
-void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, const ImportMember& member) {
+// partsMade: the element's parts, imported before it, made a host element (an element whose parts are not imported
+// with it has none made).
+void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, const ImportMember& member,
+                         bool partsMade = false) {
     ElemTable table(1);
     if (table.Count() < 1)
         return;
@@ -294,7 +297,7 @@ void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, c
     const bool described = member.railing ? ImportRailingBody(importer, kFirstRecord, table, element)
                                           : ImportObjectPartBody(importer, kFirstRecord, table, element, member);
     if (!described)
-        NoteNothingMade(element, importer);
+        NoteNothingMade(element, importer, partsMade);
     if (described) {
         if (!CreateImportedElement(table, kFirstRecord, element, importer)) {
             ReportCreationFailed(member, element);
@@ -403,10 +406,12 @@ void ImportContainer(const IfcAnyHandle& container, CXIfcImporter& importer, con
     ContainerEntry entry(container);
     if (!entry.Entered())
         return;
+    const int64_t madeBefore = importer.ElementsMade();
     ImportContainerParts(container, importer, routes, routeCount);
+    const bool partsMade = importer.ElementsMade() > madeBefore;
     // The parts' records follow the container's in the trace: its own result gets a record again.
     importer.TraceVisited(container);
-    ImportSingleElement(container, importer, member);
+    ImportSingleElement(container, importer, member, partsMade);
 }
 
 bool IsSlab(const IfcAnyHandle& object) { return IsIfcSlab(object); }

@@ -217,8 +217,9 @@ bool ImportSlab(const IfcAnyHandle& object, CXIfcImporter& importer) {
     if (layer > 0)
         table.SetLayer(kFirstRecord, layer);
     if (made != 0) {
+        const int64_t madeBefore = importer.ElementsMade();
         ImportObjectDecomposition(importer, slab);
-        NoteNothingMade(slab, importer);
+        NoteNothingMade(slab, importer, importer.ElementsMade() > madeBefore);
     } else if (CreateImportedElement(table, kFirstRecord, slab, importer)) {
         if (const hostkit::HostGuid* guid = table.GetGuid(kFirstRecord))
             ImportSlabOpenings(table.GetTypeId(kFirstRecord), *guid, importer, AsIfcElement(slab), openings);

@@ -619,7 +619,9 @@ bool MakeWallRecords(CXIfcImporter& importer, const IfcWall_Hnd& wall, IfcElemen
 // No host element stands for the wall: the parts of its aggregation come in, and its doors and windows, which
 // the door and window import leaves to the wall, come in on their own.
 void ImportInPlaceOfWall(CXIfcImporter& importer, const IfcWall_Hnd& wall) {
+    const int64_t madeBefore = importer.ElementsMade();
     const bool decomposed = elements::ImportObjectDecomposition(importer, wall);
+    const bool partsMade = importer.ElementsMade() > madeBefore;
     if (decomposed) {
         ImportWallOpeningFillers(importer, AsIfcElement(wall));
     } else if (wall.GetHasOpenings().GetMemberCount() > 0) {
@@ -628,7 +630,7 @@ void ImportInPlaceOfWall(CXIfcImporter& importer, const IfcWall_Hnd& wall) {
                                  StepOf(wall));
         ImportWallOpeningFillers(importer, AsIfcElement(wall));
     }
-    elements::NoteNothingMade(wall, importer);
+    elements::NoteNothingMade(wall, importer, partsMade);
 }
 
 // The line of the host wall record 0 before creation; a wall of form 2 takes it from the file's placement.

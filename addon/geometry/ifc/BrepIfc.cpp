@@ -104,9 +104,18 @@ Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
 class ItemWriter {
 public:
     ItemWriter(const CXBrep& brep, CXIfcExporter& exporter) : brep_(brep), exporter_(exporter) {
-        points_.reserve(size_t(std::max(brep.vertices.GetCount(), 0)));
-        for (int32_t i = 0; i < brep.vertices.GetCount(); ++i)
+        const size_t count = size_t(std::max(brep.vertices.GetCount(), 0));
+        points_.reserve(count);
+        corners_.reserve(count);
+        // Vertices that the exporter writes as one point (coordinates equal once rounded, a far origin that
+        // swallows their difference) are one corner: each stands for the first vertex of its point, so that
+        // the loops are split and cleaned by the points they are written with and no loop names a point twice.
+        std::unordered_map<SdaiInstance, int32_t> firstOfPoint;
+        for (int32_t i = 0; i < int32_t(count); ++i) {
             points_.push_back(exporter.CreateCartesianPoint3D(brep.vertices.At(i) * CXAnyHandle::lengthFactor));
+            const SdaiInstance point = points_.back().GetInstanceId();
+            corners_.push_back(point != 0 ? firstOfPoint.emplace(point, i).first->second : i);
+        }
     }
 
     void Run(IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) {
@@ -121,7 +130,7 @@ public:
             const int32_t entry = list.At(pos);
             if (entry >= 0 && entry >= int32_t(points_.size()))
                 continue;
-            body_.push_back(entry);
+            body_.push_back(entry >= 0 ? corners_[size_t(entry)] : entry);
             if (entry == kLoopBody) {
                 WriteBody(items);
                 body_.clear();
@@ -276,6 +285,7 @@ private:
     const CXBrep& brep_;
     CXIfcExporter& exporter_;
     std::vector<IfcCartesianPoint_Hnd> points_;
+    std::vector<int32_t> corners_; // per vertex: the first vertex written as the same point
     Loop loop_;
     bool inner_ = false;
     std::vector<Loop> extraRegions_;
