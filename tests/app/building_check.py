@@ -10,7 +10,8 @@
   grids     each grid's U axes run one way and its V axes another, and a column standing on a crossing of its
             storey's grid (within GRID_REACH in plan) is placed by the grid;
   openings  each opening spans its element on the line through its middle along its own axis on which the
-            element is thinnest: it cuts through it.
+            element is thinnest: it cuts through it (where the host stands the opening's filling in the element's
+            body at all).
 
 The engine reads the file in metres whatever its length unit, so the comparison holds in every unit against the
 host's metres.
@@ -184,10 +185,23 @@ def compare_grids(products):
     return lines
 
 
-def compare_openings(openings):
+def _overlap(a, b):
+    return all(a[k] < b[k + 3] - BOX_TOLERANCE and b[k] < a[k + 3] - BOX_TOLERANCE for k in range(3))
+
+
+def compare_openings(openings, products=(), elements=None):
+    """Each opening cuts through its element, where the host stands its filling in that element: an opening
+    carries its filling's GUID as its Tag, and a filling the host itself draws clear of its wall's body (a wall
+    drawn from a section beside its record's faces) has nothing to cut."""
     lines = []
+    tags = {p["product"]: p.get("tag") for p in products}
     for o in openings:
         label = f"the opening {o['opening']} of {o['element']}"
+        if elements is not None:
+            filling = elements.get(guid_key(tags.get(o["opening"]) or ""))
+            wall = elements.get(guid_key(tags.get(o["element"]) or ""))
+            if filling and wall and not _overlap(filling["box"], wall["box"]):
+                continue
         if o.get("along") is None:
             lines.append(f"{label}: its middle lies outside the element's body" if "element span" in o
                          else f"{label}: it or its element has no body")
@@ -203,7 +217,7 @@ def compare(products, openings, stories, elements, bodiless=lambda product: Fals
     """Every difference between the file's reading and the host model; `bodiless` tells the products that the
     export's options write without a body."""
     return (compare_bodies(products, elements, bodiless) + compare_storeys(products, stories) + compare_grids(products)
-            + compare_openings(openings))
+            + compare_openings(openings, products, elements))
 
 
 def main():

@@ -8,7 +8,9 @@
 // for each element with a body, in metres, the volume of all its bodies together. The host draws a roof flat
 // over its plan, its thickness upright; a sloped roof is printed on its slope: each point of its body raised by
 // its distance from the pivot line on the rising side times the slope's tangent (lowered on the other side),
-// which keeps its volume, with "slope" (radians) and "thickness" beside it. The host facets arcs
+// which keeps its volume, with "slope" (radians) and "thickness" beside it; a beam that rises, drawn flat too, is
+// printed rising along its length by its slant's tangent, its section upright, with "slant" beside it. The host
+// facets arcs
 // (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
 // its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
 // its reference line's, beside it. A wall that planes of its own cut (its memo's items, which the host's model
@@ -271,6 +273,18 @@ int main(int argc, char** argv) {
     for (host::Element3D& element : host::BuildModel3D(current)) {
         const host::Element* e = current.FindElement(element.guid);
         std::string extra;
+        if (e && element.type == hostkit::kElemBeam) {
+            const hostkit::HostBeam beam = e->RecordCopy().beam;
+            const double dx = beam.end[0] - beam.begin[0], dy = beam.end[1] - beam.begin[1];
+            const double length = std::hypot(dx, dy);
+            if (beam.slantAngle != 0 && length > 0) {
+                const double rise = std::tan(beam.slantAngle) / length;
+                for (host::Body3D& body : element.bodies)
+                    for (host::Vertex3D& v : body.vertices)
+                        v.z += rise * (dx * (v.x - beam.begin[0]) + dy * (v.y - beam.begin[1]));
+                extra = ", \"slant\": " + Number(beam.slantAngle);
+            }
+        }
         if (e && element.type == hostkit::kElemRoof) {
             const hostkit::HostRoof roof = e->RecordCopy().roof;
             if (roof.slopeAngle != 0) {

@@ -29,7 +29,10 @@
 #include <ifcpp/model/BuildingException.h>
 #include <ifcpp/model/BuildingModel.h>
 #include <ifcpp/reader/ReaderSTEP.h>
+#include <ifcpp/IFC4/include/IfcBoundingBox.h>
 #include <ifcpp/IFC4/include/IfcBuildingStorey.h>
+#include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
 #include <ifcpp/IFC4/include/IfcGrid.h>
 #include <ifcpp/IFC4/include/IfcGridAxis.h>
@@ -65,6 +68,9 @@
 namespace {
 
 using Vec = carve::geom::vector<3>;
+
+// Metres per length unit of the file.
+double gLengthFactor = 1.0;
 
 // The reader calls this for every message; progress reports are dropped, the rest is passed on.
 void OnReaderMessage(void*, shared_ptr<StatusCallback::Message> message) {
@@ -346,8 +352,6 @@ bool GridPlacementMatrix(GeometryConverter& geometry, const IfcGridPlacement& pl
     return true;
 }
 
-double gLengthFactor = 1.0;
-
 carve::math::Matrix PlacementMatrix(GeometryConverter& geometry, const shared_ptr<IfcObjectPlacement>& placement,
                                     int entity) {
     carve::math::Matrix matrix = carve::math::Matrix::IDENT();
@@ -400,6 +404,36 @@ std::map<std::string, std::vector<shared_ptr<RepresentationData>>> Representatio
     return byIdentifier;
 }
 
+// The bounding boxes among a product's representation items, which the engine leaves out, as closed boxes.
+void AddBoundingBoxes(const IfcProduct& ifc, const carve::math::Matrix& placement, double lengthFactor, Body& body) {
+    if (!ifc.m_Representation)
+        return;
+    for (const auto& representation : ifc.m_Representation->m_Representations)
+        for (const auto& item : representation ? representation->m_Items
+                                               : std::vector<shared_ptr<IfcRepresentationItem>>{}) {
+            auto box = dynamic_pointer_cast<IfcBoundingBox>(item);
+            if (!box || !box->m_Corner || !box->m_XDim || !box->m_YDim || !box->m_ZDim)
+                continue;
+            double corner[3] = {0, 0, 0};
+            for (size_t k = 0; k < 3 && k < box->m_Corner->m_Coordinates.size(); ++k)
+                if (box->m_Corner->m_Coordinates[k])
+                    corner[k] = box->m_Corner->m_Coordinates[k]->m_value * lengthFactor;
+            const double size[3] = {box->m_XDim->m_value * lengthFactor, box->m_YDim->m_value * lengthFactor,
+                                    box->m_ZDim->m_value * lengthFactor};
+            auto at = [&](int i, int j, int k) {
+                return placement * carve::geom::VECTOR(corner[0] + i * size[0], corner[1] + j * size[1],
+                                                       corner[2] + k * size[2]);
+            };
+            // Six faces, each counter-clockwise seen from outside.
+            body.faces.push_back({at(0, 0, 0), at(0, 1, 0), at(1, 1, 0), at(1, 0, 0)});
+            body.faces.push_back({at(0, 0, 1), at(1, 0, 1), at(1, 1, 1), at(0, 1, 1)});
+            body.faces.push_back({at(0, 0, 0), at(1, 0, 0), at(1, 0, 1), at(0, 0, 1)});
+            body.faces.push_back({at(1, 1, 0), at(0, 1, 0), at(0, 1, 1), at(1, 1, 1)});
+            body.faces.push_back({at(0, 1, 0), at(0, 0, 0), at(0, 0, 1), at(0, 1, 1)});
+            body.faces.push_back({at(1, 0, 0), at(1, 1, 0), at(1, 1, 1), at(1, 0, 1)});
+        }
+}
+
 // The product's body: its "Body" representation, else every other one but its bounding box, else the box.
 Product Measure(GeometryConverter& geometry, const shared_ptr<IfcProduct>& ifc) {
     Product product{ifc, PlacementMatrix(geometry, ifc->m_ObjectPlacement, ifc->m_entity_id), {}, "", {}};
@@ -416,7 +450,13 @@ Product Measure(GeometryConverter& geometry, const shared_ptr<IfcProduct>& ifc) 
         if (it->first != "Box" && it->first != "Body")
             found = take(it->first);
     if (!found)
-        take("Box");
+        found = take("Box");
+    if (!found) {
+        // A product of its bounding box only, whatever its representation is named.
+        AddBoundingBoxes(*ifc, product.placement, gLengthFactor, product.body);
+        if (!product.body.Empty())
+            product.representation = "Box";
+    }
     // An element with openings: its body made again and cut by them, as a viewer of the file shows it.
     auto element = dynamic_pointer_cast<IfcElement>(ifc);
     if (!element || element->m_HasOpenings_inverse.empty() || product.body.Empty() ||
