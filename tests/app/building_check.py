@@ -51,10 +51,16 @@ def read_file(reader, path):
 
 
 def read_host(host_model, project):
-    """The host's stories and the 3D model of its elements by GUID."""
+    """The host's stories and the 3D model of its elements by GUID, its zones also by story and number."""
     records = _lines([host_model, project], f"the host model of {project}")
-    return [r for r in records if "story" in r and "element" not in r], {
-        guid_key(r["element"]): r for r in records if "element" in r}
+    stories = [r for r in records if "story" in r and "element" not in r]
+    names = {s["story"]: s["name"] for s in stories}
+    elements = {guid_key(r["element"]): r for r in records if "element" in r}
+    numbers = [_zone_key(names.get(r["story"]), r["number"]) for r in records if "number" in r]
+    for r in records:
+        if "number" in r and numbers.count(_zone_key(names.get(r["story"]), r["number"])) == 1:
+            elements[_zone_key(names.get(r["story"]), r["number"])] = r
+    return stories, elements
 
 
 def guid_key(text):
@@ -81,10 +87,17 @@ def volume_allowance(host):
     return 0.0
 
 
+def _zone_key(story, number):
+    return f"zone {story} {number}"
+
+
 def compare_bodies(products, elements, bodiless=lambda product: False):
     lines = []
     by_tag = {}
     for p in products:
+        if p["entity"] == "IfcSpace" and isinstance(p.get("name"), str):
+            # A space carries no Tag: its name is its zone's number, on its zone's story.
+            by_tag.setdefault(_zone_key((p.get("storey") or {}).get("name"), p["name"]), []).append(p)
         if p["entity"] == "IfcOpeningElement" or not isinstance(p.get("tag"), str):
             continue
         by_tag.setdefault(guid_key(p["tag"]), []).append(p)

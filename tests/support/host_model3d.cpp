@@ -5,7 +5,7 @@
 //
 // One JSON object per line: {"story": index, "name", "level"} for each story, then
 // {"element": GUID, "type": type name, "story": index, "box": [x0, y0, z0, x1, y1, z1], "volume", "closed"}
-// for each element with a body, in metres, the volume of all its bodies together. The host draws a roof flat
+// for each element with a body (a zone with its "number" beside it), in metres, the volume of all its bodies together. The host draws a roof flat
 // over its plan, its thickness upright; a sloped roof is printed on its slope: each point of its body raised by
 // its distance from the pivot line on the rising side times the slope's tangent (lowered on the other side),
 // which keeps its volume, with "slope" (radians) and "thickness" beside it; a beam that rises, drawn flat too, is
@@ -273,6 +273,11 @@ int main(int argc, char** argv) {
     for (host::Element3D& element : host::BuildModel3D(current)) {
         const host::Element* e = current.FindElement(element.guid);
         std::string extra;
+        if (e && element.type == hostkit::kElemZone) {
+            // A space of the file carries its zone's number as its name.
+            const hostkit::HostZone zone = e->RecordCopy().zone;
+            extra = ", \"number\": " + Quoted(std::string(zone.number, strnlen(zone.number, sizeof zone.number)));
+        }
         if (e && element.type == hostkit::kElemBeam) {
             const hostkit::HostBeam beam = e->RecordCopy().beam;
             const double dx = beam.end[0] - beam.begin[0], dy = beam.end[1] - beam.begin[1];
