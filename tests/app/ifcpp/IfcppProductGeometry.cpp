@@ -19,8 +19,9 @@
 //      (the stretch of it around the middle) lie on it, measured from the middle. An opening that cuts through
 //      its element spans it; "element span" is null when the middle lies outside the element's body.
 //
-// The reader's warnings and errors go to standard error. Exit 0: read; 1: the reader found no instance, or no
-// project; 2: the file could not be opened or the reader gave up with an exception.
+// The reader's warnings and errors go to standard error. Exit 0: read; 1: the file is cut short, or the reader
+// found no instance, no project or no units of it; 2: the file could not be opened or the reader or the geometry
+// engine gave up with an exception.
 //
 // The reader takes a file of an older schema through the newer one it knows, which keeps every entity and
 // attribute the export writes. It is used through loadModelFromString: loadModelFromFile first switches the
@@ -55,6 +56,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -608,12 +610,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ifcpp_product_geometry FILE.ifc\n");
         return 2;
     }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(argv[1], error)) {
+        std::fprintf(stderr, "%s: cannot be opened: no regular file\n", argv[1]);
+        return 2;
+    }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "%s: cannot be opened\n", argv[1]);
         return 2;
     }
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A file cut short reads as far as it goes: what it would have held is missing.
+    if (content.find("END-ISO-10303-21;") == std::string::npos) {
+        std::fprintf(stderr, "%s: the file ends before its END-ISO-10303-21 line\n", argv[1]);
+        return 1;
+    }
     auto model = std::make_shared<BuildingModel>();
     auto reader = std::make_shared<ReaderSTEP>();
     // The reader passes messages on only when it has a non-null object to call them on.
@@ -631,6 +643,11 @@ int main(int argc, char** argv) {
     }
     if (!model->getIfcProject()) {
         std::fprintf(stderr, "%s: the file holds no project\n", argv[1]);
+        return 1;
+    }
+    // Without the project's units no length of the file can be read in metres.
+    if (!model->getIfcProject()->m_UnitsInContext) {
+        std::fprintf(stderr, "%s: the project has no units\n", argv[1]);
         return 1;
     }
     try {
