@@ -22,14 +22,16 @@
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,22 +41,9 @@ std::string Number(double value) {
     return text;
 }
 
-// The text of a story's name as a JSON string.
+// A text as a JSON string (bytes that are no UTF-8 replaced).
 std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The body's volume from its polygons: each polygon's loops (an edge number's sign gives its direction, 0

@@ -24,10 +24,10 @@
 // engine gave up with an exception.
 //
 // The reader takes a file of an older schema through the newer one it knows, which keeps every entity and
-// attribute the export writes. It is used through loadModelFromString: loadModelFromFile first switches the
-// process to an "en-US" locale and reads nothing when the machine has no such locale.
+// attribute the export writes.
+#include "IfcppRead.h"
+
 #include <ifcpp/geometry/Carve/GeometryConverter.h>
-#include <ifcpp/model/BuildingException.h>
 #include <ifcpp/model/BuildingModel.h>
 #include <ifcpp/reader/ReaderSTEP.h>
 #include <ifcpp/IFC4/include/IfcBoundingBox.h>
@@ -56,14 +56,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,25 +69,6 @@ using Vec = carve::geom::vector<3>;
 
 // Metres per length unit of the file.
 double gLengthFactor = 1.0;
-
-// The reader calls this for every message; progress reports are dropped, the rest is passed on.
-void OnReaderMessage(void*, shared_ptr<StatusCallback::Message> message) {
-    switch (message->m_message_type) {
-    case StatusCallback::MESSAGE_TYPE_MINOR_WARNING:
-    case StatusCallback::MESSAGE_TYPE_WARNING:
-    case StatusCallback::MESSAGE_TYPE_ERROR: {
-        std::string text;
-        for (wchar_t c : message->m_message_text)
-            text += c < 128 ? char(c) : '?';
-        if (message->m_entity)
-            text += " (#" + std::to_string(message->m_entity->m_entity_id) + ")";
-        std::fprintf(stderr, "reader: %s\n", text.c_str());
-        break;
-    }
-    default:
-        break;
-    }
-}
 
 std::string Utf8(const std::wstring& text) {
     std::string out;
@@ -610,37 +587,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ifcpp_product_geometry FILE.ifc\n");
         return 2;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(argv[1], error)) {
-        std::fprintf(stderr, "%s: cannot be opened: no regular file\n", argv[1]);
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot be opened\n", argv[1]);
-        return 2;
-    }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A file cut short reads as far as it goes: what it would have held is missing.
-    if (content.find("END-ISO-10303-21;") == std::string::npos) {
-        std::fprintf(stderr, "%s: the file ends before its END-ISO-10303-21 line\n", argv[1]);
-        return 1;
-    }
     auto model = std::make_shared<BuildingModel>();
     auto reader = std::make_shared<ReaderSTEP>();
-    // The reader passes messages on only when it has a non-null object to call them on.
-    reader->setMessageCallBack(reader.get(), &OnReaderMessage);
-    try {
-        reader->loadModelFromString(content, model);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: the reader gave up: %s\n", argv[1], e.what());
-        return 2;
-    }
+    if (int code = ifcpp_read::ReadFile(argv[1], model, reader, true))
+        return code;
     const auto& entities = model->getMapIfcEntities();
-    if (entities.empty()) {
-        std::fprintf(stderr, "%s: the reader found no instance\n", argv[1]);
-        return 1;
-    }
     if (!model->getIfcProject()) {
         std::fprintf(stderr, "%s: the file holds no project\n", argv[1]);
         return 1;
@@ -652,7 +603,7 @@ int main(int argc, char** argv) {
     }
     try {
         GeometryConverter geometry(model);
-        geometry.setMessageCallBack(reader.get(), &OnReaderMessage);
+        geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
         // Arcs finely (720 segments to the circle: a chord of a 20 m radius lies within 0.2 mm of its arc), so
         // that a body is measured as the file draws it.
         geometry.getGeomSettings()->setNumVerticesPerCircle(720);
