@@ -17,14 +17,20 @@ ifcXML, a new project with or without the example's library). For each seed:
   units      the export in millimetres is the export in metres, scaled: every place, box and elevation;
   order      the same elements drawn in another order give the same products, places and relations;
   change     the project imported into a new project (which keeps the GlobalIds) and exported; one column, beam,
-             object, lamp, slab or roof of it moved and exported again: exactly one product differs.
+             object, lamp, slab or roof of it moved and exported again: exactly one product differs;
+  building   the export read by an independent geometry engine (--reader) is the host's own 3D model of the
+             project (--host-model): every product's box and volume, the storeys' levels, the grids' axes and
+             placements, the openings through their elements (building_check.py); in the seed's length unit and
+             in inches.
 
     roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
+                        [--reader ifcpp_product_geometry --host-model host_model3d]
     roundtrip_oracle.py replay FIXTURE.json... --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py
         runs roundtrip, twice and units on kept smallest projects; each FIXTURE.options beside its project gives
         the options ("option NAME VALUE", blanks in NAME as _), the items ("item NUMBER WORDS..."), the
-        properties it runs ("property NAME"; those three when none is named; change only when named) and the
+        properties it runs ("property NAME"; those three when none is named; change and building only when
+        named) and the
         seed that picks the element change moves ("seed N", 0 when not given)
 
 Exit 0: every property holds; 1: a property failed (the seed, the property, the differences and, with --shrink,
@@ -41,9 +47,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import building_check  # noqa: E402
 import roundtrip_compare  # noqa: E402
 
-PROPERTIES = ("roundtrip", "twice", "units", "order", "change")
+PROPERTIES = ("roundtrip", "twice", "units", "order", "change", "building")
 
 # Differences that IFC 2x2 itself cannot avoid, each with why; they are left out of every comparison here, in this
 # one place, as the rules below are (`when`, `types`, `skip`).
@@ -563,8 +570,38 @@ def prop_change(r, folder, project, options, seed):
                       + "\n".join(lines))
 
 
+def _bodiless(product, options):
+    """Whether the options write the product without a body: a door or window with "Door/Window as BREP" off
+    goes out as its opening and lining properties only."""
+    return product["entity"] in ("IfcDoor", "IfcWindow") and options["fillings as brep"] == "off"
+
+
+def prop_building(r, folder, project, options, seed):
+    """The export, read by an independent engine, is the host's 3D model of the project: in the seed's length
+    unit, and in inches where the seed picked another (the engine reads every unit in metres)."""
+    if not (r.opts.reader and r.opts.host_model):
+        raise Failure("the building property needs --reader and --host-model")
+    try:
+        stories, elements = building_check.read_host(r.opts.host_model, project)
+    except building_check.ToolError as e:
+        raise OSError(str(e))
+    lines = []
+    for length in sorted({options["length"], 3}):
+        path = os.path.join(folder, f"building-{length}.ifc")
+        r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc"), path)
+        try:
+            products, openings = building_check.read_file(r.opts.reader, path)
+        except building_check.ToolError as e:
+            raise Failure(str(e))
+        unit = {1: "metres", 2: "millimetres", 3: "inches"}[length]
+        lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
+                                                                      lambda p: _bodiless(p, options))]
+    if lines:
+        raise Failure("\n".join(lines))
+
+
 PROPERTY_CHECKS = {"roundtrip": prop_roundtrip, "twice": prop_twice, "units": prop_units, "order": prop_order,
-                   "change": prop_change}
+                   "change": prop_change, "building": prop_building}
 
 
 def check(r, seed, options, keep, properties, folder, project=None):
@@ -695,13 +732,13 @@ def replay(opts):
     it) on kept projects."""
     r = Runner(opts)
     properties = [p for p in (opts.properties.split(",") if opts.properties else PROPERTIES)
-                  if p in ("roundtrip", "twice", "units", "change")]
+                  if p in ("roundtrip", "twice", "units", "change", "building")]
     failures = 0
     for fixture in opts.fixtures:
         options = read_fixture(fixture)
         name = os.path.splitext(os.path.basename(fixture))[0]
         named = options["_properties"]
-        chosen = [p for p in properties if (p in named if named else p != "change")]
+        chosen = [p for p in properties if (p in named if named else p not in ("change", "building"))]
         failed = check(r, options["_seed"], options, None, chosen, os.path.join(opts.out, f"fixture-{name}"),
                        project=fixture)
         for prop, text in failed.items():
@@ -722,6 +759,8 @@ def main():
     parser.add_argument("--schema", required=True)
     parser.add_argument("--ifccheck", required=True)
     parser.add_argument("--xml-validate")
+    parser.add_argument("--reader", help="ifcpp_product_geometry, for the building property")
+    parser.add_argument("--host-model", help="host_model3d, for the building property")
     parser.add_argument("--out", required=True)
     parser.add_argument("--properties", help=f"comma-separated, of {', '.join(PROPERTIES)} (default: all)")
     parser.add_argument("--shrink", action="store_true")

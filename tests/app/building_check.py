@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""An export compared with the building it came from: the file read by an independent geometry engine
+(ifcpp_product_geometry, IFC++ and its Carve converter) against the host's own 3D model of the project
+(host_model3d), not against another export.
+
+  bodies    each product that carries a host element's GUID as its Tag has that element's body: its box in the
+            project's coordinates within BOX_TOLERANCE (metres) and its volume within VOLUME_TOLERANCE; a product
+            written with its bounding box only ("Box") is held to the box alone;
+  storeys   each storey has its host story's level as its Elevation and as its placement's height;
+  grids     each grid's U axes run one way and its V axes another, and a column standing on a crossing of its
+            storey's grid (within GRID_REACH in plan) is placed by the grid;
+  openings  each opening spans its element on the line through its middle along its own axis on which the
+            element is thinnest: it cuts through it (where the host stands the opening's filling in the element's
+            body at all).
+
+The engine reads the file in metres whatever its length unit, so the comparison holds in every unit against the
+host's metres.
+
+    building_check.py PROJECT --ifc2x2 CMD --out DIR --reader R --host-model H --schema S.exp --ifccheck C
+                      [--answers FILE]
+        exports PROJECT (the options of a new home, or those FILE answers), checks the file and compares it.
+Exit 0: the export is the building; 1: differences (listed); 2: a command failed.
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+
+BOX_TOLERANCE = 0.001
+VOLUME_TOLERANCE = 0.005
+GRID_REACH = 0.1
+
+
+class ToolError(Exception):
+    pass
+
+
+def _lines(command, what):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise ToolError(f"{what} exited {done.returncode}:\n{done.stdout[-2000:]}{done.stderr[-2000:]}")
+    return [json.loads(line) for line in done.stdout.splitlines() if line.strip()]
+
+
+def read_file(reader, path):
+    """The products and openings of a file as the independent engine reads them."""
+    records = _lines([reader, path], f"the independent reading of {path}")
+    return [r for r in records if "product" in r], [r for r in records if "opening" in r]
+
+
+def read_host(host_model, project):
+    """The host's stories and the 3D model of its elements by GUID, its zones also by story and number."""
+    records = _lines([host_model, project], f"the host model of {project}")
+    stories = [r for r in records if "story" in r and "element" not in r]
+    names = {s["story"]: s["name"] for s in stories}
+    elements = {guid_key(r["element"]): r for r in records if "element" in r}
+    numbers = [_zone_key(names.get(r["story"]), r["number"]) for r in records if "number" in r]
+    for r in records:
+        if "number" in r and numbers.count(_zone_key(names.get(r["story"]), r["number"])) == 1:
+            elements[_zone_key(names.get(r["story"]), r["number"])] = r
+    return stories, elements
+
+
+def guid_key(text):
+    """A host GUID as text, comparable whichever way its digits are grouped (a Tag groups them otherwise)."""
+    return text.replace("-", "").upper()
+
+
+def _box_text(box):
+    return "[" + ", ".join(f"{v:.4f}" for v in box) + "]"
+
+
+def box_allowance(host):
+    """What the host's model of an element may differ from its true shape by, beyond the tolerance: a curved
+    wall's arcs faceted by 5 degrees lie within their sagitta of the arc the file draws; a sloped roof, drawn with
+    upright edges, may stand past a file's edges square to its slope by its thickness times the slope's sine."""
+    if "radius" in host:
+        return host["radius"] * (1 - math.cos(math.pi / 72)) + 0.5 * 0.0
+    if "slope" in host:
+        return host["thickness"] * abs(math.sin(host["slope"]))
+    return 0.0
+
+
+def volume_allowance(host):
+    return 0.0
+
+
+def _zone_key(story, number):
+    return f"zone {story} {number}"
+
+
+def compare_bodies(products, elements, bodiless=lambda product: False):
+    lines = []
+    by_tag = {}
+    for p in products:
+        if p["entity"] == "IfcSpace" and isinstance(p.get("name"), str):
+            # A space carries no Tag: its name is its zone's number, on its zone's story.
+            by_tag.setdefault(_zone_key((p.get("storey") or {}).get("name"), p["name"]), []).append(p)
+        if p["entity"] == "IfcOpeningElement" or not isinstance(p.get("tag"), str):
+            continue
+        by_tag.setdefault(guid_key(p["tag"]), []).append(p)
+    for tag, group in sorted(by_tag.items()):
+        host = elements.get(tag)
+        if host is None:
+            continue
+        label = f"{group[0]['product']} ({group[0]['entity']} '{group[0]['name']}', host {host['type']} {host['element']})"
+        bodies = [p for p in group if p.get("body")]
+        if not bodies:
+            if not all(bodiless(p) for p in group):
+                lines.append(f"{label}: no body in the file; the host's is {_box_text(host['box'])}")
+            continue
+        # The host cuts no holes of doors and windows into its walls: a wall is its whole body; other elements
+        # are compared less the openings the file cuts into them.
+        net = host["type"] != "wall"
+        boxes = [p["net box"] if net and "net box" in p else p["box"] for p in bodies]
+        box = [min(b[k] for b in boxes) for k in range(3)] + [max(b[k] for b in boxes) for k in range(3, 6)]
+        reach = BOX_TOLERANCE + box_allowance(host)
+        worst = max(abs(a - b) for a, b in zip(box, host["box"]))
+        if worst > reach:
+            lines.append(f"{label}: box {_box_text(box)} in the file, {_box_text(host['box'])} in the host "
+                         f"({worst * 1000:.1f} mm apart)")
+        if any(p["body"] == "Box" for p in bodies) or not host["closed"] or not all(p["closed"] for p in bodies):
+            continue
+        volume = sum(p["net volume"] if net and "net volume" in p else p["volume"] for p in bodies)
+        if abs(volume - host["volume"]) > (VOLUME_TOLERANCE + volume_allowance(host)) * max(host["volume"], 1e-9):
+            lines.append(f"{label}: volume {volume:.6f} m3 in the file, {host['volume']:.6f} m3 in the host")
+    return lines
+
+
+def compare_storeys(products, stories):
+    lines = []
+    levels = {s["name"]: s["level"] for s in stories}
+    for p in products:
+        if p["entity"] != "IfcBuildingStorey":
+            continue
+        if p["name"] not in levels:
+            lines.append(f"{p['product']} (storey '{p['name']}'): no host story of that name")
+            continue
+        level = levels[p["name"]]
+        elevation = (p.get("storey") or {}).get("elevation")
+        if elevation is None or abs(elevation - level) > BOX_TOLERANCE:
+            lines.append(f"{p['product']} (storey '{p['name']}'): Elevation {elevation} m, the host story's level "
+                         f"{level} m")
+        if abs(p["origin"][2] - level) > BOX_TOLERANCE:
+            lines.append(f"{p['product']} (storey '{p['name']}'): placed at {p['origin'][2]:.4f} m, the host "
+                         f"story's level {level} m")
+    return lines
+
+
+def _direction(axis):
+    dx, dy = axis[2][0] - axis[1][0], axis[2][1] - axis[1][1]
+    length = math.hypot(dx, dy)
+    return (dx / length, dy / length) if length > 1e-9 else None
+
+
+def _parallel(a, b):
+    return abs(a[0] * b[1] - a[1] * b[0]) < 1e-6
+
+
+def _crossing(a, b):
+    (ax, ay), (bx, by) = a[1][:2], b[1][:2]
+    dax, day = a[2][0] - ax, a[2][1] - ay
+    dbx, dby = b[2][0] - bx, b[2][1] - by
+    det = dax * dby - day * dbx
+    if abs(det) < 1e-12:
+        return None
+    t = ((bx - ax) * dby - (by - ay) * dbx) / det
+    return ax + t * dax, ay + t * day
+
+
+def compare_grids(products):
+    lines = []
+    for grid in (p for p in products if p["entity"] == "IfcGrid"):
+        label = f"{grid['product']} (grid '{grid['name']}')"
+        families = {}
+        for family in ("u", "v"):
+            directions = [(axis[0], _direction(axis)) for axis in grid["axes"][family]]
+            directions = [(tag, d) for tag, d in directions if d]
+            families[family] = directions
+            for tag, d in directions[1:]:
+                if not _parallel(d, directions[0][1]):
+                    lines.append(f"{label}: the {family.upper()} axis '{tag}' runs across the {family.upper()} axis "
+                                 f"'{directions[0][0]}'")
+        if families["u"] and families["v"] and _parallel(families["u"][0][1], families["v"][0][1]):
+            lines.append(f"{label}: its U axis '{families['u'][0][0]}' and its V axis '{families['v'][0][0]}' run "
+                         "the same way")
+        crossings = [c for a in grid["axes"]["u"] for b in grid["axes"]["v"] for c in [_crossing(a, b)] if c]
+        storey = (grid.get("storey") or {}).get("name")
+        for p in products:
+            if p["entity"] != "IfcColumn" or (p.get("storey") or {}).get("name") != storey:
+                continue
+            if any(math.hypot(p["origin"][0] - x, p["origin"][1] - y) <= GRID_REACH for x, y in crossings) \
+                    and p["placement"] != "IfcGridPlacement":
+                lines.append(f"{p['product']} (IfcColumn '{p['name']}'): stands on a crossing of {label} and is "
+                             f"placed by {p['placement']}")
+    return lines
+
+
+def _overlap(a, b):
+    return all(a[k] < b[k + 3] - BOX_TOLERANCE and b[k] < a[k + 3] - BOX_TOLERANCE for k in range(3))
+
+
+def compare_openings(openings, products=(), elements=None):
+    """Each opening cuts through its element, where the host stands its filling in that element: an opening
+    carries its filling's GUID as its Tag, and a filling the host itself draws clear of its wall's body (a wall
+    drawn from a section beside its record's faces) has nothing to cut."""
+    lines = []
+    tags = {p["product"]: p.get("tag") for p in products}
+    for o in openings:
+        label = f"the opening {o['opening']} of {o['element']}"
+        if elements is not None:
+            filling = elements.get(guid_key(tags.get(o["opening"]) or ""))
+            wall = elements.get(guid_key(tags.get(o["element"]) or ""))
+            if filling and wall and not _overlap(filling["box"], wall["box"]):
+                continue
+        if o.get("along") is None:
+            lines.append(f"{label}: its middle lies outside the element's body" if "element span" in o
+                         else f"{label}: it or its element has no body")
+            continue
+        (s0, s1), (t0, t1) = o["opening span"], o["element span"]
+        if s0 > t0 + BOX_TOLERANCE or s1 < t1 - BOX_TOLERANCE:
+            lines.append(f"{label}: spans {s0:.4f} to {s1:.4f} m along {o['along']}, its element "
+                         f"{t0:.4f} to {t1:.4f} m: it does not cut through")
+    return lines
+
+
+def compare(products, openings, stories, elements, bodiless=lambda product: False):
+    """Every difference between the file's reading and the host model; `bodiless` tells the products that the
+    export's options write without a body."""
+    return (compare_bodies(products, elements, bodiless) + compare_storeys(products, stories) + compare_grids(products)
+            + compare_openings(openings, products, elements))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("project")
+    parser.add_argument("--ifc2x2", required=True, help="the command line and its options, words separated by |")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--reader", required=True)
+    parser.add_argument("--host-model", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--ifccheck", required=True)
+    parser.add_argument("--answers")
+    opts = parser.parse_args()
+    os.makedirs(opts.out, exist_ok=True)
+    path = os.path.join(opts.out, os.path.splitext(os.path.basename(opts.project))[0] + ".ifc")
+    command = opts.ifc2x2.split("|") + ["--home", os.path.join(opts.out, "home"), "--quiet"]
+    if opts.answers:
+        command += ["--answers", opts.answers]
+    try:
+        _lines_or_none = subprocess.run(command + ["export", opts.project, "-o", path], capture_output=True, text=True)
+        if _lines_or_none.returncode != 0:
+            raise ToolError(f"the export exited {_lines_or_none.returncode}:\n{_lines_or_none.stderr}")
+        checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, path], capture_output=True,
+                                 text=True)
+        if checked.returncode != 0:
+            raise ToolError(f"{path} does not pass the checker:\n{checked.stdout[-3000:]}")
+        products, openings = read_file(opts.reader, path)
+        stories, elements = read_host(opts.host_model, opts.project)
+    except ToolError as e:
+        print(f"building_check.py: {e}", file=sys.stderr)
+        return 2
+    lines = compare(products, openings, stories, elements)
+    paired = sum(1 for p in products if isinstance(p.get("tag"), str) and guid_key(p["tag"]) in elements)
+    print(f"{path}: {len(products)} products, {paired} of them host elements, {len(openings)} openings, "
+          f"{len(lines)} differences")
+    for line in lines:
+        print("  " + line)
+    return 1 if lines else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,642 @@
+// Reads a STEP file with an independent IFC reader and its geometry engine and prints what each product is in
+// the building: one JSON object per line.
+//
+//   ifcpp_product_geometry FILE.ifc
+//
+// {"product": GlobalId, "entity", "id", "name", "tag", "storey": {"name", "elevation"} or null,
+//  "body": "Body" (the representation measured; "Box" when the product has only its bounding box; null without
+//  a body), "box": [x0, y0, z0, x1, y1, z1], "volume", "closed", "placement": its ObjectPlacement's entity,
+//  "origin": [x, y, z], "axes" (grids only): {"u": [[tag, [x0, y0, z0], [x1, y1, z1]], ...], "v": [...]}}
+//      every product, openings among them, with its body as the file writes it: openings are not subtracted,
+//      so a wall's box and volume are those of its whole body; an element with openings has beside them its
+//      "net box" and "net volume", less its openings as the engine cuts them. Coordinates are the project's, in metres,
+//      whatever length unit the file has; "elevation" is the storey's Elevation in metres (a storey's own line
+//      has its placement's height as the z of its "origin").
+// {"opening": GlobalId, "element": GlobalId, "along": [dx, dy, dz], "opening span": [s0, s1],
+//  "element span": [t0, t1]}
+//      for each opening of an element: the line through the middle of the opening's body along the opening's
+//      own axis on which the element's body is thinnest, and where the opening's body and the element's body
+//      (the stretch of it around the middle) lie on it, measured from the middle. An opening that cuts through
+//      its element spans it; "element span" is null when the middle lies outside the element's body.
+//
+// The reader's warnings and errors go to standard error. Exit 0: read; 1: the file is cut short, or the reader
+// found no instance, no project or no units of it; 2: the file could not be opened or the reader or the geometry
+// engine gave up with an exception.
+//
+// The reader takes a file of an older schema through the newer one it knows, which keeps every entity and
+// attribute the export writes.
+#include "IfcppRead.h"
+
+#include <ifcpp/geometry/Carve/GeometryConverter.h>
+#include <ifcpp/model/BuildingModel.h>
+#include <ifcpp/reader/ReaderSTEP.h>
+#include <ifcpp/IFC4/include/IfcBoundingBox.h>
+#include <ifcpp/IFC4/include/IfcBuildingStorey.h>
+#include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
+#include <ifcpp/IFC4/include/IfcGrid.h>
+#include <ifcpp/IFC4/include/IfcGridAxis.h>
+#include <ifcpp/IFC4/include/IfcGridPlacement.h>
+#include <ifcpp/IFC4/include/IfcIdentifier.h>
+#include <ifcpp/IFC4/include/IfcLabel.h>
+#include <ifcpp/IFC4/include/IfcLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcObjectPlacement.h>
+#include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcProduct.h>
+#include <ifcpp/IFC4/include/IfcProject.h>
+#include <ifcpp/IFC4/include/IfcRelAggregates.h>
+#include <ifcpp/IFC4/include/IfcRelContainedInSpatialStructure.h>
+#include <ifcpp/IFC4/include/IfcRelFillsElement.h>
+#include <ifcpp/IFC4/include/IfcRelVoidsElement.h>
+#include <ifcpp/IFC4/include/IfcSpatialElement.h>
+#include <ifcpp/IFC4/include/IfcVirtualGridIntersection.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vec = carve::geom::vector<3>;
+
+// Metres per length unit of the file.
+double gLengthFactor = 1.0;
+
+std::string Utf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t wc : text) {
+        const auto c = uint32_t(wc);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+template <class T>
+std::string Text(const shared_ptr<T>& value) {
+    return value ? Quoted(Utf8(value->m_value)) : "null";
+}
+
+std::string Number(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
+    return text;
+}
+
+std::string Point(const Vec& v) { return "[" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + "]"; }
+
+// A body in the project's coordinates: each face a loop of points, outward as the engine made it.
+struct Body {
+    std::vector<std::vector<Vec>> faces;
+    bool closed = true;
+    bool Empty() const { return faces.empty(); }
+};
+
+// The meshes of a representation's items, placed by the product's placement.
+void AddMeshes(const RepresentationData& representation, const carve::math::Matrix& placement, Body& body) {
+    for (const auto& item : representation.m_vec_item_data) {
+        if (!item)
+            continue;
+        auto add = [&](const std::vector<shared_ptr<carve::mesh::MeshSet<3>>>& sets, bool closed) {
+            for (const auto& set : sets) {
+                if (!set)
+                    continue;
+                for (const auto* mesh : set->meshes) {
+                    body.closed = body.closed && closed && mesh->isClosed();
+                    for (const auto* face : mesh->faces) {
+                        std::vector<Vec> loop;
+                        const auto* e = face->edge;
+                        do {
+                            loop.push_back(placement * e->vert->v);
+                            e = e->next;
+                        } while (e != face->edge);
+                        body.faces.push_back(std::move(loop));
+                    }
+                }
+            }
+        };
+        add(item->m_meshsets, true);
+        add(item->m_meshsets_open, false);
+    }
+}
+
+double Volume(const Body& body) {
+    double volume = 0;
+    for (const auto& loop : body.faces)
+        for (size_t i = 1; i + 1 < loop.size(); ++i)
+            volume += carve::geom::dot(loop[0], carve::geom::cross(loop[i], loop[i + 1])) / 6.0;
+    return std::abs(volume);
+}
+
+void Bounds(const Body& body, Vec& low, Vec& high) {
+    const double inf = std::numeric_limits<double>::infinity();
+    low = carve::geom::VECTOR(inf, inf, inf);
+    high = carve::geom::VECTOR(-inf, -inf, -inf);
+    for (const auto& loop : body.faces)
+        for (const Vec& p : loop)
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], p[k]);
+                high[k] = std::max(high[k], p[k]);
+            }
+}
+
+// Where the line from `from` along the unit vector `along` crosses the body's faces, as distances along it.
+std::vector<double> Crossings(const Body& body, const Vec& from, const Vec& along) {
+    std::vector<double> at;
+    for (const auto& loop : body.faces) {
+        if (loop.size() < 3)
+            continue;
+        Vec normal = carve::geom::VECTOR(0.0, 0.0, 0.0);
+        for (size_t i = 0; i < loop.size(); ++i)
+            normal += carve::geom::cross(loop[i], loop[(i + 1) % loop.size()]);
+        const double length = normal.length();
+        if (length < 1e-12)
+            continue;
+        normal /= length;
+        const double facing = carve::geom::dot(normal, along);
+        if (std::abs(facing) < 1e-9)
+            continue;
+        const double t = carve::geom::dot(normal, loop[0] - from) / facing;
+        const Vec hit = from + along * t;
+        // Inside the loop: the crossings of a ray in the face's plane with its edges, seen along the normal's
+        // largest component.
+        int drop = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::abs(normal[k]) > std::abs(normal[drop]))
+                drop = k;
+        const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+        bool inside = false;
+        for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+            const Vec& a = loop[i];
+            const Vec& b = loop[j];
+            if ((a[v] > hit[v]) != (b[v] > hit[v]) &&
+                hit[u] < (b[u] - a[u]) * (hit[v] - a[v]) / (b[v] - a[v]) + a[u])
+                inside = !inside;
+        }
+        if (inside)
+            at.push_back(t);
+    }
+    std::sort(at.begin(), at.end());
+    // A line through an edge or corner meets each face beside it: those count once.
+    std::vector<double> distinct;
+    for (double t : at)
+        if (distinct.empty() || t - distinct.back() > 1e-7)
+            distinct.push_back(t);
+    return distinct;
+}
+
+// The stretch of the body the line lies in around its start, or none when the start lies outside it.
+std::optional<std::pair<double, double>> SpanAround(const Body& body, const Vec& from, const Vec& along) {
+    const std::vector<double> at = Crossings(body, from, along);
+    for (size_t i = 0; i + 1 < at.size(); i += 2)
+        if (at[i] <= 1e-7 && at[i + 1] >= -1e-7)
+            return std::make_pair(at[i], at[i + 1]);
+    return std::nullopt;
+}
+
+std::pair<double, double> Extent(const Body& body, const Vec& from, const Vec& along) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const auto& loop : body.faces)
+        for (const Vec& p : loop) {
+            const double t = carve::geom::dot(p - from, along);
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+    return {low, high};
+}
+
+// The transform of an object placement: a chain of local placements as the engine follows it.
+carve::math::Matrix PlacementMatrix(GeometryConverter& geometry, const shared_ptr<IfcObjectPlacement>& placement,
+                                    int entity);
+
+// A grid axis in the project's coordinates: the first and last point of its curve.
+bool AxisLine(GeometryConverter& geometry, const shared_ptr<IfcGridAxis>& axis, Vec& from, Vec& to) {
+    if (!axis || !axis->m_AxisCurve)
+        return false;
+    shared_ptr<IfcGrid> grid;
+    for (const auto* list : {&axis->m_PartOfU_inverse, &axis->m_PartOfV_inverse, &axis->m_PartOfW_inverse})
+        for (const auto& weak : *list)
+            if (!grid)
+                grid = weak.lock();
+    if (!grid)
+        return false;
+    const carve::math::Matrix place = PlacementMatrix(geometry, grid->m_ObjectPlacement, grid->m_entity_id);
+    std::vector<Vec> points, starts;
+    geometry.getRepresentationConverter()->getCurveConverter()->convertIfcCurve(axis->m_AxisCurve, points, starts);
+    if (points.size() < 2)
+        return false;
+    from = place * points.front();
+    to = place * points.back();
+    return (to - from).length() > 1e-9;
+}
+
+// The crossing in plan of the two lines, each moved to its left by its offset.
+bool Crossing(Vec a0, Vec a1, double offsetA, Vec b0, Vec b1, double offsetB, Vec& at) {
+    auto shift = [](Vec& p0, Vec& p1, double by) {
+        Vec d = p1 - p0;
+        d.z = 0;
+        const double length = d.length();
+        const Vec left = carve::geom::VECTOR(-d.y / length, d.x / length, 0.0);
+        p0 += left * by;
+        p1 += left * by;
+    };
+    shift(a0, a1, offsetA);
+    shift(b0, b1, offsetB);
+    const double dax = a1.x - a0.x, day = a1.y - a0.y, dbx = b1.x - b0.x, dby = b1.y - b0.y;
+    const double det = dax * dby - day * dbx;
+    if (std::abs(det) < 1e-12)
+        return false;
+    const double t = ((b0.x - a0.x) * dby - (b0.y - a0.y) * dbx) / det;
+    at = carve::geom::VECTOR(a0.x + t * dax, a0.y + t * day, a0.z);
+    return true;
+}
+
+// A grid placement (which the engine leaves out): its origin where its two axes cross, moved by its offsets, its
+// x axis towards the crossing its reference direction names, else along the first axis.
+bool GridPlacementMatrix(GeometryConverter& geometry, const IfcGridPlacement& placement, double lengthFactor,
+                         carve::math::Matrix& matrix) {
+    auto point = [&](const shared_ptr<IfcVirtualGridIntersection>& crossing, Vec& at, Vec* along) {
+        if (!crossing || crossing->m_IntersectingAxes.size() != 2)
+            return false;
+        Vec a0, a1, b0, b1;
+        if (!AxisLine(geometry, crossing->m_IntersectingAxes[0], a0, a1) ||
+            !AxisLine(geometry, crossing->m_IntersectingAxes[1], b0, b1))
+            return false;
+        double offsets[3] = {0, 0, 0};
+        for (size_t i = 0; i < 3 && i < crossing->m_OffsetDistances.size(); ++i)
+            if (crossing->m_OffsetDistances[i])
+                offsets[i] = crossing->m_OffsetDistances[i]->m_value * lengthFactor;
+        if (!Crossing(a0, a1, offsets[0], b0, b1, offsets[1], at))
+            return false;
+        at.z += offsets[2];
+        if (along)
+            *along = a1 - a0;
+        return true;
+    };
+    Vec origin, x;
+    if (!point(placement.m_PlacementLocation, origin, &x))
+        return false;
+    Vec towards;
+    if (auto second = dynamic_pointer_cast<IfcVirtualGridIntersection>(placement.m_PlacementRefDirection);
+        second && point(second, towards, nullptr) && (towards - origin).length() > 1e-9)
+        x = towards - origin;
+    x.z = 0;
+    x.normalize();
+    const Vec y = carve::geom::VECTOR(-x.y, x.x, 0.0);
+    matrix = carve::math::Matrix::IDENT();
+    matrix._11 = x.x, matrix._12 = x.y, matrix._13 = 0;
+    matrix._21 = y.x, matrix._22 = y.y, matrix._23 = 0;
+    matrix._31 = 0, matrix._32 = 0, matrix._33 = 1;
+    matrix._41 = origin.x, matrix._42 = origin.y, matrix._43 = origin.z;
+    return true;
+}
+
+carve::math::Matrix PlacementMatrix(GeometryConverter& geometry, const shared_ptr<IfcObjectPlacement>& placement,
+                                    int entity) {
+    carve::math::Matrix matrix = carve::math::Matrix::IDENT();
+    if (!placement)
+        return matrix;
+    if (auto grid = dynamic_pointer_cast<IfcGridPlacement>(placement)) {
+        if (!GridPlacementMatrix(geometry, *grid, gLengthFactor, matrix))
+            std::fprintf(stderr, "reader: the grid placement #%d of #%d names no crossing of two grid axes\n",
+                         placement->m_entity_id, entity);
+        return matrix;
+    }
+    auto shape = std::make_shared<ProductShapeData>(entity);
+    std::unordered_set<IfcObjectPlacement*> applied;
+    geometry.getRepresentationConverter()->getPlacementConverter()->convertIfcObjectPlacement(placement, shape, applied,
+                                                                                              false);
+    return shape->getTransform();
+}
+
+struct Product {
+    shared_ptr<IfcProduct> ifc;
+    carve::math::Matrix placement;
+    Body body;
+    std::string representation;  // the identifier of what `body` was made of
+    Body net;                    // an element with openings: its body less its openings, as the engine cuts them
+};
+
+// The product's representations by identifier, as the engine makes them.
+std::map<std::string, std::vector<shared_ptr<RepresentationData>>> Representations(GeometryConverter& geometry,
+                                                                                  const IfcProduct& ifc) {
+    std::map<std::string, std::vector<shared_ptr<RepresentationData>>> byIdentifier;
+    if (!ifc.m_Representation)
+        return byIdentifier;
+    for (const auto& representation : ifc.m_Representation->m_Representations) {
+        if (!representation)
+            continue;
+        auto data = std::make_shared<RepresentationData>();
+        try {
+            geometry.getRepresentationConverter()->convertIfcRepresentation(representation, data);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "reader: #%d: %s\n", representation->m_entity_id, e.what());
+            continue;
+        } catch (const carve::exception& e) {
+            std::fprintf(stderr, "reader: #%d: %s\n", representation->m_entity_id, e.str().c_str());
+            continue;
+        }
+        const std::string identifier =
+            representation->m_RepresentationIdentifier ? Utf8(representation->m_RepresentationIdentifier->m_value) : "";
+        byIdentifier[identifier].push_back(data);
+    }
+    return byIdentifier;
+}
+
+// The bounding boxes among a product's representation items, which the engine leaves out, as closed boxes.
+void AddBoundingBoxes(const IfcProduct& ifc, const carve::math::Matrix& placement, double lengthFactor, Body& body) {
+    if (!ifc.m_Representation)
+        return;
+    for (const auto& representation : ifc.m_Representation->m_Representations)
+        for (const auto& item : representation ? representation->m_Items
+                                               : std::vector<shared_ptr<IfcRepresentationItem>>{}) {
+            auto box = dynamic_pointer_cast<IfcBoundingBox>(item);
+            if (!box || !box->m_Corner || !box->m_XDim || !box->m_YDim || !box->m_ZDim)
+                continue;
+            double corner[3] = {0, 0, 0};
+            for (size_t k = 0; k < 3 && k < box->m_Corner->m_Coordinates.size(); ++k)
+                if (box->m_Corner->m_Coordinates[k])
+                    corner[k] = box->m_Corner->m_Coordinates[k]->m_value * lengthFactor;
+            const double size[3] = {box->m_XDim->m_value * lengthFactor, box->m_YDim->m_value * lengthFactor,
+                                    box->m_ZDim->m_value * lengthFactor};
+            auto at = [&](int i, int j, int k) {
+                return placement * carve::geom::VECTOR(corner[0] + i * size[0], corner[1] + j * size[1],
+                                                       corner[2] + k * size[2]);
+            };
+            // Six faces, each counter-clockwise seen from outside.
+            body.faces.push_back({at(0, 0, 0), at(0, 1, 0), at(1, 1, 0), at(1, 0, 0)});
+            body.faces.push_back({at(0, 0, 1), at(1, 0, 1), at(1, 1, 1), at(0, 1, 1)});
+            body.faces.push_back({at(0, 0, 0), at(1, 0, 0), at(1, 0, 1), at(0, 0, 1)});
+            body.faces.push_back({at(1, 1, 0), at(0, 1, 0), at(0, 1, 1), at(1, 1, 1)});
+            body.faces.push_back({at(0, 1, 0), at(0, 0, 0), at(0, 0, 1), at(0, 1, 1)});
+            body.faces.push_back({at(1, 0, 0), at(1, 1, 0), at(1, 1, 1), at(1, 0, 1)});
+        }
+}
+
+// The product's body: its "Body" representation, else every other one but its bounding box, else the box.
+Product Measure(GeometryConverter& geometry, const shared_ptr<IfcProduct>& ifc) {
+    Product product{ifc, PlacementMatrix(geometry, ifc->m_ObjectPlacement, ifc->m_entity_id), {}, "", {}};
+    auto byIdentifier = Representations(geometry, *ifc);
+    auto take = [&](const std::string& identifier) {
+        for (const auto& data : byIdentifier[identifier])
+            AddMeshes(*data, product.placement, product.body);
+        if (!product.body.Empty())
+            product.representation = identifier;
+        return !product.body.Empty();
+    };
+    bool found = take("Body");
+    for (auto it = byIdentifier.begin(); !found && it != byIdentifier.end(); ++it)
+        if (it->first != "Box" && it->first != "Body")
+            found = take(it->first);
+    if (!found)
+        found = take("Box");
+    if (!found) {
+        // A product of its bounding box only, whatever its representation is named.
+        AddBoundingBoxes(*ifc, product.placement, gLengthFactor, product.body);
+        if (!product.body.Empty())
+            product.representation = "Box";
+    }
+    // An element with openings: its body made again and cut by them, as a viewer of the file shows it.
+    auto element = dynamic_pointer_cast<IfcElement>(ifc);
+    if (!element || element->m_HasOpenings_inverse.empty() || product.body.Empty() ||
+        dynamic_pointer_cast<IfcGridPlacement>(ifc->m_ObjectPlacement))
+        return product;
+    auto shape = std::make_shared<ProductShapeData>(ifc->m_entity_id);
+    shape->m_ifc_object_definition = ifc;
+    std::unordered_set<IfcObjectPlacement*> applied;
+    geometry.getRepresentationConverter()->getPlacementConverter()->convertIfcObjectPlacement(ifc->m_ObjectPlacement,
+                                                                                              shape, applied, false);
+    shape->m_vec_representations = Representations(geometry, *ifc)[product.representation];
+    try {
+        geometry.getRepresentationConverter()->subtractOpenings(element, shape);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reader: the openings of #%d: %s\n", ifc->m_entity_id, e.what());
+        return product;
+    } catch (const carve::exception& e) {
+        std::fprintf(stderr, "reader: the openings of #%d: %s\n", ifc->m_entity_id, e.str().c_str());
+        return product;
+    }
+    for (const auto& data : shape->m_vec_representations)
+        AddMeshes(*data, shape->getTransform(), product.net);
+    return product;
+}
+
+// The storey a product stands in: the spatial element that contains it, or that of the whole it is a part of.
+shared_ptr<IfcBuildingStorey> StoreyOf(const shared_ptr<IfcObjectDefinition>& object, int depth = 0) {
+    if (!object || depth > 64)
+        return nullptr;
+    if (auto storey = dynamic_pointer_cast<IfcBuildingStorey>(object))
+        return storey;
+    std::vector<shared_ptr<IfcObjectDefinition>> up;
+    if (auto element = dynamic_pointer_cast<IfcElement>(object)) {
+        for (const auto& weak : element->m_ContainedInStructure_inverse)
+            if (auto rel = weak.lock())
+                up.push_back(rel->m_RelatingStructure);
+        for (const auto& weak : element->m_FillsVoids_inverse)
+            if (auto rel = weak.lock(); rel && rel->m_RelatingOpeningElement)
+                if (auto v = rel->m_RelatingOpeningElement->m_VoidsElements_inverse.lock())
+                    up.push_back(v->m_RelatingBuildingElement);
+    }
+    if (auto grid = dynamic_pointer_cast<IfcGrid>(object))
+        for (const auto& weak : grid->m_ContainedInStructure_inverse)
+            if (auto rel = weak.lock())
+                up.push_back(rel->m_RelatingStructure);
+    for (const auto& weak : object->m_Decomposes_inverse)
+        if (auto rel = weak.lock())
+            up.push_back(rel->m_RelatingObject);
+    for (const auto& next : up)
+        if (auto storey = StoreyOf(next, depth + 1))
+            return storey;
+    return nullptr;
+}
+
+void PrintProduct(const Product& p, GeometryConverter& geometry, double lengthFactor) {
+    const auto& ifc = p.ifc;
+    std::string line = "{\"product\": " + Text(ifc->m_GlobalId) + ", \"entity\": " + Quoted(ifc->className()) +
+                       ", \"id\": " + std::to_string(ifc->m_entity_id) + ", \"name\": " + Text(ifc->m_Name);
+    auto element = dynamic_pointer_cast<IfcElement>(ifc);
+    line += ", \"tag\": " + (element ? Text(element->m_Tag) : std::string("null"));
+    if (auto storey = StoreyOf(ifc)) {
+        line += ", \"storey\": {\"name\": " + Text(storey->m_Name) + ", \"elevation\": " +
+                (storey->m_Elevation ? Number(storey->m_Elevation->m_value * lengthFactor) : "null") + "}";
+    } else {
+        line += ", \"storey\": null";
+    }
+    if (p.body.Empty()) {
+        line += ", \"body\": null";
+    } else {
+        Vec low, high;
+        Bounds(p.body, low, high);
+        line += ", \"body\": " + Quoted(p.representation) + ", \"box\": [" + Number(low.x) + ", " + Number(low.y) +
+                ", " + Number(low.z) + ", " + Number(high.x) + ", " + Number(high.y) + ", " + Number(high.z) +
+                "], \"volume\": " + Number(Volume(p.body)) + ", \"closed\": " + (p.body.closed ? "true" : "false");
+        if (!p.net.Empty()) {
+            Bounds(p.net, low, high);
+            line += ", \"net box\": [" + Number(low.x) + ", " + Number(low.y) + ", " + Number(low.z) + ", " +
+                    Number(high.x) + ", " + Number(high.y) + ", " + Number(high.z) + "], \"net volume\": " +
+                    Number(Volume(p.net));
+        }
+    }
+    line += ", \"placement\": " +
+            (ifc->m_ObjectPlacement ? Quoted(ifc->m_ObjectPlacement->className()) : std::string("null"));
+    line += ", \"origin\": " + Point(p.placement * carve::geom::VECTOR(0.0, 0.0, 0.0));
+    if (auto grid = dynamic_pointer_cast<IfcGrid>(ifc)) {
+        auto axes = [&](const std::vector<shared_ptr<IfcGridAxis>>& list) {
+            std::string out = "[";
+            for (const auto& axis : list) {
+                if (!axis || !axis->m_AxisCurve)
+                    continue;
+                std::vector<Vec> points, starts;
+                geometry.getRepresentationConverter()->getCurveConverter()->convertIfcCurve(axis->m_AxisCurve, points,
+                                                                                            starts);
+                if (points.size() < 2)
+                    continue;
+                if (out.size() > 1)
+                    out += ", ";
+                out += "[" + Text(axis->m_AxisTag) + ", " + Point(p.placement * points.front()) + ", " +
+                       Point(p.placement * points.back()) + "]";
+            }
+            return out + "]";
+        };
+        line += ", \"axes\": {\"u\": " + axes(grid->m_UAxes) + ", \"v\": " + axes(grid->m_VAxes) + "}";
+    }
+    std::printf("%s}\n", line.c_str());
+}
+
+// The opening's span of its element on the line through its middle along the opening's own axis on which the
+// element is thinnest.
+void PrintOpening(const Product& opening, const Product& element) {
+    std::string line = "{\"opening\": " + Text(opening.ifc->m_GlobalId) + ", \"element\": " +
+                       Text(element.ifc->m_GlobalId);
+    if (opening.body.Empty() || element.body.Empty()) {
+        std::printf("%s, \"along\": null}\n", line.c_str());
+        return;
+    }
+    Vec low, high;
+    Bounds(opening.body, low, high);
+    const Vec middle = (low + high) * 0.5;
+    const Vec origin = opening.placement * carve::geom::VECTOR(0.0, 0.0, 0.0);
+    std::optional<std::pair<double, double>> best;
+    Vec bestAxis{};
+    for (const Vec& unit : {carve::geom::VECTOR(1.0, 0.0, 0.0), carve::geom::VECTOR(0.0, 1.0, 0.0),
+                            carve::geom::VECTOR(0.0, 0.0, 1.0)}) {
+        Vec axis = opening.placement * unit - origin;
+        if (axis.length() < 1e-12)
+            continue;
+        axis.normalize();
+        const auto span = SpanAround(element.body, middle, axis);
+        if (span && (!best || span->second - span->first < best->second - best->first)) {
+            best = span;
+            bestAxis = axis;
+        }
+    }
+    if (!best) {
+        std::printf("%s, \"along\": null, \"element span\": null}\n", line.c_str());
+        return;
+    }
+    const auto extent = Extent(opening.body, middle, bestAxis);
+    std::printf("%s, \"along\": %s, \"opening span\": [%s, %s], \"element span\": [%s, %s]}\n", line.c_str(),
+                Point(bestAxis).c_str(), Number(extent.first).c_str(), Number(extent.second).c_str(),
+                Number(best->first).c_str(), Number(best->second).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ifcpp_product_geometry FILE.ifc\n");
+        return 2;
+    }
+    auto model = std::make_shared<BuildingModel>();
+    auto reader = std::make_shared<ReaderSTEP>();
+    if (int code = ifcpp_read::ReadFile(argv[1], model, reader, true))
+        return code;
+    const auto& entities = model->getMapIfcEntities();
+    if (!model->getIfcProject()) {
+        std::fprintf(stderr, "%s: the file holds no project\n", argv[1]);
+        return 1;
+    }
+    // Without the project's units no length of the file can be read in metres.
+    if (!model->getIfcProject()->m_UnitsInContext) {
+        std::fprintf(stderr, "%s: the project has no units\n", argv[1]);
+        return 1;
+    }
+    try {
+        GeometryConverter geometry(model);
+        geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
+        // Arcs finely (720 segments to the circle: a chord of a 20 m radius lies within 0.2 mm of its arc), so
+        // that a body is measured as the file draws it.
+        geometry.getGeomSettings()->setNumVerticesPerCircle(720);
+        geometry.getGeomSettings()->setNumVerticesPerCircleGivenRadius([](double) { return 720; });
+        geometry.getGeomSettings()->setMinNumVerticesPerArc(2);
+        const double lengthFactor = model->getUnitConverter()->getLengthInMeterFactor();
+        gLengthFactor = lengthFactor;
+        carve::setEpsilon(1.5e-05 * lengthFactor);
+        std::map<int, Product> products;
+        for (const auto& [id, entity] : entities)
+            if (auto product = dynamic_pointer_cast<IfcProduct>(entity))
+                products.emplace(id, Measure(geometry, product));
+        for (const auto& [id, product] : products)
+            PrintProduct(product, geometry, lengthFactor);
+        for (const auto& [id, product] : products) {
+            auto element = dynamic_pointer_cast<IfcElement>(product.ifc);
+            if (!element)
+                continue;
+            for (const auto& weak : element->m_HasOpenings_inverse) {
+                auto rel = weak.lock();
+                if (!rel || !rel->m_RelatedOpeningElement)
+                    continue;
+                auto opening = products.find(rel->m_RelatedOpeningElement->m_entity_id);
+                if (opening != products.end())
+                    PrintOpening(opening->second, product);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: the geometry engine gave up: %s\n", argv[1], e.what());
+        return 2;
+    } catch (const carve::exception& e) {
+        std::fprintf(stderr, "%s: the geometry engine gave up: %s\n", argv[1], e.str().c_str());
+        return 2;
+    }
+    return 0;
+}

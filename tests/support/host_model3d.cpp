@@ -1,0 +1,333 @@
+// Prints the host's 3D model of a project, as the host computes it for its 3D window with every element type
+// and story shown: what an export is compared with (tests/app/roundtrip_oracle.py, property "building").
+//
+//   host_model3d PROJECT
+//
+// One JSON object per line: {"story": index, "name", "level"} for each story, then
+// {"element": GUID, "type": type name, "story": index, "box": [x0, y0, z0, x1, y1, z1], "volume", "closed"}
+// for each element with a body (a zone with its "number" beside it), in metres, the volume of all its bodies together. The host draws a roof flat
+// over its plan, its thickness upright; a sloped roof is printed on its slope: each point of its body raised by
+// its distance from the pivot line on the rising side times the slope's tangent (lowered on the other side),
+// which keeps its volume, with "slope" (radians) and "thickness" beside it; a beam that rises, drawn flat too, is
+// printed rising along its length by its slant's tangent, its section upright, with "slant" beside it. The host
+// facets arcs
+// (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
+// its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
+// its reference line's, beside it. A wall that planes of its own cut (its memo's items, which the host's model
+// leaves out) is printed cut by them, as a file draws it. Exit 0: printed; 1: the project or its libraries could
+// not be read.
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
+    return text;
+}
+
+// A text as a JSON string (bytes that are no UTF-8 replaced).
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The body's volume from its polygons: each polygon's loops (an edge number's sign gives its direction, 0
+// starts a hole) as cones from the origin.
+double SignedVolume(const host::Body3D& body) {
+    double volume = 0;
+    for (auto polygon : body.polygons) {
+        const host::Vertex3D* first = nullptr;
+        for (int32_t ref : polygon) {
+            if (ref == 0) {
+                first = nullptr;
+                continue;
+            }
+            const host::Edge3D& edge = body.edges[size_t(std::abs(ref)) - 1];
+            const host::Vertex3D& from = body.vertices[size_t(ref > 0 ? edge.v1 : edge.v2) - 1];
+            const host::Vertex3D& to = body.vertices[size_t(ref > 0 ? edge.v2 : edge.v1) - 1];
+            if (!first)
+                first = &from;
+            // The triangle (first, from, to) of the loop's fan.
+            const double cx = from.y * to.z - from.z * to.y;
+            const double cy = from.z * to.x - from.x * to.z;
+            const double cz = from.x * to.y - from.y * to.x;
+            volume += (first->x * cx + first->y * cy + first->z * cz) / 6.0;
+        }
+    }
+    return volume;
+}
+
+// A roof's body on its slope (see above).
+void Slope(const hostkit::HostRoof& roof, host::Body3D& body) {
+    const double dx = roof.pivotEnd[0] - roof.pivotBegin[0], dy = roof.pivotEnd[1] - roof.pivotBegin[1];
+    const double length = std::hypot(dx, dy);
+    if (length <= 0)
+        return;
+    const double rise = std::tan(roof.slopeAngle) * (roof.sideFlag ? 1.0 : -1.0);
+    for (host::Vertex3D& v : body.vertices)
+        v.z += rise * (dx * (v.y - roof.pivotBegin[1]) - dy * (v.x - roof.pivotBegin[0])) / length;
+}
+
+// A curved wall's body is a prism whose faces' arcs the host facets: the volume and box of the arcs themselves,
+// found from the body's points on its two face circles about the wall's centre. False (nothing changed) for a
+// body that is no upright prism about that centre.
+bool Unfacet(const hostkit::HostWall& wall, const host::Body3D& body, double& volume, double low[3], double high[3]) {
+    const double cx = (wall.begin[0] + wall.end[0]) / 2, cy = (wall.begin[1] + wall.end[1]) / 2;
+    const double dx = wall.end[0] - wall.begin[0], dy = wall.end[1] - wall.begin[1];
+    const double chord = std::hypot(dx, dy);
+    if (chord <= 0 || body.vertices.empty())
+        return false;
+    // The centre lies on the chord's perpendicular, on the side the arc turns to: the one about which the body's
+    // points lie closest to two circles.
+    const double away = chord / 2 / std::tan(std::abs(wall.arcAngle) / 2);
+    double ox = 0, oy = 0, inner = 0, outer = 0;
+    const double z0 = low[2], z1 = high[2];
+    for (double side : {1.0, -1.0}) {
+        const double x = cx - dy / chord * away * side, y = cy + dx / chord * away * side;
+        double near = 1e300, far = 0;
+        for (const host::Vertex3D& v : body.vertices) {
+            if (std::abs(v.z - z0) > 1e-9 && std::abs(v.z - z1) > 1e-9)
+                return false;
+            near = std::min(near, std::hypot(v.x - x, v.y - y));
+            far = std::max(far, std::hypot(v.x - x, v.y - y));
+        }
+        if (side > 0 || far - near < outer - inner)
+            ox = x, oy = y, inner = near, outer = far;
+    }
+    const double mid = std::atan2((wall.begin[1] + wall.end[1]) / 2 - oy, (wall.begin[0] + wall.end[0]) / 2 - ox);
+    double change = 0;
+    for (double radius : {outer, inner}) {
+        std::vector<double> angles;
+        for (const host::Vertex3D& v : body.vertices)
+            if (v.z == z0 && std::abs(std::hypot(v.x - ox, v.y - oy) - radius) < 1e-6) {
+                // Unwrapped about the direction of the chord's middle.
+                angles.push_back(std::remainder(std::atan2(v.y - oy, v.x - ox) - mid, 2 * M_PI));
+            }
+        std::sort(angles.begin(), angles.end());
+        double segments = 0;
+        for (size_t i = 1; i < angles.size(); ++i) {
+            const double phi = angles[i] - angles[i - 1];
+            if (phi > 1e-9)
+                segments += radius * radius / 2 * (phi - std::sin(phi));
+        }
+        // The outer arc bulges out of its chords, the inner one into the wall.
+        change += radius == outer ? segments : -segments;
+        if (angles.size() < 2)
+            continue;
+        for (double axis : {0.0, M_PI / 2, M_PI, 3 * M_PI / 2}) {
+            const double a = std::remainder(axis - mid, 2 * M_PI);
+            if (a > angles.front() && a < angles.back()) {
+                const double x = ox + radius * std::cos(axis), y = oy + radius * std::sin(axis);
+                low[0] = std::min(low[0], x);
+                low[1] = std::min(low[1], y);
+                high[0] = std::max(high[0], x);
+                high[1] = std::max(high[1], y);
+            }
+        }
+    }
+    volume += change * (z1 - z0);
+    return true;
+}
+
+// The outer loops of a body's polygons as points.
+std::vector<std::vector<host::Vertex3D>> Faces(const host::Body3D& body) {
+    std::vector<std::vector<host::Vertex3D>> faces;
+    for (auto polygon : body.polygons) {
+        std::vector<host::Vertex3D> loop;
+        for (int32_t ref : polygon) {
+            if (ref == 0)
+                break;
+            const host::Edge3D& edge = body.edges[size_t(std::abs(ref)) - 1];
+            loop.push_back(body.vertices[size_t(ref > 0 ? edge.v1 : edge.v2) - 1]);
+        }
+        faces.push_back(std::move(loop));
+    }
+    return faces;
+}
+
+// The planes that cut a wall (its memo's items: a unit normal and a distance in the wall's chord system, whose
+// origin is the wall's begin on its bottom and whose x runs towards its end; the normal points into the part cut
+// off), as a world normal and a point of the plane. The host's model leaves them out; a file draws them.
+struct Cut {
+    host::Vertex3D normal, at;
+};
+std::vector<Cut> WallCuts(const host::Project& project, const host::Element& e, const hostkit::HostWall& wall) {
+    std::vector<Cut> cuts;
+    auto slot = e.memo.slots.find(hostkit::kMemoItems);
+    const double dx = wall.end[0] - wall.begin[0], dy = wall.end[1] - wall.begin[1];
+    const double length = std::hypot(dx, dy);
+    if (slot == e.memo.slots.end() || length <= 0)
+        return cuts;
+    double level = 0;
+    for (const host::Story& story : project.stories)
+        if (story.index == e.Header().story)
+            level = story.level;
+    const double ux = dx / length, uy = dy / length;
+    for (size_t at = 0; at + sizeof(hostkit::HostMemoItem) <= slot->second.size(); at += sizeof(hostkit::HostMemoItem)) {
+        hostkit::HostMemoItem item;
+        std::memcpy(&item, slot->second.data() + at, sizeof item);
+        const double* v = item.value;
+        if (std::abs(std::hypot(v[0], v[1], v[2]) - 1) > 1e-6)
+            continue;
+        const host::Vertex3D n{v[0] * ux - v[1] * uy, v[0] * uy + v[1] * ux, v[2]};
+        cuts.push_back({n, {wall.begin[0] + n.x * v[3], wall.begin[1] + n.y * v[3], level + wall.bottom + n.z * v[3]}});
+    }
+    return cuts;
+}
+
+// The faces less what lies beyond the plane; the cut face itself is left out, as it lies in the plane.
+void Clip(std::vector<std::vector<host::Vertex3D>>& faces, const Cut& cut) {
+    auto beyond = [&](const host::Vertex3D& p) {
+        return (p.x - cut.at.x) * cut.normal.x + (p.y - cut.at.y) * cut.normal.y + (p.z - cut.at.z) * cut.normal.z;
+    };
+    for (auto& face : faces) {
+        std::vector<host::Vertex3D> kept;
+        for (size_t i = 0; i < face.size(); ++i) {
+            const host::Vertex3D& a = face[i];
+            const host::Vertex3D& b = face[(i + 1) % face.size()];
+            const double da = beyond(a), db = beyond(b);
+            if (da <= 0)
+                kept.push_back(a);
+            if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+                const double t = da / (da - db);
+                kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+            }
+        }
+        face = std::move(kept);
+    }
+}
+
+// The volume of closed faces, or of faces closed by a face in the plane through `apex`: cones from the apex.
+double FacesVolume(const std::vector<std::vector<host::Vertex3D>>& faces, const host::Vertex3D& apex) {
+    double volume = 0;
+    for (const auto& face : faces)
+        for (size_t i = 1; i + 1 < face.size(); ++i) {
+            const host::Vertex3D a{face[0].x - apex.x, face[0].y - apex.y, face[0].z - apex.z};
+            const host::Vertex3D b{face[i].x - apex.x, face[i].y - apex.y, face[i].z - apex.z};
+            const host::Vertex3D c{face[i + 1].x - apex.x, face[i + 1].y - apex.y, face[i + 1].z - apex.z};
+            volume += (a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+        }
+    return volume;
+}
+
+bool Closed(const host::Body3D& body) {
+    return std::all_of(body.edges.begin(), body.edges.end(),
+                       [](const host::Edge3D& e) { return e.left != 0 && e.right != 0; });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: host_model3d PROJECT\n");
+        return 2;
+    }
+    const std::filesystem::path file = argv[1];
+    host::Host host;
+    host::Project project;
+    std::string error;
+    if (!host::LoadProject(file, project, error)) {
+        std::fprintf(stderr, "host_model3d: %s\n", error.c_str());
+        return 1;
+    }
+    project.view3D.shownTypes = {hostkit::kElemWall, hostkit::kElemColumn, hostkit::kElemBeam, hostkit::kElemWindow,
+                                 hostkit::kElemDoor, hostkit::kElemObject, hostkit::kElemLamp, hostkit::kElemSlab,
+                                 hostkit::kElemRoof, hostkit::kElemMesh, hostkit::kElemZone};
+    project.view3D.allStories = true;
+    host.SetProject(project);
+    host.SetProjectFile(std::filesystem::absolute(file));
+    if (!host.LoadProjectLibraries(error)) {
+        std::fprintf(stderr, "host_model3d: %s\n", error.c_str());
+        return 1;
+    }
+    const host::Project& current = host.CurrentProject();
+    for (const host::Story& story : current.stories)
+        std::printf("{\"story\": %d, \"name\": %s, \"level\": %s}\n", story.index, Quoted(story.name).c_str(),
+                    Number(story.level).c_str());
+    for (host::Element3D& element : host::BuildModel3D(current)) {
+        const host::Element* e = current.FindElement(element.guid);
+        std::string extra;
+        if (e && element.type == hostkit::kElemZone) {
+            // A space of the file carries its zone's number as its name.
+            const hostkit::HostZone zone = e->RecordCopy().zone;
+            extra = ", \"number\": " + Quoted(std::string(zone.number, strnlen(zone.number, sizeof zone.number)));
+        }
+        if (e && element.type == hostkit::kElemBeam) {
+            const hostkit::HostBeam beam = e->RecordCopy().beam;
+            const double dx = beam.end[0] - beam.begin[0], dy = beam.end[1] - beam.begin[1];
+            const double length = std::hypot(dx, dy);
+            if (beam.slantAngle != 0 && length > 0) {
+                const double rise = std::tan(beam.slantAngle) / length;
+                for (host::Body3D& body : element.bodies)
+                    for (host::Vertex3D& v : body.vertices)
+                        v.z += rise * (dx * (v.x - beam.begin[0]) + dy * (v.y - beam.begin[1]));
+                extra = ", \"slant\": " + Number(beam.slantAngle);
+            }
+        }
+        if (e && element.type == hostkit::kElemRoof) {
+            const hostkit::HostRoof roof = e->RecordCopy().roof;
+            if (roof.slopeAngle != 0) {
+                for (host::Body3D& body : element.bodies)
+                    Slope(roof, body);
+                extra = ", \"slope\": " + Number(roof.slopeAngle) + ", \"thickness\": " + Number(roof.thickness);
+            }
+        }
+        const hostkit::HostWall wall = e ? e->RecordCopy().wall : hostkit::HostWall{};
+        const bool curved = e && element.type == hostkit::kElemWall && wall.arcAngle != 0;
+        const double inf = std::numeric_limits<double>::infinity();
+        double low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
+        double volume = 0;
+        bool closed = true;
+        const std::vector<Cut> cuts =
+            e && element.type == hostkit::kElemWall ? WallCuts(current, *e, wall) : std::vector<Cut>{};
+        for (const host::Body3D& body : element.bodies) {
+            auto faces = Faces(body);
+            for (const Cut& cut : cuts)
+                Clip(faces, cut);
+            for (const auto& face : faces)
+                for (const host::Vertex3D& v : face) {
+                    const double p[3] = {v.x, v.y, v.z};
+                    for (int k = 0; k < 3; ++k) {
+                        low[k] = std::min(low[k], p[k]);
+                        high[k] = std::max(high[k], p[k]);
+                    }
+                }
+            volume += cuts.empty() ? SignedVolume(body) : FacesVolume(faces, cuts.front().at);
+            closed = closed && Closed(body);
+        }
+        volume = std::abs(volume);
+        if (cuts.size() > 1)
+            closed = false;  // more than one plane: the faces between them are not measured
+        if (curved && cuts.empty()) {
+            // The arcs as the file draws them, when the body is the prism they were faceted for.
+            const double chord = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
+            if (element.bodies.size() != 1 || !Unfacet(wall, element.bodies.front(), volume, low, high))
+                extra = ", \"radius\": " + Number(chord / (2 * std::sin(std::abs(wall.arcAngle) / 2)));
+        }
+        if (!(low[0] <= high[0]))
+            continue;
+        const int story = e ? e->Header().story : 0;
+        std::printf("{\"element\": \"%s\", \"type\": \"%s\", \"story\": %d, \"box\": [%s, %s, %s, %s, %s, %s], "
+                    "\"volume\": %s, \"closed\": %s%s}\n",
+                    host::GuidText(element.guid).c_str(), host::ElemTypeName(element.type), story,
+                    Number(low[0]).c_str(), Number(low[1]).c_str(), Number(low[2]).c_str(), Number(high[0]).c_str(),
+                    Number(high[1]).c_str(), Number(high[2]).c_str(), Number(volume).c_str(),
+                    closed ? "true" : "false", extra.c_str());
+    }
+    return 0;
+}
