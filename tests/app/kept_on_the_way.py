@@ -416,7 +416,7 @@ def member_layers(case):
 # beam keeps its own), level, width, height and slant (radians, positive rising from the begin).
 RISING_BEAMS = [
     ("00000000-0000-4000-8000-000000000061", None, None, 2.7, 0.25, 0.35, 0.2),      # along x
-    ("0B0B0001-0000-4000-8000-000000000001", [1.0, 1.0], [4.0, 5.0], 2.4, 0.2, 0.5, -0.15),  # falling, across
+    ("0B0B0001-0000-4000-8000-000000000001", [1.0, 1.0], [4.0, 5.0], 2.4, 0.22, 0.5, -0.15),  # falling, across
     ("0B0B0001-0000-4000-8000-000000000002", [8.0, 7.0], [2.0, 6.0], 2.2, 0.3, 0.3, 0.35),   # rising towards -x
 ]
 

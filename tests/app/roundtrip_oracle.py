@@ -60,6 +60,9 @@ LIMITS = [
 # comparison then leaves out. `when` takes the item's words (kind, variant and its fillings, as the generator
 # describes it) and the options; `types` is how many host elements of each type the item's import adds or removes;
 # `skip` the (entity, what) differences of the item's products left out.
+_RISING_BEAM = ("a beam that rises comes back as a host beam with its slant, its rectangle as the beam's own section "
+                "drawing (the host sweeps a drawn section up the slope, a standard one level): the next export "
+                "writes that section as a polyline profile of the same rectangle")
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
@@ -80,6 +83,8 @@ _HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its me
                "group a group of the model tree, not a host grouping element: the members come back in the same "
                "groups, which the next export writes again, and the host has no grouping elements of them")
 DESIGNED = [
+    {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM, "types": {},
+     "skip": {("IFCBEAM", "shape")}},
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on") and (

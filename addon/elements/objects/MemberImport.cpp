@@ -124,9 +124,10 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         } else if (read.IsVerticalSimpleColumn()) {
             native = NativeColumnFromExtrusion(read, table, i, MemberSections::StandardOnly);
         }
-        // Another outline of an arbitrary profile becomes the element's own section; a clipped body of such an
-        // outline keeps a part.
-        if (!native && (profileKind == geo::kProfileArbitrary || profileKind == geo::kProfileTransformed) &&
+        // Another outline of an arbitrary profile becomes the element's own section, and so does a beam's
+        // rectangle that rises or falls; a clipped body of such an outline keeps a part.
+        if (!native && (profileKind == geo::kProfileArbitrary || profileKind == geo::kProfileTransformed ||
+                        (member.beam && std::fabs(SweepOf(read).z) > kAxisTolerance)) &&
             !read.HasCutItems())
             native = member.beam ? NativeBeamFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles)
                                  : NativeColumnFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles);
@@ -375,10 +376,10 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordI
     Vec3 centre, normal, xAxis;
     if (!outline.GetRectangleParams(&first, &second, &centre, &normal, &xAxis))
         return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
-    // The host sweeps its section, upright and across the beam, along the beam's way in plan, rising by the
-    // slant: the section must face that way.
+    // The host sweeps a standard section level along the beam's way in plan, facing that way; a beam that rises
+    // or falls keeps its slant with its section as its own drawing, which the host sweeps upright along the slope.
     const Vec3 along = geo::Normalized(run);
-    if (geo::Length(geo::Cross(geo::Normalized(normal), along)) > kAxisTolerance)
+    if (std::fabs(sweep.z) > kAxisTolerance || geo::Length(geo::Cross(geo::Normalized(normal), along)) > kAxisTolerance)
         return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     const Vec3 yAxis = geo::Normalized(geo::Cross(normal, xAxis));
     double width = 0, height = 0;
@@ -401,7 +402,7 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordI
     b.width = width;
     b.height = height;
     b.verticalOffset = 0;
-    b.slantAngle = std::fabs(sweep.z) > kAxisTolerance ? std::atan2(sweep.z, geo::Length(run)) : 0.0;
+    b.slantAngle = 0;
     return table.SetPlacement(i, Vec3(0, 0, 1), along, Vec3(centre.x, centre.y, top), false);
 }
 
