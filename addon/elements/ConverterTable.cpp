@@ -84,6 +84,10 @@ public:
         if (CoveringRelationsExporter write = Converters().CoveringRelationsExport())
             write(context);
     }
+    void ExportHostGroups(CXIfcExporter& context) override {
+        if (HostGroupsExporter write = Converters().HostGroupsExport())
+            write(context);
+    }
     void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
                                  CXProgressSpan* progress) override {
         if (CoveringRelationsImporter read = Converters().CoveringRelationsImport())

@@ -40,6 +40,8 @@ using StoreyGridsEnd = void (*)();
 using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, const geo::LocalTran& placement,
                                                     double tolerance);
 using MenuCommand = void (*)();
+// The host's grouping elements as groups of the elements written before.
+using HostGroupsExporter = void (*)(CXIfcExporter& context);
 using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
 // Both tell `progress` (null for none) the relations gone through.
 using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations,
@@ -67,6 +69,7 @@ public:
     }
     void SetGridPlacement(GridPlacementMaker maker) { gridPlacement_ = maker; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
+    void SetHostGroupsExporter(HostGroupsExporter exporter) { hostGroups_ = exporter; }
     void SetCoveringRelations(CoveringRelationsExporter exporter, CoveringRelationsImporter importer) {
         coveringExport_ = exporter;
         coveringImport_ = importer;
@@ -85,6 +88,7 @@ public:
     StoreyGridsEnd StoreyGridsDone() const { return storeyGridsEnd_; }
     GridPlacementMaker GridPlacement() const { return gridPlacement_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
+    HostGroupsExporter HostGroupsExport() const { return hostGroups_; }
     CoveringRelationsExporter CoveringRelationsExport() const { return coveringExport_; }
     CoveringRelationsImporter CoveringRelationsImport() const { return coveringImport_; }
     WallConnectionsImporter WallConnectionsImport() const { return wallConnectionsImport_; }
@@ -102,6 +106,7 @@ private:
     StoreyGridsEnd storeyGridsEnd_ = nullptr;
     GridPlacementMaker gridPlacement_ = nullptr;
     MenuCommand coverings_ = nullptr;
+    HostGroupsExporter hostGroups_ = nullptr;
     CoveringRelationsExporter coveringExport_ = nullptr;
     CoveringRelationsImporter coveringImport_ = nullptr;
     WallConnectionsImporter wallConnectionsImport_ = nullptr;

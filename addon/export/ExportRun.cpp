@@ -174,8 +174,10 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
         }
         std::set<std::string> writtenGroups;
         ExportZones(tree, &context, &writtenGroups);
-        if (fileRun)
+        if (fileRun) {
             ExportGroups(tree, &context, &writtenGroups);
+            services::Elements().ExportHostGroups(context);
+        }
         // The side file's groups that the tree did not write (one GlobalId is never written twice).
         CXPagedArray<IfcNamedUnit_Hnd> createdUnits;
         ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,

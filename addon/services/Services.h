@@ -370,6 +370,10 @@ public:
     // Called by the export run once after all storeys: writes the covering relations of the coverings recorded
     // in the context. May throw (the run's guard reports it). Default and least: nothing.
     virtual void ExportCoveringRelations(CXIfcExporter& context) { (void)context; }
+    // Called by the export run once after the model tree's zones and groups: writes the host's grouping elements
+    // that group exported elements as IfcGroups assigning them. May throw (the run's guard reports it). Default
+    // and least: nothing.
+    virtual void ExportHostGroups(CXIfcExporter& context) { (void)context; }
     // Called by the import run once after all products with every IfcRelCoversBldgElements of the model: links
     // the host elements made of them, telling `progress` (the run's, over the relations' count; null for none)
     // the relations gone through. May throw; the import command's handler reports it. Default and least:

@@ -39,9 +39,22 @@ Cases:
                        comes back as a door or window of the project's width and height, and of the operation its
                        style in the file gives, not as an empty opening; and so does the lined single-swing door of
                        the turned-fillings project, with its lining.
+    member-layers      the example project (--project) exported and imported into a new project: every slab, column
+                       and beam lies on the layer it lay on in the project, as its "PSet_Draughting" says, not on
+                       the new project's default layer.
+    rising-beams       beams of the example project (--project) rising and falling along their way, exported and
+                       imported into a new project: each comes back a host beam with its begin, end, level, section
+                       and slant, not a library part.
+    host-groups        grouping elements of the host drawn into the example project (--project), one held by
+                       another: the export writes each as an IfcGroup of its members' products and of the groups
+                       it holds; imported into a new project and exported again, the same groups come back.
+    grid-filter        the grid of a project (--fixture) exported with the filters "All on current story" and "All
+                       selected": the file's grid axes are those of the markers the filter saves, none when it
+                       saves no marker.
 Exit 0 when the case holds; 1 with the differences listed.
 """
 import argparse
+import base64
 import copy
 import json
 import os
@@ -473,12 +486,213 @@ def bodiless_fillings(case):
         elif abs((again.get("lining depth") or 0) - lining) > 1.0:
             case.fail(f"the lined door {gid} goes out with the lining depth {again.get('lining depth')}, in the "
                       f"project {lining}")
+def with_absolute_libraries(path):
+    """The project of a file, its library folders made absolute so that a copy elsewhere still finds them."""
+    with open(path, encoding="utf-8") as f:
+        project = json.load(f)
+    project["libraries"] = [os.path.join(os.path.dirname(os.path.abspath(path)), folder)
+                            for folder in project.get("libraries", [])]
+    return project
+
+
+def new_project(case, project):
+    """A new project with the libraries of the given one, to import into."""
+    path = case.path("new-project.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": project["libraries"]}, f)
+    return path
+
+
+def by_original_guid(imported, exported):
+    """The elements of an imported project by the host GUID of the element the file was exported from: the
+    GlobalId an element keeps in its add-on data (bytes 24 to 45), and the Tag the file gives the product of that
+    GlobalId."""
+    tags = {attrs[0]: attrs[7] for _, attrs in read_step(exported).values()
+            if len(attrs) > 7 and isinstance(attrs[0], str) and isinstance(attrs[7], str)}
+    with open(imported, encoding="utf-8") as f:
+        elements = json.load(f)["elements"]
+    found = {}
+    for element in elements:
+        data = base64.b64decode(element.get("userData", {}).get("data", ""))
+        tag = tags.get(data[24:46].decode("latin-1"))
+        if isinstance(tag, str):
+            found[tag.replace("-", "").upper()] = element
+    return found
+
+
+def layer_names(project):
+    return {n: layer["name"] for n, layer in enumerate(project["attributes"]["layers"], start=1)}
+
+
+def member_layers(case):
+    project = with_absolute_libraries(case.opts.project)
+    exported, imported = case.path("member-layers.ifc"), case.path("member-layers.json")
+    case.run("export", case.opts.project, "-o", exported)
+    case.checked(exported)
+    case.run("import", exported, new_project(case, project), "-o", imported)
+    with open(imported, encoding="utf-8") as f:
+        back = json.load(f)
+    names, names_back = layer_names(project), layer_names(back)
+    came_back = by_original_guid(imported, exported)
+    members = [e for e in project["elements"] if e["type"] in ("slab", "column", "beam")]
+    if not members:
+        case.fail("the project has no slab, column or beam")
+    for element in members:
+        other = came_back.get(element["guid"].replace("-", "").upper())
+        if other is None:
+            case.fail(f"{element['type']} {element['guid']} did not come back")
+        elif names_back.get(other["layer"]) != names[element["layer"]]:
+            case.fail(f"{element['type']} {element['guid']} lies on layer {names_back.get(other['layer'])!r}, "
+                      f"it lay on {names[element['layer']]!r}")
+
+
+# Beams that rise or fall, each drawn into the example project: begin and end in plan (None: the project's own
+# beam keeps its own), level, width, height and slant (radians, positive rising from the begin).
+RISING_BEAMS = [
+    ("00000000-0000-4000-8000-000000000061", None, None, 2.7, 0.25, 0.35, 0.2),      # along x
+    ("0B0B0001-0000-4000-8000-000000000001", [1.0, 1.0], [4.0, 5.0], 2.4, 0.22, 0.5, -0.15),  # falling, across
+    ("0B0B0001-0000-4000-8000-000000000002", [8.0, 7.0], [2.0, 6.0], 2.2, 0.3, 0.3, 0.35),   # rising towards -x
+]
+
+
+def rising_beams(case):
+    project = with_absolute_libraries(case.opts.project)
+    beam = next(e for e in project["elements"] if e["type"] == "beam")
+    wanted = {}
+    for guid, begin, end, level, width, height, slant in RISING_BEAMS:
+        drawn = beam if guid == beam["guid"] else dict(beam, guid=guid, begin=begin, end=end)
+        if drawn is not beam:
+            project["elements"].append(drawn)
+        drawn.update(level=level, width=width, height=height, slantAngle=slant)
+        wanted[guid] = dict(drawn)
+    drawn_path, exported = case.path("rising-beams-project.json"), case.path("rising-beams.ifc")
+    imported = case.path("rising-beams.json")
+    with open(drawn_path, "w", encoding="utf-8") as f:
+        json.dump(project, f)
+    case.run("export", drawn_path, "-o", exported)
+    case.checked(exported)
+    case.run("import", exported, new_project(case, project), "-o", imported)
+    came_back = by_original_guid(imported, exported)
+    levels = {s["index"]: s["level"] for s in project["stories"]}
+    for guid, drawn in wanted.items():
+        other = came_back.get(guid.replace("-", "").upper())
+        if other is None or other["type"] != "beam":
+            case.fail(f"beam {guid} came back as {other and other['type']}, not as a beam")
+            continue
+        for field in ("begin", "end", "level", "width", "height", "slantAngle"):
+            a, b = drawn[field], other.get(field)
+            if field == "level":  # from the beam's story, which the import may choose otherwise
+                a, b = a + levels[drawn.get("story", 0)], (b or 0.0) + levels[other.get("story", 0)]
+            pairs = list(zip(a, b)) if isinstance(a, list) and isinstance(b, list) else [(a, b)]
+            if any(not isinstance(y, float) or abs(x - y) > 1e-4 for x, y in pairs):
+                case.fail(f"beam {guid}: {field} {b}, it was {a}")
+
+
+def group_shapes(model):
+    """Each IfcGroup (not a zone) of a file as what it assigns: the Tags (host GUIDs) of its products and, nested,
+    the groups it holds, as a sorted tuple; the groups that no group holds, as a sorted list."""
+    assigned, held = {}, set()
+    for attrs in of_type(model, "IFCRELASSIGNSTOGROUP").values():
+        if model[attrs[6]][0] == "IFCGROUP":
+            assigned[attrs[6]] = attrs[4]
+            held.update(r for r in attrs[4] if model[r][0] == "IFCGROUP")
+
+    def shape(group, depth=0):
+        parts = []
+        for related in assigned.get(group, []):
+            entity, attrs = model[related]
+            if entity == "IFCGROUP" and depth < len(assigned):
+                parts.append(shape(related, depth + 1))
+            elif len(attrs) > 7 and isinstance(attrs[7], str):
+                parts.append(attrs[7].replace("-", "").upper())
+        return tuple(sorted(parts, key=repr))
+    return sorted((shape(g) for g in assigned if g not in held), key=repr)
+
+
+def host_group_shapes(project):
+    """The same of a host project's grouping elements: the GUIDs of their members and, nested, the grouping
+    elements linked to them; one that groups nothing is left out, as the export leaves it out."""
+    groups = [e for e in project["elements"] if e["type"] == "group"]
+    members = {g["guid"]: g["members"] for g in project.get("groups", [])}
+
+    def shape(guid):
+        parts = [m.replace("-", "").upper() for m in members.get(guid, [])]
+        parts += [inner for inner in (shape(g["guid"]) for g in groups if g.get("link") == guid) if inner]
+        return tuple(sorted(parts, key=repr))
+    return sorted((s for s in (shape(g["guid"]) for g in groups if not g.get("link")) if s), key=repr)
+
+
+def host_groups(case):
+    project = with_absolute_libraries(case.opts.project)
+    guids = {kind: [e["guid"] for e in project["elements"] if e["type"] == kind]
+             for kind in ("column", "beam", "slab", "wall", "object")}
+    # An outer group of a column and the beam holding a group of a slab, and a group of two walls and an object.
+    groups = [("0C0C0001-0000-4000-8000-000000000001", None, [guids["column"][0], guids["beam"][0]]),
+              ("0C0C0001-0000-4000-8000-000000000002", "0C0C0001-0000-4000-8000-000000000001", [guids["slab"][0]]),
+              ("0C0C0001-0000-4000-8000-000000000003", None, guids["wall"][:2] + guids["object"][:1])]
+    for guid, link, members in groups:
+        group = {"type": "group", "guid": guid, "story": 0, "layer": 1}
+        if link:
+            group["link"] = link
+        project["elements"].append(group)
+        project.setdefault("groups", []).append({"guid": guid, "members": members})
+    drawn, exported = case.path("host-groups-project.json"), case.path("host-groups.ifc")
+    imported, again = case.path("host-groups.json"), case.path("host-groups-again.ifc")
+    with open(drawn, "w", encoding="utf-8") as f:
+        json.dump(project, f)
+    case.run("export", drawn, "-o", exported)
+    wanted = host_group_shapes(project)
+    written = group_shapes(case.checked(exported))
+    if written != wanted:
+        case.fail(f"the file's groups {written}, the project's {wanted}")
+    # Imported into a new project, the groups are the model tree's, which the next export writes again.
+    case.run("import", exported, new_project(case, project), "-o", imported)
+    case.run("export", imported, "-o", again)
+    first, second = read_step(exported), case.checked(again)
+    ids = lambda m: sorted(a[0] for a in of_type(m, "IFCGROUP").values())
+    if group_shapes(second) != wanted or ids(second) != ids(first):
+        case.fail(f"exported again: groups {group_shapes(second)} {ids(second)}, first {wanted} {ids(first)}")
+
+
+def grid_filter(case):
+    project = with_absolute_libraries(case.opts.fixture)
+    markers = {e["guid"]: e for e in project["elements"] if e.get("variation") == "GREL"}
+    tag = {guid: next(p["value"] for p in e["memo"]["params"] if p["name"] == "QV_MarkerText_1")
+           for guid, e in markers.items()}
+    grid_story = next(iter(markers.values()))["story"]
+    other_story = next(s["index"] for s in project["stories"] if s["index"] != grid_story)
+    by_tag = {t: guid for guid, t in tag.items()}
+    across = [by_tag[min(t for t in by_tag if t.isalpha())], by_tag[min(t for t in by_tag if t.isdigit())]]
+    # The filter's item of the options dialog, the project's current story or selection.
+    cases = [("the current story, not the grid's", 49, {"currentStory": other_story}),
+             ("the grid's story", 49, {"currentStory": grid_story}),
+             ("a selection without markers", 51, {"selection": []}),
+             ("two markers selected", 51, {"selection": across})]
+    for n, (what, item, changes) in enumerate(cases):
+        drawn = dict(project, **changes)
+        path, exported = case.path(f"grid-filter-{n}.json"), case.path(f"grid-filter-{n}.ifc")
+        answers = case.path(f"grid-filter-{n}-options.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(drawn, f)
+        with open(answers, "w", encoding="utf-8") as f:
+            f.write(f"dialog 32590\n  check {item} on\n  ok\n")
+        case.run("export", path, "-o", exported, answers=answers)
+        model = case.checked(exported)
+        if item == 49:
+            saved = {tag[g] for g, e in markers.items() if e["story"] == drawn["currentStory"]}
+        else:
+            saved = {tag[g] for g in markers if g in drawn["selection"]}
+        written = {attrs[0] for attrs in of_type(model, "IFCGRIDAXIS").values()}
+        if written != saved:
+            case.fail(f"{what}: the file's grid axes {sorted(written)}, the filter saves {sorted(saved)}")
 
 
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
          "wall-quantities": wall_quantities, "solid-operations": solid_operations,
          "turned-windows": turned_windows, "turned-doors": turned_doors, "bodiless-boxes": bodiless_boxes,
-         "roof-hole-without-library": roof_hole_without_library, "bodiless-fillings": bodiless_fillings}
+         "roof-hole-without-library": roof_hole_without_library, "bodiless-fillings": bodiless_fillings,
+         "member-layers": member_layers, "rising-beams": rising_beams, "grid-filter": grid_filter,
+         "host-groups": host_groups}
 
 
 def main():

@@ -84,8 +84,6 @@ _SANITARY_TYPE = (_TYPE_NAMES + "; a sanitary terminal's type object is written 
                   "host's standard sanitary part, which the generated part is not, so it comes back without one")
 _FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
               "GlobalIds every time")
-_DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
-                  "over the layer their draughting property set names")
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
@@ -107,9 +105,6 @@ SKIPPED = {
     # On purpose: openings and virtual elements are derived anew at every export, with new GlobalIds.
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
-    # As the import gives it: these elements go onto their type's default layer.
-    **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
-       for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     # On purpose: a composite that does not fit its wall's thickness gets no layer set, so the file carries no
     # material for that wall, and a host wall always has one after the import.
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
@@ -774,6 +769,24 @@ def _lining_depth(model, style):
     return None
 
 
+def _group_chains(model):
+    """{GlobalId: [GlobalIds]} of the objects that groups (IfcGroup itself, not zones) assign: the group each is in,
+    then the group that one is in, outwards."""
+    holder = {}
+    for entity, a in model.values():
+        if entity == "IFCRELASSIGNSTOGROUP" and model[a["RelatingGroup"]][0] == "IFCGROUP":
+            for obj in a["RelatedObjects"]:
+                holder.setdefault(obj, a["RelatingGroup"])
+    chains = {}
+    for obj, group in holder.items():
+        chain = []
+        while group is not None and len(chain) <= len(holder):
+            chain.append(model[group][1]["GlobalId"])
+            group = holder.get(group)
+        chains[model[obj][1]["GlobalId"]] = chain
+    return chains
+
+
 def summarise(model, schema):
     """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
     products = {}
@@ -812,6 +825,9 @@ def summarise(model, schema):
             record["grid placement"] = _grid_placement(model, model[placement][1])
         products[gid] = record
     by_id = {r["_id"]: gid for gid, r in products.items()}
+    for gid, chain in _group_chains(model).items():
+        if gid in products:
+            products[gid]["groups"] = chain
     for ident, (entity, a) in model.items():
         if entity == "IFCRELCONTAINEDINSPATIALSTRUCTURE":
             for element in a["RelatedElements"]:

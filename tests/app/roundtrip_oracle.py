@@ -67,9 +67,9 @@ LIMITS = [
 # comparison then leaves out. `when` takes the item's words (kind, variant and its fillings, as the generator
 # describes it) and the options; `types` is how many host elements of each type the item's import adds or removes;
 # `skip` the (entity, what) differences of the item's products left out.
-_RISING_BEAM = ("a beam that rises is no native beam on import (only an extrusion without rise in the beam's "
-                "plane is), so it comes back as a generated library part: its profile goes out as a polyline, "
-                "without the beam's material")
+_RISING_BEAM = ("a beam that rises comes back as a host beam with its slant, its rectangle as the beam's own section "
+                "drawing (the host sweeps a drawn section up the slope, a standard one level): the next export "
+                "writes that section as a polyline profile of the same rectangle")
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
@@ -77,12 +77,12 @@ _STANDARD_FILLING = ("a door or window whose file carries no lining (written wit
                      "type) comes back, in a project with the example's library, as the IFC2x standard part of its "
                      "operation type with that part's frame of 0.1 m: the next export writes that lining and places "
                      "the filling by it, its body where it was (without a library its part keeps what the style gave)")
-_GRID_UNFILTERED = ("the grid export takes a story's markers by the host's own element filter, not by the export "
-                    "filter of the options: a grid goes out from every story, selected or not")
-_HOST_GROUP = ("a grouping element of the host groups a grid's markers only: the groups of IFC come from the model "
-               "tree, so the members of any other group go out and come back on their own, without their grouping "
-               "elements")
+_HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its members, and the import makes an IFC "
+               "group a group of the model tree, not a host grouping element: the members come back in the same "
+               "groups, which the next export writes again, and the host has no grouping elements of them")
 DESIGNED = [
+    {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM, "types": {},
+     "skip": {("IFCBEAM", "shape")}},
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
@@ -90,9 +90,6 @@ DESIGNED = [
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
      "types": {"object": +1}, "skip": {("IFCOPENINGELEMENT", "name"), ("IFCOPENINGELEMENT", "mirrored")}},
-    {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM,
-     "types": {"beam": -1, "object": +1},
-     "skip": {("IFCBEAM", "shape"), ("IFCBEAM", "material"), ("IFCBEAM", "mirrored")}},
 ]
 # Faults the oracle found that are not mended yet, each kept as a failing project (tests/app/fixtures/oracle/,
 # expected to fail in CTest). With --open-faults a random run leaves out what they explain and names them; the CI
@@ -270,16 +267,14 @@ def _item_number(element):
 
 def _saved_by_filter(project, options):
     """Whether the export filter of the options saves an element of the project (a generated element is always
-    visible): all of them, those on the current story, or those selected. A grid goes out whatever the filter
-    (_GRID_UNFILTERED)."""
+    visible): all of them, those on the current story, or those selected."""
     chosen = options.get("filter", 47)
-    grids = {n for n, words in options.get("_items", {}).items() if words[:1] == ["grid"]}
     if chosen in (49, 50):
         story = project.get("currentStory", 0)
-        return lambda element: element.get("story", 0) == story or _item_number(element) in grids
+        return lambda element: element.get("story", 0) == story
     if chosen == 51:
         selected = set(project.get("selection", []))
-        return lambda element: element["guid"] in selected or _item_number(element) in grids
+        return lambda element: element["guid"] in selected
     return lambda element: True
 
 
@@ -473,7 +468,7 @@ def _comparable(record):
     """A product's summary without what names other products by GlobalId (new at each export)."""
     keep = {}
     for key, value in record.items():
-        if key in ("container", "fillings", "connections", "space boundaries", "properties"):
+        if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups"):
             keep[key] = _strip_ids(value)
         else:
             keep[key] = value

@@ -3,6 +3,7 @@
 #include "elements/ConverterTable.h"
 #include "elements/grids/GridExport.h"
 #include "elements/grids/GridImport.h"
+#include "elements/grids/GroupExport.h"
 
 namespace elements {
 
@@ -21,6 +22,7 @@ void RegisterGridConverters(ConverterTable& table) {
     table.SetGridPlacement(&CreateGridPlacement);
     table.SetImporter(services::ImporterKind::Grid, &ImportGrid);
     table.SetGridResolver(&GridIntersectionPoint);
+    table.SetHostGroupsExporter(&ExportHostGroups);
 }
 
 } // namespace elements

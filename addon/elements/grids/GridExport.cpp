@@ -19,6 +19,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
 #include "libparts/LibraryIdentifiers.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -54,9 +55,11 @@ HostGuid GroupingKey(const HostGuid& guidField) {
 }
 
 
-// An object of the story whose part is the type or a subtype of it, loaded with its memo; false otherwise.
-bool LoadGridObject(ElemParamList& object, int32_t storyIndex, const char* typeUnId) {
-    if (!object.LoadElement() || object.GetStoryIndex() != storyIndex || !object.LoadMemo() || !object.LoadLibPart())
+// An object of the story that the export saves (the export filter of the options, as for every element), whose
+// part is the type or a subtype of it, loaded with its memo; false otherwise.
+bool LoadGridObject(ElemParamList& object, int32_t storyIndex, const CXElementsForSave& scope, const char* typeUnId) {
+    if (!object.LoadElement() || object.GetStoryIndex() != storyIndex ||
+        !scope.IsElementSaved(*object.Table(), kFirstRecord) || !object.LoadMemo() || !object.LoadLibPart())
         return false;
     CXString own, parent;
     if (!object.GetLibPartNames(object.GetLibPartIndex(), own, parent))
@@ -123,13 +126,14 @@ bool ReadMarker(const ElemParamList& object, OtherTypeTexts& others, GridExportR
     return true;
 }
 
-void ReadMarkers(int32_t objectCount, int32_t storyIndex, std::vector<GridExportRecord>& records) {
+void ReadMarkers(int32_t objectCount, int32_t storyIndex, const CXElementsForSave& scope,
+                 std::vector<GridExportRecord>& records) {
     OtherTypeTexts others;
     for (int32_t index = 1; index <= objectCount; ++index) {
         if (!ElementPassesFilter(kTypeObject, index, kGridObjectFilter))
             continue;
         ElemParamList object(kTypeObject, index);
-        if (!LoadGridObject(object, storyIndex, libparts::kGridMarkerTypeUnId))
+        if (!LoadGridObject(object, storyIndex, scope, libparts::kGridMarkerTypeUnId))
             continue;
         GridExportRecord record;
         record.guidField = object.GetGuidField();
@@ -139,12 +143,13 @@ void ReadMarkers(int32_t objectCount, int32_t storyIndex, std::vector<GridExport
     }
 }
 
-void ReadStructuralTags(int32_t objectCount, int32_t storyIndex, std::vector<GridExportRecord>& records) {
+void ReadStructuralTags(int32_t objectCount, int32_t storyIndex, const CXElementsForSave& scope,
+                        std::vector<GridExportRecord>& records) {
     for (int32_t index = 1; index <= objectCount; ++index) {
         if (!ElementPassesFilter(kTypeObject, index, kGridObjectFilter))
             continue;
         ElemParamList object(kTypeObject, index);
-        if (!LoadGridObject(object, storyIndex, libparts::kStructuralGridTypeUnId))
+        if (!LoadGridObject(object, storyIndex, scope, libparts::kStructuralGridTypeUnId))
             continue;
         GridExportRecord record;
         record.guidField = object.GetGuidField();
@@ -229,8 +234,9 @@ bool GridHasArc(const std::vector<GridExportRecord>& records, const std::vector<
     return false;
 }
 
-// Keeps the grid's GlobalId with its grouping element, so that the next export writes the same one.
-void KeepGridGlobalId(const HostGuid& key, const IfcGrid_Hnd& grid) {
+} // namespace
+
+void KeepGroupingGlobalId(const HostGuid& key, const IfcAnyHandle& written) {
     if (IsNull(key))
         return;
     ElemTable table(1);
@@ -242,9 +248,11 @@ void KeepGridGlobalId(const HostGuid& key, const IfcGrid_Hnd& grid) {
         return;
     char globalId[kGuidEntryTextSize] = {};
     int32_t stepNumber = 0;
-    GetGlobalIdText(grid, &stepNumber, globalId, sizeof globalId);
+    GetGlobalIdText(written, &stepNumber, globalId, sizeof globalId);
     table.UpdateUserDataHeader(kFirstRecord, globalId, stepNumber);
 }
+
+namespace {
 
 geo::LocalTran GridTransform(const GridExportRecord& first) {
     Vec3 reference = first.end - first.start;
@@ -365,13 +373,14 @@ void ExportGrid(CXIfcExporter& exporter, const IfcAnyHandle& storey, IfcTypedAgg
     if (objects < 0)
         return;
     std::vector<GridExportRecord> records;
+    const CXElementsForSave scope;
     if (FindGridPart(libparts::kGridMarkerPartUnId, libparts::kGridMarkerPartName) > 0)
-        ReadMarkers(objects, storyIndex, records);
+        ReadMarkers(objects, storyIndex, scope, records);
     for (GridExportRecord& record : records)
         record.key = GroupingKey(record.guidField);
     MarkAxisFamilies(records);
     if (records.empty() && FindGridPart(libparts::kStructuralGridPartUnId, libparts::kStructuralGridPartName) > 0) {
-        ReadStructuralTags(objects, storyIndex, records);
+        ReadStructuralTags(objects, storyIndex, scope, records);
         for (GridExportRecord& record : records)
             record.key = GroupingKey(record.guidField);
     }
@@ -432,7 +441,7 @@ void CreateIfcGrids(std::vector<GridExportRecord>& records, CXIfcExporter& expor
                                          IfcTypedAggregate<IfcGridAxis_Hnd>(false));
         if (!grid.IsValid())
             return;
-        KeepGridGlobalId(key, grid);
+        KeepGroupingGlobalId(key, grid);
         contained.AddHandle(grid);
     });
     if (gIntersections)

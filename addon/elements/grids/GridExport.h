@@ -67,7 +67,12 @@ private:
 // The list of the story being exported (null outside a story's export).
 GridIntersectionList* CurrentGridIntersections();
 
-// Writes the grids of one story; contained receives them.
+// Keeps the GlobalId of what was written for a grouping element (its grid or its group) with the grouping element,
+// so that the next export writes the same one.
+void KeepGroupingGlobalId(const hostkit::HostGuid& key, const IfcAnyHandle& written);
+
+// Writes the grids of one story from the markers (or structural-grid tags) that the export saves by the export
+// filter of the options; contained receives them.
 void ExportGrid(CXIfcExporter& exporter, const IfcAnyHandle& storey, IfcTypedAggregate<IfcProduct_Hnd>& contained,
                 int32_t storyIndex);
 // Starts a story's intersection list (deleting one left over) and ends it.

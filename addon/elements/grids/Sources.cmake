@@ -2,4 +2,5 @@
 set(family_sources
   GridConverters.cpp
   GridExport.cpp
-  GridImport.cpp)
+  GridImport.cpp
+  GroupExport.cpp)

@@ -52,17 +52,20 @@ Vec3 SweepOf(const geo::CXExtruded& e) {
     return e.GetSolidTran().TransformVector(geo::Normalized(e.direction)) * e.depth;
 }
 
-// The beam test of the extrusion, widened to the section the beam export writes: its profile's x axis runs up
-// the section (a host beam's profile plane has the up direction as its x axis), its y axis across.
+// The beam test of the extrusion, widened to every rectangle standing upright: its profile's x axis running up
+// the section (as the beam export writes it: a host beam's profile plane has the up direction as its x axis) and
+// its y axis across, or the other way round. Whether the sweep leaves the section without a sideways part, level
+// or rising, is the native beam's own test.
 bool BeamAxisAccepted(geo::CXExtruded& e) {
     if (e.CheckBeamAxis())
         return true;
     Vec3 normal, x;
     if (!e.outer.GetRectangleParams(nullptr, nullptr, nullptr, &normal, &x))
         return false;
+    const Vec3 up(0, 0, 1);
     const Vec3 y = geo::Normalized(geo::Cross(normal, x));
-    return geo::Length(geo::Cross(geo::Normalized(x), Vec3(0, 0, 1))) <= kAxisTolerance &&
-           std::fabs(y.z) <= kAxisTolerance && std::fabs(e.direction.y) < kAxisTolerance;
+    return (geo::Length(geo::Cross(geo::Normalized(x), up)) <= kAxisTolerance && std::fabs(y.z) <= kAxisTolerance) ||
+           (geo::Length(geo::Cross(y, up)) <= kAxisTolerance && std::fabs(geo::Normalized(x).z) <= kAxisTolerance);
 }
 
 // The body of the member as a native element or an object; restored tells an object that came back as the
@@ -121,9 +124,10 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         } else if (read.IsVerticalSimpleColumn()) {
             native = NativeColumnFromExtrusion(read, table, i, MemberSections::StandardOnly);
         }
-        // Another outline of an arbitrary profile becomes the element's own section; a clipped body of such an
-        // outline keeps a part.
-        if (!native && (profileKind == geo::kProfileArbitrary || profileKind == geo::kProfileTransformed) &&
+        // Another outline of an arbitrary profile becomes the element's own section, and so does a beam's
+        // rectangle that rises or falls; a clipped body of such an outline keeps a part.
+        if (!native && (profileKind == geo::kProfileArbitrary || profileKind == geo::kProfileTransformed ||
+                        (member.beam && std::fabs(SweepOf(read).z) > kAxisTolerance)) &&
             !read.HasCutItems())
             native = member.beam ? NativeBeamFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles)
                                  : NativeColumnFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles);
@@ -175,7 +179,13 @@ int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, R
                          const MemberImportKind& member) {
     bool restored = false, extruded = false;
     const int32_t answer = ImportMemberShape(element, importer, i, table, member, restored, extruded);
-    if (answer == 0 && !restored) {
+    if (answer != 0)
+        return answer;
+    // The layer of the host's default member, also for an object; the layer its file names replaces it.
+    const int16_t layer = importer.GetDefaultLayerOfType(member.hostType);
+    if (layer > 0)
+        table.SetLayer(i, layer);
+    if (!restored) {
         ImportElementMaterial(element, table, i, extruded);
         ImportDraughting(element, importer, table, i);
     }
@@ -191,9 +201,6 @@ bool ImportMember(const IfcAnyHandle& element, CXIfcImporter& importer, const Me
         RegisterImportedElement(table, kFirstRecord, element);
         AddImportedTreeNode(importer, table, kFirstRecord, member.nodeType, element);
     } else if (ImportMemberBody(element, importer, kFirstRecord, table, member) == 0) {
-        const int16_t layer = importer.GetDefaultLayerOfType(member.hostType);
-        if (layer > 0)
-            table.SetLayer(kFirstRecord, layer);
         if (CreateImportedElement(table, kFirstRecord, element, importer)) {
             if (const hostkit::HostGuid* guid = table.GetGuid(kFirstRecord))
                 ImportElementRecesses(table.GetTypeId(kFirstRecord), *guid, importer, element);
@@ -361,12 +368,18 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordI
         return false;
     const bool drawnAllowed = sections == MemberSections::AnyWithoutHoles;
     const Vec3 sweep = SweepOf(e);
-    if (std::fabs(sweep.z) > kAxisTolerance || geo::Length(sweep) < kAxisTolerance)
+    const Vec3 run(sweep.x, sweep.y, 0);
+    if (geo::Length(run) < kAxisTolerance)
         return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     geo::CurveEvaluator outline = e.outer;
     double first = 0, second = 0;
     Vec3 centre, normal, xAxis;
     if (!outline.GetRectangleParams(&first, &second, &centre, &normal, &xAxis))
+        return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
+    // The host sweeps a standard section level along the beam's way in plan, facing that way; a beam that rises
+    // or falls keeps its slant with its section as its own drawing, which the host sweeps upright along the slope.
+    const Vec3 along = geo::Normalized(run);
+    if (std::fabs(sweep.z) > kAxisTolerance || geo::Length(geo::Cross(geo::Normalized(normal), along)) > kAxisTolerance)
         return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     const Vec3 yAxis = geo::Normalized(geo::Cross(normal, xAxis));
     double width = 0, height = 0;
@@ -390,7 +403,6 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordI
     b.height = height;
     b.verticalOffset = 0;
     b.slantAngle = 0;
-    const Vec3 along = geo::Normalized(Vec3(sweep.x, sweep.y, 0));
     return table.SetPlacement(i, Vec3(0, 0, 1), along, Vec3(centre.x, centre.y, top), false);
 }
 

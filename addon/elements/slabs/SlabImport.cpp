@@ -60,6 +60,14 @@ void ImportDraughting(const IfcSlab_Hnd& slab, CXIfcImporter& importer, ElemTabl
     pset::ImportDraughtingPset(table, i, slab, importer.hostFile != 0);
 }
 
+// The layer of the host's default slab (roof: default roof), whatever element the record became; the layer the
+// slab's draughting names, read after this, replaces it.
+void SetDefaultLayer(CXIfcImporter& importer, ElemTable& table, RecordIndex i, bool roof) {
+    const int16_t layer = importer.GetDefaultLayerOfType(roof ? kElemRoof : kElemSlab);
+    if (layer > 0)
+        table.SetLayer(i, layer);
+}
+
 // The host type with its memo, the type id following.
 bool SetHostType(ElemTable& table, RecordIndex i, int32_t type) {
     table.SetTypeId(i, type);
@@ -129,6 +137,7 @@ int32_t ImportRoofSlabGeometry(RecordIndex record, ElemTable& table, const IfcSl
                 return -1;
         }
     }
+    SetDefaultLayer(importer, table, i, roof);
     if (!restored) {
         ImportSlabMaterial(haveExtrusion ? &extruded : nullptr, slab, table, i, importer);
         ImportDraughting(slab, importer, table, i);
@@ -152,6 +161,7 @@ int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab
         geo::ReadIfcOpeningHoles(extruded, AsIfcElement(slab), &left);
         if (SetHostType(table, i, kElemSlab) && ApplyExtrusionToElement(extruded, table, i)) {
             openings.insert(openings.end(), left.begin(), left.end());
+            SetDefaultLayer(importer, table, i, false);
             ImportSlabMaterial(&extruded, slab, table, i, importer);
             ImportDraughting(slab, importer, table, i);
             return 0;
@@ -213,9 +223,6 @@ bool ImportSlab(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const bool roof = predefined.IsSet() && predefined.GetValue() == kSlabRoof;
     const int32_t made = roof ? ImportRoofSlabGeometry(kFirstRecord, table, slab, importer, openings, true)
                               : ImportFloorSlabGeometry(importer, slab, table, kFirstRecord, openings);
-    const int16_t layer = importer.GetDefaultLayerOfType(roof ? kElemRoof : kElemSlab);
-    if (layer > 0)
-        table.SetLayer(kFirstRecord, layer);
     if (made != 0) {
         const int64_t madeBefore = importer.ElementsMade();
         ImportObjectDecomposition(importer, slab);

@@ -29,7 +29,8 @@ namespace elements {
 bool ImportSlab(const IfcAnyHandle& slab, CXIfcImporter& importer);
 
 // Record i prepared as a host slab, roof or object from the slab's body: 0 on success, -1 on failure. The
-// openings that did not become holes (and are no recesses) are appended to openings.
+// openings that did not become holes (and are no recesses) are appended to openings. The record lies on the
+// layer its "PSet_Draughting" names, else on the host's default slab layer (roof layer for a ROOF slab).
 int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                                 std::vector<IfcOpeningElement_Hnd>& openings);
 // The same from the roof road: roof is the slab's ROOF flag (it selects the tags of a generated part).
