@@ -7,7 +7,8 @@
         it takes the library's parts where they fit), exports
         that project and compares the two files product by product (by GlobalId): each product with a Body in the
         file has one in the export, whose box in the world is the same within TOLERANCE and whose solids hold the
-        same volume (and whose surfaces the same area) within SHARE. The export must pass the checker; the
+        same volume (and whose surfaces the same area) within SHARE; a clipping by half-spaces and a Boolean
+        difference or union of extrusions are measured as convex pieces (_convex_pieces). The export must pass the checker; the
         bytes it spends on bodies (all that the products' Body representations reach) must be at most GROWTH times
         the file's, and the whole export at most G times the file's size (GROWTH when not given). Where the file wrote a body as faces, the export writes that product with
         no more faces, and a closed shell as a closed shell; products that map one representation map in the file
@@ -297,7 +298,7 @@ def _collect(model, item, axes, body, depth=0):
         body.pieces += pieces
         body.points += [p for piece in pieces for face in piece for p in face]
     else:
-        # Clippings, boolean results, curves: boxed, not measured.
+        # Clippings and Boolean results of what is not measured as pieces, curves: boxed, not measured.
         body.measured = False
 
 
