@@ -7,7 +7,8 @@
         it takes the library's parts where they fit), exports
         that project and compares the two files product by product (by GlobalId): each product with a Body in the
         file has one in the export, whose box in the world is the same within TOLERANCE and whose solids hold the
-        same volume (and whose surfaces the same area) within SHARE. The export must pass the checker; the
+        same volume (and whose surfaces the same area) within SHARE; a clipping by half-spaces and a Boolean
+        difference or union of extrusions are measured as convex pieces (_convex_pieces). The export must pass the checker; the
         bytes it spends on bodies (all that the products' Body representations reach) must be at most GROWTH times
         the file's, and the whole export at most G times the file's size (GROWTH when not given). Where the file wrote a body as faces, the export writes that product with
         no more faces, and a closed shell as a closed shell; products that map one representation map in the file
@@ -32,10 +33,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from roundtrip_compare import (Ref, StepError, _axes, _body_box, _item_points, _place, _profile_points,  # noqa: E402
+from roundtrip_compare import (Ref, StepError, _axes, _body_box, _item_points, _literal, _place, _profile_points,  # noqa: E402
                                _transformation, _vec, _within, _world_origin, is_a, read_model, read_schema,
                                step_statements)
-from wall_bodies import _curve_outline  # noqa: E402
+from wall_bodies import (_clip_convex, _clip_pieces, _convex_volume, _curve_outline, _half_spaces,  # noqa: E402
+                         _triangles)
 
 # Lengths are in metres: a millimetre.
 TOLERANCE = 0.001
@@ -256,6 +258,8 @@ class Body:
         self.measured = True
         # Points of items the box of the product's Body does not reach by itself.
         self.points = []
+        # Convex pieces (lists of faces, each a cycle of points) of the clippings and Boolean results measured.
+        self.pieces = []
 
 
 def _collect(model, item, axes, body, depth=0):
@@ -295,9 +299,111 @@ def _collect(model, item, axes, body, depth=0):
             _collect(model, sub, mapped, body, depth + 1)
     elif entity == "IFCSTYLEDITEM":
         _collect(model, a["Item"], axes, body, depth + 1)
+    elif entity in BOOLEANS and _convex_pieces(model, item, axes) is not None:
+        pieces = _convex_pieces(model, item, axes)
+        body.pieces += pieces
+        body.points += [p for piece in pieces for face in piece for p in face]
     else:
-        # Clippings, boolean results, curves: boxed, not measured.
+        # Clippings and Boolean results of what is not measured as pieces, curves: boxed, not measured.
         body.measured = False
+
+
+BOOLEANS = ("IFCBOOLEANCLIPPINGRESULT", "IFCBOOLEANRESULT")
+# Pieces thinner than this (cubic metres in the file's unit) that clipping leaves at a face are dropped.
+SLIVER = 1e-12
+# Points this near a plane (in the file's unit) lie in it.
+PLANE_TOLERANCE = 1e-9
+
+
+def _planes(piece):
+    """The planes of a convex polyhedron's faces as (outward normal, offset): a point p lies outside a face where
+    normal . p > offset."""
+    points = [p for face in piece for p in face]
+    centre = [sum(p[i] for p in points) / len(points) for i in range(3)]
+    out = []
+    for face in piece:
+        n = [0.0, 0.0, 0.0]
+        for p, q in zip(face, face[1:] + face[:1]):
+            n = [n[0] + (p[1] - q[1]) * (p[2] + q[2]), n[1] + (p[2] - q[2]) * (p[0] + q[0]),
+                 n[2] + (p[0] - q[0]) * (p[1] + q[1])]
+        length = math.sqrt(sum(c * c for c in n))
+        if length <= 1e-15:
+            continue
+        n = [c / length for c in n]
+        offset = sum(n[i] * face[0][i] for i in range(3))
+        if sum(n[i] * centre[i] for i in range(3)) > offset:
+            n, offset = [-c for c in n], -offset
+        out.append((n, offset))
+    return out
+
+
+def _minus(pieces, cutter):
+    """Convex pieces less a convex cutter: what of each piece lies outside each of the cutter's faces in turn."""
+    out = []
+    for piece in pieces:
+        inside = piece
+        for normal, offset in _planes(cutter):
+            sides = [sum(n * c for n, c in zip(normal, p)) - offset for face in inside for p in face]
+            # A piece on one side of a face's plane (a face of its own in that plane, or touching it) is not cut
+            # there: a cut would add the face again as a cap.
+            if min(sides) >= -PLANE_TOLERANCE:
+                out.append(inside)
+                break
+            if max(sides) <= PLANE_TOLERANCE:
+                continue
+            outside = _clip_convex(inside, [-c for c in normal], -offset)
+            if len(outside) >= 4 and _convex_volume(outside) > SLIVER:
+                out.append(outside)
+            inside = _clip_convex(inside, normal, offset)
+            if len(inside) < 4 or _convex_volume(inside) <= SLIVER:
+                break
+    return out
+
+
+def _convex_pieces(model, item, axes, depth=0):
+    """A solid item as convex polyhedra in the frame of axes, or None where it is not measured: an extrusion of a
+    profile without holes as the prisms over its profile's triangles; a clipping as its first operand's pieces less
+    its half-spaces (plain or bounded by a convex polygon extruded up, see wall_bodies.py); a Boolean difference as
+    the first operand's pieces less each piece of the second, a union as the first's pieces and the second's less
+    them."""
+    if depth > 32:
+        raise StepError(f"#{item}: Boolean operands nest too deep")
+    entity, a = model[item]
+    if entity == "IFCEXTRUDEDAREASOLID":
+        loops = _profile_loops(model, a["SweptArea"])
+        if len(loops) != 1:
+            return None
+        solid = _within(axes, _axes(model, a["Position"]))
+        d = _vec(model, a["ExtrudedDirection"], (0, 0, 1))
+        length = math.sqrt(sum(c * c for c in d))
+        sweep = _direct_sweep(solid, [c * float(a["Depth"]) / length for c in d])
+        pieces = []
+        for triangle in _triangles(loops[0]):
+            low = [_place(solid, [p[0], p[1], 0.0]) for p in triangle]
+            high = [[p[i] + sweep[i] for i in range(3)] for p in low]
+            pieces.append([low, high] + [[low[k], low[(k + 1) % 3], high[(k + 1) % 3], high[k]] for k in range(3)])
+        return pieces
+    if entity == "IFCBOOLEANCLIPPINGRESULT":
+        try:
+            first, removed = _half_spaces(model, item, axes)
+        except StepError:
+            return None
+        pieces = _convex_pieces(model, first, axes, depth + 1)
+        return None if pieces is None else [p for piece in pieces for p in _clip_pieces(piece, removed)]
+    if entity == "IFCBOOLEANRESULT":
+        first = _convex_pieces(model, a["FirstOperand"], axes, depth + 1)
+        second = _convex_pieces(model, a["SecondOperand"], axes, depth + 1)
+        operator = _literal(a["Operator"])
+        if first is None or second is None or operator not in ("DIFFERENCE", "UNION"):
+            return None
+        for cutter in second:
+            first = _minus(first, cutter) if operator == "DIFFERENCE" else first
+        if operator == "UNION":
+            for cutter in list(first):
+                second = _minus(second, cutter)
+            first = first + second
+        return first
+    return None
 
 
 _PREFIXES = {"EXA": 1e18, "PETA": 1e15, "TERA": 1e12, "GIGA": 1e9, "MEGA": 1e6, "KILO": 1e3, "HECTO": 1e2,
@@ -374,13 +480,16 @@ def measure(model, schema):
                 _collect(model, item, world, body)
         if not found:
             continue
-        box = _body_box(model, a["Representation"], world)
+        # The clippings and Boolean results measured reach their box by their pieces' points alone.
+        box = _body_box(model, a["Representation"], world,
+                        skip=lambda ref: model[ref][0] in BOOLEANS and _convex_pieces(model, ref, world) is not None)
         if body.points:
             points = body.points + ([box[:3], box[3:]] if box else [])
             box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
         out[a["GlobalId"]] = {
             "entity": entity, "name": a.get("Name"), "box": None if box is None else [c * metre for c in box],
-            "volume": sum(_solid_volume(s) for s in body.solids) * metre ** 3 if body.measured else None,
+            "volume": (sum(_solid_volume(s) for s in body.solids) + sum(_convex_volume(p) for p in body.pieces)) *
+                      metre ** 3 if body.measured else None,
             "area": sum(_face_area(f) for s in body.surfaces for f in s) * metre ** 2 if body.measured else None,
             "faces": body.faces, "shells": body.shells, "closed": body.closed, "swept": body.swept,
             "maps": body.maps, "tilts": body.tilts}

@@ -683,16 +683,18 @@ def _item_points(model, item, axes, out, depth=0):
         out += [_place(axes, [corner[i] + size[i] * ((k >> i) & 1) for i in range(3)]) for k in range(8)]
 
 
-def _body_box(model, shape, axes):
+def _body_box(model, shape, axes, skip=None):
     """The box in the world around all points that mark the items of a product's Body representations (see
-    _item_points), as [lowest x, y, z, highest x, y, z]; None without a Body or points."""
+    _item_points) but those skip(item) names, as [lowest x, y, z, highest x, y, z]; None without a Body or
+    points."""
     if shape is None:
         return None
     points = []
     for rep in model[shape][1]["Representations"]:
         if model[rep][1].get("RepresentationIdentifier") == "Body":
             for item in model[rep][1]["Items"]:
-                _item_points(model, item, axes, points)
+                if skip is None or not skip(item):
+                    _item_points(model, item, axes, points)
     if not points:
         return None
     return [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]

@@ -225,10 +225,11 @@ def _convex_volume(faces):
 
 
 def _half_spaces(model, ref, frame):
-    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset, boundary) of the
-    removed side (normal . p > offset) in frame, limited to the upright prism over boundary (a convex plan polygon,
-    counter-clockwise) or not (None), and that first operand; only half-spaces of a plane, plain or bounded by a
-    polygon extruded up, are measured."""
+    """The half-spaces an IfcBooleanClippingResult takes off its first operand, as (normal, offset, boundary, prism)
+    of the removed side (normal . p > offset) in frame, limited to the prism over a convex polygon (prism: its side
+    planes as (outward normal, offset); boundary: the polygon in plan, counter-clockwise, when the prism stands
+    upright) or not (both None), and that first operand; only half-spaces of a plane, plain or bounded by a
+    polygon extruded along its position's z axis, are measured."""
     removed = []
     for _ in range(200):
         entity, a = model[ref]
@@ -245,18 +246,26 @@ def _half_spaces(model, ref, frame):
         origin, _, _, z = _within(frame, _axes(model, plane["Position"]))
         # With AgreementFlag false the half-space lies on the side its plane's normal points to.
         normal = z if _literal(space["AgreementFlag"]) == "F" else [-c for c in z]
-        boundary = None
+        boundary = prism = None
         if space_entity == "IFCPOLYGONALBOUNDEDHALFSPACE":
             axes = _within(frame, _axes(model, space["Position"]))
-            if abs(axes[3][2]) < 1 - 1e-9:
-                raise StepError(f"#{a['SecondOperand']}: a boundary not extruded up is not measured")
-            boundary = [tuple(p[:2]) for p in (_place(axes, q) for q in _curve_outline(model, space["PolygonalBoundary"]))]
-            if _area(boundary) < 0:
-                boundary.reverse()
+            # The polygon in its own plane, counter-clockwise seen from its z axis.
+            polygon = [tuple(q[:2]) for q in _curve_outline(model, space["PolygonalBoundary"])]
+            if _area(polygon) < 0:
+                polygon.reverse()
             if any((q[0] - p[0]) * (r[1] - q[1]) - (q[1] - p[1]) * (r[0] - q[0]) < -1e-12
-                   for p, q, r in zip(boundary, boundary[1:] + boundary[:1], boundary[2:] + boundary[:2])):
+                   for p, q, r in zip(polygon, polygon[1:] + polygon[:1], polygon[2:] + polygon[:2])):
                 raise StepError(f"#{a['SecondOperand']}: a boundary that is not convex is not measured")
-        removed.append((normal, sum(n * c for n, c in zip(normal, origin)), boundary))
+            placed = [_place(axes, q) for q in polygon]
+            prism = []
+            for p, q in zip(placed, placed[1:] + placed[:1]):
+                edge = _cross([q[i] - p[i] for i in range(3)], axes[3])
+                prism.append((edge, sum(e * c for e, c in zip(edge, p))))
+            if abs(axes[3][2]) > 1 - 1e-9:
+                boundary = [tuple(p[:2]) for p in placed]
+                if _area(boundary) < 0:
+                    boundary.reverse()
+        removed.append((normal, sum(n * c for n, c in zip(normal, origin)), boundary, prism))
         ref = a["FirstOperand"]
     raise StepError(f"#{ref}: clippings nest too deep")
 
@@ -265,17 +274,14 @@ def _clip_pieces(faces, removed):
     """A convex polyhedron less the half-spaces removed: a list of convex polyhedra. A bounded half-space takes off
     only what lies over its boundary: the part outside each of the boundary's edges in turn is kept whole."""
     pieces = [faces]
-    for normal, offset, boundary in removed:
+    for normal, offset, _, prism in removed:
         out = []
         for piece in pieces:
             if not any(sum(n * c for n, c in zip(normal, p)) > offset for face in piece for p in face):
                 out.append(piece)
                 continue
             inside = piece
-            for p, q in zip(boundary or [], (boundary or [])[1:] + (boundary or [])[:1]):
-                # The edge's outward normal (the boundary runs counter-clockwise).
-                edge = [q[1] - p[1], p[0] - q[0], 0.0]
-                at = edge[0] * p[0] + edge[1] * p[1]
+            for edge, at in prism or []:
                 outside = _clip_convex(inside, [-c for c in edge], -at)
                 if len(outside) >= 4:
                     out.append(outside)
@@ -347,7 +353,9 @@ def _revolved(model, solid, frame, removed, angle_unit):
         ring = lambda r, k: (pivot[0] + r * math.cos(start + sweep * k / steps),
                              pivot[1] + r * math.sin(start + sweep * k / steps))
         plan = [ring(max(radii), k) for k in range(steps + 1)] + [ring(min(radii), k) for k in range(steps, -1, -1)]
-        for normal, offset, boundary in removed:
+        for normal, offset, boundary, prism in removed:
+            if prism and not boundary:
+                raise StepError("a revolved body clipped within a prism that does not stand upright is not measured")
             if abs(normal[2]) < 1e-9:
                 plan = _clip_plan(plan, normal, offset, boundary)
     return points, volume, plan

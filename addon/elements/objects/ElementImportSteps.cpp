@@ -163,6 +163,22 @@ bool IsAxis(const IfcRepresentation_Hnd& rep) {
     return identifier.IsSet() == kIfcTrue && identifier.GetText() && std::strcmp(identifier.GetText(), "Axis") == 0;
 }
 
+// The product's representation named "Body", whatever its items: the body a file gives in a form that no body
+// kind names (a Boolean result of solids) is still its body.
+bool NamedBodyRepresentation(const geo::CXProduct& product, IfcRepresentation_Hnd* out) {
+    for (int32_t n = 0; n < product.CountShapeRepresentations(); ++n) {
+        IfcRepresentation_Hnd rep;
+        if (!product.GetShapeRepresentation(n, &rep))
+            continue;
+        const IfcLabel identifier = rep.GetRepresentationIdentifier();
+        if (identifier.IsSet() == kIfcTrue && identifier.GetText() && std::strcmp(identifier.GetText(), "Body") == 0) {
+            *out = rep;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HasAxisRepresentation(const geo::CXProduct& product) {
     for (int32_t n = 0; n < product.CountShapeRepresentations(); ++n) {
         IfcRepresentation_Hnd rep;
@@ -178,7 +194,8 @@ void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer) 
     const IfcProduct_Hnd product = AsIfcProduct(element);
     IfcRepresentation_Hnd body;
     // Without a solid, the body found is the first representation, which may be the axis.
-    if (!product.IsValid() || !geo::CXProduct(product).FindBodyRepresentation(&body) || IsAxis(body)) {
+    if ((!product.IsValid() || !geo::CXProduct(product).FindBodyRepresentation(&body) || IsAxis(body)) &&
+        !(product.IsValid() && NamedBodyRepresentation(geo::CXProduct(product), &body))) {
         const bool axis = product.IsValid() && HasAxisRepresentation(geo::CXProduct(product));
         importer.NoteSkipped(element, false,
                              axis ? "it has an axis but no body representation" : "it has no body representation");

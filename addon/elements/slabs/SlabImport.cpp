@@ -18,6 +18,7 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
+#include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "import/MaterialImport.h"
 #include "libparts/CXRootConversion.h"
@@ -76,7 +77,9 @@ bool SetHostType(ElemTable& table, RecordIndex i, int32_t type) {
 
 // The record made an object of the extrusion that no host slab or roof carries: restored from the host's
 // extended properties when the slab carries them (restored is then set), else the part of an identical body
-// converted earlier in this run, else a generated extruded part. False when none of them succeeds.
+// converted earlier in this run, else a generated extruded part, else (a body the extruded part does not carry:
+// an extrusion clipped by half-spaces) a part of the body in the slab's own axes, placed as objects are. False
+// when none of them succeeds.
 bool ObjectFromExtrusion(const geo::CXExtruded& extruded, SlabBody& b, const IfcSlab_Hnd& slab,
                          CXIfcImporter& importer, ElemTable& table, RecordIndex i, bool roof, bool& restored) {
     if (!MakeImportedObject(table, i))
@@ -90,13 +93,17 @@ bool ObjectFromExtrusion(const geo::CXExtruded& extruded, SlabBody& b, const Ifc
         geo::CXShapeRep shape(b.body);
         const geo::RootTypeParamsRef rootRef = SlabRootTypeRef(b.rootParamsLoaded ? &b.rootParams : nullptr);
         const geo::RootTypeParamsRef* rootType = b.rootParamsLoaded ? &rootRef : nullptr;
+        const char* typeName = roof ? kRoofSlabPartType : kFloorSlabPartType;
+        const char* code = roof ? kRoofSlabPartCode : kFloorSlabPartCode;
         const bool made =
             geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, rootType, b.transform) ||
-            MakeSlabExtrudedPart(extruded, table, i, roof ? kRoofSlabPartType : kFloorSlabPartType,
-                                 roof ? kRoofSlabPartCode : kFloorSlabPartCode,
-                                 b.rootParamsLoaded ? &b.rootParams : nullptr);
-        if (!made)
-            return false;
+            MakeSlabExtrudedPart(extruded, table, i, typeName, code, b.rootParamsLoaded ? &b.rootParams : nullptr);
+        if (!made) {
+            if (!geo::ConvertToObject(shape, table, i, typeName, code, TurnOnly(b.transform), importer.mappableObjects,
+                                      rootType))
+                return false;
+            return geo::PlaceAtUpright(table, i, b.transform, true, shape.placementOffset, shape.placementTurn);
+        }
     }
     const Vec3 origin = b.transform.origin;
     return table.SetPlacement(i, b.transform.TransformVector(geo::kZAxis), b.transform.TransformVector(geo::kXAxis),

@@ -315,6 +315,36 @@ bool ButtsOnEnd(const WallLine& before, const WallLine& after, const WallLine& o
     return onOtherEnd && (to - from).Length() <= otherThickness + kGeomTolerance;
 }
 
+// The band a wall's body covers across its reference line (left of it positive), as the host builds the body
+// from the line's code, offset and thickness.
+void SideRange(const WallDesc& d, double* low, double* high) {
+    const double thickness = std::max(d.thickness, d.endThickness);
+    *low = -thickness / 2;
+    *high = thickness / 2;
+    if (d.refLineCode == 0) {
+        *low = d.refOffset - thickness;
+        *high = d.refOffset;
+    } else if (d.refLineCode == 2) {
+        *low = -d.refOffset;
+        *high = thickness - d.refOffset;
+    }
+}
+
+// Whether the end of a wall that the join would move (before: where the file put the line; after: where the
+// join puts it) stood within reach of the other wall's body: on it, or in it, not across a gap the host's join
+// would fill by lengthening the wall past its body.
+bool EndReachesBody(const WallLine& before, const WallLine& after, const WallLine& other, double low, double high) {
+    if (!after.moved)
+        return true;
+    const bool beginMoved = (after.begin - before.begin).Length() > kGeomTolerance;
+    const Vec3 end = beginMoved ? before.begin : before.end;
+    const Vec3 along = other.end - other.begin;
+    if (along.Length() <= kGeomTolerance)
+        return true;
+    const double across = Cross(geo::Normalized(along), end - other.begin).z;
+    return across >= low - kJoinGapTolerance && across <= high + kJoinGapTolerance;
+}
+
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related) {
     int32_t types[2] = {};
     GUID guids[2] = {};
@@ -323,7 +353,7 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
         return true;
     ElemTable table(2);
     WallLine lines[2];
-    double thickness[2] = {};
+    double thickness[2] = {}, low[2] = {}, high[2] = {};
     for (int32_t k = 0; k < 2; ++k) {
         const RecordIndex record = RecordAt(k);
         table.SetTypeId(record, types[k]);
@@ -338,11 +368,17 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
         lines[k].end = Vec3(d.end[0], d.end[1], 0);
         lines[k].drawnFromSection = DrawnFromSection(d);
         thickness[k] = d.thickness;
+        SideRange(d, &low[k], &high[k]);
     }
     const WallLine before[2] = {lines[0], lines[1]};
     if (!CloseWallGap(lines[0], lines[1]))
         return false;
     if (ButtsOnEnd(before[0], lines[0], before[1], thickness[1]) || ButtsOnEnd(before[1], lines[1], before[0], thickness[0]))
+        return true;
+    // Walls the file joins across a gap between their bodies keep their bodies: joined, the host would carry each
+    // end over the gap onto the other's line.
+    if (!EndReachesBody(before[0], lines[0], before[1], low[1], high[1]) ||
+        !EndReachesBody(before[1], lines[1], before[0], low[0], high[0]))
         return true;
     // A wall drawn from its section keeps its end where the file put it, on the neighbour's face, where the host
     // joins it as the file has it: moved onto the crossing of the reference lines, a curved one, which goes out

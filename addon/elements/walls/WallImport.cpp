@@ -4,6 +4,8 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcBooleanResult.h"
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcElement.h"
 #include "binding/generated/entities/IfcMaterial.h"
@@ -37,6 +39,8 @@
 #include "geometry/GeoVec.h"
 #include "geometry/Intersections.h"
 #include "geometry/VectorImage.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/HandleKinds.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
@@ -69,6 +73,28 @@ constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
 constexpr const char* kWallPartCode = "WA";
 constexpr int16_t kSectionPolygonMaterial = 1; // material entry added for the section drawing
 constexpr int16_t kSectionFill = 11;           // fill of the section drawing's polygons
+
+// The wall's "Body" representation when one of its items is a Boolean result of solids (not a clipping), which
+// no body kind of the object import names; empty otherwise.
+IfcRepresentation_Hnd BooleanResultBody(const IfcWall_Hnd& wall) {
+    const IfcProductRepresentation_Hnd shape = wall.GetRepresentation();
+    if (!shape.IsValid())
+        return IfcRepresentation_Hnd();
+    const IfcTypedAggregate<IfcRepresentation_Hnd> representations = shape.GetRepresentations();
+    for (int32_t r = 0; r < representations.GetMemberCount(); ++r) {
+        const IfcRepresentation_Hnd rep = representations[r];
+        const IfcLabel identifier = rep.GetRepresentationIdentifier();
+        if (identifier.IsSet() != kIfcTrue || !identifier.GetText() || std::strcmp(identifier.GetText(), "Body") != 0)
+            continue;
+        const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = rep.GetItems();
+        for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
+            const IfcRepresentationItem_Hnd item = geo::UnwrapStyledItem(items[k]);
+            if (geo::IsKindOfEntity(item, LookupIfcBooleanResultDefinitions) && !IsIfcBooleanClippingResult(item))
+                return rep;
+        }
+    }
+    return IfcRepresentation_Hnd();
+}
 
 void ReportError(int32_t item, int32_t stepId) {
     IFCXString text;
@@ -454,6 +480,20 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
     return 0;
 }
 
+namespace {
+
+// A wall's generated part: its material (the reserved fill without one), its draughting set, the doors and windows
+// of its openings.
+void FinishWallPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable& table) {
+    import::CXMaterialReader material;
+    material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor);
+    material.ApplyToElement(table, kFirstRecord);
+    pset::ImportDraughtingPset(table, kFirstRecord, wall, importer.hostFile != 0);
+    ImportWallOpeningFillers(importer, AsIfcElement(wall));
+}
+
+} // namespace
+
 bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count,
                          ElemTable** tableOut, bool* restoredOut) {
     *count = 0;
@@ -463,8 +503,9 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     geo::CXProduct product(AsIfcProduct(wall));
     geo::LocalTran t;
     IfcRepresentation_Hnd body;
+    const IfcRepresentation_Hnd booleanBody = BooleanResultBody(wall);
     // Without a shape representation no body is found.
-    if (!product.FindBodyRepresentation(&body) || !product.GetTransform(&t))
+    if ((!booleanBody.IsValid() && !product.FindBodyRepresentation(&body)) || !product.GetTransform(&t))
         return false;
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(1));
     if (!table || table->Count() < 1) return false;
@@ -475,6 +516,17 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     openings::ImportedRootType root(wall, importer);
     root.DeclareOwnId();
     bool restored = false;
+    if (booleanBody.IsValid()) {
+        // A Boolean result of solids: a part whose script builds it of extrusions cut into pieces that do not
+        // overlap, standing where the wall stands.
+        if (!elements::PlaceGenericScriptPart(product, booleanBody, *table, kFirstRecord, kWallPartType,
+                                              kWallPartCode, t, root.Params()))
+            return false;
+        FinishWallPart(importer, wall, *table);
+        *count = 1;
+        *tableOut = table.release();
+        return true;
+    }
     bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, kFirstRecord, root.Ref(), turn);
     if (!made) {
         // A wall this host product wrote as an object comes back as that object when it stands upright.
@@ -492,13 +544,10 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
                geo::ConvertToObject(shape, *table, kFirstRecord, kWallPartType, kWallPartCode, turn,
                                     importer.mappableObjects, root.Ref(), true);
     if (!made || !product.PlaceInHost(*table, kFirstRecord, true)) return false;
-    if (!restored) {
-        import::CXMaterialReader material;
-        material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor);
-        material.ApplyToElement(*table, kFirstRecord); // without a material the reserved fill says so
-        pset::ImportDraughtingPset(*table, kFirstRecord, wall, importer.hostFile != 0);
-    }
-    ImportWallOpeningFillers(importer, AsIfcElement(wall));
+    if (!restored)
+        FinishWallPart(importer, wall, *table);
+    else
+        ImportWallOpeningFillers(importer, AsIfcElement(wall));
     *count = 1;
     *tableOut = table.release();
     if (restoredOut)

@@ -293,13 +293,13 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
                                      : IsIfcRevolvedAreaSolid(solid) ? ReadRevolvedBody(solid)
                                                                      : false;
             if (!sectionRead) return false;
-            if (read.baseIsLevel) {
+            if (read.baseIsLevel)
                 DropEndTrims(bodyAxes);
-                // The wall's placement now lies at level 0: the cuts kept go into it from the axes they
-                // stand in, or a sloped one would move down by the height of those axes.
-                cuts.TransformAll(bodyAxes);
-                cuts.InverseTransformAll(placement);
-            }
+            // The wall's placement may have moved: to level 0 for a section, to the solid's own position for an
+            // upright extrusion (a profile centred on a point half-way along the wall). The cuts kept go into it
+            // from the axes they stand in, or they would move with it.
+            cuts.TransformAll(bodyAxes);
+            cuts.InverseTransformAll(placement);
             return true;
         }
         if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))

@@ -212,6 +212,14 @@ private:
     }
 
     void CloseLoop() {
+        // A corner given twice in a row, or two corners written as one point (a cut through an edge leaves
+        // them), is one corner of the loop.
+        auto samePoint = [this](int32_t a, int32_t b) {
+            return points_[size_t(a)].GetInstanceId() == points_[size_t(b)].GetInstanceId();
+        };
+        loop_.erase(std::unique(loop_.begin(), loop_.end(), samePoint), loop_.end());
+        while (loop_.size() > 1 && samePoint(loop_.front(), loop_.back()))
+            loop_.pop_back();
         if (loop_.empty())
             return;
         // A loop without a repeated vertex is its own one piece: a hole, or the region that bounds the face.

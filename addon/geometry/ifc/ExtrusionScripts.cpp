@@ -3,10 +3,13 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcBooleanResult.h"
 #include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcHalfSpaceSolid.h"
 #include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcRepresentationMap.h"
 #include "foundation/CXMessageLog.h"
@@ -14,11 +17,14 @@
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CutParamsImport.h"
 #include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/GeoIfcConstants.h"
+#include "geometry/ifc/HandleKinds.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "geometry/ifc/ProfileImport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace geo {
 
@@ -92,6 +98,147 @@ bool SolidOfItem(const IfcRepresentationItem_Hnd& item, IfcExtrudedAreaSolid_Hnd
     return false;
 }
 
+// One solid of a body written as an extrusion: the extruded solid and the planes that cut it (each taking off
+// what lies on the side its normal points to).
+struct CarvedSolid {
+    IfcExtrudedAreaSolid_Hnd solid;
+    CXCutParams cuts;
+};
+
+// The planes that bound a carved solid when it is convex, each as a cut taking off what lies outside it: the faces
+// of an extrusion of one convex outline without voids, and its own cuts (plain planes, no bounded half-space).
+// False for a solid that is not known to be convex.
+bool ConvexPlanes(const CarvedSolid& carved, std::vector<CutParams>& planes) {
+    ExtrudedSolidReader extrusion;
+    if (!extrusion.Read(carved.solid) || extrusion.voids.GetCount() > 0 || extrusion.outline.Arcs.GetCount() > 0)
+        return false;
+    std::vector<Vec3> corners;
+    for (int32_t k = 0; k < extrusion.outline.Points.GetCount(); ++k) {
+        const Vec3 p = extrusion.outline.Points.At(k);
+        if (corners.empty() || Distance(p, corners.back()) > kGeomEps)
+            corners.push_back(p);
+    }
+    while (corners.size() > 1 && Distance(corners.front(), corners.back()) <= kGeomEps)
+        corners.pop_back();
+    const size_t n = corners.size();
+    const Vec3 sweep = Normalized(extrusion.direction) * extrusion.depth;
+    if (n < 3 || std::fabs(sweep.z) <= kGeomEps)
+        return false;
+    double turning = 0;
+    for (size_t k = 0; k < n; ++k)
+        turning += Cross(corners[k], corners[(k + 1) % n]).z;
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3 bend = Cross(corners[(k + 1) % n] - corners[k], corners[(k + 2) % n] - corners[(k + 1) % n]);
+        if (bend.z * turning < -kGeomEps)
+            return false;
+    }
+    Vec3 centre = sweep * 0.5;
+    for (const Vec3& p : corners)
+        centre = centre + p * (1.0 / double(n));
+    const LocalTran& position = extrusion.position;
+    auto add = [&](Vec3 normal, const Vec3& at) {
+        if (Dot(normal, centre - at) > 0)
+            normal = normal * -1.0;
+        CutParams plane;
+        plane.normal = Normalized(position.TransformVector(normal));
+        plane.distance = Dot(plane.normal, position.TransformPoint(at));
+        planes.push_back(plane);
+    };
+    add(kZAxis, Vec3(0, 0, 0));
+    add(kZAxis, sweep);
+    for (size_t k = 0; k < n; ++k)
+        add(Cross(corners[(k + 1) % n] - corners[k], sweep), corners[k]);
+    for (int32_t k = 0; k < carved.cuts.GetCapacity(); ++k) {
+        const CutParams* cut = carved.cuts.GetItem(k);
+        if (!cut)
+            continue;
+        if (cut->boundary.Points.GetCount() > 0)
+            return false;
+        planes.push_back(*cut);
+    }
+    return true;
+}
+
+// The pieces of solids less a convex solid bounded by planes: each solid cut off outside each plane in turn,
+// that is the part of it outside one plane and inside those before, so that the pieces do not overlap.
+void AppendDifference(const std::vector<CarvedSolid>& solids, const std::vector<CutParams>& planes,
+                      std::vector<CarvedSolid>& out) {
+    for (const CarvedSolid& solid : solids) {
+        for (size_t k = 0; k < planes.size(); ++k) {
+            CarvedSolid piece = solid;
+            for (size_t j = 0; j < k; ++j)
+                piece.cuts.Add(planes[j]);
+            CutParams outside = planes[k];
+            outside.normal = outside.normal * -1.0;
+            outside.distance = -outside.distance;
+            piece.cuts.Add(outside);
+            out.push_back(piece);
+        }
+    }
+}
+
+// A solid item as extruded solids and their cuts: an extrusion, a clipped extrusion, and a Boolean difference or
+// union of such items whose second (for a union, either) operand is convex, as pieces that do not overlap; a
+// difference by a half-space is a cut. False for anything else.
+bool CarvedSolidsOf(const IfcAnyHandle& item, std::vector<CarvedSolid>& out, int32_t depth = 0) {
+    if (depth > kMaxClippingDepth)
+        return false;
+    if (IsIfcExtrudedAreaSolid(item) || IsIfcBooleanClippingResult(item)) {
+        CarvedSolid carved;
+        if (!SolidOfItem(IfcRepresentationItem_Hnd(item.GetInstanceId()), carved.solid, carved.cuts))
+            return false;
+        out.push_back(carved);
+        return true;
+    }
+    if (!IsKindOfEntity(item, LookupIfcBooleanResultDefinitions))
+        return false;
+    const IfcBooleanResult_Hnd result(item.GetInstanceId());
+    const IfcBooleanOperator op = result.GetOperator();
+    if (!op.IsSet() || (op.GetValue() != IfcBooleanOperator::DIFFERENCE && op.GetValue() != IfcBooleanOperator::UNION))
+        return false;
+    auto operand = [](const IfcBooleanOperand& value) -> IfcAnyHandle {
+        if (value.IsIfcSolidModel())
+            return value.AsIfcSolidModel();
+        if (value.IsIfcBooleanResult())
+            return value.AsIfcBooleanResult();
+        if (value.IsIfcHalfSpaceSolid())
+            return value.AsIfcHalfSpaceSolid();
+        return IfcAnyHandle();
+    };
+    const IfcAnyHandle firstItem = operand(result.GetFirstOperand()), secondItem = operand(result.GetSecondOperand());
+    std::vector<CarvedSolid> first, second;
+    if (!CarvedSolidsOf(firstItem, first, depth + 1))
+        return false;
+    const bool difference = op.GetValue() == IfcBooleanOperator::DIFFERENCE;
+    if (difference && IsKindOfEntity(secondItem, LookupIfcHalfSpaceSolidDefinitions)) {
+        CutParams cut;
+        if (!ReadIfcHalfSpaceSolid(secondItem, cut, CXAnyHandle::lengthFactor))
+            return false;
+        for (CarvedSolid& piece : first)
+            piece.cuts.Add(cut);
+        out.insert(out.end(), first.begin(), first.end());
+        return true;
+    }
+    if (!CarvedSolidsOf(secondItem, second, depth + 1))
+        return false;
+    std::vector<CutParams> planes;
+    if (second.size() == 1 && ConvexPlanes(second[0], planes)) {
+        if (difference) {
+            AppendDifference(first, planes, out);
+        } else {
+            out.push_back(second[0]);
+            AppendDifference(first, planes, out);
+        }
+        return true;
+    }
+    planes.clear();
+    if (difference || first.size() != 1 || !ConvexPlanes(first[0], planes))
+        return false;
+    out.push_back(first[0]);
+    AppendDifference(second, planes, out);
+    return true;
+}
+
 template <class T>
 std::vector<T> Members(const IfcTypedAggregate<T>& list) {
     std::vector<T> out;
@@ -105,14 +252,15 @@ std::vector<T> Members(const IfcTypedAggregate<T>& list) {
 bool WriteSolids(const std::vector<IfcRepresentationItem_Hnd>& items, std::vector<CXString>& chunks) {
     bool written = false;
     for (const IfcRepresentationItem_Hnd& member : items) {
-        IfcExtrudedAreaSolid_Hnd solid;
-        CXCutParams cuts;
-        if (!SolidOfItem(UnwrapStyledItem(member), solid, cuts))
+        std::vector<CarvedSolid> solids;
+        if (!CarvedSolidsOf(UnwrapStyledItem(member), solids))
             continue;
-        CXString chunk;
-        WriteExtrusionScript(solid, cuts, &chunk);
-        if (chunk.GetLength() > 0)
-            chunks.push_back(chunk);
+        for (const CarvedSolid& carved : solids) {
+            CXString chunk;
+            WriteExtrusionScript(carved.solid, carved.cuts, &chunk);
+            if (chunk.GetLength() > 0)
+                chunks.push_back(chunk);
+        }
         written = true;
     }
     return written;

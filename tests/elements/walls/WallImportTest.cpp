@@ -678,7 +678,7 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 4u);
 }
 
-TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
+TEST_F(WallImportTest, PathConnectionsAcrossAGapLeaveTheWallsWhereTheFilePutThem) {
     const fs::path imported = folder_ / "connected.json";
     std::string report;
     ASSERT_EQ(
@@ -689,15 +689,16 @@ TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
     ASSERT_TRUE(Load(imported, project));
     const std::vector<host::Element> walls = WallsOf(project);
     ASSERT_EQ(walls.size(), 8u) << report;
-    // Each wall along x by the end that stays, and where its other end is to be after the import.
+    // Each wall along x by the end that stays, and where its other end is to be after the import: a wall the file
+    // connects across a gap keeps its body (joined, the host would carry its end over the gap).
     struct Case {
         const char* what;
         double keptX;     // the end that does not move (y = 0)
         bool keptIsBegin;
         double otherX;    // where the other end is expected
     } cases[] = {
-        {"0.5 short at its end, connected", 0, true, 5},
-        {"0.5 short at its begin, connected", 34, false, 30},
+        {"0.5 short at its end, connected", 0, true, 4.5},
+        {"0.5 short at its begin, connected", 34, false, 30.5},
         {"0.5 short, not connected", 10, true, 14.5},
         {"1.5 short, connected", 20, true, 23.5},
     };
