@@ -690,7 +690,10 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
     int exitCode = kExitOk;
     if (result != kOk) {
-        exitCode = Fail("export failed: the add-on's save handler answered " + ResultText(result));
+        // The report's last error says why, as for a failed import.
+        const std::string why = run.LastReportError(0);
+        exitCode = Fail("export failed: the add-on's save handler answered " + ResultText(result) +
+                        (why.empty() ? "" : ": " + why));
     } else if (!fs::exists(written, ec)) {
         exitCode = Fail("export failed: the add-on answered success but wrote no file");
     } else {
