@@ -169,6 +169,13 @@ bool SetDefaultEdmParams(EdmParameters& record) {
     fs::path dataFolder = EdmAddOnDataFolder();
     if (dataFolder.empty())
         return false;
+    // The database and its schema are made and used under the data folder's lock: two runs started together
+    // would otherwise create them at once, and leave them half made.
+    std::string lockError;
+    if (!EdmLockDataFolder(dataFolder, lockError)) {
+        gMessageLog.AppendFormat("Error:   %s.\n", lockError.c_str());
+        return false;
+    }
     fs::path databaseFolder = dataFolder / kEdmDatabaseFolderName;
     std::string name = EdmDefaultDatabaseName();
     std::string password = EdmDefaultDatabasePassword();
