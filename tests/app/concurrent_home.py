@@ -12,6 +12,17 @@ import subprocess
 import sys
 
 
+def checker_rejections(checker, schema, files):
+    """One line for each of the STEP files that the checker rejects."""
+    lines = []
+    for written in files:
+        check = subprocess.run([sys.executable, checker, "--schema", schema, written],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if check.returncode != 0:
+            lines.append(f"the checker rejects {written}: {check.stdout[-500:]}")
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--ifc2x2", "--ifc", "--project", "--out", "--ifccheck", "--schema"):
@@ -38,12 +49,7 @@ def main():
                 failures.append(f"round {round_}: the {name} exited {process.returncode}: {err.strip()}"
                                 f" {out.strip()[-300:]}")
         exported.append(written)
-    for written in exported:
-        if os.path.exists(written):
-            check = subprocess.run([sys.executable, args.ifccheck, "--schema", args.schema, written],
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            if check.returncode != 0:
-                failures.append(f"the checker rejects {written}: {check.stdout[-500:]}")
+    failures += checker_rejections(args.ifccheck, args.schema, [f for f in exported if os.path.exists(f)])
     for line in failures:
         print(line)
     return 1 if failures else 0

@@ -11,6 +11,8 @@ import shutil
 import subprocess
 import sys
 
+from concurrent_home import checker_rejections
+
 
 def damage(data, how):
     if how == "emptied":
@@ -63,11 +65,7 @@ def main():
         again = export(home, os.path.join(args.out, f"{how}-again.ifc"))
         if again.returncode != 0:
             failures.append(f"{how}: a later export failed: {again.stderr.strip()}")
-    for target in written:
-        check = subprocess.run([sys.executable, args.ifccheck, "--schema", args.schema, target],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if check.returncode != 0:
-            failures.append(f"the checker rejects {target}: {check.stdout[-500:]}")
+    failures += checker_rejections(args.ifccheck, args.schema, written)
     for line in failures:
         print(line)
     return 1 if failures else 0
