@@ -223,10 +223,104 @@ int Version(const std::string& addonPath) {
     return kExitOk;
 }
 
+// The file a path names, by device and inode; none when nothing is there (yet).
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Whether writing `output` would replace `input`: the same file under another name, through a hard link or a
+// symbolic link (also one whose folder part is a link). An output that does not exist yet is compared by the
+// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input.
+bool IsSameFile(const fs::path& output, const fs::path& input) {
+    const std::optional<std::pair<dev_t, ino_t>> in = FileIdentity(input);
+    if (!in)
+        return false;
+    if (const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(output))
+        return *out == *in;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(output), ec);
+    if (ec)
+        return false;
+    const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(resolved);
+    return out && *out == *in;
+}
+
+// The property side file of a project: PROJECT.xml beside PROJECT.json, read by the add-on with the project.
+fs::path SideFileOf(const fs::path& project) {
+    return fs::absolute(project).replace_extension(".xml").lexically_normal();
+}
+
+// Why a file the run writes must not be written where it is named: a file the run reads that it would replace
+// (one of `reads`, each with what it is, the project's property side file, a library part of the project); empty
+// when there is none. The side file counts also before it exists: written, it would be read as the project's.
+std::string WouldReplace(const fs::path& output, const std::vector<std::pair<fs::path, std::string>>& reads,
+                         const std::optional<fs::path>& project, const host::LibraryStore* library) {
+    for (const auto& [file, what] : reads)
+        if (IsSameFile(output, file))
+            return "it is " + what + " (" + fs::absolute(file).string() + ")";
+    if (project) {
+        const fs::path side = SideFileOf(*project);
+        if (fs::absolute(output).lexically_normal() == side || IsSameFile(output, side))
+            return "it is the property side file of the project " + fs::absolute(*project).string();
+    }
+    if (library)
+        for (int32_t i = 1; i <= library->Count(); ++i) {
+            const host::LibPart* part = library->Find(i);
+            if (part && !part->file.empty() && IsSameFile(output, part->file))
+                return "it is the library part " + part->file.string();
+        }
+    return {};
+}
+
+// The line that refuses the output a command names when writing it would replace the project's property side
+// file; empty when it may be written (the project itself may be saved over).
+std::string OutputRefusal(const std::optional<fs::path>& output, const std::optional<fs::path>& project) {
+    if (!output)
+        return {};
+    const std::string why = WouldReplace(*output, {}, project, nullptr);
+    return why.empty() ? why : "cannot write " + fs::absolute(*output).string() + ": " + why;
+}
+
 // The file of --progress-log, open for the whole run, and the moment the program started.
 FILE*& ProgressLog() {
     static FILE* log = nullptr;
     return log;
+}
+
+// The --progress-log the command line names and the files its command reads, besides the project, with what
+// they are. The log is opened once the command's arguments were checked and its project read, never over a file
+// the run reads.
+struct ProgressLogRequest {
+    fs::path file;
+    std::vector<std::pair<fs::path, std::string>> reads;
+};
+std::optional<ProgressLogRequest>& RequestedProgressLog() {
+    static std::optional<ProgressLogRequest> request;
+    return request;
+}
+
+// Opens the requested progress log, if any, for the run on `project` with its library; false with a reason.
+bool OpenProgressLog(const std::optional<fs::path>& project, const host::LibraryStore* library, std::string& error) {
+    const std::optional<ProgressLogRequest>& request = RequestedProgressLog();
+    if (!request || ProgressLog())
+        return true;
+    std::vector<std::pair<fs::path, std::string>> reads = request->reads;
+    if (project)
+        reads.emplace_back(*project, "the project");
+    const std::string why = WouldReplace(request->file, reads, project, library);
+    if (!why.empty()) {
+        error = "the progress log " + request->file.string() + " is not written: " + why;
+        return false;
+    }
+    ProgressLog() = std::fopen(request->file.c_str(), "w");
+    if (!ProgressLog()) {
+        error = "cannot write the progress log " + request->file.string();
+        return false;
+    }
+    return true;
 }
 
 std::chrono::steady_clock::time_point StartTime() {
@@ -433,6 +527,11 @@ bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>
         exitCode = Fail(error);
         return false;
     }
+    if (!OpenProgressLog(project, project ? &run.Host().Library() : nullptr, error)) {
+        Fail(error);
+        exitCode = kExitUsage;
+        return false;
+    }
     if (!run.LoadAddOn(addonPath, error)) {
         exitCode = Fail(error);
         return false;
@@ -550,14 +649,8 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
-    {
-        // The export reads the project's property side file (PROJECT.xml beside it): it must not become the output.
-        std::error_code ec;
-        const fs::path sideFile = fs::absolute(projectFile).replace_extension(".xml").lexically_normal();
-        if (fs::absolute(output).lexically_normal() == sideFile || fs::equivalent(output, sideFile, ec))
-            return Fail("cannot write " + fs::absolute(output).string() +
-                        ": it is the property side file of the project it exports");
-    }
+    if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
+        return Fail(refusal);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -597,7 +690,10 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
     int exitCode = kExitOk;
     if (result != kOk) {
-        exitCode = Fail("export failed: the add-on's save handler answered " + ResultText(result));
+        // The report's last error says why, as for a failed import.
+        const std::string why = run.LastReportError(0);
+        exitCode = Fail("export failed: the add-on's save handler answered " + ResultText(result) +
+                        (why.empty() ? "" : ": " + why));
     } else if (!fs::exists(written, ec)) {
         exitCode = Fail("export failed: the add-on answered success but wrote no file");
     } else {
@@ -618,31 +714,6 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
-// The file a path names, by device and inode; none when nothing is there (yet).
-std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return std::make_pair(st.st_dev, st.st_ino);
-}
-
-// Whether writing `output` would replace `input`: the same file under another name, through a hard link or a
-// symbolic link (also one whose folder part is a link). An output that does not exist yet is compared by the
-// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input.
-bool IsSameFile(const fs::path& output, const fs::path& input) {
-    const std::optional<std::pair<dev_t, ino_t>> in = FileIdentity(input);
-    if (!in)
-        return false;
-    if (const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(output))
-        return *out == *in;
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(output), ec);
-    if (ec)
-        return false;
-    const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(resolved);
-    return out && *out == *in;
-}
-
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
            const std::optional<fs::path>& into, const fs::path& output, bool merge) {
     std::error_code ec;
@@ -657,6 +728,8 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (IsSameFile(output, input))
         return Fail("cannot write " + fs::absolute(output).string() + ": it is the IFC file being imported (" +
                     fs::absolute(input).string() + "); nothing was imported");
+    if (const std::string refusal = OutputRefusal(output, into); !refusal.empty())
+        return Fail(refusal + "; nothing was imported");
     if (into && IsSameFile(*into, input))
         return Fail("cannot import " + fs::absolute(input).string() + " into itself: the project to import into is " +
                     "the IFC file being imported; nothing was imported");
@@ -694,6 +767,8 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
 
 int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int32_t item, const fs::path& projectFile,
          const std::optional<fs::path>& output) {
+    if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
+        return Fail(refusal);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -742,6 +817,8 @@ std::optional<hostkit::HostCode> VariationCode(const std::string& text) {
 int Settings(const std::string& addonPath, const std::optional<fs::path>& home, int32_t toolType,
              std::optional<hostkit::HostCode> variation, const fs::path& projectFile,
              const std::optional<fs::path>& output) {
+    if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
+        return Fail(refusal);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -767,6 +844,8 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
 }
 
 int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
+    if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
+        return Fail(refusal);
     host::Host host;
     host::Project project;
     std::string error;
@@ -778,6 +857,10 @@ int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
     PrintLibraryWarnings(host);
     if (!librariesLoaded)
         return Fail(error);
+    if (!OpenProgressLog(projectFile, &host.Library(), error)) {
+        Fail(error);
+        return kExitUsage;
+    }
     std::printf("%s: %zu stories\n", projectFile.string().c_str(), project.stories.size());
     for (const auto& [type, list] : project.elements)
         std::printf("  %-8s %zu\n", host::ElemTypeName(type), list.size());
@@ -901,11 +984,16 @@ int Main(int argc, char** argv) {
                          Shown(progressLogFile->string()).c_str());
             return kExitUsage;
         }
-        ProgressLog() = std::fopen(progressLogFile->c_str(), "w");
-        if (!ProgressLog()) {
-            std::fprintf(stderr, "ifc2x2: cannot write the progress log %s\n", Shown(progressLogFile->string()).c_str());
-            return kExitUsage;
-        }
+        // Opened once the command's arguments were checked and its project read (OpenProgressLog), never over
+        // a file the run reads: the words of the command are files or numbers.
+        ProgressLogRequest request{*progressLogFile, {}};
+        for (size_t i = 1; i < args.size(); ++i)
+            request.reads.emplace_back(args[i], "a file the command reads");
+        if (answersFile)
+            request.reads.emplace_back(*answersFile, "the answers file");
+        if (output)
+            request.reads.emplace_back(*output, "the command's output");
+        RequestedProgressLog() = std::move(request);
     }
     if (command == "info")
         return args.size() == 2 && !output ? Info(addonPath, home, args[1]) : wrongArguments();

@@ -320,6 +320,9 @@ bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool kee
                    const char* done) {
     record.Init();
     if (!SetDefaultEdmParams(record)) {
+        // The line of the cause, when one was written, is the run's last error.
+        if (EdmSetupFailureSaid())
+            return false;
         gMessageLog.Append("Error:   The IFC file cannot be ")
             .Append(done)
             .Append(": no local EDM database\n");

@@ -3,7 +3,13 @@
 
 #include "hostlayer/HostLayer.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -16,6 +22,14 @@ std::optional<std::filesystem::path>& ChosenDataFolder() {
 std::optional<std::filesystem::path>& ChosenPreferencesFolder() {
     static std::optional<std::filesystem::path> folder;
     return folder;
+}
+
+constexpr const char* kLockFileName = ".edm-lock";
+
+// The lock file held open while this run holds the data folder's lock; -1 when none.
+int& HeldLock() {
+    static int descriptor = -1;
+    return descriptor;
 }
 
 constexpr int32_t kAddOnDataLocation = 5;   // the host's special location of add-on data
@@ -62,3 +76,30 @@ bool EdmCreateFolder(const std::filesystem::path& path) {
     std::filesystem::create_directories(path, ec);
     return EdmFolderExists(path);
 }
+
+bool EdmLockDataFolder(const std::filesystem::path& folder, std::string& error) {
+    if (HeldLock() >= 0)
+        return true;
+    if (!EdmCreateFolder(folder)) {
+        error = "the add-on data folder " + folder.string() + " cannot be made; make its home writable";
+        return false;
+    }
+    const std::filesystem::path file = folder / kLockFileName;
+    const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        error = "the add-on data folder " + folder.string() + " cannot be used (" + std::strerror(errno) +
+                "); make it writable";
+        return false;
+    }
+    int locked;
+    while ((locked = ::flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        error = "the add-on data folder " + folder.string() + " cannot be locked (" + std::strerror(errno) + ")";
+        ::close(descriptor);
+        return false;
+    }
+    HeldLock() = descriptor;
+    return true;
+}
+

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 inline constexpr const char* kMakerFolderName = "Halvorsten";
 inline constexpr const char* kEdmDatabaseFolderName = "EDMDB";
@@ -24,3 +25,8 @@ void SetEdmPreferencesFolder(std::optional<std::filesystem::path> folder);
 bool EdmFolderExists(const std::filesystem::path& path);
 // Creates the folder (and missing parents); true when it exists afterwards.
 bool EdmCreateFolder(const std::filesystem::path& path);
+
+// Takes the add-on data folder's lock (the file ".edm-lock" in it), waiting while another run holds it: the local
+// database is created and used by one run at a time. Held until the process ends; taking it again while held
+// does nothing. False with the reason (the folder named) when the lock file cannot be made.
+bool EdmLockDataFolder(const std::filesystem::path& folder, std::string& error);

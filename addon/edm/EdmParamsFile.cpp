@@ -164,21 +164,63 @@ std::string EdmDefaultDatabasePassword() {
     return password;
 }
 
+namespace {
+
+// Whether SetDefaultEdmParams has said why the local database cannot be used (once a process).
+bool& SetupFailureSaid() {
+    static bool said = false;
+    return said;
+}
+
+// Says once a process why the local database cannot be used.
+void SaySetupFailure(const std::string& line) {
+    if (!SetupFailureSaid())
+        gMessageLog.AppendFormat("Error:   %s\n", line.c_str());
+    SetupFailureSaid() = true;
+}
+
+} // namespace
+
+bool EdmSetupFailureSaid() { return SetupFailureSaid(); }
+
 bool SetDefaultEdmParams(EdmParameters& record) {
     std::memset(&record, 0, sizeof(record));
     fs::path dataFolder = EdmAddOnDataFolder();
     if (dataFolder.empty())
         return false;
+    // The database and its schema are made and used under the data folder's lock: two runs started together
+    // would otherwise create them at once, and leave them half made.
+    std::string lockError;
+    if (!EdmLockDataFolder(dataFolder, lockError)) {
+        SaySetupFailure(lockError + ".");
+        return false;
+    }
     fs::path databaseFolder = dataFolder / kEdmDatabaseFolderName;
     std::string name = EdmDefaultDatabaseName();
+    const std::optional<std::string> stored = win::LoadCredential(kDefaultPasswordKey);
     std::string password = EdmDefaultDatabasePassword();
+    if (password.empty()) {
+        const fs::path file = win::CredentialFolder() / "credentials";
+        SaySetupFailure("the credentials file " + file.string() +
+                        " cannot be read or replaced; remove it (the local database is then made anew).");
+        return false;
+    }
     if (!SetField(record.databaseFolder, databaseFolder.string()) || !SetField(record.databaseName, name) ||
-        password.empty() || !SetField(record.databasePassword, password))
+        !SetField(record.databasePassword, password))
         return false;
     SetField(record.repositoryName, kDefaultRepositoryName);
     SetField(record.modelName, kDefaultModelName);
     // The name from the setting must stay one folder inside "EDMDB".
     CXString databasePath = EdmDatabasePath(record);
+    if (!databasePath.IsEmpty() && (!stored || stored->empty()) && EdmFolderExists(databasePath.GetText())) {
+        // The password of a database made earlier is lost (the credentials were emptied or replaced): nothing
+        // opens it again, so it is made anew with the new password.
+        std::error_code ec;
+        fs::remove_all(databasePath.GetText(), ec);
+        gMessageLog.AppendFormat("Warning: the local database %s was made with a password the credentials file no "
+                                 "longer holds; it is made anew.\n",
+                                 databasePath.GetText());
+    }
     if (databasePath.IsEmpty() || !EdmCreateFolder(databasePath.GetText()))
         return false;
     IFCXString schema;

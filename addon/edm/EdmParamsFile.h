@@ -31,6 +31,9 @@ bool ClearEdmParamsFile();
 // and kept the first time. Empty when no password can be kept.
 std::string EdmDefaultDatabaseName();
 std::string EdmDefaultDatabasePassword();
+// Whether a SetDefaultEdmParams of this process has written the line that says why the local database cannot be
+// used (its folder cannot be locked, its credentials cannot be read).
+bool EdmSetupFailureSaid();
 
 // Zero-fills the record, then sets the database folder ("EDMDB" in the add-on data folder), the default name
 // and password, repository "IfcRep1" and model "IfcModel1"; creates "EDMDB" and the database's folder in it

@@ -252,7 +252,12 @@ int32_t MakeStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn l
     char name[kStoryRecordNameChars + 1] = {};
     // The story's name is cut to the field of the story record; `name` is cleared, so it stays terminated.
     const char* source = r->elem.header.typeId == kStoryRecordType ? r->desc.story.name : kStoryNameError;
-    std::memcpy(name, source, Utf8CutLength(source, kStoryRecordNameChars));
+    const size_t kept = Utf8CutLength(source, kStoryRecordNameChars);
+    std::memcpy(name, source, kept);
+    if (source[kept] != '\0')
+        gMessageLog.AppendFormat("Warning: #%d (IfcBuildingStorey): its name is longer than the %d bytes a story "
+                                 "name holds; the story's name is cut there\n",
+                                 int(r->elem.header.guid.data1), int(kStoryRecordNameChars));
 
     StoryTable* stories = StoryTable::Read();
     if (!stories || stories->Count() == 0)

@@ -62,7 +62,8 @@ IfcAxis2Placement3D_Hnd SitePlacement(CXIfcExporter& context) {
     if (!GetStoryOffsets(&x, &y) || (std::fabs(x) <= kSiteEps && std::fabs(y) <= kSiteEps))
         return context.GetWorldAxis2Placement3D();
     const double f = CXAnyHandle::lengthFactor;
-    gMessageLog.AppendFormat("Warning: Project Offset - x:%d, y:%d\n", int(x), int(y));
+    // Whole numbers, cut toward zero, of whatever size the host gives (a conversion to int would overflow).
+    gMessageLog.AppendFormat("Warning: Project Offset - x:%.0f, y:%.0f\n", std::trunc(x) + 0.0, std::trunc(y) + 0.0);
     return context.CreateAxis2Placement3D(Vec3(x * f, y * f, 0.0), Vec3(0, 0, 1), Vec3(1, 0, 0));
 }
 

@@ -919,6 +919,16 @@ bool CXWallItem::ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, 
         if (!opening.IsValid()) continue;
         const IfcLabel type = opening.GetObjectType();
         if (type.IsSet() == kIfcTrue && type.GetText() && strcasecmp(type.GetText(), "Recess") == 0) continue;
+        // An opening voids one element; a further relation that has it void this wall too would bring its door
+        // or window in once more: the element its own relation names takes it.
+        const IfcRelVoidsElement_Hnd own = opening.GetVoidsElements();
+        if (own.IsValid() && own.IsSameInstance(relation) != kIfcTrue) {
+            gMessageLog.AppendFormat("Warning: the opening #%d voids more than one element; it is read with #%d "
+                                     "only, not with #%d.\n",
+                                     int(opening.GetStepId()), int(own.GetRelatingBuildingElement().GetStepId()),
+                                     int(wall.GetStepId()));
+            continue;
+        }
         CXOpening wallOpening;
         wallOpening.lengthFactor = lengthFactor;
         if (!wallOpening.FromIfc(opening, *this, importer, openingList)) continue;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -31,6 +32,7 @@ constexpr const char* kFormatName = "ifc2x2-host-project";
 constexpr int kFormatVersion = 1;
 constexpr int32_t kMaxAttributes = INT16_MAX; // attributes of one kind (their indices are 16-bit)
 constexpr int16_t kMaxStoryId = INT16_MAX - 1; // the highest story id, so that the next id still fits
+constexpr double kMaxProjectOffset = 1e7;     // metres either way: more than any place on earth is from another
 
 #define ELEM_FIELD(part, member) MakeField<decltype(HostElemRecord{}.part.member)>(#member, offsetof(HostElemRecord, part.member))
 #define ELEM_FIELD_AS(name, part, member) \
@@ -1399,6 +1401,15 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
         const Json& o = Tuple(j["offset"], 2, top, "offset");
         p.offsetX = Num(o[0], top, "offset");
         p.offsetY = Num(o[1], top, "offset");
+        // The offset moves every coordinate an export writes: far beyond any place on earth their small parts
+        // are lost (a face's corners fall together) and whole numbers of it overflow.
+        for (double v : {p.offsetX, p.offsetY})
+            if (!(std::fabs(v) <= kMaxProjectOffset)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "field \"offset\": %g is out of range %g to %g metres", v,
+                              -kMaxProjectOffset, kMaxProjectOffset);
+                Fail(top, text);
+            }
     }
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
