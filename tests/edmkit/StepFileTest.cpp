@@ -568,7 +568,13 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
         std::function<void(const std::filesystem::path&)> change;
     };
     const Case cases[] = {
-        {"cut", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); }},
+        {"cut inside a page", [](const std::filesystem::path& f) {
+             std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2 + 7);
+         }},
+        {"cut at a page's end", [](const std::filesystem::path& f) { // the next byte's page is gone
+             const uintmax_t page = uintmax_t(::sysconf(_SC_PAGESIZE));
+             std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2 / page * page);
+         }},
         {"grown", [](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::app) << "/* more */\n"; }},
         {"rewritten", [&](const std::filesystem::path& f) {
              std::fstream out(f, std::ios::binary | std::ios::in | std::ios::out);
@@ -578,7 +584,7 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path file = TempDir() / (std::string(c.name) + ".ifc");
+        const std::filesystem::path file = TempDir() / ("changed" + std::to_string(&c - cases) + ".ifc");
         std::ofstream(file, std::ios::binary) << text;
         // An old time stamp, so that the rewrite shows in it however coarse the file system's clock.
         std::filesystem::last_write_time(file, std::filesystem::file_time_type{});
