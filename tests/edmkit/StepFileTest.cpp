@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -552,6 +553,66 @@ TEST_F(StepFileApi, ReadProgressFollowsTheFileUntilSwitchedOff) {
     edmiSetStepReadProgress(nullptr, nullptr);
     ASSERT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", "P2", "", "", 0, 0, nullptr), edmiOK);
     EXPECT_EQ(seen.calls.size(), calls);
+}
+
+// A file changed under its read (here from the read's own progress call, after the first batch, so at a known
+// point) is refused as such and leaves both models empty: cut short (the mapping's pages past the new end are
+// gone: touching them must not end the process), grown, or rewritten in place at the same size.
+TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
+    std::string data;
+    for (uint32_t i = 1; i <= 150000; ++i) // some 5 MB, dozens of batches
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    const std::string text = kHead + data + kTail;
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"cut inside a page", [](const std::filesystem::path& f) {
+             std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2 + 7);
+         }},
+        {"cut at a page's end", [](const std::filesystem::path& f) { // the next byte's page is gone
+             const uintmax_t page = uintmax_t(::sysconf(_SC_PAGESIZE));
+             std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2 / page * page);
+         }},
+        {"grown", [](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::app) << "/* more */\n"; }},
+        {"rewritten", [&](const std::filesystem::path& f) {
+             std::fstream out(f, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(std::streamoff(text.size() - kTail.size() - 6)); // a digit of the last point: still valid
+             out << "9";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = TempDir() / ("changed" + std::to_string(&c - cases) + ".ifc");
+        std::ofstream(file, std::ios::binary) << text;
+        // An old time stamp, so that the rewrite shows in it however coarse the file system's clock.
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type{});
+        Model header(0, "C_HDR", nullptr, SchemaRegistry::Instance().HeaderSchema());
+        Model model(0, "C", nullptr, Ifc());
+        StepError err;
+        int calls = 0;
+        const bool ok = ReadStepFile(
+            file.string(), header, [&](const std::vector<std::string>&, StepError&) { return &model; }, err,
+            nullptr, nullptr, [&](uint64_t, uint64_t) {
+                if (calls++ == 0) c.change(file);
+            });
+        EXPECT_FALSE(ok);
+        EXPECT_GT(calls, 1);
+        EXPECT_EQ(err.code, StepErrorCode::FileChanged) << err.Message();
+        EXPECT_EQ(model.InstanceCount(), 0u);
+        EXPECT_EQ(header.InstanceCount(), 0u);
+    }
+    // Left alone, the same file reads.
+    const std::filesystem::path file = TempDir() / "unchanged.ifc";
+    std::ofstream(file, std::ios::binary) << text;
+    Model header(0, "U_HDR", nullptr, SchemaRegistry::Instance().HeaderSchema());
+    Model model(0, "U", nullptr, Ifc());
+    StepError err;
+    ASSERT_TRUE(ReadStepFile(file.string(), header, [&](const std::vector<std::string>&, StepError&) { return &model; },
+                             err))
+        << err.Message();
+    EXPECT_EQ(model.InstanceCount(), 150000u);
 }
 
 // Opening a stored model again: told how far the check and the decoding of the stored bytes have come (never

@@ -28,6 +28,7 @@ bool Empty(const char* s) { return !s || !*s; }
 EdmiError CodeFor(const StepError& e) {
     switch (e.code) {
     case StepErrorCode::FileOpen:
+    case StepErrorCode::FileChanged:
     case StepErrorCode::FileWrite: return edmiE_IO;
     case StepErrorCode::OutOfMemory: return edmiE_OUT_OF_MEMORY;
     default: return edmiE_STEP_SYNTAX;

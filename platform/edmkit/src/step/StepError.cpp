@@ -42,6 +42,7 @@ const char* StepErrorName(StepErrorCode code) {
     case StepErrorCode::NotWritable: return "value not representable in STEP";
     case StepErrorCode::ModelError: return "model refused the data";
     case StepErrorCode::OutOfMemory: return "out of memory";
+    case StepErrorCode::FileChanged: return "file changed while it was read";
     }
     return "unknown error";
 }

@@ -49,6 +49,7 @@ enum class StepErrorCode : uint16_t {
     NotWritable = 62,         // a value that STEP cannot hold (infinite or NaN real)
     ModelError = 63,          // the model refused an instance or a value
     OutOfMemory = 64,         // the memory the read or write needed was refused
+    FileChanged = 65,         // the file was cut short, grown or rewritten while it was read
 };
 
 // A short name for the code ("unterminated string"), for messages.

@@ -4,6 +4,7 @@
 #include "step/StepReader.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace edmkit::step {
 namespace {
@@ -21,10 +23,76 @@ namespace {
 #define MADV_POPULATE_READ 22 // Linux 5.14; older kernels refuse it and the pages fault in one by one
 #endif
 
+// The pages of a mapping that lie past the end of its file (the file was cut short while it was read) raise
+// SIGBUS when touched, which would end the process. While a file is read its mapping is listed here; a bus
+// error inside a listed mapping puts a page of zeros in the missing page's place and marks the mapping, so
+// the reader goes on over zeros (which fail or end its parse) and the read is then refused as a file that
+// changed. A bus error anywhere else goes to the handler that was there before.
+struct MappingGuard {
+    std::atomic<bool> taken{false};
+    std::atomic<char*> begin{nullptr};
+    std::atomic<size_t> size{0};
+    std::atomic<bool> faulted{false};
+};
+constexpr size_t kGuardedMappings = 64; // reads at once that are guarded; further ones read unguarded
+MappingGuard g_guards[kGuardedMappings];
+struct sigaction g_previousBusHandler{};
+uintptr_t g_pageSize = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (MappingGuard& guard : g_guards) {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(guard.begin.load(std::memory_order_acquire));
+        if (!begin || at < begin || at - begin >= guard.size.load(std::memory_order_acquire)) continue;
+        void* page = reinterpret_cast<void*>(at & ~(g_pageSize - 1));
+        if (::mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+        guard.faulted.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const struct sigaction& previous = g_previousBusHandler;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+        previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
+        previous.sa_handler(signal);
+    } else {
+        // The fault comes back on return and takes the default action.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+// Lists a mapping for the bus error handler (installed on first use); null when every place is taken.
+MappingGuard* GuardMapping(char* data, size_t size) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        g_pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action{};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusHandler);
+    });
+    for (MappingGuard& guard : g_guards) {
+        if (guard.taken.exchange(true, std::memory_order_acquire)) continue;
+        guard.faulted.store(false, std::memory_order_relaxed);
+        guard.size.store(size, std::memory_order_release);
+        guard.begin.store(data, std::memory_order_release);
+        return &guard;
+    }
+    return nullptr;
+}
+
+void UnguardMapping(MappingGuard* guard) {
+    if (!guard) return;
+    guard->begin.store(nullptr, std::memory_order_release);
+    guard->size.store(0, std::memory_order_release);
+    guard->taken.store(false, std::memory_order_release);
+}
+
 // A read-only private mapping of a whole file.
 class MappedFile {
 public:
     ~MappedFile() {
+        UnguardMapping(guard_);
         if (data_ && size_) ::munmap(data_, size_);
         if (fd_ >= 0) ::close(fd_);
     }
@@ -37,6 +105,7 @@ public:
             return false;
         }
         size_ = size_t(st.st_size);
+        opened_ = st;
         if (size_ == 0) return true;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (p == MAP_FAILED) {
@@ -46,6 +115,7 @@ public:
             return false;
         }
         data_ = static_cast<char*>(p);
+        guard_ = GuardMapping(data_, size_);
         ::madvise(data_, size_, MADV_SEQUENTIAL);
         Populate(0);
         return true;
@@ -63,6 +133,15 @@ public:
     }
     const char* data() const { return data_ ? data_ : ""; }
     size_t size() const { return size_; }
+    // Whether the file was cut short, grown or rewritten since it was opened (as far as the mapping's faults,
+    // its size and its modification time tell).
+    bool Changed() const {
+        if (guard_ && guard_->faulted.load(std::memory_order_relaxed)) return true;
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0) return true;
+        return st.st_size != opened_.st_size || st.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+               st.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+    }
 
 private:
     // Maps the pages of the window ahead of `offset` in one call, rather than one page fault at a time.
@@ -82,7 +161,22 @@ private:
     char* data_ = nullptr;
     size_t size_ = 0;
     uint64_t released_ = 0;
+    struct stat opened_{};
+    MappingGuard* guard_ = nullptr;
 };
+
+// Refuses a read whose file changed under it, whatever the reader made of the bytes it saw (a model it filled
+// is emptied; one it failed on it has already left as it was).
+bool RefuseIfChanged(const MappedFile& file, const std::string& path, bool read, Model& header, Model& model,
+                     StepError& err) {
+    if (!file.Changed()) return false;
+    header.Clear();
+    if (read) model.Clear();
+    err = StepError{};
+    err.code = StepErrorCode::FileChanged;
+    err.detail = path;
+    return true;
+}
 
 // Holds the first read of the process at the gate of kReadGateVariable, if one is named.
 void PassReadGate() {
@@ -137,7 +231,9 @@ bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& ch
         }
         return false;
     }
-    if (!reader.ReadData(*model, err)) {
+    const bool read = reader.ReadData(*model, err);
+    if (RefuseIfChanged(file, path, read, header, *model, err)) return false;
+    if (!read) {
         header.Clear();
         return false;
     }
