@@ -58,11 +58,15 @@ SdaiId ObtainContext(const EdmParameters& r) {
     return context;
 }
 
-// Shows the toolkit's last error as a server error alert; answers its code.
+// Shows the toolkit's last error as a server error alert; answers its code. The toolkit's account of the failed
+// server call (which server, at which step, what it answered: a refused login in the server's own words) is
+// shown when there is one; the code's general text, which cannot tell a server's login from a local database's
+// password, only without it.
 int32_t AlertLastError(const char* label) {
     int32_t code = EdmErrorQuery();
+    const std::string detail = EdmServerErrorDetail();
     char* text = EdmGetErrorText(code);
-    EdmAlertServerError(label, code, text);
+    EdmAlertServerError(label, code, detail.empty() ? text : detail.c_str());
     EdmFree(text);
     return code;
 }

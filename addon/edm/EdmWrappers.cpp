@@ -6,6 +6,7 @@
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
 #include "edmkit/sdai_memory.h"
+#include "edmkit/sdai_server.h"
 #include "edmkit/sdai_unwritable.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
@@ -147,6 +148,13 @@ void EdmAlertServerError(const char* label, int32_t code, const char* text) {
     CXString message("EDMI Error in fuction:");
     message.Append(OrEmpty(label)).Append(" - ").Append(OrEmpty(text));
     EdmShowErrorAlert(message.GetText());
+}
+
+std::string EdmServerErrorDetail() {
+    char* detail = edmiGetServerErrorDetail();
+    std::string text = OrEmpty(detail);
+    EdmFree(detail);
+    return text;
 }
 
 // ---- Database, session, repository, model -------------------------------------------------------------

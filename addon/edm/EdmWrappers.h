@@ -19,6 +19,7 @@
 #include "edmkit/Types.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,9 @@ void EdmLogError(const char* label, int32_t code);
 void EdmLogUnknownError(const char* label);
 // Shows "EDMI Error in fuction:" + label + " - " + text as an error alert (the code is not shown).
 void EdmAlertServerError(const char* label, int32_t code, const char* text);
+// What went wrong in the last failed server call, in words (the address, the step and the cause; never the
+// password); empty when the toolkit has nothing to tell.
+std::string EdmServerErrorDetail();
 
 // ---- Database, session, repository, model -------------------------------------------------------------
 // readWrite true is the toolkit's access mode 1, false mode 0.

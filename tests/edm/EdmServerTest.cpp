@@ -365,6 +365,24 @@ TEST_F(EdmServerTest, ACorrectedServerPasswordIsUsed) {
     delete[] entries;
 }
 
+// A refused login is told in words: which server refused it and what it answered, not the general text of the
+// code (which speaks of a local database's password).
+TEST_F(EdmServerTest, ARefusedServerLoginIsToldInPlainWords) {
+    ServeHouse();
+    EdmParameters mistyped = record_;
+    std::strcpy(mistyped.serverPassword, "mistyped");
+    EXPECT_FALSE(EdmSession::RemoteImportModel(mistyped));
+    ASSERT_FALSE(Alerts.empty());
+    const std::string& alert = Alerts.front();
+    EXPECT_NE(alert.find("127.0.0.1:" + std::to_string(server_->Port()) + " refused the login"), std::string::npos)
+        << alert;
+    EXPECT_NE(alert.find("wrong user name or password"), std::string::npos) << alert;
+    EXPECT_EQ(alert.find("database"), std::string::npos) << alert;
+    EXPECT_EQ(alert.find(kServerPassword), std::string::npos) << alert;
+    EXPECT_EQ(alert.find("mistyped"), std::string::npos) << alert;
+    TakeLog();
+}
+
 // A download needs no listing or upload with the same connection texts before it in the run (the server dialog's
 // listing used the texts as they were before the user changed them).
 TEST_F(EdmServerTest, ADownloadReachesTheServerWithTextsNotUsedBefore) {

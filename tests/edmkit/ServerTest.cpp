@@ -16,6 +16,7 @@
 #include "remote/Protocol.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -42,6 +43,15 @@ constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "s3cr3t-Pa55";
 // How long the tests wait for the server program to start or stop.
 constexpr int kStartWaitMs = 10000;
+
+// Slack for comparing a wait measured here with the one the server made: the two clocks are read at other
+// moments and rounded differently.
+constexpr int64_t kClockSlackUs = 5000;
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -1110,18 +1120,19 @@ TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
     ServerProcess server(folder / "server", folder / "server.log", {}, {"--login-delay", std::to_string(kDelayMs)});
     ASSERT_GT(server.Port(), 0);
     const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
-    std::vector<int64_t> answeredAfter;
+    std::vector<int64_t> answeredAfterUs;
     for (int i = 0; i < kAttempts; ++i) {
         RawClient raw(server.Port());
-        const int64_t start = NowMs();
+        const int64_t start = NowUs();
         raw.Write(wrong);
         EXPECT_EQ(raw.Status(Message::Hello), edmiE_WRONG_PASSWORD) << "attempt " << i + 1;
-        answeredAfter.push_back(NowMs() - start);
+        answeredAfterUs.push_back(NowUs() - start);
     }
-    // The k-th refusal (from the second on) waited at least the first delay doubled k-2 times, up to the bound.
+    // The k-th refusal (from the second on) waited at least the first delay doubled k-2 times, up to the bound
+    // (less the clocks' slack).
     for (int k = 2; k <= kAttempts; ++k) {
         const int64_t least = std::min<int64_t>(int64_t(kDelayMs) << (k - 2), edmserver::kMaxLoginDelayMs);
-        EXPECT_GE(answeredAfter[size_t(k - 1)], least) << "attempt " << k;
+        EXPECT_GE(answeredAfterUs[size_t(k - 1)], least * 1000 - kClockSlackUs) << "attempt " << k;
     }
     // The right login still goes through (after its wait).
     char** list = nullptr;
@@ -1140,6 +1151,127 @@ TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
         EXPECT_TRUE(std::regex_match(line, stamped)) << line;
     EXPECT_NE(refusalLines[1].find(std::to_string(kAttempts - 1) + " more logins refused"), std::string::npos)
         << refusalLines[1];
+}
+
+// Refused logins from the same address (every local client comes from 127.0.0.1) never keep a right login
+// waiting: guessers that keep trying, one at a time and eight at once, with the longest delay, while the
+// right logins go through far sooner than that delay. A refusal is still answered only after its wait.
+TEST_F(ServerStoreTest, RightLoginsDoNotWaitForSomeoneElsesRefusals) {
+    using edmkit::remote::Message;
+    ServerProcess server(folder / "server", folder / "server.log", {},
+                         {"--login-delay", std::to_string(edmserver::kMaxLoginDelayMs)});
+    ASSERT_GT(server.Port(), 0);
+    const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
+    edmiSetServerTimeout(5000);
+    for (const int guessers : {1, 8}) {
+        std::atomic<bool> stop{false};
+        std::atomic<int> refused{0};
+        std::vector<std::thread> threads;
+        for (int g = 0; g < guessers; ++g)
+            threads.emplace_back([&] {
+                while (!stop) {
+                    RawClient raw(server.Port());
+                    raw.Write(wrong);
+                    if (raw.Status(Message::Hello) == edmiE_WRONG_PASSWORD)
+                        ++refused;
+                }
+            });
+        // The guessers are in a burst: their refusals wait now.
+        const int64_t end = NowMs() + kStartWaitMs;
+        while (refused < 2 && NowMs() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(refused.load(), 2);
+        for (int i = 0; i < 5; ++i) {
+            char** list = nullptr;
+            const int64_t start = NowMs();
+            EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK)
+                << guessers << " guesser(s), login " << i + 1 << ": " << Detail();
+            edmiFree(list);
+            // Far below the guessers' wait: the right login did not share it.
+            EXPECT_LT(NowMs() - start, edmserver::kMaxLoginDelayMs / 2) << guessers << " guesser(s), login " << i + 1;
+        }
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Connections that never log in (they hang up, or send something else than a hello) leave a bounded log: one
+// line when they start and one with their count when they end, not a line each.
+TEST_F(ServerStoreTest, ConnectionsWithoutALoginAreLoggedOncePerBurst) {
+    using edmkit::remote::Message;
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    constexpr int kConnections = 60;
+    for (int i = 0; i < kConnections; ++i) {
+        RawClient raw(server.Port());
+        ASSERT_TRUE(raw.Connected());
+        if (i % 2 == 1)
+            raw.Write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        raw.EndWriting();
+        EXPECT_TRUE(raw.ClosedByServer()) << "connection " << i;
+    }
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    edmiFree(list);
+    EXPECT_EQ(server.Stop(), 0);
+
+    const std::string text = ReadFile(folder / "server.log");
+    std::istringstream log(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_NE(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(std::to_string(kConnections - 1) + " more connections dropped before the login from "
+                            "127.0.0.1"),
+              std::string::npos)
+        << lines[1];
+}
+
+// What a killed server left in its store (new files never renamed, model files no catalog names) is removed
+// when a server starts on the folder again, and logged; the stored models and anything else stay.
+TEST_F(ServerStoreTest, FilesLeftByACrashAreRemovedAtStart) {
+    FillModel();
+    const fs::path data = folder / "server";
+    {
+        ServerProcess server(data, folder / "server.log");
+        ASSERT_GT(server.Port(), 0);
+        SdaiServerContext ctx = Context(server.Port());
+        ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK) << Detail();
+        ASSERT_EQ(Upload(ctx, "Shared", "Walls"), 4);
+        server.Kill();
+    }
+    const fs::path store = data / "store";
+    std::vector<fs::path> stored;
+    for (const auto& e : fs::recursive_directory_iterator(store))
+        if (e.is_regular_file())
+            stored.push_back(e.path());
+    const std::string junk(100000, 'x');
+    const std::vector<fs::path> leftovers = {store / ".m7.edmm.a1B2c3", store / ".catalog.edmk.Zz9Yy8",
+                                             store / "m4000.edmm", store / "schemas" / ".OTHER.exp.q1w2e3"};
+    // Names the store never gives its own files: kept.
+    const std::vector<fs::path> others = {store / "notes.txt", store / ".m7.edmm.a1B2", store / "m12x.edmm",
+                                          store / ".m7.edmm.a1B2c3.keep"};
+    for (const fs::path& p : leftovers)
+        std::ofstream(p, std::ios::binary) << junk;
+    for (const fs::path& p : others)
+        std::ofstream(p, std::ios::binary) << "mine";
+
+    ServerProcess again(data, folder / "again.log");
+    ASSERT_GT(again.Port(), 0) << ReadFile(folder / "again.log");
+    for (const fs::path& p : leftovers)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : others)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    for (const fs::path& p : stored)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    ASSERT_EQ(Download(Context(again.Port()), "Shared", "Walls", "Copy"), edmiOK) << Detail();
+    EXPECT_EQ(Encoded("Rep", "Copy"), Encoded("Rep", "M"));
+    EXPECT_EQ(again.Stop(), 0);
+    const std::string log = ReadFile(folder / "again.log");
+    EXPECT_NE(log.find("4 file(s) left by an earlier crash removed"), std::string::npos) << log;
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "remote/Query.h"
 #include "schema/DatabaseSchemas.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <set>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -96,6 +99,63 @@ long LockHolder(int fd) {
     return n > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
+// Whether a name is one a new file of the data manager has before it replaces its target: ".NAME.XXXXXX",
+// six letters or digits at the end (see ReplacingFile).
+bool IsReplacingFileName(const std::string& name) {
+    constexpr size_t kSuffix = 7; // ".XXXXXX"
+    if (name.size() < 1 + 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.')
+        return false;
+    for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Whether a name is one of the store's model files, "mN.edmm"; its number in `number`.
+bool IsModelFileName(const std::string& name, uint32_t& number) {
+    constexpr std::string_view kExtension = ".edmm";
+    if (name.size() <= 1 + kExtension.size() || name[0] != 'm' ||
+        name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+        return false;
+    const std::string digits = name.substr(1, name.size() - 1 - kExtension.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = uint32_t(std::stoul(digits));
+    return true;
+}
+
+// Removes what a crash of an earlier server left in the store: new files never renamed over their target, and
+// model files that the catalog does not name (stored, then cut off by the crash before the catalog named them,
+// or replaced before the old file could be removed). Only regular files of those names, in the store's folder
+// and its schema folder, are touched; anything else stays. Answers how many files and bytes went.
+void RemoveCrashLeftovers(const Database& db, size_t& files, uintmax_t& bytes) {
+    std::set<uint32_t> named;
+    for (const auto& repo : db.Repositories()) {
+        for (const auto& m : repo->models)
+            named.insert(m->fileNumber);
+        for (const auto& p : repo->previous)
+            named.insert(p.fileNumber);
+    }
+    const fs::path store(db.Path());
+    for (const fs::path& folder : {store, store / "schemas"}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            uint32_t number = 0;
+            const bool leftover = IsReplacingFileName(name) ||
+                                  (folder == store && IsModelFileName(name, number) && named.count(number) == 0);
+            std::error_code fileEc;
+            if (!leftover || !it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+                continue;
+            const uintmax_t size = it->file_size(fileEc);
+            if (fs::remove(it->path(), fileEc)) {
+                ++files;
+                bytes += fileEc ? 0 : size;
+            }
+        }
+    }
+}
+
 } // namespace
 
 EdmiError ModelStore::Open(const fs::path& dataFolder, std::string& detail) {
@@ -162,6 +222,12 @@ EdmiError ModelStore::Open(const fs::path& dataFolder, std::string& detail) {
         return e;
     }
     db_ = Database::Current();
+    size_t files = 0;
+    uintmax_t bytes = 0;
+    RemoveCrashLeftovers(*db_, files, bytes);
+    if (files > 0)
+        std::fprintf(stderr, "edmserver: %zu file(s) left by an earlier crash removed from %s (%ju bytes)\n", files,
+                     path.c_str(), bytes);
     return edmiOK;
 }
 

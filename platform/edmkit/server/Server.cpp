@@ -59,26 +59,17 @@ std::string AddressText(uint32_t address) {
     return text;
 }
 
-// Refused logins by peer address. Guessing is slowed by delays, not by refusals alone: a peer with refusals
-// waits before each of its logins is checked, right ones too, since answering a right login at once would let
-// a guesser drop every connection that is not answered at once. The log gets one line when a burst of
-// refusals starts and one with the count when it ends, never one per attempt.
-class LoginThrottle {
+// Log lines about one peer, bounded: the first of a burst is written, the rest are counted, and when the peer
+// has been quiet for kLoginBurstQuietMs one line tells how many there were and between which times. Beyond
+// kMaxThrottledPeers peers the rest share one entry.
+class BurstLog {
 public:
-    explicit LoginThrottle(int firstDelayMs) : firstDelayMs_(firstDelayMs) {}
+    // `more` ends the count line: "N more <more> from ADDRESS between TIME and TIME".
+    explicit BurstLog(std::string more) : more_(std::move(more)) {}
 
-    // How long a login from the peer waits before it is checked, in milliseconds.
-    int DelayFor(uint32_t peer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        EndQuietBursts(SteadyClock::now());
-        const Peer* p = Find(peer);
-        if (!p || p->refused == 0)
-            return 0;
-        const int doublings = std::min(p->refused - 1, 16);
-        return int(std::min<int64_t>(int64_t(firstDelayMs_) << doublings, kMaxLoginDelayMs));
-    }
-
-    void Refused(uint32_t peer) {
+    // Notes one event of the peer; its line (with the address and time) goes to the log when a burst starts.
+    // Answers the peer's count of events in its burst so far, this one included.
+    int Note(uint32_t peer, const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto now = SteadyClock::now();
         EndQuietBursts(now);
@@ -89,14 +80,23 @@ public:
             peers_.push_back(Peer{full ? kOtherPeers : peer, full});
             p = &peers_.back();
         }
-        if (p->refused == 0) {
+        if (p->count == 0) {
             p->burstStart = std::chrono::system_clock::now();
-            Log("login refused from " + Name(*p) + " at " + TimeText(p->burstStart) +
-                "; further logins from there wait, and their refusals are counted");
+            Log(line + " from " + Name(*p) + " at " + TimeText(p->burstStart) +
+                "; further ones from there are counted");
         }
-        ++p->refused;
+        ++p->count;
         p->last = now;
         p->lastWall = std::chrono::system_clock::now();
+        return p->count;
+    }
+
+    // The peer's count of events in its current burst (0 when it has none).
+    int Count(uint32_t peer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        EndQuietBursts(SteadyClock::now());
+        const Peer* p = Find(peer);
+        return p ? p->count : 0;
     }
 
     // Ends the bursts that have gone quiet, with their log lines; all of them when `all`.
@@ -110,7 +110,7 @@ private:
     struct Peer {
         uint32_t address;
         bool shared;
-        int refused = 0;
+        int count = 0;
         SteadyClock::time_point last{};
         std::chrono::system_clock::time_point burstStart{}, lastWall{};
     };
@@ -134,32 +134,74 @@ private:
                 ++i;
                 continue;
             }
-            if (p.refused > 1)
-                Log(std::to_string(p.refused - 1) + " more logins refused from " + Name(p) + " between " +
+            if (p.count > 1)
+                Log(std::to_string(p.count - 1) + " more " + more_ + " from " + Name(p) + " between " +
                     TimeText(p.burstStart) + " and " + TimeText(p.lastWall));
             peers_.erase(peers_.begin() + ptrdiff_t(i));
         }
     }
 
-    const int firstDelayMs_;
+    const std::string more_;
     std::mutex mutex_;
     std::vector<Peer> peers_;
 };
 
-// Waits up to `ms` on a connection that is not to be read yet; false when it was shut down meanwhile (a newer
-// connection pushed it out) or failed. A peer that only stopped writing still gets its answer.
-bool WaitOnConnection(int fd, int ms) {
+// Refused logins by peer address. A login is checked as soon as it comes, so a right one never waits for
+// someone else's wrong ones. A refusal is answered only after a delay that grows with the peer's refusals in
+// the burst, and the refused connection keeps its place for the whole delay even when the guesser hangs up.
+// At most kMaxWaitingRefusals refusals of one peer wait at a time; beyond that, logins from the peer are
+// turned away unchecked until one of them is answered, so guessing stays bounded to that many guesses per
+// delay. The log gets one line when a burst of refusals starts and one with the count when it ends.
+class LoginThrottle {
+public:
+    explicit LoginThrottle(int firstDelayMs) : firstDelayMs_(firstDelayMs) {}
+
+    // Whether the peer has as many refusals waiting as it may: its logins are then not checked.
+    bool Full(uint32_t peer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
+        return it != waiting_.end() && it->second >= kMaxWaitingRefusals;
+    }
+
+    // Notes a refused login of the peer: answers how long its refusal waits before it is answered, in
+    // milliseconds (nothing for the first of a burst). Each call is paired with Answered.
+    int Refused(uint32_t peer) {
+        const int refused = log_.Note(peer, "login refused");
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
+        if (it == waiting_.end())
+            it = waiting_.insert(waiting_.end(), {peer, 0});
+        ++it->second;
+        if (refused <= 1)
+            return 0;
+        const int doublings = std::min(refused - 2, 16);
+        return int(std::min<int64_t>(int64_t(firstDelayMs_) << doublings, kMaxLoginDelayMs));
+    }
+    // The peer's refusal has been answered (or the server stops).
+    void Answered(uint32_t peer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
+        if (it != waiting_.end() && --it->second <= 0)
+            waiting_.erase(it);
+    }
+
+    void Sweep(bool all = false) { log_.Sweep(all); }
+
+private:
+    const int firstDelayMs_;
+    BurstLog log_{"logins refused"};
+    std::mutex mutex_;
+    std::vector<std::pair<uint32_t, int>> waiting_; // refusals of each peer not yet answered
+};
+
+// Sleeps `ms` in full (measured on the steady clock, never less), waking early only when the server stops.
+void SleepUnlessStopping(int ms) {
     const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
-        if (left <= 0)
-            return true;
-        pollfd p{fd, 0, 0}; // hang-ups and errors only
-        const int r = ::poll(&p, 1, int(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r != 0)
-            return false;
+    while (!g_stop) {
+        const auto now = SteadyClock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<SteadyClock::duration>(end - now, std::chrono::milliseconds(kStopPollMs)));
     }
 }
 
@@ -168,8 +210,10 @@ bool WaitOnConnection(int fd, int ms) {
 // comes, the oldest of those is shut down, so clients that connect and say nothing cannot keep others out.
 class Connections {
 public:
-    // Registers an accepted socket as not logged in; answers its serial.
-    uint64_t Add(int fd) {
+    // Registers an accepted socket as not logged in; answers its serial. `pushedOut` tells whether the oldest
+    // connection without a login was closed to make room.
+    uint64_t Add(int fd, bool& pushedOut) {
+        pushedOut = false;
         std::lock_guard<std::mutex> lock(mutex_);
         size_t pending = 0;
         Entry* oldest = nullptr;
@@ -179,14 +223,15 @@ public:
             if (!oldest || e.serial < oldest->serial) oldest = &e;
         }
         if (pending >= size_t(kMaxPendingLogins) && oldest) {
-            Log("too many connections without a login: the oldest is closed");
+            pushedOut = true;
             ::shutdown(oldest->fd, SHUT_RDWR);
             oldest->pending = false; // it is on its way out
         }
         entries_.push_back(Entry{fd, ++serial_, true});
         return serial_;
     }
-    void LoggedIn(uint64_t serial) {
+    // The connection's login has been checked: it no longer gives way to newer connections.
+    void Checked(uint64_t serial) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Entry& e : entries_)
             if (e.serial == serial) e.pending = false;
@@ -226,20 +271,20 @@ private:
     uint64_t serial_ = 0;
 };
 
-void ServeConnection(Channel& ch, int fd, uint32_t peer, uint64_t serial, Connections& connections,
-                     LoginThrottle& throttle, const ServerOptions& options, ModelStore& store, std::mutex& storeMutex) {
+void ServeConnection(Channel& ch, uint32_t peer, uint64_t serial, Connections& connections, LoginThrottle& throttle,
+                     BurstLog& dropped, const ServerOptions& options, ModelStore& store, std::mutex& storeMutex) {
     // The hello must come soon: a connection that does not log in is not kept waiting for long.
     ch.SetTimeout(std::min(options.timeoutMs, kLoginTimeoutMs));
     std::string body;
     // Before the login nothing larger than a hello is read.
     if (IoStatus s = ch.Receive(body, kMaxHelloFrame); s != IoStatus::Ok) {
-        Log("connection dropped before the login: " + ch.Detail());
+        dropped.Note(peer, "connection dropped before the login (" + ch.Detail() + ")");
         return;
     }
     uint32_t version = 0;
     std::string user, password;
     if (!DecodeHello(body, version, user, password)) {
-        Log("connection dropped: not a hello of this protocol");
+        dropped.Note(peer, "connection dropped before the login (not a hello of this protocol)");
         ch.Send(EncodeAnswer(Message::Hello, edmiE_NOT_SUPPORTED, "not a hello of this protocol"));
         return;
     }
@@ -248,10 +293,12 @@ void ServeConnection(Channel& ch, int fd, uint32_t peer, uint64_t serial, Connec
                              "protocol version " + std::to_string(version) + " is not spoken here"));
         return;
     }
-    // The connection still counts as not logged in while it waits, so waiting guessers give way to new
-    // clients (the oldest of them is shut down, which ends its wait).
-    if (const int delay = throttle.DelayFor(peer); delay > 0 && !WaitOnConnection(fd, delay)) {
+    // A peer with as many refusals waiting as it may is turned away unchecked, in words that say why.
+    if (throttle.Full(peer)) {
         std::fill(password.begin(), password.end(), '\0');
+        ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD,
+                             "login not checked: too many refused logins from this address are still waiting; "
+                             "try again in a few seconds"));
         return;
     }
     // Both texts are always compared, so the time does not tell which of them was wrong.
@@ -259,11 +306,15 @@ void ServeConnection(Channel& ch, int fd, uint32_t peer, uint64_t serial, Connec
     const bool passwordOk = ConstantTimeEquals(password, options.password);
     std::fill(password.begin(), password.end(), '\0');
     if (!(userOk & passwordOk)) {
-        throttle.Refused(peer);
+        // The refusal waits in full, holding its place (it no longer gives way to newer connections), so that
+        // hanging up early gains a guesser nothing.
+        connections.Checked(serial);
+        SleepUnlessStopping(throttle.Refused(peer));
+        throttle.Answered(peer);
         ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD, "login refused: wrong user name or password"));
         return;
     }
-    connections.LoggedIn(serial);
+    connections.Checked(serial);
     ch.SetTimeout(options.timeoutMs);
     if (IoStatus s = ch.Send(EncodeAnswer(Message::Hello, edmiOK, {})); s != IoStatus::Ok) {
         Log("connection dropped after the login: " + ch.Detail());
@@ -318,9 +369,11 @@ int Serve(const ServerOptions& options, ModelStore& store) {
 
     Connections connections;
     LoginThrottle throttle(options.loginDelayMs);
+    BurstLog dropped("connections dropped before the login");
     std::mutex storeMutex;
     while (!g_stop) {
         throttle.Sweep();
+        dropped.Sweep();
         if (!connections.WaitForRoom(kStopPollMs))
             continue; // all connections busy: the next client waits in the backlog
         pollfd p{listener, POLLIN, 0};
@@ -337,12 +390,15 @@ int Serve(const ServerOptions& options, ModelStore& store) {
                 ::poll(nullptr, 0, kStopPollMs);
             continue;
         }
-        const uint64_t serial = connections.Add(fd);
+        bool pushedOut = false;
+        const uint64_t serial = connections.Add(fd, pushedOut);
         const uint32_t peer = ntohl(peerAddress.sin_addr.s_addr);
+        if (pushedOut)
+            dropped.Note(peer, "connection without a login closed (too many wait)");
         try {
-            std::thread([fd, peer, serial, &connections, &throttle, &options, &store, &storeMutex] {
+            std::thread([fd, peer, serial, &connections, &throttle, &dropped, &options, &store, &storeMutex] {
                 Channel ch(fd);
-                ServeConnection(ch, fd, peer, serial, connections, throttle, options, store, storeMutex);
+                ServeConnection(ch, peer, serial, connections, throttle, dropped, options, store, storeMutex);
                 connections.Remove(serial); // before the channel closes the socket
             }).detach();
         } catch (const std::system_error& e) {
@@ -354,6 +410,7 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     ::close(listener);
     connections.StopAll();
     throttle.Sweep(true);
+    dropped.Sweep(true);
     return 0;
 }
 
