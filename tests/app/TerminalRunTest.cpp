@@ -99,9 +99,10 @@ TEST_F(TerminalRunTest, ExportDrawsItsProgressOverOneLineAndLeavesTheDialogsAnsw
     EXPECT_NE(result.find(" kB): 51 elements: 13 wall, "), std::string::npos) << result;
     EXPECT_EQ(Occurrences(result, "\r\n"), 1u) << result;
     EXPECT_EQ(result.substr(result.size() - 2), "\r\n") << result;
-    // Every drawing fits the terminal's width: a longer one would wrap and leave its start behind.
+    // Every drawing fits the terminal's width: a longer one would wrap and leave its start behind (after the
+    // last erasing comes the result line, a line of its own).
     size_t start = 0;
-    for (size_t at = run.shown.find(kEraseLine); at != std::string::npos; at = run.shown.find(kEraseLine, start)) {
+    for (size_t at = run.shown.find(kEraseLine); at < erased; at = run.shown.find(kEraseLine, start)) {
         start = at + std::string(kEraseLine).size();
         const size_t end = run.shown.find_first_of("\r\n", start);
         const std::string drawn = run.shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
