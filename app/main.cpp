@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -732,6 +733,28 @@ bool IsSameFile(const fs::path& output, const fs::path& input) {
     return out && *out == *in;
 }
 
+// Why a file given to import as STEP cannot be one, told before the add-on runs; empty when it may be. A STEP
+// file starts with "ISO-10303-21;" (after blanks and comments); a project file given by mistake (it starts
+// with '{' and names the project format) points the user to export.
+std::string NotAStepFile(const fs::path& input) {
+    std::ifstream in(input, std::ios::binary);
+    std::string start(4096, '\0');
+    in.read(start.data(), std::streamsize(start.size()));
+    start.resize(size_t(in.gcount()));
+    size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < start.size() && std::isspace(static_cast<unsigned char>(start[at])))
+        ++at;
+    if (at == start.size() && start.size() < 4096)
+        return input.string() + " is not an IFC file: it is empty";
+    if (start.compare(at, 12, "ISO-10303-21") == 0 || start.compare(at, 2, "/*") == 0 || at == start.size())
+        return {};
+    const std::string name = Shown(input.string());
+    if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
+        return name + " is not an IFC file but a project: to write an IFC file from it, run 'ifc2x2 export " +
+               name + " -o " + Shown(fs::path(input).replace_extension(".ifc").filename().string()) + "'";
+    return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
+}
+
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
            const std::optional<fs::path>& into, const fs::path& output, bool merge, std::string& resultLine) {
     std::error_code ec;
@@ -751,6 +774,9 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
                     "the IFC file being imported; nothing was imported");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
+    if (!xml)
+        if (const std::string why = NotAStepFile(input); !why.empty())
+            return Fail(why);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, into, code))
