@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -69,42 +70,102 @@ constexpr bool kLeaksCheckedAtExit = false;
 host::Project* gProjectKeptToTheEnd = nullptr;
 
 void PrintUsage(FILE* out) {
-    std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
+    std::fputs("usage: ifc2x2 [OPTIONS] COMMAND [ARGUMENTS]\n"
+               "       ifc2x2 COMMAND --help | help COMMAND | --version | --help\n"
                "\n"
                "commands:\n"
-               "  info PROJECT                  load the add-on on the project and list what it registered\n"
-               "  export PROJECT -o FILE [--3d]  write FILE through the add-on's save handler\n"
-               "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML), saved\n"
-               "                                from the floor plan, or with --3d from the 3D window\n"
+               "  info PROJECT                        list what the add-on registered on the project\n"
+               "  export PROJECT -o FILE [--3d]       write FILE (.ifc STEP, .ifcxml or .xml ifcXML)\n"
                "  import FILE [INTO] -o PROJECT [--merge]\n"
-               "                                read FILE through the add-on's import command into a new project,\n"
-               "                                or into the project file INTO; with --merge, FILE is merged\n"
-               "                                into INTO (the add-on's merge dialog first)\n"
-               "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project; items 11 to 16\n"
-               "                                are the data-manager commands (info lists them)\n"
-               "  settings TYPE PROJECT [-o PROJECT]  open the settings dialog of the tool of element type TYPE\n"
-               "                                (1 wall, 2 column, 3 beam, ...) with the add-on's IFC page\n"
-               "  --variation CODE              with settings: the page of the tool variation CODE of the type\n"
-               "                                (a four-character code, e.g. SKLT the skylight and SYST the\n"
-               "                                stair of type 6, CRWD the corner window of type 4; 0 the\n"
-               "                                type's plain tool); without it, the page registered last\n"
-               "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
-               "  --progress-log FILE           write every progress call of the run to FILE, one line each:\n"
-               "                                milliseconds since the start, the call, its value and text\n"
-               "  --answers FILE                answer the dialogs, alerts and folder choosers of the run from\n"
-               "                                FILE (see docs/dialog-answers.md); without it every dialog\n"
-               "                                takes its defaults and every alert its first button\n"
-               "  --verbose                     show every dialog with all its items and every tenth of every\n"
-               "                                progress bar on standard error\n"
-               "  --quiet                       show only errors on standard error\n"
-               "  --version                     print the add-on's name and description\n"
-               "  --help                        print this text\n"
+               "                                      read FILE into a new project or into INTO\n"
+               "  menu N PROJECT [-o PROJECT]         run item N of the add-on's menu on the project\n"
+               "  settings TYPE PROJECT [-o PROJECT] [--variation CODE]\n"
+               "                                      open the settings dialog of tool type TYPE\n"
+               "  check PROJECT [-o PROJECT]          read a project file and tell what it holds\n"
+               "  help COMMAND                        the synopsis, options and an example of COMMAND\n"
                "\n"
-               "The add-on library is libifc2x2.so beside this program unless --addon or IFC2X2_ADDON names\n"
-               "another. The host's folders (add-on data, preferences) live under --home, else $IFC2X2_HOME,\n"
-               "else ~/.ifc2x2. The report window goes to standard output; alerts, dialogs (with their items),\n"
-               "command steps and progress go to standard error.\n",
+               "options:\n"
+               "  --addon LIBRARY      the add-on library (default: libifc2x2.so beside this program)\n"
+               "  --home FOLDER        the host's folders (add-on data, preferences)\n"
+               "  --answers FILE       answer the run's dialogs, alerts and folder choosers from FILE\n"
+               "                       (docs/dialog-answers.md); without it every dialog takes its defaults\n"
+               "                       and every alert its first button\n"
+               "  --progress-log FILE  write every progress call of the run to FILE, one line each:\n"
+               "                       milliseconds since the start, the call, its value and text\n"
+               "  -v, --verbose        show every dialog with all its items and every tenth of every\n"
+               "                       progress bar on standard error\n"
+               "  -q, --quiet          show only errors on standard error\n"
+               "  --version            print the program's version and build\n"
+               "  -h, --help           print this text (after a command: the command's help)\n"
+               "  --                   end of the options: what follows is a command or a file\n"
+               "\n"
+               "examples:\n"
+               "  ifc2x2 export examples/house.json -o house.ifc\n"
+               "  ifc2x2 import house.ifc -o house.json\n"
+               "\n"
+               "environment:\n"
+               "  IFC2X2_ADDON         the add-on library when --addon names none\n"
+               "  IFC2X2_HOME          the host's folders when --home names none (else ~/.ifc2x2)\n"
+               "\n"
+               "An export or import ends with one line on standard output: the file written, its size and its\n"
+               "elements by count. The report window goes to standard output; alerts, dialogs, command steps\n"
+               "and progress go to standard error.\n",
                out);
+}
+
+// One command's help: its synopsis, what it does, its options and an example.
+struct CommandHelp {
+    const char* name;
+    const char* synopsis;
+    const char* text;
+    const char* options;
+    const char* example;
+};
+
+constexpr CommandHelp kCommandHelp[] = {
+    {"info", "info PROJECT", "Load the add-on on the project and list what it registered: file types, menu,\n"
+     "commands, panels and the handlers it installed.", "", "ifc2x2 info examples/house.json"},
+    {"export", "export PROJECT -o FILE [--3d]",
+     "Write FILE through the add-on's save handler: FILE.ifc as STEP, FILE.ifcxml or FILE.xml as ifcXML.\n"
+     "Ends with one line on standard output: the file, its size and its elements by count.",
+     "  -o FILE           the file to write (required)\n"
+     "  --3d              save from the 3D window instead of the floor plan\n",
+     "ifc2x2 export examples/house.json -o house.ifc"},
+    {"import", "import FILE [INTO] -o PROJECT [--merge]",
+     "Read the IFC file FILE (STEP, or ifcXML as .ifcxml or .xml) through the add-on into a new project, or\n"
+     "into the project file INTO, and save it as PROJECT. Ends with one line on standard output: the\n"
+     "project written, its size and its elements by count.",
+     "  -o PROJECT        the project file to write (required)\n"
+     "  --merge           merge FILE into INTO (the add-on's merge dialog first)\n",
+     "ifc2x2 import house.ifc -o house.json"},
+    {"menu", "menu N PROJECT [-o PROJECT]",
+     "Run item N of the add-on's menu on the project; items 11 to 16 are the data-manager commands\n"
+     "(info lists them).", "  -o PROJECT        save the project after the command\n",
+     "ifc2x2 menu 5 examples/house.json"},
+    {"settings", "settings TYPE PROJECT [-o PROJECT] [--variation CODE]",
+     "Open the settings dialog of the tool of element type TYPE (1 wall, 2 column, 3 beam, 4 window,\n"
+     "5 door, 6 object, 7 lamp, 8 slab, 9 roof, 17 zone) with the add-on's IFC page.",
+     "  -o PROJECT        save the project after the dialog\n"
+     "  --variation CODE  the page of the tool variation CODE (four characters, e.g. SKLT, SYST, CRWD;\n"
+     "                    0 the type's plain tool); without it, the page registered last\n",
+     "ifc2x2 settings 1 examples/house.json -o house-walls.json"},
+    {"check", "check PROJECT [-o PROJECT]", "Read a project file and tell what it holds.",
+     "  -o PROJECT        write the project back\n", "ifc2x2 check examples/house.json"},
+    {"help", "help COMMAND", "Print the synopsis, options and an example of COMMAND.", "",
+     "ifc2x2 help export"},
+};
+
+const CommandHelp* HelpOf(const std::string& command) {
+    for (const CommandHelp& h : kCommandHelp)
+        if (command == h.name)
+            return &h;
+    return nullptr;
+}
+
+void PrintCommandHelp(const CommandHelp& help) {
+    std::printf("usage: ifc2x2 [OPTIONS] %s\n\n%s\n\noptions:\n%s"
+                "  -h, --help        print this text (the program's options: ifc2x2 --help)\n\nexample:\n  %s\n",
+                help.synopsis, help.text, help.options, help.example);
 }
 
 // What the run shows on standard error; set up once the arguments say how much.
@@ -219,7 +280,8 @@ int Version(const std::string& addonPath) {
     if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
         !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
         return Fail("the add-on library " + library.Path() + " carries no name resource");
-    std::printf("%s: %s\n", name.c_str(), description.c_str());
+    std::printf("ifc2x2 %s (build %s) with %s: %s\n", IFC2X2_VERSION, IFC2X2_BUILD, name.c_str(),
+                description.c_str());
     return kExitOk;
 }
 
@@ -644,8 +706,34 @@ const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const 
     return nullptr;
 }
 
+// The line an export or import ends with on standard output: the file written, its size and the project's
+// elements by count and type, e.g. "wrote house.ifc (245.1 kB): 51 elements: 13 wall, 12 window, ...".
+std::string ResultLine(const fs::path& file, const host::Project& project) {
+    std::error_code ec;
+    const uintmax_t bytes = fs::file_size(file, ec);
+    char size[32];
+    if (ec)
+        std::snprintf(size, sizeof size, "size unknown");
+    else if (bytes < 1000)
+        std::snprintf(size, sizeof size, "%ju bytes", bytes);
+    else if (bytes < 1000000)
+        std::snprintf(size, sizeof size, "%.1f kB", double(bytes) / 1e3);
+    else
+        std::snprintf(size, sizeof size, "%.1f MB", double(bytes) / 1e6);
+    size_t total = 0;
+    std::string byType;
+    for (const auto& [type, list] : project.elements) {
+        if (list.empty())
+            continue;
+        total += list.size();
+        byType += (byType.empty() ? ": " : ", ") + std::to_string(list.size()) + " " + host::ElemTypeName(type);
+    }
+    return "wrote " + Shown(file.string()) + " (" + size + "): " + std::to_string(total) +
+           (total == 1 ? " element" : " elements") + byType;
+}
+
 int Export(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& projectFile,
-           const fs::path& output, bool from3D) {
+           const fs::path& output, bool from3D, std::string& resultLine) {
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
@@ -700,6 +788,8 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
         fs::rename(written, target, ec);
         if (ec)
             exitCode = Fail("cannot write " + target.string() + " (" + ec.message() + ")");
+        else
+            resultLine = ResultLine(output, run.Host().CurrentProject());
     }
     fs::remove_all(staging, ec);
     host::ForgetTemporary(written);
@@ -714,8 +804,30 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
+// Why a file given to import as STEP cannot be one, told before the add-on runs; empty when it may be. A STEP
+// file starts with "ISO-10303-21;" (after blanks and comments); a project file given by mistake (it starts
+// with '{' and names the project format) points the user to export.
+std::string NotAStepFile(const fs::path& input) {
+    std::ifstream in(input, std::ios::binary);
+    std::string start(4096, '\0');
+    in.read(start.data(), std::streamsize(start.size()));
+    start.resize(size_t(in.gcount()));
+    size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < start.size() && std::isspace(static_cast<unsigned char>(start[at])))
+        ++at;
+    if (at == start.size() && start.size() < 4096)
+        return input.string() + " is not an IFC file: it is empty";
+    if (start.compare(at, 12, "ISO-10303-21") == 0 || start.compare(at, 2, "/*") == 0 || at == start.size())
+        return {};
+    const std::string name = Shown(input.string());
+    if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
+        return name + " is not an IFC file but a project: to write an IFC file from it, run 'ifc2x2 export " +
+               name + " -o " + Shown(fs::path(input).replace_extension(".ifc").filename().string()) + "'";
+    return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
+}
+
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
-           const std::optional<fs::path>& into, const fs::path& output, bool merge) {
+           const std::optional<fs::path>& into, const fs::path& output, bool merge, std::string& resultLine) {
     std::error_code ec;
     const fs::file_status inputStatus = fs::status(input, ec);
     if (!fs::exists(inputStatus))
@@ -735,6 +847,9 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
                     "the IFC file being imported; nothing was imported");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
+    if (!xml)
+        if (const std::string why = NotAStepFile(input); !why.empty())
+            return Fail(why);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, into, code))
@@ -762,6 +877,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string error;
     if (!run.SaveProjectAs(output, error))
         return Fail(error);
+    resultLine = ResultLine(output, run.Host().CurrentProject());
     return kExitOk;
 }
 
@@ -886,8 +1002,29 @@ int Main(int argc, char** argv) {
     StartTime();
     // Files this run makes beside the user's files go with it when it is stopped.
     host::InstallStopCleanup();
+    bool helpAsked = false;
+    bool versionAsked = false;
+    bool optionsEnded = false;
+    std::optional<std::string> unknownOption;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // After "--" every word is a command or a file, also one that starts with '-'.
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            args.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            helpAsked = true;
+            continue;
+        }
+        if (a == "--version") {
+            versionAsked = true;
+            continue;
+        }
         if (a == "--3d") {
             from3D = true;
             continue;
@@ -896,8 +1033,9 @@ int Main(int argc, char** argv) {
             merge = true;
             continue;
         }
-        if (a == "--verbose" || a == "--quiet") {
-            const host::EchoDetail asked = a == "--verbose" ? host::EchoDetail::Verbose : host::EchoDetail::Quiet;
+        if (a == "--verbose" || a == "--quiet" || a == "-v" || a == "-q") {
+            const host::EchoDetail asked =
+                a == "--verbose" || a == "-v" ? host::EchoDetail::Verbose : host::EchoDetail::Quiet;
             if (detail && *detail != asked) {
                 std::fprintf(stderr, "ifc2x2: --verbose and --quiet exclude each other\n");
                 return kExitUsage;
@@ -933,7 +1071,42 @@ int Main(int argc, char** argv) {
                 output = fs::path(value);
             continue;
         }
-        args.push_back(a);
+        // Named once the command is known; the first one only.
+        if (!unknownOption)
+            unknownOption = a;
+    }
+    const std::string command = args.empty() ? std::string() : args[0];
+    if (!command.empty() && command != "help" && !HelpOf(command)) {
+        std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", Shown(command).c_str());
+        return kExitUsage;
+    }
+    if (unknownOption) {
+        std::fprintf(stderr, "ifc2x2: unknown option '%s'%s (try 'ifc2x2 %s--help')\n", Shown(*unknownOption).c_str(),
+                     command.empty() ? "" : (" for '" + command + "'").c_str(),
+                     command.empty() ? "" : (command + " ").c_str());
+        return kExitUsage;
+    }
+    // "help COMMAND" and "COMMAND --help": the command's help; "help" and "--help" alone: the program's.
+    if (command == "help" || helpAsked) {
+        const std::vector<std::string> topic(args.begin() + (command == "help" ? 1 : 0), args.end());
+        if (topic.empty()) {
+            PrintUsage(stdout);
+            return kExitOk;
+        }
+        const CommandHelp* help = HelpOf(topic[0]);
+        if (!help) {
+            std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", Shown(topic[0]).c_str());
+            return kExitUsage;
+        }
+        PrintCommandHelp(*help);
+        return kExitOk;
+    }
+    if (versionAsked) {
+        if (!args.empty()) {
+            std::fprintf(stderr, "ifc2x2: --version takes no command (got '%s')\n", Shown(command).c_str());
+            return kExitUsage;
+        }
+        return Version(addonPath);
     }
     if (args.empty()) {
         PrintUsage(stderr);
@@ -949,24 +1122,43 @@ int Main(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    const std::string& command = args[0];
-    auto wrongArguments = [&]() {
-        std::fprintf(stderr, "ifc2x2: wrong arguments for '%s' (try --help)\n", command.c_str());
+    auto usageError = [&](const std::string& what) {
+        std::fprintf(stderr, "ifc2x2: %s (try 'ifc2x2 %s --help')\n", Shown(what).c_str(), command.c_str());
         return kExitUsage;
     };
-    if (command == "--help" || command == "-h") {
-        PrintUsage(stdout);
-        return kExitOk;
+    // The words after the command: too few names what is missing, too many the first stray one.
+    struct Arity {
+        const char* name;
+        size_t least, most;
+        const char* missing;
+    };
+    static const Arity arities[] = {
+        {"info", 1, 1, "a PROJECT"},          {"export", 1, 1, "a PROJECT"},
+        {"import", 1, 2, "an IFC FILE"},      {"check", 1, 1, "a PROJECT"},
+        {"menu", 2, 2, "an item N and a PROJECT"}, {"settings", 2, 2, "a tool TYPE and a PROJECT"},
+    };
+    for (const Arity& arity : arities) {
+        if (command != arity.name)
+            continue;
+        const size_t words = args.size() - 1;
+        if (words < arity.least)
+            return usageError(command + " needs " + arity.missing);
+        if (words > arity.most)
+            return usageError("unexpected argument '" + args[arity.most + 1] + "' for '" + command + "'");
     }
-    if (command == "--version")
-        return args.size() == 1 ? Version(addonPath) : wrongArguments();
+    if ((command == "export" || command == "import") && !output)
+        return usageError(command + " needs -o " + (command == "export" ? "FILE" : "PROJECT"));
+    if (command == "info" && output)
+        return usageError("option '-o' is not for 'info'");
     if (from3D && command != "export")
-        return wrongArguments();
+        return usageError("option '--3d' is for 'export' only");
     if (variation && command != "settings")
-        return wrongArguments();
+        return usageError("option '--variation' is for 'settings' only");
     // A merge needs the project to merge into.
-    if (merge && (command != "import" || args.size() != 3))
-        return wrongArguments();
+    if (merge && command != "import")
+        return usageError("option '--merge' is for 'import' only");
+    if (merge && args.size() != 3)
+        return usageError("import --merge needs the project INTO to merge into");
     if (answersFile) {
         std::string error;
         if (!ReadAnswers(*answersFile, error)) {
@@ -996,19 +1188,24 @@ int Main(int argc, char** argv) {
         RequestedProgressLog() = std::move(request);
     }
     if (command == "info")
-        return args.size() == 2 && !output ? Info(addonPath, home, args[1]) : wrongArguments();
-    if (command == "export")
-        return args.size() == 2 && output ? Export(addonPath, home, args[1], *output, from3D) : wrongArguments();
-    if (command == "import")
-        return (args.size() == 2 || args.size() == 3) && output
-                   ? Import(addonPath, home, args[1],
-                            args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt, *output, merge)
-                   : wrongArguments();
+        return Info(addonPath, home, args[1]);
+    if (command == "export" || command == "import") {
+        // The result line comes last, after the report window's lines the run printed at its end.
+        std::string result;
+        const int exitCode =
+            command == "export"
+                ? Export(addonPath, home, args[1], *output, from3D, result)
+                : Import(addonPath, home, args[1], args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt,
+                         *output, merge, result);
+        if (exitCode == kExitOk && !result.empty()) {
+            std::printf("%s\n", result.c_str());
+            std::fflush(stdout);
+        }
+        return exitCode;
+    }
     if (command == "check")
-        return args.size() == 2 ? Check(args[1], output) : wrongArguments();
+        return Check(args[1], output);
     if (command == "menu") {
-        if (args.size() != 3)
-            return wrongArguments();
         const std::optional<int32_t> item = SmallNumber(args[1]);
         if (!item) {
             std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", args[1].c_str());
@@ -1017,8 +1214,6 @@ int Main(int argc, char** argv) {
         return Menu(addonPath, home, *item, args[2], output);
     }
     if (command == "settings") {
-        if (args.size() != 3)
-            return wrongArguments();
         const std::optional<int32_t> type = SmallNumber(args[1]);
         if (!type) {
             std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());

@@ -75,25 +75,34 @@ protected:
     TerminalRunTest() : AppFolderTest("ifc2x2-terminal-") {}
 };
 
-TEST_F(TerminalRunTest, ExportDrawsItsProgressOverOneLineAndLeavesOnlyTheDialogsAnswer) {
+TEST_F(TerminalRunTest, ExportDrawsItsProgressOverOneLineAndLeavesTheDialogsAnswerAndTheResultLine) {
     const std::string written = (folder_ / "house.ifc").string();
     const TerminalRun run = RunOnTerminal({"--home", (folder_ / "home").string(), "export",
                                            std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o", written});
     ASSERT_EQ(run.exitCode, 0) << run.shown;
     EXPECT_TRUE(test_support::PassesIfcChecker(written));
 
-    // Lines that stay on the screen end with a line break: the options dialog's answer, nothing of the progress.
-    EXPECT_EQ(Occurrences(run.shown, "\n"), 1u) << run.shown;
+    // Lines that stay on the screen end with a line break: the options dialog's answer and the result line,
+    // nothing of the progress.
+    EXPECT_EQ(Occurrences(run.shown, "\n"), 2u) << run.shown;
     EXPECT_NE(run.shown.find("ifc2x2: dialog \"IFC 2x Edition 2 Options\": OK\r\n"), std::string::npos) << run.shown;
     // The progress is drawn again and again over the same line, with its bar, and taken away at the end.
     EXPECT_GT(Occurrences(run.shown, std::string(kEraseLine) + "ifc2x2: ["), 10u) << run.shown;
     EXPECT_NE(run.shown.find("Conversion to IFC Product"), std::string::npos);
     EXPECT_NE(run.shown.find("Writing the STEP file"), std::string::npos);
-    ASSERT_GE(run.shown.size(), std::string(kEraseLine).size());
-    EXPECT_EQ(run.shown.substr(run.shown.size() - std::string(kEraseLine).size()), kEraseLine);
-    // Every drawing fits the terminal's width: a longer one would wrap and leave its start behind.
+    // The last progress line is taken away, and the result line follows: the file, its size, the house's
+    // 51 elements by type.
+    const size_t erased = run.shown.rfind(kEraseLine);
+    ASSERT_NE(erased, std::string::npos) << run.shown;
+    const std::string result = run.shown.substr(erased + std::string(kEraseLine).size());
+    EXPECT_EQ(result.rfind("wrote " + written + " (", 0), 0u) << result;
+    EXPECT_NE(result.find(" kB): 51 elements: 13 wall, "), std::string::npos) << result;
+    EXPECT_EQ(Occurrences(result, "\r\n"), 1u) << result;
+    EXPECT_EQ(result.substr(result.size() - 2), "\r\n") << result;
+    // Every drawing fits the terminal's width: a longer one would wrap and leave its start behind (after the
+    // last erasing comes the result line, a line of its own).
     size_t start = 0;
-    for (size_t at = run.shown.find(kEraseLine); at != std::string::npos; at = run.shown.find(kEraseLine, start)) {
+    for (size_t at = run.shown.find(kEraseLine); at < erased; at = run.shown.find(kEraseLine, start)) {
         start = at + std::string(kEraseLine).size();
         const size_t end = run.shown.find_first_of("\r\n", start);
         const std::string drawn = run.shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -109,15 +118,18 @@ TEST_F(TerminalRunTest, VerboseAndQuietDrawNoProgressLine) {
     };
     for (const Case c : {Case{"--verbose", 100, true}, Case{"--quiet", 0, false}}) {
         SCOPED_TRACE(c.detail);
+        const std::string written = (folder_ / "house.ifc").string();
         const TerminalRun run = RunOnTerminal({c.detail, "--home", (folder_ / "home").string(), "export",
-                                               std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o",
-                                               (folder_ / "house.ifc").string()});
+                                               std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o", written});
         ASSERT_EQ(run.exitCode, 0) << run.shown;
         EXPECT_EQ(Occurrences(run.shown, "\x1b[K"), 0u);
         if (c.anyLine)
             EXPECT_GE(Occurrences(run.shown, "\n"), c.lines);
-        else
-            EXPECT_EQ(run.shown, "");
+        else {  // only the result line, on standard output
+            EXPECT_EQ(run.shown.rfind("wrote " + written + " (", 0), 0u) << run.shown;
+            EXPECT_EQ(Occurrences(run.shown, "\n"), 1u) << run.shown;
+        }
+        EXPECT_EQ(Occurrences(run.shown, "\nwrote " + written + " ("), c.anyLine ? 1u : 0u) << run.shown;
     }
 }
 
