@@ -117,10 +117,26 @@ def oracle_seed(seed, out):
                                            os.path.join(schemas, "ex.xsd"), os.path.join(BUILD, "ifcxml-passed")]),
                "--reader", os.path.join(b, "ifcpp_product_geometry"), "--host-model", os.path.join(b, "host_model3d")]
     done = subprocess.run(command, capture_output=True, text=True)
-    caught = re.findall(r"^  (\w+):$", done.stdout, re.M)
+    caught = differences(done.stdout)
     if done.returncode not in (0, 1) or (done.returncode == 1 and not caught):
-        caught = [f"error {done.returncode}"]
+        caught = {f"error {done.returncode}": set()}
     return caught, done.stdout + done.stderr
+
+
+def differences(text):
+    """The failed properties of an oracle's output, each with its lines of differences, GlobalIds (which each
+    export makes anew) left out."""
+    found, prop = {}, None
+    for line in text.splitlines():
+        name = re.fullmatch(r"  (\w+):", line)
+        if name:
+            prop = name.group(1)
+            found[prop] = set()
+        elif prop and line.startswith("    "):
+            found[prop].add(re.sub(r"[0-9A-Za-z_$]{22}", "GLOBALID", line.strip()))
+        else:
+            prop = None
+    return found
 
 
 def house(out):
@@ -131,29 +147,35 @@ def house(out):
                "--reader", os.path.join(b, "ifcpp_product_geometry"), "--host-model", os.path.join(b, "host_model3d"),
                "--schema", os.path.join(schemas, "IFC2X2_FINAL.exp"), "--ifccheck", os.path.join(tools, "ifccheck.py")]
     done = subprocess.run(command, capture_output=True, text=True)
-    return (["building"] if done.returncode == 1 else [f"error {done.returncode}"] if done.returncode else []), \
-        done.stdout + done.stderr
+    lines = {re.sub(r"[0-9A-Za-z_$]{22}", "GLOBALID", line.strip()) for line in done.stdout.splitlines()}
+    return ({"building": lines} if done.returncode == 1 else {f"error {done.returncode}": set()} if done.returncode
+            else {}), done.stdout + done.stderr
 
 
-def run_fault(name, seeds, jobs, out):
+def run_all(seeds, jobs, folder):
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        runs = {seed: pool.submit(oracle_seed, seed, os.path.join(folder, f"seed-{seed}")) for seed in seeds}
+        runs["house"] = pool.submit(house, os.path.join(folder, "house"))
+        return {key: future.result() for key, future in runs.items()}
+
+
+def run_fault(name, seeds, jobs, out, baseline):
+    """The properties that fail on each seed with the fault and did not without it, or failed with other
+    differences."""
     what, edits = FAULTS[name]
     originals = apply(edits)
     try:
         ok, log = build(jobs)
         if not ok:
             return f"does not build:\n{log}", None
-        folder = os.path.join(out, name)
-        os.makedirs(folder, exist_ok=True)
-        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-            runs = {seed: pool.submit(oracle_seed, seed, os.path.join(folder, f"seed-{seed}")) for seed in seeds}
-            runs["house"] = pool.submit(house, os.path.join(folder, "house"))
-            results = {key: future.result() for key, future in runs.items()}
+        results = run_all(seeds, jobs, os.path.join(out, name))
     finally:
         restore(originals)
     with open(os.path.join(out, f"{name}.log"), "w", encoding="utf-8") as f:
         for key, (caught, text) in results.items():
             f.write(f"==== {key}: {', '.join(caught) or 'passed'}\n{text}\n")
-    return None, {key: caught for key, (caught, _) in results.items()}
+    return None, {key: [prop for prop, lines in caught.items() if baseline[key][0].get(prop) != lines]
+                  for key, (caught, _) in results.items()}
 
 
 def row(name, results):
@@ -185,9 +207,19 @@ def main():
     seeds = [int(s) for s in opts.seeds.split(",") if s]
     os.makedirs(opts.out, exist_ok=True)
     rows = []
+    # what fails without a fault (faults not mended yet) is told apart from what a fault adds
+    ok, log = build(opts.jobs)
+    if not ok:
+        print(log, file=sys.stderr)
+        return 2
+    baseline = run_all(seeds, opts.jobs, os.path.join(opts.out, "no-fault"))
+    for key, (caught, _) in baseline.items():
+        if caught:
+            print(f"without a fault, {'app.building.house' if key == 'house' else f'seed {key}'} fails "
+                  f"{', '.join(caught)}: a fault counts there only where its differences are others", flush=True)
     try:
         for name in names:
-            error, results = run_fault(name, seeds, opts.jobs, opts.out)
+            error, results = run_fault(name, seeds, opts.jobs, opts.out, baseline)
             line = f"| {FAULTS[name][0]} | {error.splitlines()[0]} |" if error else row(name, results)
             print(line, flush=True)
             if error:
