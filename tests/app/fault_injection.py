@@ -32,9 +32,11 @@ FAULTS = {
     "door-mirror": ("a door's mirroring dropped on import", [
         ("elements/walls/WallImport.cpp", "    // A rebated outline tells the reveal;",
          "    if (opening.hostType == kTypeDoor) mirrored = false;\n    // A rebated outline tells the reveal;")]),
-    "value-type": ("a property value written as another type (a real field as IfcReal)", [
+    "value-type": ("a property value written as another type (an extended property's real field as IfcReal)", [
         ("psets/ElementProperties.cpp", "return NewSingleValue(target, row.name, IfcValue(IfcNumericMeasure(x)));",
          "return NewSingleValue(target, row.name, IfcValue(IfcReal(x)));")]),
+    "value-type-layer": ("a property value written as another type (the layer name as IfcText)", [
+        ("psets/ElementProperties.cpp", 'IfcValue(IfcLabel(layer.GetText()))', 'IfcValue(IfcText(layer.GetText()))')]),
     "boundaries-mm": ("space boundaries always in millimetres", [
         ("zones/space_boundaries/BoundaryExport.cpp", "double ExportLengthScale() { return GetUnitFactors().length; }",
          "double ExportLengthScale() { return 1000.0; }")]),
