@@ -28,6 +28,8 @@ import os
 import subprocess
 import sys
 
+import roundtrip_compare
+
 BOX_TOLERANCE = 0.001
 VOLUME_TOLERANCE = 0.005
 GRID_REACH = 0.1
@@ -226,6 +228,68 @@ def compare_openings(openings, products=(), elements=None):
     return lines
 
 
+def _step_value(value):
+    """A typed value's type and value (IFCLABEL('x') -> ('IFCLABEL', 'x'))."""
+    return (value.name.upper(), value.value) if isinstance(value, roundtrip_compare.Typed) else (None, value)
+
+
+def compare_records(path, schema, project):
+    """What the file records of each host element against the project the host saved (read as the host's own
+    file, not through the add-on): the layer set of a composite element has the composite's skins in their order
+    (by fill name and share of the thickness, whatever the length unit); the property "Layername" is a label and
+    the pen colour channels are integers. An opening, which carries its filling's
+    Tag and its wall's attributes, is left out."""
+    with open(project, encoding="utf-8") as f:
+        host = json.load(f)
+    attributes = host.get("attributes", {})
+    fills, composites = attributes.get("fills", []), attributes.get("composites", [])
+    elements = {guid_key(e["guid"]): e for e in host.get("elements", []) if isinstance(e.get("guid"), str)}
+    model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
+    tagged = {ident: elements.get(guid_key(a["Tag"])) for ident, (entity, a) in model.items()
+              if isinstance(a.get("Tag"), str) and "GlobalId" in a and entity != "IFCOPENINGELEMENT"}
+    lines = []
+    for entity, a in model.values():
+        if entity == "IFCRELASSOCIATESMATERIAL":
+            signature = roundtrip_compare._material(model, a["RelatingMaterial"])
+            while signature and signature[0] == "usage":
+                signature = signature[1]
+            for obj in a["RelatedObjects"]:
+                element = tagged.get(obj)
+                index = element.get("fillOrComposite", 0) if element else 0
+                if not (signature and signature[0] == "layer set" and isinstance(index, int) and
+                        0 < -index <= len(composites)):
+                    continue
+                skins = composites[-index - 1].get("skins", [])
+                want_total = sum(s["thickness"] for s in skins) or 1.0
+                total = sum(t for _, t in signature[2]) or 1.0
+                want = [(fills[s["fill"] - 1]["name"] if 0 < s["fill"] <= len(fills) else None,
+                         round(s["thickness"] / want_total, 3)) for s in skins]
+                got = [(name, round(t / total, 3)) for name, t in signature[2]]
+                if got != want:
+                    lines.append(f"{model[obj][1].get('GlobalId')} ({model[obj][1].get('Name')!r}): its layers "
+                                 f"{got} are not the composite's skins {want} in their order")
+        if entity == "IFCRELDEFINESBYPROPERTIES":
+            pset = model[a["RelatingPropertyDefinition"]]
+            if pset[0] != "IFCPROPERTYSET":
+                continue
+            for prop in pset[1]["HasProperties"]:
+                prop_entity, prop_a = model[prop]
+                if prop_entity != "IFCPROPERTYSINGLEVALUE":
+                    continue
+                kind, value = _step_value(prop_a.get("NominalValue"))
+                name = prop_a.get("Name")
+                for obj in a["RelatedObjects"]:
+                    element = tagged.get(obj)
+                    if element is None:
+                        continue
+                    where = f"{model[obj][1].get('GlobalId')} ({model[obj][1].get('Name')!r}): {name}"
+                    if name == "Layername" and kind != "IFCLABEL":
+                        lines.append(f"{where} is {kind}({value!r}), not a label")
+                    elif name in ("Red", "Green", "Blue") and kind != "IFCINTEGER":
+                        lines.append(f"{where} is {kind}({value!r}), not an integer")
+    return sorted(set(lines))
+
+
 def compare(products, openings, stories, elements, bodiless=lambda product: False):
     """Every difference between the file's reading and the host model; `bodiless` tells the products that the
     export's options write without a body."""
@@ -262,7 +326,7 @@ def main():
     except ToolError as e:
         print(f"building_check.py: {e}", file=sys.stderr)
         return 2
-    lines = compare(products, openings, stories, elements)
+    lines = compare(products, openings, stories, elements) + compare_records(path, opts.schema, opts.project)
     paired = sum(1 for p in products if isinstance(p.get("tag"), str) and guid_key(p["tag"]) in elements)
     print(f"{path}: {len(products)} products, {paired} of them host elements, {len(openings)} openings, "
           f"{len(lines)} differences")

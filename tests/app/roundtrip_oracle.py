@@ -590,7 +590,8 @@ def prop_building(r, folder, project, options, seed):
             raise Failure(str(e))
         unit = {1: "metres", 2: "millimetres", 3: "inches"}[length]
         lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
-                                                                      lambda p: _bodiless(p, options))]
+                                                                      lambda p: _bodiless(p, options))
+                  + building_check.compare_records(path, r.opts.schema, project)]
     if lines:
         raise Failure("\n".join(lines))
 
