@@ -91,15 +91,30 @@ bool EdmLockDataFolder(const std::filesystem::path& folder, std::string& error) 
                 "); make it writable";
         return false;
     }
-    int locked;
-    while ((locked = ::flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+    // Polled rather than waited for without end: a process that holds the lock and waits for a run it started
+    // itself (a test driving the command line beside an add-on of its own) must not stop both for good.
+    constexpr int kLockWaitSeconds = 60;
+    constexpr int kLockPollsPerSecond = 20;
+    for (int poll = 0; poll < kLockWaitSeconds * kLockPollsPerSecond; ++poll) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            HeldLock() = descriptor;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = "the add-on data folder " + folder.string() + " cannot be locked (" + std::strerror(errno) + ")";
+            ::close(descriptor);
+            return false;
+        }
+        ::usleep(1000000 / kLockPollsPerSecond);
     }
-    if (locked != 0) {
-        error = "the add-on data folder " + folder.string() + " cannot be locked (" + std::strerror(errno) + ")";
-        ::close(descriptor);
-        return false;
-    }
-    HeldLock() = descriptor;
+    ::close(descriptor);
     return true;
+}
+
+void EdmUnlockDataFolder() {
+    if (HeldLock() < 0)
+        return;
+    ::close(HeldLock());
+    HeldLock() = -1;
 }
 

@@ -27,6 +27,10 @@ bool EdmFolderExists(const std::filesystem::path& path);
 bool EdmCreateFolder(const std::filesystem::path& path);
 
 // Takes the add-on data folder's lock (the file ".edm-lock" in it), waiting while another run holds it: the local
-// database is created and used by one run at a time. Held until the process ends; taking it again while held
-// does nothing. False with the reason (the folder named) when the lock file cannot be made.
+// database is created and used by one run at a time. Held until the database is closed (EdmUnlockDataFolder);
+// taking it again while held does nothing. A lock that another process keeps longer than kLockWaitSeconds (a
+// process that took it and runs on without closing its database) is waited for no longer: the run goes on
+// without it. False with the reason (the folder named) when the lock file cannot be made.
 bool EdmLockDataFolder(const std::filesystem::path& folder, std::string& error);
+// Gives the lock back (called when the local database is closed); nothing when it is not held.
+void EdmUnlockDataFolder();

@@ -2,6 +2,7 @@
 #include "edm/EdmWrappers.h"
 
 #include "edm/EdmFileFailure.h"
+#include "edm/EdmFolders.h"
 #include "edm/EdmState.h"
 #include "edm/EdmUserQuestions.h"
 #include "edmkit/sdai.h"
@@ -188,7 +189,9 @@ int32_t EdmOpenDatabase(const char* path, const char* name, const char* password
 
 int32_t EdmCloseDatabase(const char* password) {
     EdmDatabaseOpen = false;
-    return Status("EDMICloseDatabase", kEdmNoExpectedCode, [&] { return edmiCloseDatabase(password); });
+    const int32_t status = Status("EDMICloseDatabase", kEdmNoExpectedCode, [&] { return edmiCloseDatabase(password); });
+    EdmUnlockDataFolder();
+    return status;
 }
 
 SdaiSession EdmOpenSession() { return Id("SDAIOpenSession", kEdmNoExpectedCode, [] { return sdaiOpenSession(); }); }
