@@ -90,6 +90,19 @@ protected:
         EXPECT_TRUE(loaded) << error;
         return loaded;
     }
+    // The host's 3D model of an imported project, drawn with its libraries and the generated parts of the home;
+    // empty when the project does not load. `error` says what the libraries' load found.
+    std::vector<host::Element3D> Model3DOf(const fs::path& imported, std::string& error) {
+        host::Host host;
+        host.Files().SetRoot(folder_ / "home");
+        host::Project drawn;
+        if (!Load(imported, drawn))
+            return {};
+        host.SetProject(std::move(drawn));
+        host.SetProjectFile(fs::absolute(imported));
+        host.LoadProjectLibraries(error);
+        return host::BuildModel3D(host.CurrentProject());
+    }
 };
 
 TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
@@ -311,16 +324,9 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     // The host draws the door's leaf where the file has it: 0.2 to 0.25 across the wall (the door opens to the
     // face at 0.3 and stands 0.1 back from it), over the door's width and height.
     {
-        host::Host host;
-        host.Files().SetRoot(folder_ / "home");
-        host::Project drawn;
-        ASSERT_TRUE(Load(imported, drawn));
-        host.SetProject(std::move(drawn));
-        host.SetProjectFile(fs::absolute(imported));
         std::string error;
-        host.LoadProjectLibraries(error);
         int leaves = 0;
-        for (const host::Element3D& element : host::BuildModel3D(host.CurrentProject())) {
+        for (const host::Element3D& element : Model3DOf(imported, error)) {
             host::Vertex3D min, max;
             if (element.type != hostkit::kElemDoor || !host::script::BodiesBox(element.bodies, min, max))
                 continue;
@@ -372,15 +378,8 @@ TEST_F(WallImportTest, StyledFillingsWithoutBodiesComeBackAsDoorsAndWindows) {
         {hostkit::kElemWindow, "IFCWINDOW_ARBITRARY", "IFC2x_WindowGeneric", 1.04, 0.88, 2.18, 0.77},
     };
     const std::vector<std::string> parts = GeneratedParts(folder_ / "home");
-    host::Host host;
-    host.Files().SetRoot(folder_ / "home");
-    host::Project drawn;
-    ASSERT_TRUE(Load(imported, drawn));
-    host.SetProject(std::move(drawn));
-    host.SetProjectFile(fs::absolute(imported));
     std::string error;
-    host.LoadProjectLibraries(error);
-    const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
+    const std::vector<host::Element3D> model = Model3DOf(imported, error);
     host::Vertex3D wallMin{}, wallMax{};
     bool wall = false;
     for (const host::Element3D& element : model)
