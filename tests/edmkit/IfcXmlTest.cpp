@@ -1,6 +1,7 @@
 // ifcXML documents: round trips (STEP -> ifcXML -> model gives the same instances and values), every kind
 // of value, malformed documents (an error with line and column, nothing read), external entities refused,
 // and the C calls with their configurations.
+#include "core/ReadReport.h"
 #include "xml/XmlNames.h"
 #include "xml/XmlReader.h"
 #include "xml/XmlWriter.h"
@@ -548,6 +549,150 @@ TEST(IfcXmlMalformed, EntitiesExpandToABoundedText) {
     XmlError err;
     ASSERT_TRUE(ReadXmlBuffer(ok.data(), ok.size(), m, Ifc2x2Only(), err)) << err.Message();
     EXPECT_EQ(std::strlen(m.Instances()[0]->Words()[2].text), 2 * kMaxEntityValueChars);
+}
+
+// ---- The fast scanner and the general XML reader --------------------------------------------------------
+
+// One read of a document, with what a caller sees of it.
+struct ReadOutcome {
+    bool ok = false;
+    bool scanned = false;
+    std::string message, model, report;
+};
+
+ReadOutcome ReadBoth(const std::string& doc, bool general, bool lenient) {
+    XmlReadOptions options = Ifc2x2Only();
+    options.generalReader = general;
+    ReadReport report;
+    if (lenient) options.lenient = &report;
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    XmlReadStats stats;
+    ReadOutcome out;
+    out.ok = ReadXmlBuffer(doc.data(), doc.size(), m, options, err, &stats);
+    out.scanned = stats.scanned;
+    out.message = err.Message();
+    out.model = Dump(m);
+    for (const std::string& line : report.Lines()) out.report += line + "\n";
+    return out;
+}
+
+// Documents of the XML forms ifcXML writers use are read by the fast scanner; everything else, and whatever is
+// not well-formed or does not fit, by the general reader. Either way a document reads as the general reader
+// alone reads it: the same model, the same error with its place, the same report.
+TEST(IfcXmlScanner, ReadsEveryDocumentAsTheGeneralReaderDoes) {
+    const std::string role = "<IfcActorRole id=\"i1\"><Role>architect</Role></IfcActorRole>\n";
+    const std::string label = "<IfcPropertySingleValue id=\"i1\"><Name>n</Name><NominalValue><IfcLabel>";
+    const std::string labelEnd = "</IfcLabel></NominalValue></IfcPropertySingleValue>\n";
+    std::string manyReferences;
+    for (int i = 0; i < 10001; ++i) manyReferences += "&amp;";
+    struct Case {
+        const char* name;
+        std::string document;
+        bool scanned; // read by the fast scanner (strictly)
+    };
+    const Case cases[] = {
+        {"plain", Doc(role), true},
+        {"references, CDATA, line ends, quotes, comments, instructions",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes'?>\r\n<!-- before -->\r\n<?pi data?>\r\n" +
+             Doc(label + "a &lt;b&gt; &amp; &#233;&#x1F600; <![CDATA[<c>\r\n&amp;]]> Grüße\r\nx\ry<!-- c --><?p?>" +
+                 labelEnd)
+                 .substr(39) +
+             "<!-- after -->\n",
+         true},
+        {"attributes in single quotes with references and white space",
+         Doc("<IfcActorRole id='i&#49;'\n\t ><Role>architect</Role></IfcActorRole>\n"), true},
+        {"prefixed uos and instances", Doc("<ifc:IfcActorRole xmlns:ifc=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\" "
+                                           "id=\"i1\"><ifc:Role>architect</ifc:Role></ifc:IfcActorRole>\n"),
+         true},
+        {"no declaration", Doc(role).substr(39), true},
+        {"a DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY r \"architect\">]>\n" +
+                      Doc("<IfcActorRole id=\"i1\"><Role>&r;</Role></IfcActorRole>\n").substr(39),
+         false},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + Doc(label + "Gr\xFC\xDF" "e" + labelEnd).substr(39),
+         false},
+        {"XML 1.1", "<?xml version=\"1.1\"?>\n" + Doc(role).substr(39), false},
+        {"more references than the general reader expands", Doc(label + manyReferences + labelEnd), false},
+        {"a name that is not ASCII", Doc("<IfcActorRole id=\"i1\" \xC3\xA9=\"x\"><Role>architect</Role></IfcActorRole>\n"),
+         false},
+        // not well-formed
+        {"mismatched tag", Doc("<IfcActorRole id=\"i1\"><Role>architect</Rol></IfcActorRole>\n"), false},
+        {"truncated", Doc(role).substr(0, Doc(role).size() - 30), false},
+        {"attribute twice", Doc("<IfcActorRole id=\"i1\" id=\"i2\"><Role>architect</Role></IfcActorRole>\n"), false},
+        {"attribute twice by two prefixes",
+         Doc("<IfcActorRole xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:k=\"1\" b:k=\"2\" id=\"i1\"><Role>architect</Role>"
+             "</IfcActorRole>\n"),
+         false},
+        {"no space between attributes", Doc("<IfcActorRole id=\"i1\"ref=\"x\"><Role>architect</Role></IfcActorRole>\n"),
+         false},
+        {"unbound prefix", Doc("<p:IfcActorRole id=\"i1\"><Role>architect</Role></p:IfcActorRole>\n"), false},
+        {"empty prefix binding", Doc("<IfcActorRole xmlns:p=\"\" id=\"i1\"><Role>architect</Role></IfcActorRole>\n"),
+         false},
+        {"'<' in an attribute", Doc("<IfcActorRole id=\"i<1\"><Role>architect</Role></IfcActorRole>\n"), false},
+        {"undeclared entity", Doc(label + "&nbsp;" + labelEnd), false},
+        {"character reference to no character", Doc(label + "&#0;" + labelEnd), false},
+        {"']]>' in text", Doc(label + "a]]>b" + labelEnd), false},
+        {"control character", Doc(label + "a\x01" "b" + labelEnd), false},
+        {"byte that is not UTF-8", Doc(label + "a\xFF" "b" + labelEnd), false},
+        {"'--' in a comment", Doc("<!-- a -- b -->\n" + role), false},
+        {"text after the root", Doc(role) + "tail", false},
+        {"a second root", Doc(role) + "<ex:iso_10303_28/>", false},
+        // well-formed, but not fitting the schema
+        {"unknown attribute", Doc("<IfcActorRole id=\"i1\">\n<Rolle>architect</Rolle></IfcActorRole>\n"), false},
+        {"bad literal", Doc("<IfcActorRole id=\"i1\"><Role>plumber</Role></IfcActorRole>\n"), false},
+        {"dangling reference",
+         Doc("<IfcCompositeCurveSegment id=\"i2\"><Transition>continuous</Transition>\n"
+             "<ParentCurve><IfcPolyline xsi:nil=\"true\" ref=\"i99\"/></ParentCurve></IfcCompositeCurveSegment>\n"),
+         false},
+        {"text among elements", Doc("<IfcActorRole id=\"i1\">stray<Role>client</Role></IfcActorRole>\n"), false},
+    };
+    for (const Case& c : cases) {
+        for (bool lenient : {false, true}) {
+            const ReadOutcome general = ReadBoth(c.document, true, lenient);
+            const ReadOutcome read = ReadBoth(c.document, false, lenient);
+            const std::string name = std::string(c.name) + (lenient ? " (lenient)" : " (strict)");
+            EXPECT_EQ(read.ok, general.ok) << name << ": " << read.message << " / " << general.message;
+            EXPECT_EQ(read.message, general.message) << name;
+            EXPECT_EQ(read.model, general.model) << name;
+            EXPECT_EQ(read.report, general.report) << name;
+            EXPECT_FALSE(general.scanned) << name;
+            if (!lenient) EXPECT_EQ(read.scanned, c.scanned) << name << ": " << read.message;
+        }
+    }
+    // The forms the scanner takes read to the values written.
+    const ReadOutcome forms = ReadBoth(cases[1].document, false, false);
+    EXPECT_NE(forms.model.find("IfcLabel('a <b> & \xC3\xA9\xF0\x9F\x98\x80 <c>\n&amp; Grüße\nx\ny')"), std::string::npos)
+        << forms.model;
+    EXPECT_NE(ReadBoth(cases[2].document, false, false).model.find("#1=IfcActorRole("), std::string::npos);
+}
+
+// Files are read in place (mapped), by the scanner, and by the general reader when the scanner leaves them.
+TEST(IfcXmlScanner, FilesReadByEitherReader) {
+    const fs::path dir = TempDir();
+    const std::string role = "<IfcActorRole id=\"i1\"><Role>architect</Role></IfcActorRole>\n";
+    const struct {
+        std::string document;
+        bool ok, scanned;
+    } files[] = {{Doc(role), true, true}, {Doc(role + "<!DOCTYPE x>"), false, false}, {"", false, false}};
+    int n = 0;
+    for (const auto& f : files) {
+        const fs::path path = dir / ("f" + std::to_string(n++) + ".ifcxml");
+        std::ofstream(path, std::ios::binary) << f.document;
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        XmlReadStats stats;
+        EXPECT_EQ(ReadXmlFile(path.string(), m, Ifc2x2Only(), err, &stats), f.ok) << err.Message();
+        EXPECT_EQ(stats.scanned, f.scanned) << path;
+        EXPECT_EQ(m.InstanceCount(), f.ok ? 1u : 0u);
+        if (!f.ok) EXPECT_GE(err.line, 1u);
+    }
+    // The fixture of the XML forms other writers use (line ends CR LF, CDATA, references, prefixes, comments).
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    XmlReadStats stats;
+    EXPECT_TRUE(ReadXmlFile((kXmlFixtures / "xml_forms.ifcxml").string(), m, Ifc2x2Only(), err, &stats)) << err.Message();
+    EXPECT_TRUE(stats.scanned);
+    EXPECT_EQ(m.InstanceCount(), 4u);
 }
 
 // ---- The C calls ----------------------------------------------------------------------------------------

@@ -29,8 +29,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// The model as the writer writes it, or why it cannot.
+std::string Written(const Model& model) {
+    std::string doc;
+    xml::XmlError err;
+    return xml::WriteXmlString(doc, model, nullptr, {}, err) ? doc : "not written: " + err.Message();
+}
+
 // One read of the input, strict or lenient, with its checks and a round trip. Answers whether it read, and
-// the instance count.
+// the instance count. The read (by the fast scanner when it takes the input) must come out as the general XML
+// reader's alone: the same success, error, report and model.
 bool ReadOnce(const uint8_t* data, size_t size, edmkit::ReadReport* lenient, size_t& instances) {
     const SchemaDef& ifc = Ifc();
     xml::XmlReadOptions options;
@@ -40,6 +48,19 @@ bool ReadOnce(const uint8_t* data, size_t size, edmkit::ReadReport* lenient, siz
     xml::XmlError err;
     const bool ok = xml::ReadXmlBuffer(reinterpret_cast<const char*>(data), size, model, options, err);
     instances = model.InstanceCount();
+    {
+        edmkit::ReadReport generalReport;
+        xml::XmlReadOptions general = options;
+        general.generalReader = true;
+        if (lenient) general.lenient = &generalReport;
+        Model other(0, "F", nullptr, ifc);
+        xml::XmlError otherErr;
+        const bool otherOk = xml::ReadXmlBuffer(reinterpret_cast<const char*>(data), size, other, general, otherErr);
+        Check(ok == otherOk, "the scanner reads what the general reader reads");
+        Check(err.Message() == otherErr.Message(), "the scanner's read fails as the general reader's does");
+        Check(!lenient || lenient->Lines() == generalReport.Lines(), "the scanner's read reports as the general reader's");
+        Check(!ok || Written(model) == Written(other), "the scanner reads the model the general reader reads");
+    }
     options.lenient = nullptr; // the round trip reads strictly
     if (!ok) {
         Check(err.code != edmiOK, "a failure has a code");

@@ -1,8 +1,10 @@
-// The ifcXML reader: SAX2 events into a model, with an explicit stack of open elements.
+// The ifcXML reader: SAX2 events (of the fast scanner, or of the Xerces-C reader) into a model, with an explicit
+// stack of open elements.
 #include "xml/XmlReader.h"
 
 #include "edmkit/sdai_memory.h"
 #include "xml/XmlNames.h"
+#include "xml/XmlScanner.h"
 #include "xml/XmlText.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -20,6 +22,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,7 +341,7 @@ struct AttrKey {
     bool derived;
 };
 
-class Reader : public xercesc::DefaultHandler {
+class Reader : public xercesc::DefaultHandler, public ScanHandler {
 public:
     Reader(Model& model, const XmlReadOptions& options, XmlError& err, const Utf8Watch& utf8)
         : model_(model), err_(err), utf8_(utf8), report_(options.lenient) {
@@ -511,14 +514,31 @@ public:
         for (XMLSize_t i = 0; i < length; ++i) {
             const XMLCh c = chars[i];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                Where(line_, column_);
                 std::string found;
                 AppendUtf8(found, reinterpret_cast<const char16_t*>(chars + i), std::min<size_t>(length - i, 20));
-                Misvalue(line_, column_, "expected an element, found the text \"" + found + "\"", ": text skipped");
-                return;
+                return TextOutsideValue(found);
             }
         }
     }
+
+    // ---- Events of the fast scanner ----------------------------------------------------------------------
+
+    void StartElement(const XMLCh* uri, const XMLCh* localname, const Attributes& attrs) override {
+        startElement(uri, localname, nullptr, attrs);
+    }
+    void EndElement() override { endElement(nullptr, nullptr, nullptr); }
+    void Text(std::string_view utf8) override {
+        if (failed_) return;
+        Frame& top = stack_.back();
+        if (top.kind == FrameKind::Text) {
+            text_.append(utf8);
+            return;
+        }
+        if (top.kind == FrameKind::Skip) return;
+        const size_t i = utf8.find_first_not_of(" \t\n\r");
+        if (i != std::string_view::npos) TextOutsideValue(std::string(utf8.substr(i, 20)));
+    }
+    bool Stopped() const override { return failed_; }
 
     void fatalError(const SAXParseException& e) override { ParseError(e); }
     void error(const SAXParseException& e) override { ParseError(e); }
@@ -580,6 +600,12 @@ private:
         err_.detail = std::move(detail);
         if (currentSource_ != UINT32_MAX) err_.instance = IdName(currentSource_);
         return false;
+    }
+
+    // Text that is not white space where elements are expected.
+    void TextOutsideValue(const std::string& found) {
+        Where(line_, column_);
+        Misvalue(line_, column_, "expected an element, found the text \"" + found + "\"", ": text skipped");
     }
 
     void Expected(const std::string& what, const XMLCh* found) {
@@ -1389,10 +1415,37 @@ bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& opti
     return ok;
 }
 
+// The read of the fast scanner: true when it read the whole document into the model with nothing to report.
+// Anything else (a document outside what it takes, not well-formed, not fitting the schema) leaves the model
+// empty for the general XML reader, which reads the document again and words what it finds.
+bool ScanRead(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
+              XmlReadStats* stats) {
+    ReadReport notes;
+    XmlReadOptions own;
+    own.namespaces = options.namespaces;
+    if (options.lenient) own.lenient = &notes;
+    const Utf8Watch unused;
+    bool ok = false;
+    try {
+        Reader handler(model, own, err, unused);
+        ok = ScanXmlDocument(data, size, handler) && handler.Finish() && notes.Count() == 0;
+        if (ok && stats) stats->instances = handler.InstanceCount(), stats->scanned = true;
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        model.Clear();
+        err = XmlError{};
+    }
+    return ok;
+}
+
 } // namespace
 
 bool ReadXmlBuffer(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
                    XmlReadStats* stats) {
+    err = XmlError{};
+    if (!options.generalReader && size && ScanRead(data, size, model, options, err, stats)) return true;
     WatchedSource source(-1, size ? data : "", size);
     return Parse(source, model, options, err, stats);
 }
@@ -1410,8 +1463,24 @@ bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& op
         model.Clear();
         return false;
     }
-    WatchedSource source(fd, nullptr, 0);
-    return Parse(source, model, options, err, stats);
+    // The file is mapped, not copied: the scanner reads it in place, and the general reader too when it must.
+    const size_t size = size_t(st.st_size);
+    void* map = options.generalReader || size == 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+        WatchedSource source(fd, nullptr, 0);
+        return Parse(source, model, options, err, stats);
+    }
+    ::close(fd);
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    const char* data = static_cast<const char*>(map);
+    err = XmlError{};
+    bool ok = ScanRead(data, size, model, options, err, stats);
+    if (!ok) {
+        WatchedSource source(-1, data, size);
+        ok = Parse(source, model, options, err, stats);
+    }
+    ::munmap(map, size);
+    return ok;
 }
 
 } // namespace edmkit::xml

@@ -61,10 +61,15 @@ struct XmlReadOptions {
     // Lenient reading: elements and values that do not map onto the schema are skipped (docs/
     // edmkit-lenient-reading.md), each with a line here, instead of failing the read. Null reads strictly.
     ReadReport* lenient = nullptr;
+    // Read with the general XML reader alone. A document is otherwise read by the fast scanner first, which takes
+    // the XML that ifcXML writers write, and by the general reader only when the scanner does not read it (the
+    // two read the same documents to the same models).
+    bool generalReader = false;
 };
 
 struct XmlReadStats {
     uint64_t instances = 0;
+    bool scanned = false; // read by the fast scanner (else by the general XML reader)
 };
 
 // Reads a document from memory into `model` (which should be empty). On failure the model is emptied.

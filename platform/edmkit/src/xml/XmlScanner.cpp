@@ -1,0 +1,729 @@
+// The fast XML scanner: one pass over the bytes, a class table per byte, names and attributes converted to
+// UTF-16 for the handler, character data handed over where it stands in the document.
+#include "xml/XmlScanner.h"
+
+#include "xml/XmlNames.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace edmkit::xml {
+namespace {
+
+constexpr char kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
+constexpr char kXmlnsNamespace[] = "http://www.w3.org/2000/xmlns/";
+
+// Byte classes of character data: bytes that end a plain run of text.
+enum : uint8_t { kPlain = 0, kStop = 1 };
+struct Tables {
+    uint8_t text[256];      // kStop: '<', '&', '\r', ']', controls, bytes above 0x7F
+    uint8_t attribute[256]; // kStop: quotes, '<', '&', white space but the space, controls, bytes above 0x7F
+    uint8_t nameStart[256];
+    uint8_t name[256];     // letters, digits, '.', '-', '_' (the colon is taken apart)
+    Tables() {
+        for (int c = 0; c < 256; ++c) {
+            text[c] = (c < 0x20 && c != '\t' && c != '\n') || c == '<' || c == '&' || c == '\r' || c == ']' || c >= 0x80
+                          ? kStop
+                          : kPlain;
+            attribute[c] = c < 0x20 || c == '"' || c == '\'' || c == '<' || c == '&' || c >= 0x80 ? kStop : kPlain;
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            nameStart[c] = letter;
+            name[c] = letter || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        }
+    }
+};
+const Tables kTables;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The length of the well-formed UTF-8 sequence at p of a character XML allows (not U+FFFE, U+FFFF), 0 otherwise.
+size_t CharLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+    const unsigned char c = p[0];
+    size_t n;
+    uint32_t lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (size_t(end - p) < n) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char d = p[k];
+        if (d < lo || d > hi) return 0;
+        lo = 0x80, hi = 0xBF;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp == 0xFFFE || cp == 0xFFFF) return 0;
+    return n;
+}
+
+bool IsXmlChar(uint32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+void PutUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16 texts, each closed by a zero, one after the other; a text is named by its offset.
+class WideTexts {
+public:
+    void Clear() { size_ = 0; }
+    // Appends UTF-8 (already checked) as UTF-16; answers its offset.
+    size_t Put(std::string_view s) {
+        if (cap_ < size_ + s.size() + 1) {
+            const size_t cap = std::max(2 * cap_, size_ + s.size() + 64);
+            std::unique_ptr<char16_t[]> grown(new char16_t[cap]);
+            std::copy(data_.get(), data_.get() + size_, grown.get());
+            data_ = std::move(grown);
+            cap_ = cap;
+        }
+        const size_t at = size_;
+        char16_t* o = data_.get() + size_;
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const auto* end = p + s.size();
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                *o++ = char16_t(c);
+                ++p;
+                continue;
+            }
+            uint32_t cp = 0;
+            const size_t n = CharLength(p, end, cp);
+            p += n ? n : 1;
+            if (cp >= 0x10000) { // four bytes make two units, as many as the bytes
+                cp -= 0x10000;
+                *o++ = char16_t(0xD800 + (cp >> 10));
+                *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+            } else {
+                *o++ = char16_t(cp);
+            }
+        }
+        *o++ = 0;
+        size_ = size_t(o - data_.get());
+        return at;
+    }
+    const XMLCh* At(size_t offset) const { return data_.get() + offset; }
+
+private:
+    std::unique_ptr<char16_t[]> data_;
+    size_t size_ = 0, cap_ = 0;
+};
+
+struct RawAttr {
+    std::string_view prefix, local, qname;
+    const char* value;  // in the document, or null when the value is in the scanner's own text
+    size_t valueAt, valueLength;
+};
+
+// The attributes of one element as the handler reads them.
+class ScanAttributes : public xercesc::Attributes {
+public:
+    struct Entry {
+        const XMLCh* uri;
+        size_t local, value; // offsets in text_
+        std::string_view qname;
+    };
+    void Clear() {
+        entries_.clear();
+        text_.Clear();
+    }
+    void Add(const XMLCh* uri, std::string_view local, std::string_view qname, std::string_view value) {
+        const size_t l = text_.Put(local);
+        entries_.push_back(Entry{uri, l, text_.Put(value), qname});
+    }
+
+    XMLSize_t getLength() const override { return entries_.size(); }
+    const XMLCh* getURI(const XMLSize_t i) const override { return i < entries_.size() ? entries_[i].uri : nullptr; }
+    const XMLCh* getLocalName(const XMLSize_t i) const override {
+        return i < entries_.size() ? text_.At(entries_[i].local) : nullptr;
+    }
+    const XMLCh* getQName(const XMLSize_t i) const override {
+        if (i >= entries_.size()) return nullptr;
+        qnames_.Clear();
+        return qnames_.At(qnames_.Put(entries_[i].qname));
+    }
+    const XMLCh* getType(const XMLSize_t i) const override { return i < entries_.size() ? kCdata : nullptr; }
+    const XMLCh* getValue(const XMLSize_t i) const override {
+        return i < entries_.size() ? text_.At(entries_[i].value) : nullptr;
+    }
+    bool getIndex(const XMLCh* const uri, const XMLCh* const localPart, XMLSize_t& index) const override {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (Same(entries_[i].uri, uri) && Same(getLocalName(i), localPart)) return index = i, true;
+        return false;
+    }
+    int getIndex(const XMLCh* const uri, const XMLCh* const localPart) const override {
+        XMLSize_t i = 0;
+        return getIndex(uri, localPart, i) ? int(i) : -1;
+    }
+    bool getIndex(const XMLCh* const qName, XMLSize_t& index) const override {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (Same(getQName(i), qName)) return index = i, true;
+        return false;
+    }
+    int getIndex(const XMLCh* const qName) const override {
+        XMLSize_t i = 0;
+        return getIndex(qName, i) ? int(i) : -1;
+    }
+    const XMLCh* getType(const XMLCh* const uri, const XMLCh* const localPart) const override {
+        return getIndex(uri, localPart) >= 0 ? kCdata : nullptr;
+    }
+    const XMLCh* getType(const XMLCh* const qName) const override { return getIndex(qName) >= 0 ? kCdata : nullptr; }
+    const XMLCh* getValue(const XMLCh* const uri, const XMLCh* const localPart) const override {
+        const int i = getIndex(uri, localPart);
+        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
+    }
+    const XMLCh* getValue(const XMLCh* const qName) const override {
+        const int i = getIndex(qName);
+        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
+    }
+
+private:
+    static constexpr XMLCh kCdata[] = {u'C', u'D', u'A', u'T', u'A', 0};
+    static bool Same(const XMLCh* a, const XMLCh* b) {
+        if (!a || !b) return a == b;
+        while (*a && *a == *b) ++a, ++b;
+        return *a == *b;
+    }
+    std::vector<Entry> entries_;
+    WideTexts text_;
+    mutable WideTexts qnames_;
+};
+
+class Scanner {
+public:
+    Scanner(const char* data, size_t size, ScanHandler& handler)
+        : p_(data), end_(data + size), handler_(handler) {
+        emptyUri_ = Uri(std::string_view());
+        xmlUri_ = Uri(kXmlNamespace);
+    }
+
+    bool Run() {
+        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+        if (StartsWith("<?xml") && p_ + 5 < end_ && IsSpace(p_[5]) && !Declaration()) return false;
+        if (!Misc()) return false;
+        if (p_ >= end_ || *p_ != '<' || p_ + 1 >= end_ || !kTables.nameStart[uint8_t(p_[1])]) return false;
+        if (!Element()) return false;
+        return Misc() && p_ == end_;
+    }
+
+private:
+    bool StartsWith(std::string_view s) const {
+        return size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+    }
+    void SkipSpace() {
+        const char* q = p_;
+        const char* const end = end_;
+        while (q < end && IsSpace(*q)) ++q;
+        p_ = q;
+    }
+
+    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, each part in its order, the encoding UTF-8.
+    bool Declaration() {
+        p_ += 5;
+        std::string_view name, value;
+        bool any = false;
+        int stage = 0;
+        for (;;) {
+            const bool space = p_ < end_ && IsSpace(*p_);
+            SkipSpace();
+            if (StartsWith("?>")) {
+                p_ += 2;
+                return any;
+            }
+            if (!space || !DeclarationPair(name, value)) return false;
+            if (name == "version" && stage == 0) {
+                if (value != "1.0") return false;
+                stage = 1, any = true;
+            } else if (name == "encoding" && stage == 1) {
+                if (value.size() != 5) return false;
+                std::string upper(value);
+                for (char& c : upper) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+                if (upper != "UTF-8") return false;
+                stage = 2;
+            } else if (name == "standalone" && stage >= 1 && stage < 3) {
+                if (value != "yes" && value != "no") return false;
+                stage = 3;
+            } else {
+                return false;
+            }
+        }
+    }
+    bool DeclarationPair(std::string_view& name, std::string_view& value) {
+        const char* at = p_;
+        while (p_ < end_ && *p_ >= 'a' && *p_ <= 'z') ++p_;
+        name = std::string_view(at, size_t(p_ - at));
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '=') return false;
+        ++p_;
+        SkipSpace();
+        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
+        const char quote = *p_++;
+        at = p_;
+        while (p_ < end_ && *p_ != quote) {
+            const char c = *p_++;
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == '_'))
+                return false;
+        }
+        if (p_ >= end_) return false;
+        value = std::string_view(at, size_t(p_ - at));
+        ++p_;
+        return true;
+    }
+
+    // White space, comments and processing instructions before and after the root element.
+    bool Misc() {
+        for (;;) {
+            SkipSpace();
+            if (StartsWith("<!--")) {
+                if (!Comment()) return false;
+            } else if (StartsWith("<?")) {
+                if (!ProcessingInstruction()) return false;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // Checks the characters of [from, to): XML characters in UTF-8.
+    static bool CheckChars(const char* from, const char* to) {
+        const auto* p = reinterpret_cast<const unsigned char*>(from);
+        const auto* end = reinterpret_cast<const unsigned char*>(to);
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+                ++p;
+                continue;
+            }
+            uint32_t cp = 0;
+            const size_t n = CharLength(p, end, cp);
+            if (!n) return false;
+            p += n;
+        }
+        return true;
+    }
+
+    bool Comment() {
+        p_ += 4;
+        const char* at = p_;
+        for (;;) {
+            const char* dash = static_cast<const char*>(std::memchr(p_, '-', size_t(end_ - p_)));
+            if (!dash || end_ - dash < 2) return false;
+            if (dash[1] == '-') {
+                if (end_ - dash < 3 || dash[2] != '>') return false; // "--" only ends a comment
+                if (!CheckChars(at, dash)) return false;
+                p_ = dash + 3;
+                return true;
+            }
+            p_ = dash + 1;
+        }
+    }
+
+    bool ProcessingInstruction() {
+        p_ += 2;
+        const char* at = p_;
+        if (p_ >= end_ || !kTables.nameStart[uint8_t(*p_)]) return false;
+        while (p_ < end_ && kTables.name[uint8_t(*p_)]) ++p_;
+        std::string target(at, size_t(p_ - at));
+        for (char& c : target) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (target == "xml") return false;
+        if (StartsWith("?>")) {
+            p_ += 2;
+            return true;
+        }
+        if (p_ >= end_ || !IsSpace(*p_)) return false;
+        const char* body = p_;
+        for (;;) {
+            const char* q = static_cast<const char*>(std::memchr(p_, '?', size_t(end_ - p_)));
+            if (!q || end_ - q < 2) return false;
+            if (q[1] == '>') {
+                if (!CheckChars(body, q)) return false;
+                p_ = q + 2;
+                return true;
+            }
+            p_ = q + 1;
+        }
+    }
+
+    // The end of the name characters from `at` (a local pointer keeps the loop in registers).
+    const char* NameEnd(const char* at) const {
+        const char* const end = end_;
+        while (at < end && kTables.name[uint8_t(*at)]) ++at;
+        return at;
+    }
+
+    // A name (ASCII), split at its one colon.
+    bool QName(std::string_view& prefix, std::string_view& local, std::string_view& qname) {
+        const char* at = p_;
+        if (p_ >= end_ || !kTables.nameStart[uint8_t(*p_)]) return false;
+        p_ = NameEnd(p_ + 1);
+        prefix = std::string_view();
+        if (p_ < end_ && *p_ == ':') {
+            prefix = std::string_view(at, size_t(p_ - at));
+            const char* localAt = ++p_;
+            if (p_ >= end_ || !kTables.nameStart[uint8_t(*p_)]) return false;
+            p_ = NameEnd(p_ + 1);
+            local = std::string_view(localAt, size_t(p_ - localAt));
+        } else {
+            local = std::string_view(at, size_t(p_ - at));
+        }
+        if (p_ < end_ && (*p_ == ':' || static_cast<unsigned char>(*p_) >= 0x80)) return false;
+        qname = std::string_view(at, size_t(p_ - at));
+        return true;
+    }
+
+    // An entity or character reference at p_ ('&'), appended to out as UTF-8.
+    bool Reference(std::string& out) {
+        if (++references_ > kEntityExpansionLimit) return false;
+        const char* semi = static_cast<const char*>(std::memchr(p_, ';', size_t(std::min<ptrdiff_t>(end_ - p_, 16))));
+        if (!semi) return false;
+        const std::string_view ref(p_ + 1, size_t(semi - p_ - 1));
+        p_ = semi + 1;
+        if (ref == "lt") return out.push_back('<'), true;
+        if (ref == "gt") return out.push_back('>'), true;
+        if (ref == "amp") return out.push_back('&'), true;
+        if (ref == "quot") return out.push_back('"'), true;
+        if (ref == "apos") return out.push_back('\''), true;
+        if (ref.size() < 2 || ref[0] != '#') return false;
+        uint32_t cp = 0;
+        const bool hex = ref[1] == 'x';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8) return false;
+        for (char c : digits) {
+            uint32_t d;
+            if (c >= '0' && c <= '9') d = uint32_t(c - '0');
+            else if (hex && c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
+            else return false;
+            cp = cp * (hex ? 16 : 10) + d;
+        }
+        if (!IsXmlChar(cp)) return false;
+        PutUtf8(out, cp);
+        return true;
+    }
+
+    // An attribute value after its opening quote: where it stands in the document when it holds no reference
+    // and no white space but spaces, else normalised (white space as spaces, references replaced) into values_.
+    bool AttributeValue(char quote, RawAttr& a) {
+        const char* at = p_;
+        {
+            const char* q = p_;
+            const char* const end = end_;
+            while (q < end && kTables.attribute[uint8_t(*q)] == kPlain) ++q;
+            p_ = q;
+        }
+        if (p_ < end_ && *p_ == quote) {
+            a.value = at;
+            a.valueLength = size_t(p_ - at);
+            ++p_;
+            return true;
+        }
+        a.value = nullptr;
+        a.valueAt = values_.size();
+        values_.append(at, size_t(p_ - at));
+        for (;;) {
+            if (p_ >= end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == uint8_t(quote)) {
+                ++p_;
+                a.valueLength = values_.size() - a.valueAt;
+                return true;
+            }
+            if (c == '<') return false;
+            if (c == '&') {
+                if (!Reference(values_)) return false;
+                continue;
+            }
+            if (c < 0x80) {
+                if (c == '\r') {
+                    values_.push_back(' ');
+                    p_ += p_ + 1 < end_ && p_[1] == '\n' ? 2 : 1;
+                    continue;
+                }
+                if (c == '\t' || c == '\n') values_.push_back(' ');
+                else if (c < 0x20) return false;
+                else values_.push_back(char(c));
+                ++p_;
+                continue;
+            }
+            uint32_t cp = 0;
+            const size_t n = CharLength(reinterpret_cast<const unsigned char*>(p_),
+                                        reinterpret_cast<const unsigned char*>(end_), cp);
+            if (!n) return false;
+            values_.append(p_, n);
+            p_ += n;
+        }
+    }
+    std::string_view Value(const RawAttr& a) const {
+        return std::string_view(a.value ? a.value : values_.data() + a.valueAt, a.valueLength);
+    }
+
+    const XMLCh* Uri(std::string_view value) {
+        auto it = uris_.find(std::string(value));
+        if (it == uris_.end()) {
+            std::u16string wide;
+            WideTexts w;
+            wide = w.At(w.Put(value));
+            it = uris_.emplace(std::string(value), std::move(wide)).first;
+        }
+        return it->second.c_str();
+    }
+    // The namespace a prefix is bound to; null when it is bound to none.
+    const XMLCh* Resolve(std::string_view prefix) const {
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+            if (it->prefix == prefix) return it->uri;
+        if (prefix.empty()) return emptyUri_;
+        if (prefix == "xml") return xmlUri_;
+        return nullptr;
+    }
+
+    // A start tag at p_ ('<'), its content and its end tag; elements nest on an explicit stack.
+    bool Element() {
+        struct Open {
+            std::string_view qname;
+            size_t bindings;
+        };
+        std::vector<Open> open;
+        for (;;) {
+            // p_ is at '<' of a start tag
+            ++p_;
+            std::string_view prefix, local, qname;
+            if (!QName(prefix, local, qname)) return false;
+            raw_.clear();
+            values_.clear();
+            bool empty = false;
+            for (;;) {
+                const bool space = p_ < end_ && IsSpace(*p_);
+                SkipSpace();
+                if (p_ >= end_) return false;
+                if (*p_ == '>') {
+                    ++p_;
+                    break;
+                }
+                if (*p_ == '/') {
+                    if (p_ + 1 >= end_ || p_[1] != '>') return false;
+                    p_ += 2;
+                    empty = true;
+                    break;
+                }
+                if (!space) return false;
+                RawAttr a;
+                if (!QName(a.prefix, a.local, a.qname)) return false;
+                SkipSpace();
+                if (p_ >= end_ || *p_ != '=') return false;
+                ++p_;
+                SkipSpace();
+                if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
+                const char quote = *p_++;
+                if (!AttributeValue(quote, a)) return false;
+                for (const RawAttr& b : raw_)
+                    if (b.qname == a.qname) return false;
+                raw_.push_back(a);
+            }
+            const size_t bindingsBefore = bindings_.size();
+            for (const RawAttr& a : raw_) {
+                const std::string_view value = Value(a);
+                if (a.prefix.empty() && a.local == "xmlns") {
+                    if (value == kXmlNamespace || value == kXmlnsNamespace) return false;
+                    bindings_.push_back(Binding{std::string_view(), Uri(value)});
+                } else if (a.prefix == "xmlns") {
+                    if (value.empty() || a.local == "xml" || a.local == "xmlns" || value == kXmlNamespace ||
+                        value == kXmlnsNamespace)
+                        return false;
+                    bindings_.push_back(Binding{a.local, Uri(value)});
+                }
+            }
+            if (prefix == "xmlns" || prefix == "xml") return false;
+            const XMLCh* uri = Resolve(prefix);
+            if (!uri) return false;
+            attrs_.Clear();
+            named_.clear();
+            for (const RawAttr& a : raw_) {
+                if ((a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns") continue;
+                const XMLCh* attrUri = a.prefix.empty() ? emptyUri_ : Resolve(a.prefix);
+                if (!attrUri) return false;
+                if (!a.prefix.empty()) // the same name in the same namespace under two prefixes
+                    for (const auto& [otherUri, otherLocal] : named_)
+                        if (otherUri == attrUri && otherLocal == a.local) return false;
+                named_.emplace_back(attrUri, a.local);
+                attrs_.Add(attrUri, a.local, a.qname, Value(a));
+            }
+            localName_.Clear();
+            localName_.Put(local);
+            handler_.StartElement(uri, localName_.At(0), attrs_);
+            if (handler_.Stopped()) return false;
+            if (empty) {
+                handler_.EndElement();
+                if (handler_.Stopped()) return false;
+                bindings_.resize(bindingsBefore);
+                if (open.empty()) return true;
+            } else {
+                open.push_back(Open{qname, bindingsBefore});
+            }
+            // Content up to the next start tag, or end tags until one is followed by content.
+            for (;;) {
+                if (!Content()) return false;
+                // p_ is at '<'
+                if (p_ + 1 < end_ && p_[1] == '/') {
+                    p_ += 2;
+                    const Open& o = open.back();
+                    if (size_t(end_ - p_) < o.qname.size() || std::memcmp(p_, o.qname.data(), o.qname.size()) != 0)
+                        return false;
+                    p_ += o.qname.size();
+                    SkipSpace();
+                    if (p_ >= end_ || *p_ != '>') return false;
+                    ++p_;
+                            handler_.EndElement();
+                    if (handler_.Stopped()) return false;
+                    bindings_.resize(o.bindings);
+                    open.pop_back();
+                    if (open.empty()) return true;
+                    continue;
+                }
+                if (p_ + 1 < end_ && p_[1] == '!') {
+                    if (StartsWith("<!--")) {
+                        if (!Comment()) return false;
+                    } else if (StartsWith("<![CDATA[")) {
+                        if (!CData()) return false;
+                    } else {
+                        return false;
+                    }
+                    continue;
+                }
+                if (p_ + 1 < end_ && p_[1] == '?') {
+                    if (!ProcessingInstruction()) return false;
+                    continue;
+                }
+                break; // a start tag
+            }
+        }
+    }
+
+    // Character data up to the next '<', handed over in runs.
+    bool Content() {
+        const char* run = p_;
+        for (;;) {
+            {
+                const char* q = p_;
+                const char* const end = end_;
+                while (q < end && kTables.text[uint8_t(*q)] == kPlain) ++q;
+                p_ = q;
+            }
+            if (p_ >= end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '<') {
+                Flush(run, p_);
+                return !handler_.Stopped();
+            }
+            if (c == ']') {
+                if (end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>') return false;
+                ++p_;
+                continue;
+            }
+            if (c >= 0x80) {
+                uint32_t cp = 0;
+                const size_t n = CharLength(reinterpret_cast<const unsigned char*>(p_),
+                                            reinterpret_cast<const unsigned char*>(end_), cp);
+                if (!n) return false;
+                p_ += n;
+                continue;
+            }
+            Flush(run, p_);
+            if (c == '&') {
+                piece_.clear();
+                if (!Reference(piece_)) return false;
+                Flush(piece_.data(), piece_.data() + piece_.size());
+            } else if (c == '\r') { // a line end is a line feed
+                p_ += p_ + 1 < end_ && p_[1] == '\n' ? 2 : 1;
+                Flush("\n", "\n" + 1);
+            } else {
+                return false; // a control character
+            }
+            if (handler_.Stopped()) return false;
+            run = p_;
+        }
+    }
+
+    bool CData() {
+        p_ += 9;
+        const char* at = p_;
+        for (;;) {
+            const char* q = static_cast<const char*>(std::memchr(p_, ']', size_t(end_ - p_)));
+            if (!q || end_ - q < 3) return false;
+            if (q[1] == ']' && q[2] == '>') {
+                if (!CheckChars(at, q)) return false;
+                p_ = q + 3;
+                // line ends as line feeds
+                const char* run = at;
+                for (const char* s = at; s < q; ++s) {
+                    if (*s != '\r') continue;
+                    Flush(run, s);
+                    Flush("\n", "\n" + 1);
+                    run = s + 1 < q && s[1] == '\n' ? s + 2 : s + 1;
+                    if (s + 1 < q && s[1] == '\n') ++s;
+                }
+                Flush(run, q);
+                return !handler_.Stopped();
+            }
+            p_ = q + 1;
+        }
+    }
+
+    void Flush(const char* from, const char* to) {
+        if (from == to) return;
+        handler_.Text(std::string_view(from, size_t(to - from)));
+    }
+
+    struct Binding {
+        std::string_view prefix;
+        const XMLCh* uri;
+    };
+
+    const char* p_;
+    const char* const end_;
+    ScanHandler& handler_;
+    std::unordered_map<std::string, std::u16string> uris_;
+    std::vector<Binding> bindings_;
+    const XMLCh* emptyUri_ = nullptr;
+    const XMLCh* xmlUri_ = nullptr;
+    std::vector<RawAttr> raw_;
+    std::vector<std::pair<const XMLCh*, std::string_view>> named_;
+    std::string values_;
+    std::string piece_;
+    ScanAttributes attrs_;
+    WideTexts localName_;
+    size_t references_ = 0;
+};
+
+} // namespace
+
+bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler) {
+    Scanner scanner(data, size, handler);
+    if (!scanner.Run() || handler.Stopped()) return false;
+    handler.endDocument();
+    return !handler.Stopped();
+}
+
+} // namespace edmkit::xml

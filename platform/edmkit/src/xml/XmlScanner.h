@@ -1,0 +1,39 @@
+// A fast scanner of the XML that ifcXML documents are written in: UTF-8 in memory, elements, attributes,
+// namespaces, character data with the predefined entities and character references, CDATA sections, comments
+// and processing instructions. It hands the same SAX2 events as the general XML reader to a handler, with
+// character data as UTF-8, and builds no document tree.
+//
+// What it does not take (a DTD, another encoding, names that are not ASCII, more entity references than the
+// general reader allows) and whatever is not well-formed make it answer false: the document is then read
+// again by the general XML reader, which takes the rest of XML and words the errors. It reports no places
+// (line, column) either: a read that fails or has something to report is read again by the general reader,
+// which gives them.
+#pragma once
+
+#include <xercesc/sax2/Attributes.hpp>
+
+#include <cstddef>
+#include <string_view>
+
+namespace edmkit::xml {
+
+class ScanHandler {
+public:
+    virtual ~ScanHandler() = default;
+    // The namespace and local name of an element (UTF-16, held until the next event; one pointer per namespace
+    // for the whole scan), and its attributes other than namespace declarations.
+    virtual void StartElement(const XMLCh* uri, const XMLCh* localname, const xercesc::Attributes& attrs) = 0;
+    virtual void EndElement() = 0;
+    // Character data, in pieces that together are the element's text.
+    virtual void Text(std::string_view utf8) = 0;
+    // After the root element and what may follow it.
+    virtual void endDocument() = 0;
+    // Whether the handler stopped the read (it recorded why).
+    virtual bool Stopped() const = 0;
+};
+
+// Scans the whole document. False when the document is outside what the scanner takes, is not well-formed,
+// or the handler stopped.
+bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler);
+
+} // namespace edmkit::xml
