@@ -1,7 +1,9 @@
-// Timed benchmark of the ifcXML writer and reader: a generated IFC 2x2 STEP file (30 MB by default) is read
-// into a model, which is then written as an ifcXML document and read back; prints MB/s of the document.
+// Timed benchmark of the ifcXML writer and reader: a generated IFC 2x2 STEP file (30 MB by default), or the
+// STEP file named by --file, is read into a model, which is then written as an ifcXML document and read back;
+// prints MB/s of the document. --general reads with the general XML reader alone (the reader before the fast
+// scanner).
 //
-//   edmkit_xml_bench [--size MB] [--rounds N] [--keep-file]
+//   edmkit_xml_bench [--size MB | --file STEP] [--rounds N] [--general] [--keep-file]
 #include "StepGenerator.h"
 
 #include "model/Model.h"
@@ -35,13 +37,16 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 int main(int argc, char** argv) {
     double mb = 30;
     int rounds = 3;
-    bool keep = false;
+    bool keep = false, general = false;
+    std::string given;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) mb = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) given = argv[++i];
+        else if (!std::strcmp(argv[i], "--general")) general = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep-file")) keep = true;
         else {
-            std::fprintf(stderr, "usage: %s [--size MB] [--rounds N] [--keep-file]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--size MB | --file STEP] [--rounds N] [--general] [--keep-file]\n", argv[0]);
             return 2;
         }
     }
@@ -54,9 +59,9 @@ int main(int argc, char** argv) {
     const SchemaDef& schema = *r.schemas.front();
     const std::string base =
         (std::filesystem::temp_directory_path() / ("edmkit_xml_bench_" + std::to_string(getpid()))).string();
-    const std::string stepFile = base + ".ifc", xmlFile = base + ".ifcxml";
-    uint64_t stepBytes = 0;
-    if (!bench::GenerateIfcFile(stepFile.c_str(), uint64_t(mb * 1e6), &stepBytes)) {
+    const std::string stepFile = given.empty() ? base + ".ifc" : given, xmlFile = base + ".ifcxml";
+    uint64_t stepBytes = given.empty() ? 0 : uint64_t(std::filesystem::file_size(given));
+    if (given.empty() && !bench::GenerateIfcFile(stepFile.c_str(), uint64_t(mb * 1e6), &stepBytes)) {
         std::fprintf(stderr, "cannot write %s\n", stepFile.c_str());
         return 1;
     }
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
     }
     xml::XmlReadOptions options;
     options.namespaces.push_back(xml::DefaultNamespace(schema));
+    options.generalReader = general;
     double bestWrite = 1e30, bestRead = 1e30;
     uint64_t xmlBytes = 0;
     for (int k = 0; k < rounds; ++k) {
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
     std::printf("write %.3f s (%.0f MB/s), read %.3f s (%.0f MB/s), best of %d\n", bestWrite, xmlMb / bestWrite, bestRead,
                 xmlMb / bestRead, rounds);
     if (!keep) {
-        std::remove(stepFile.c_str());
+        if (given.empty()) std::remove(stepFile.c_str());
         std::remove(xmlFile.c_str());
     }
     xercesc::XMLPlatformUtils::Terminate();

@@ -606,6 +606,11 @@ TEST(IfcXmlScanner, ReadsEveryDocumentAsTheGeneralReaderDoes) {
                                            "id=\"i1\"><ifc:Role>architect</ifc:Role></ifc:IfcActorRole>\n"),
          true},
         {"no declaration", Doc(role).substr(39), true},
+        {"white space around a comment and an instruction in a text", Doc(label + "a<!--c-->  b<?p?> c" + labelEnd), true},
+        {"a number in a wrapper, with white space around it",
+         Doc("<IfcCartesianPoint id=\"i1\"><Coordinates>\n <IfcLengthMeasure>\n <IfcReal> 1.5 </IfcReal>\n "
+             "</IfcLengthMeasure> </Coordinates></IfcCartesianPoint>\n"),
+         true},
         {"a DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY r \"architect\">]>\n" +
                       Doc("<IfcActorRole id=\"i1\"><Role>&r;</Role></IfcActorRole>\n").substr(39),
          false},
@@ -664,6 +669,7 @@ TEST(IfcXmlScanner, ReadsEveryDocumentAsTheGeneralReaderDoes) {
     EXPECT_NE(forms.model.find("IfcLabel('a <b> & \xC3\xA9\xF0\x9F\x98\x80 <c>\n&amp; Grüße\nx\ny')"), std::string::npos)
         << forms.model;
     EXPECT_NE(ReadBoth(cases[2].document, false, false).model.find("#1=IfcActorRole("), std::string::npos);
+    EXPECT_NE(ReadBoth(cases[5].document, false, false).model.find("IfcLabel('a  b c')"), std::string::npos);
 }
 
 // Files are read in place (mapped), by the scanner, and by the general reader when the scanner leaves them.

@@ -29,11 +29,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-// The model as the writer writes it, or why it cannot.
+// The model as the writer writes it, or why it cannot; without the header's time stamp (the time of writing).
 std::string Written(const Model& model) {
     std::string doc;
     xml::XmlError err;
-    return xml::WriteXmlString(doc, model, nullptr, {}, err) ? doc : "not written: " + err.Message();
+    if (!xml::WriteXmlString(doc, model, nullptr, {}, err)) return "not written: " + err.Message();
+    const size_t from = doc.find("<ex:time_stamp>"), to = doc.find("</ex:time_stamp>");
+    if (from != std::string::npos && to != std::string::npos && from < to) doc.erase(from, to - from);
+    return doc;
 }
 
 // One read of the input, strict or lenient, with its checks and a round trip. Answers whether it read, and

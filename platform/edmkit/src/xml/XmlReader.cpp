@@ -439,13 +439,18 @@ public:
 
     void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
                       const Attributes& attrs) override {
+        Start(uri, localname, View(localname), attrs);
+    }
+
+    // An element of namespace `uri` named `localname` (`name` as a view of it).
+    void Start(const XMLCh* const uri, const XMLCh* const localname, std::u16string_view name, const Attributes& attrs) {
         if (failed_) return;
         Where(line_, column_);
         if (stack_.size() > kMaxElementDepth) {
             Fail(line_, column_, "elements nest more than " + std::to_string(kMaxElementDepth) + " deep");
             return;
         }
-        const std::u16string_view ns = View(uri), name = View(localname);
+        const std::u16string_view ns = UriView(uri);
         ns_ = NamespaceOf(uri);
         elementUri_ = uri;
         Frame& top = stack_.back();
@@ -523,8 +528,9 @@ public:
 
     // ---- Events of the fast scanner ----------------------------------------------------------------------
 
-    void StartElement(const XMLCh* uri, const XMLCh* localname, const Attributes& attrs) override {
-        startElement(uri, localname, nullptr, attrs);
+    void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const Attributes& attrs) override {
+        internedNames_ = true;
+        Start(uri, localname, std::u16string_view(localname, length), attrs);
     }
     void EndElement() override { endElement(nullptr, nullptr, nullptr); }
     void Text(std::string_view utf8) override {
@@ -535,8 +541,10 @@ public:
             return;
         }
         if (top.kind == FrameKind::Skip) return;
-        const size_t i = utf8.find_first_not_of(" \t\n\r");
-        if (i != std::string_view::npos) TextOutsideValue(std::string(utf8.substr(i, 20)));
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return TextOutsideValue(std::string(utf8.substr(i, 20)));
+        }
     }
     bool Stopped() const override { return failed_; }
 
@@ -755,17 +763,29 @@ private:
     ElementAttrs Read(const Attributes& attrs) const {
         ElementAttrs a;
         for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
-            std::u16string_view ns = View(attrs.getURI(i)), name = View(attrs.getLocalName(i));
-            if (ns.empty()) {
-                if (EqualsAscii(name, "id")) a.id = attrs.getValue(i);
-                else if (EqualsAscii(name, "ref")) a.ref = attrs.getValue(i);
-                else if (EqualsAscii(name, "href")) a.href = attrs.getValue(i);
-            } else if (ns == xsiNamespace_ && EqualsAscii(name, "nil")) {
-                std::u16string_view v = View(attrs.getValue(i));
-                a.nil = EqualsAscii(v, "true") || EqualsAscii(v, "1");
+            const XMLCh* uri = attrs.getURI(i);
+            const XMLCh* name = attrs.getLocalName(i);
+            if (!uri || !*uri) {
+                if (Is(name, u"id")) a.id = attrs.getValue(i);
+                else if (Is(name, u"ref")) a.ref = attrs.getValue(i);
+                else if (Is(name, u"href")) a.href = attrs.getValue(i);
+            } else if (IsXsi(uri) && Is(name, u"nil")) {
+                const XMLCh* v = attrs.getValue(i);
+                a.nil = Is(v, u"true") || Is(v, u"1");
             }
         }
         return a;
+    }
+    static bool Is(const XMLCh* s, const char16_t* text) {
+        while (*text && *s == *text) ++s, ++text;
+        return *s == *text;
+    }
+    // The XML readers hand out one pointer per namespace: the text is compared once per pointer.
+    bool IsXsi(const XMLCh* uri) const {
+        if (uri == xsiUri_) return true;
+        if (View(uri) != xsiNamespace_) return false;
+        xsiUri_ = uri;
+        return true;
     }
 
     // The index of an id, made on first sight (a definition or a reference). Ids "i<N>", which writers
@@ -804,6 +824,18 @@ private:
         return idNames_[idx] ? *idNames_[idx] : "i" + std::to_string(idNumbers_[idx]);
     }
 
+    // The XML readers hand out one pointer per namespace: its length is found once per pointer.
+    std::u16string_view UriView(const XMLCh* uri) {
+        if (uri != viewedUri_) {
+            viewedUri_ = uri;
+            viewedUriText_ = View(uri);
+        }
+        return viewedUriText_;
+    }
+    static bool Same(std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+
     // Which namespace an element is in. The XML reader hands out one pointer per namespace, so the texts are
     // compared once per pointer.
     // Document: the draft's document namespace, which holds the root and what the root holds besides the
@@ -812,8 +844,8 @@ private:
     Ns NamespaceOf(const XMLCh* uri) {
         if (uri == lastUos_ && uri) return Ns::Uos;
         if (uri == lastCommon_ && uri) return Ns::Common;
-        const std::u16string_view v = View(uri);
-        if (!uosNamespace_.empty() && v == uosNamespace_) {
+        const std::u16string_view v = UriView(uri);
+        if (!uosNamespace_.empty() && Same(v, uosNamespace_)) {
             lastUos_ = uri;
             return Ns::Uos;
         }
@@ -826,18 +858,53 @@ private:
     }
 
     const EntityDef* FindEntity(std::u16string_view name) const {
+        NameInfo* known = Known(name);
+        if (known && known->entityFound) return known->entity;
+        const EntityDef* e = nullptr;
         auto it = entities_.find(name);
-        if (it != entities_.end()) return it->second;
-        std::string n;
-        AppendUtf8(n, name.data(), name.size());
-        return model_.Schema().FindEntity(n);
+        if (it != entities_.end()) {
+            e = it->second;
+        } else {
+            std::string n;
+            AppendUtf8(n, name.data(), name.size());
+            e = model_.Schema().FindEntity(n);
+        }
+        if (known) known->entity = e, known->entityFound = true;
+        return e;
     }
     const DefinedTypeDef* FindType(std::u16string_view name) const {
+        NameInfo* known = Known(name);
+        if (known && known->typeFound) return known->type;
+        const DefinedTypeDef* t = nullptr;
         auto it = types_.find(name);
-        if (it != types_.end()) return it->second;
-        std::string n;
-        AppendUtf8(n, name.data(), name.size());
-        return model_.Schema().FindType(n);
+        if (it != types_.end()) {
+            t = it->second;
+        } else {
+            std::string n;
+            AppendUtf8(n, name.data(), name.size());
+            t = model_.Schema().FindType(n);
+        }
+        if (known) known->type = t, known->typeFound = true;
+        return t;
+    }
+    // What a name was found to be, by where its text is, when the scanner gives each name one text (its
+    // events); null otherwise.
+    struct NameInfo {
+        const EntityDef* entity = nullptr;
+        const DefinedTypeDef* type = nullptr;
+        bool entityFound = false, typeFound = false;
+    };
+    struct NameKey {
+        const char16_t* text;
+        size_t length;
+        bool operator==(const NameKey& o) const { return text == o.text && length == o.length; }
+    };
+    struct NameKeyHash {
+        size_t operator()(const NameKey& k) const { return std::hash<const void*>()(k.text) ^ (k.length << 20); }
+    };
+    NameInfo* Known(std::u16string_view name) const {
+        if (!internedNames_) return nullptr;
+        return &known_[NameKey{name.data(), name.size()}];
     }
     // A defined type named by an element: <IfcLabel> or, in the later style, <IfcLabel-wrapper>.
     const DefinedTypeDef* FindValueType(std::u16string_view name) const {
@@ -936,9 +1003,11 @@ private:
             ns_ = Ns::Uos;
         }
         const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
-        const std::string expected = "an instance (an element named after an entity of " + model_.Schema().name + ")";
-        if (!e && ns_ == Ns::Uos) return SkipUnknown(name, attrs, expected);
-        if (!e) return Expected(expected, reinterpret_cast<const XMLCh*>(name.data()));
+        if (!e) {
+            const std::string expected = "an instance (an element named after an entity of " + model_.Schema().name + ")";
+            if (ns_ == Ns::Uos) return SkipUnknown(name, attrs, expected);
+            return Expected(expected, reinterpret_cast<const XMLCh*>(name.data()));
+        }
         ElementAttrs a = Read(attrs);
         if (a.ref) return Misfit("an instance of the uos is written whole, not as a reference (ref)");
         StartInstance(*e, a, nullptr, Dest{}, true);
@@ -976,7 +1045,7 @@ private:
         const AttrKey* key = nullptr;
         if (ns_ == Ns::Uos)
             for (const AttrKey& k : KeysOf(e))
-                if (k.name == name) {
+                if (Same(k.name, name)) {
                     key = &k;
                     break;
                 }
@@ -1323,8 +1392,11 @@ private:
     uint32_t uosCount_ = 0;
 
     std::vector<std::u16string> names_;
-    std::unordered_map<std::u16string_view, const EntityDef*> entities_;
-    std::unordered_map<std::u16string_view, const DefinedTypeDef*> types_;
+    struct SameText {
+        bool operator()(std::u16string_view a, std::u16string_view b) const { return Same(a, b); }
+    };
+    std::unordered_map<std::u16string_view, const EntityDef*, std::hash<std::u16string_view>, SameText> entities_;
+    std::unordered_map<std::u16string_view, const DefinedTypeDef*, std::hash<std::u16string_view>, SameText> types_;
     std::vector<std::vector<AttrKey>> attrKeys_;
     std::vector<std::u16string> namespaces_;
     std::u16string exNamespace_, earlyNamespace_, documentNamespace_, part28Prefix_, xsiNamespace_, uosNamespace_;
@@ -1344,6 +1416,11 @@ private:
     const XMLCh* elementUri_ = nullptr;       // the namespace of the element being started
     const XMLCh* lastUos_ = nullptr;
     const XMLCh* lastCommon_ = nullptr;
+    mutable const XMLCh* xsiUri_ = nullptr;
+    const XMLCh* viewedUri_ = nullptr;
+    bool internedNames_ = false; // the scanner's events: one text per name, kept for the whole read
+    mutable std::unordered_map<NameKey, NameInfo, NameKeyHash> known_;
+    std::u16string_view viewedUriText_;
     std::string key_;
     std::vector<Pending> pending_;
     uint32_t currentSource_ = UINT32_MAX;

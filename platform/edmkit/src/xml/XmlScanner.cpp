@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -130,6 +131,66 @@ private:
     size_t size_ = 0, cap_ = 0;
 };
 
+// Names (ASCII) as UTF-16, each made once: a document uses a few hundred names many times over. A name is
+// found by its length and its first and last eight bytes (all of a name up to 16 bytes), the rest compared.
+class NameTable {
+public:
+    NameTable() : slots_(1024) {}
+    const XMLCh* Intern(std::string_view name) {
+        const char* p = name.data();
+        const size_t n = name.size();
+        uint64_t first = 0, last = 0;
+        if (n >= 8) {
+            std::memcpy(&first, p, 8);
+            std::memcpy(&last, p + n - 8, 8);
+        } else {
+            for (size_t i = 0; i < n; ++i) first |= uint64_t(uint8_t(p[i])) << (8 * i);
+        }
+        uint64_t h = (first * 0xC2B2AE3D27D4EB4Full) ^ ((last ^ n) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.wide) break;
+            if (slot.first == first && slot.last == last && slot.length == n &&
+                (n <= 16 || std::memcmp(slot.key + 8, p + 8, n - 16) == 0))
+                return slot.wide;
+        }
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        mask = slots_.size() - 1;
+        size_t i = size_t(h) & mask;
+        while (slots_[i].wide) i = (i + 1) & mask;
+        const std::string& key = keys_.emplace_back(name);
+        const std::u16string& wide = wides_.emplace_back(name.begin(), name.end());
+        slots_[i] = Slot{first, last, h, n, key.data(), wide.c_str()};
+        ++count_;
+        return wide.c_str();
+    }
+
+private:
+    struct Slot {
+        uint64_t first = 0, last = 0, hash = 0;
+        size_t length = 0;
+        const char* key = nullptr;
+        const XMLCh* wide = nullptr;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.wide) continue;
+            size_t i = size_t(s.hash) & mask;
+            while (slots_[i].wide) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    std::deque<std::string> keys_;
+    std::deque<std::u16string> wides_;
+};
+
 struct RawAttr {
     std::string_view prefix, local, qname;
     const char* value;  // in the document, or null when the value is in the scanner's own text
@@ -141,22 +202,22 @@ class ScanAttributes : public xercesc::Attributes {
 public:
     struct Entry {
         const XMLCh* uri;
-        size_t local, value; // offsets in text_
+        const XMLCh* local; // interned by the scanner
+        size_t value;       // offset in text_
         std::string_view qname;
     };
     void Clear() {
         entries_.clear();
         text_.Clear();
     }
-    void Add(const XMLCh* uri, std::string_view local, std::string_view qname, std::string_view value) {
-        const size_t l = text_.Put(local);
-        entries_.push_back(Entry{uri, l, text_.Put(value), qname});
+    void Add(const XMLCh* uri, const XMLCh* local, std::string_view qname, std::string_view value) {
+        entries_.push_back(Entry{uri, local, text_.Put(value), qname});
     }
 
     XMLSize_t getLength() const override { return entries_.size(); }
     const XMLCh* getURI(const XMLSize_t i) const override { return i < entries_.size() ? entries_[i].uri : nullptr; }
     const XMLCh* getLocalName(const XMLSize_t i) const override {
-        return i < entries_.size() ? text_.At(entries_[i].local) : nullptr;
+        return i < entries_.size() ? entries_[i].local : nullptr;
     }
     const XMLCh* getQName(const XMLSize_t i) const override {
         if (i >= entries_.size()) return nullptr;
@@ -568,22 +629,24 @@ private:
                     for (const auto& [otherUri, otherLocal] : named_)
                         if (otherUri == attrUri && otherLocal == a.local) return false;
                 named_.emplace_back(attrUri, a.local);
-                attrs_.Add(attrUri, a.local, a.qname, Value(a));
+                attrs_.Add(attrUri, names_.Intern(a.local), a.qname, Value(a));
             }
-            localName_.Clear();
-            localName_.Put(local);
-            handler_.StartElement(uri, localName_.At(0), attrs_);
+            handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_);
             if (handler_.Stopped()) return false;
             if (empty) {
                 handler_.EndElement();
                 if (handler_.Stopped()) return false;
-                bindings_.resize(bindingsBefore);
+                if (bindings_.size() != bindingsBefore) bindings_.resize(bindingsBefore);
                 if (open.empty()) return true;
             } else {
                 open.push_back(Open{qname, bindingsBefore});
             }
-            // Content up to the next start tag, or end tags until one is followed by content.
+            // Content up to the next start tag, or end tags until one is followed by content. White space after
+            // an element's end is not handed over (see ScanHandler::Text).
+            bool afterEnd = empty;
             for (;;) {
+                if (afterEnd) SkipSpace();
+                afterEnd = false;
                 if (!Content()) return false;
                 // p_ is at '<'
                 if (p_ + 1 < end_ && p_[1] == '/') {
@@ -597,9 +660,10 @@ private:
                     ++p_;
                             handler_.EndElement();
                     if (handler_.Stopped()) return false;
-                    bindings_.resize(o.bindings);
+                    if (bindings_.size() != o.bindings) bindings_.resize(o.bindings);
                     open.pop_back();
                     if (open.empty()) return true;
+                    afterEnd = true;
                     continue;
                 }
                 if (p_ + 1 < end_ && p_[1] == '!') {
@@ -713,7 +777,7 @@ private:
     std::string values_;
     std::string piece_;
     ScanAttributes attrs_;
-    WideTexts localName_;
+    NameTable names_;
     size_t references_ = 0;
 };
 

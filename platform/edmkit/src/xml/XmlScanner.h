@@ -21,10 +21,13 @@ class ScanHandler {
 public:
     virtual ~ScanHandler() = default;
     // The namespace and local name of an element (UTF-16, held until the next event; one pointer per namespace
-    // for the whole scan), and its attributes other than namespace declarations.
-    virtual void StartElement(const XMLCh* uri, const XMLCh* localname, const xercesc::Attributes& attrs) = 0;
+    // for the whole scan), the name's length, and its attributes other than namespace declarations.
+    virtual void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length,
+                              const xercesc::Attributes& attrs) = 0;
     virtual void EndElement() = 0;
-    // Character data, in pieces that together are the element's text.
+    // Character data, in pieces that together are the element's text. White space that follows the end of an
+    // element (its end tag, or an empty element's tag) is not handed over: the reader ignores it, as it
+    // ignores white space between elements and around a value's wrapper element.
     virtual void Text(std::string_view utf8) = 0;
     // After the root element and what may follow it.
     virtual void endDocument() = 0;
