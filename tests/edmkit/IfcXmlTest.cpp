@@ -672,7 +672,7 @@ TEST(IfcXmlScanner, ReadsEveryDocumentAsTheGeneralReaderDoes) {
     EXPECT_NE(ReadBoth(cases[5].document, false, false).model.find("IfcLabel('a  b c')"), std::string::npos);
 }
 
-// Files are read in place (mapped), by the scanner, and by the general reader when the scanner leaves them.
+// Files are read whole into memory, by the scanner, and by the general reader when the scanner leaves them.
 TEST(IfcXmlScanner, FilesReadByEitherReader) {
     const fs::path dir = TempDir();
     const std::string role = "<IfcActorRole id=\"i1\"><Role>architect</Role></IfcActorRole>\n";

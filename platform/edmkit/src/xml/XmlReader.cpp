@@ -22,7 +22,6 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -1540,24 +1540,26 @@ bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& op
         model.Clear();
         return false;
     }
-    // The file is mapped, not copied: the scanner reads it in place, and the general reader too when it must.
+    // The scanner reads the document in memory: the file is read whole (not mapped: a file cut short under a
+    // mapping would stop the process), and the general reader reads the same bytes when it must.
     const size_t size = size_t(st.st_size);
-    void* map = options.generalReader || size == 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) {
+    std::unique_ptr<char[]> bytes(options.generalReader || size == 0 ? nullptr : new (std::nothrow) char[size]);
+    if (!bytes) {
         WatchedSource source(fd, nullptr, 0);
         return Parse(source, model, options, err, stats);
     }
-    ::close(fd);
-    ::madvise(map, size, MADV_SEQUENTIAL);
-    const char* data = static_cast<const char*>(map);
-    err = XmlError{};
-    bool ok = ScanRead(data, size, model, options, err, stats);
-    if (!ok) {
-        WatchedSource source(-1, data, size);
-        ok = Parse(source, model, options, err, stats);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, bytes.get() + got, size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break; // the file was cut short (or cannot be read on): the bytes there are read
+        got += size_t(r);
     }
-    ::munmap(map, size);
-    return ok;
+    ::close(fd);
+    err = XmlError{};
+    if (ScanRead(bytes.get(), got, model, options, err, stats)) return true;
+    WatchedSource source(-1, got ? bytes.get() : "", got);
+    return Parse(source, model, options, err, stats);
 }
 
 } // namespace edmkit::xml
