@@ -857,36 +857,6 @@ private:
         return Ns::Other;
     }
 
-    const EntityDef* FindEntity(std::u16string_view name) const {
-        NameInfo* known = Known(name);
-        if (known && known->entityFound) return known->entity;
-        const EntityDef* e = nullptr;
-        auto it = entities_.find(name);
-        if (it != entities_.end()) {
-            e = it->second;
-        } else {
-            std::string n;
-            AppendUtf8(n, name.data(), name.size());
-            e = model_.Schema().FindEntity(n);
-        }
-        if (known) known->entity = e, known->entityFound = true;
-        return e;
-    }
-    const DefinedTypeDef* FindType(std::u16string_view name) const {
-        NameInfo* known = Known(name);
-        if (known && known->typeFound) return known->type;
-        const DefinedTypeDef* t = nullptr;
-        auto it = types_.find(name);
-        if (it != types_.end()) {
-            t = it->second;
-        } else {
-            std::string n;
-            AppendUtf8(n, name.data(), name.size());
-            t = model_.Schema().FindType(n);
-        }
-        if (known) known->type = t, known->typeFound = true;
-        return t;
-    }
     // What a name was found to be, by where its text is, when the scanner gives each name one text (its
     // events); null otherwise.
     struct NameInfo {
@@ -905,6 +875,32 @@ private:
     NameInfo* Known(std::u16string_view name) const {
         if (!internedNames_) return nullptr;
         return &known_[NameKey{name.data(), name.size()}];
+    }
+    const EntityDef* FindEntity(std::u16string_view name) const {
+        return FindNamed(name, entities_, &SchemaDef::FindEntity, &NameInfo::entity, &NameInfo::entityFound);
+    }
+    const DefinedTypeDef* FindType(std::u16string_view name) const {
+        return FindNamed(name, types_, &SchemaDef::FindType, &NameInfo::type, &NameInfo::typeFound);
+    }
+    // A definition of the schema by its name: from what the name was found to be before, from the table of
+    // the schema's names, or from the schema.
+    template <class Def, class Table>
+    const Def* FindNamed(std::u16string_view name, const Table& table,
+                         const Def* (SchemaDef::*find)(std::string_view) const, const Def* NameInfo::*known,
+                         bool NameInfo::*found) const {
+        NameInfo* info = Known(name);
+        if (info && info->*found) return info->*known;
+        const Def* d = nullptr;
+        auto it = table.find(name);
+        if (it != table.end()) {
+            d = it->second;
+        } else {
+            std::string n;
+            AppendUtf8(n, name.data(), name.size());
+            d = (model_.Schema().*find)(n);
+        }
+        if (info) info->*known = d, info->*found = true;
+        return d;
     }
     // A defined type named by an element: <IfcLabel> or, in the later style, <IfcLabel-wrapper>.
     const DefinedTypeDef* FindValueType(std::u16string_view name) const {

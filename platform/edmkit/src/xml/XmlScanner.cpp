@@ -3,6 +3,7 @@
 #include "xml/XmlScanner.h"
 
 #include "xml/XmlNames.h"
+#include "xml/XmlText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,24 +66,6 @@ size_t CharLength(const unsigned char* p, const unsigned char* end, uint32_t& cp
 bool IsXmlChar(uint32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
            (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
-void PutUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
 }
 
 // UTF-16 texts, each closed by a zero, one after the other; a text is named by its offset.
@@ -330,16 +313,21 @@ private:
             }
         }
     }
+    // "= quote" after an attribute's name, white space around the '=': answers the quote, 0 when it is not there.
+    char OpenValue() {
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '=') return 0;
+        ++p_;
+        SkipSpace();
+        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return 0;
+        return *p_++;
+    }
     bool DeclarationPair(std::string_view& name, std::string_view& value) {
         const char* at = p_;
         while (p_ < end_ && *p_ >= 'a' && *p_ <= 'z') ++p_;
         name = std::string_view(at, size_t(p_ - at));
-        SkipSpace();
-        if (p_ >= end_ || *p_ != '=') return false;
-        ++p_;
-        SkipSpace();
-        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
-        const char quote = *p_++;
+        const char quote = OpenValue();
+        if (!quote) return false;
         at = p_;
         while (p_ < end_ && *p_ != quote) {
             const char c = *p_++;
@@ -592,13 +580,8 @@ private:
                 if (!space) return false;
                 RawAttr a;
                 if (!QName(a.prefix, a.local, a.qname)) return false;
-                SkipSpace();
-                if (p_ >= end_ || *p_ != '=') return false;
-                ++p_;
-                SkipSpace();
-                if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
-                const char quote = *p_++;
-                if (!AttributeValue(quote, a)) return false;
+                const char quote = OpenValue();
+                if (!quote || !AttributeValue(quote, a)) return false;
                 for (const RawAttr& b : raw_)
                     if (b.qname == a.qname) return false;
                 raw_.push_back(a);

@@ -10,6 +10,8 @@
 
 namespace edmkit::xml {
 
+// Appends one character (a code point) as UTF-8.
+void PutUtf8(std::string& out, uint32_t cp);
 // Appends UTF-16 text as UTF-8; a lone surrogate (which a conforming reader never hands over) becomes U+FFFD.
 void AppendUtf8(std::string& out, const char16_t* text, size_t length);
 
