@@ -119,7 +119,7 @@ private:
 class NameTable {
 public:
     NameTable() : slots_(1024) {}
-    const XMLCh* Intern(std::string_view name) {
+    [[gnu::always_inline]] const XMLCh* Intern(std::string_view name) {
         const char* p = name.data();
         const size_t n = name.size();
         uint64_t first = 0, last = 0;
@@ -131,7 +131,7 @@ public:
         }
         uint64_t h = (first * 0xC2B2AE3D27D4EB4Full) ^ ((last ^ n) * 0x165667B19E3779F9ull);
         h ^= h >> 29;
-        size_t mask = slots_.size() - 1;
+        const size_t mask = slots_.size() - 1;
         for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
             if (!slot.wide) break;
@@ -139,8 +139,15 @@ public:
                 (n <= 16 || std::memcmp(slot.key + 8, p + 8, n - 16) == 0))
                 return slot.wide;
         }
+        return Add(name, first, last, h);
+    }
+
+private:
+    // A name seen for the first time.
+    [[gnu::noinline]] const XMLCh* Add(std::string_view name, uint64_t first, uint64_t last, uint64_t h) {
+        const size_t n = name.size();
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        mask = slots_.size() - 1;
+        const size_t mask = slots_.size() - 1;
         size_t i = size_t(h) & mask;
         while (slots_[i].wide) i = (i + 1) & mask;
         const std::string& key = keys_.emplace_back(name);
@@ -150,7 +157,6 @@ public:
         return wide.c_str();
     }
 
-private:
     struct Slot {
         uint64_t first = 0, last = 0, hash = 0;
         size_t length = 0;
