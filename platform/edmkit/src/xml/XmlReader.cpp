@@ -22,6 +22,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -1538,23 +1538,34 @@ bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& op
     }
     // The scanner reads the document in memory: the file is read whole (not mapped: a file cut short under a
     // mapping would stop the process), and the general reader reads the same bytes when it must.
+    // The buffer is anonymous memory in huge pages where the system gives them: a document of many megabytes
+    // then costs a few page faults instead of one per 4 KB.
     const size_t size = size_t(st.st_size);
-    std::unique_ptr<char[]> bytes(options.generalReader || size == 0 ? nullptr : new (std::nothrow) char[size]);
-    if (!bytes) {
+    void* area = options.generalReader || size == 0
+                     ? MAP_FAILED
+                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
         WatchedSource source(fd, nullptr, 0);
         return Parse(source, model, options, err, stats);
     }
+    ::madvise(area, size, MADV_HUGEPAGE);
+    struct Unmap {
+        void* area;
+        size_t size;
+        ~Unmap() { ::munmap(area, size); }
+    } unmap{area, size};
+    char* const bytes = static_cast<char*>(area);
     size_t got = 0;
     while (got < size) {
-        const ssize_t r = ::read(fd, bytes.get() + got, size - got);
+        const ssize_t r = ::read(fd, bytes + got, size - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break; // the file was cut short (or cannot be read on): the bytes there are read
         got += size_t(r);
     }
     ::close(fd);
     err = XmlError{};
-    if (ScanRead(bytes.get(), got, model, options, err, stats)) return true;
-    WatchedSource source(-1, got ? bytes.get() : "", got);
+    if (ScanRead(bytes, got, model, options, err, stats)) return true;
+    WatchedSource source(-1, got ? bytes : "", got);
     return Parse(source, model, options, err, stats);
 }
 
