@@ -1154,8 +1154,9 @@ TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
 }
 
 // Refused logins from the same address (every local client comes from 127.0.0.1) never keep a right login
-// waiting: guessers that keep trying, one at a time and eight at once, with the longest delay, while the
-// right logins go through far sooner than that delay. A refusal is still answered only after its wait.
+// waiting nor turn it away: guessers that keep trying, one at a time, eight at once and more at once than
+// refusals of one address are answered per delay, with the longest delay, while the right logins go through
+// far sooner than that delay.
 TEST_F(ServerStoreTest, RightLoginsDoNotWaitForSomeoneElsesRefusals) {
     using edmkit::remote::Message;
     ServerProcess server(folder / "server", folder / "server.log", {},
@@ -1163,7 +1164,7 @@ TEST_F(ServerStoreTest, RightLoginsDoNotWaitForSomeoneElsesRefusals) {
     ASSERT_GT(server.Port(), 0);
     const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
     edmiSetServerTimeout(5000);
-    for (const int guessers : {1, 8}) {
+    for (const int guessers : {1, 8, 3 * edmserver::kMaxWaitingRefusals}) {
         std::atomic<bool> stop{false};
         std::atomic<int> refused{0};
         std::vector<std::thread> threads;
@@ -1272,6 +1273,51 @@ TEST_F(ServerStoreTest, FilesLeftByACrashAreRemovedAtStart) {
     EXPECT_EQ(again.Stop(), 0);
     const std::string log = ReadFile(folder / "again.log");
     EXPECT_NE(log.find("4 file(s) left by an earlier crash removed"), std::string::npos) << log;
+}
+
+// Many clients at once (200, more than the server serves side by side and more than its listen backlog held):
+// each is answered, none closed unanswered, also when some of them stay silent a while before their login.
+TEST_F(ServerStoreTest, TwoHundredClientsAtOnceAreAllAnswered) {
+    using edmkit::remote::Message;
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    const std::string hello = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, kPassword));
+    const std::string list = FakeServer::Frame("\x02" + Str(""));
+    constexpr int kClients = 200;
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<int> answered{0};
+        std::vector<std::string> failures(kClients);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                while (!go)
+                    std::this_thread::yield();
+                RawClient raw(server.Port());
+                if (!raw.Connected()) {
+                    failures[size_t(i)] = "not connected";
+                    return;
+                }
+                raw.Write(hello);
+                if (const int s = raw.Status(Message::Hello); s != 0) {
+                    failures[size_t(i)] = "login answered " + std::to_string(s);
+                    return;
+                }
+                raw.Write(list);
+                if (const int s = raw.Status(Message::ListRepositories); s != 0) {
+                    failures[size_t(i)] = "listing answered " + std::to_string(s);
+                    return;
+                }
+                ++answered;
+            });
+        go = true;
+        for (std::thread& t : clients)
+            t.join();
+        for (int i = 0; i < kClients; ++i)
+            EXPECT_EQ(failures[size_t(i)], "") << "round " << round << ", client " << i;
+        ASSERT_EQ(answered.load(), kClients) << "round " << round << "\n" << ReadFile(folder / "server.log");
+    }
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 } // namespace
