@@ -48,10 +48,23 @@ inline constexpr int32_t kEdmStringBufferSize = 512;    // buffer of a string me
 void EdmErrorHandler(EdmiError code);
 // Installs EdmErrorHandler (every session does so in its constructor).
 void EdmInstallErrorHandler();
-// "\nError - code:%d, message: %s -- %s" with the code, the toolkit's text for it and the label.
+// "\nError - code:%d, message: %s -- %s" with the code, the toolkit's text for it and the label; for a call to the
+// model server, the toolkit's account of what went wrong in place of the code's general text.
 void EdmLogError(const char* label, int32_t code);
 // "\nError - unknown:%s" with the label.
 void EdmLogUnknownError(const char* label);
+// While alive, failed toolkit calls leave no line in the report: for what a dialog looks up on its own, whose
+// failures are not the command's.
+class EdmQuietErrorsScope {
+public:
+    EdmQuietErrorsScope();
+    ~EdmQuietErrorsScope();
+    EdmQuietErrorsScope(const EdmQuietErrorsScope&) = delete;
+    EdmQuietErrorsScope& operator=(const EdmQuietErrorsScope&) = delete;
+
+private:
+    bool before_;
+};
 // Shows "EDMI Error in fuction:" + label + " - " + text as an error alert (the code is not shown).
 void EdmAlertServerError(const char* label, int32_t code, const char* text);
 // What went wrong in the last failed server call, in words (the address, the step and the cause; never the
