@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,11 +59,12 @@ int64_t NowMs() {
         .count();
 }
 
-// The server program, started with a password from the environment (or a password file) on a free port.
+// The server program, started with a password from the environment (or a password file) on a free port; with
+// `fileSizeLimit`, no file it writes may grow beyond that many bytes (as on a disk that fills up).
 class ServerProcess {
 public:
     ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {},
-                  const std::vector<std::string>& extraArgs = {}) {
+                  const std::vector<std::string>& extraArgs = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -74,6 +76,9 @@ public:
                 ::dup2(err, 2);
             ::close(out[0]);
             ::close(out[1]);
+            const rlimit size{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY)
+                ::setrlimit(RLIMIT_FSIZE, &size);
             std::vector<std::string> args = {EDMSERVER_PATH, "--data", data.string(), "--user", kUser,
                                              "--port", "0", "--timeout", "2000"};
             if (passwordFile.empty())
@@ -1318,6 +1323,58 @@ TEST_F(ServerStoreTest, TwoHundredClientsAtOnceAreAllAnswered) {
         ASSERT_EQ(answered.load(), kClients) << "round " << round << "\n" << ReadFile(folder / "server.log");
     }
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// A store that fails for want of room (here a file size limit, as a full disk fails a write) is refused to the
+// client with its cause and logged with the store's folder and the cause; the server goes on serving, and
+// what it held before stays.
+TEST_F(ServerStoreTest, AFullDiskIsLogged) {
+    using edmkit::remote::Message;
+    FillModel();
+    const std::string small = TestModel(0);
+    const std::string large = OtherModel(4000, "O");
+    constexpr rlim_t kLimit = 64 * 1024;
+    ASSERT_LT(small.size() + 4096, kLimit);
+    ASSERT_GT(large.size(), kLimit);
+    const std::string hello = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, kPassword));
+    auto request = [&](int port, const std::string& body, Message type, std::string& answer) {
+        RawClient raw(port);
+        raw.Write(hello);
+        if (raw.Status(Message::Hello) != 0)
+            return -1;
+        raw.Write(FakeServer::Frame(body));
+        return raw.Answer(type, answer);
+    };
+    ServerProcess server(folder / "server", folder / "server.log", {}, {}, kLimit);
+    ASSERT_GT(server.Port(), 0);
+    std::string answer;
+    ASSERT_EQ(request(server.Port(), "\x04" + Str("Shared"), Message::CreateRepository, answer), 0);
+    ASSERT_EQ(request(server.Port(), PutRequest("Shared", "Walls", "TEST_MODEL", schema->source, small),
+                      Message::PutModel, answer),
+              0);
+    EXPECT_EQ(request(server.Port(), PutRequest("Shared", "Big", "OTHER_MODEL", kOtherSchema, large), Message::PutModel,
+                      answer),
+              edmiE_IO);
+    edmkit::remote::Answer refusal;
+    ASSERT_TRUE(edmkit::remote::DecodeAnswer(answer, Message::PutModel, refusal));
+    EXPECT_NE(refusal.message.find(std::strerror(EFBIG)), std::string::npos) << refusal.message;
+    // Still serving, with what it held.
+    EXPECT_EQ(request(server.Port(), "\x06" + Str("Shared") + Str("Walls"), Message::GetModel, answer), 0);
+    EXPECT_EQ(ModelOfAnswer(answer), small);
+    EXPECT_EQ(server.Stop(), 0);
+
+    const std::string log = ReadFile(folder / "server.log");
+    std::istringstream lines(log);
+    int written = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("could not be written") == std::string::npos)
+            continue;
+        ++written;
+        EXPECT_NE(line.find((folder / "server").string()), std::string::npos) << line;
+        EXPECT_NE(line.find(std::strerror(EFBIG)), std::string::npos) << line;
+        EXPECT_EQ(line.find("Big"), std::string::npos) << "no client's name in the log: " << line;
+    }
+    EXPECT_EQ(written, 1) << log;
 }
 
 } // namespace

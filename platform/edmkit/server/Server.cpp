@@ -404,6 +404,8 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit fails the store's write (and the server says so) instead of ending the server.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0) {
