@@ -373,8 +373,10 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
         local.Close();
         return false;
     }
+    // The listing shows a repository only with a model of the IFC schema in it: one that holds none may exist
+    // all the same, and is then used as it is.
     if (state == Found::RepositoryMissing)
-        EdmRemoteCreateRepository(context, r.serverRepositoryName);
+        EdmRemoteCreateRepository(context, r.serverRepositoryName, kEdmCodeExists);
     if (state == Found::ModelPresent && !AskOverwriteServerModel()) {
         local.Close();
         return false;

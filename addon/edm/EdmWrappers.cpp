@@ -483,8 +483,8 @@ int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const
     });
 }
 
-int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName) {
-    return Status("EDMIRemoteCreateRepository", kEdmNoExpectedCode,
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName, int32_t expected) {
+    return Status("EDMIRemoteCreateRepository", expected,
                   [&] { return edmiRemoteCreateRepository(context, repositoryName, nullptr); });
 }
 

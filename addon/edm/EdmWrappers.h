@@ -35,6 +35,7 @@ inline constexpr int32_t kEdmCodeNotFound = 4;          // repository (or object
 inline constexpr int32_t kEdmCodeNoSuchModel = 12;      // a model opened by name that does not exist
 inline constexpr int32_t kEdmCodeBadParameter = 12;     // an argument out of range: an instance id no model holds
 inline constexpr int32_t kEdmCodeValueUnset = 26;       // an attribute or member without value
+inline constexpr int32_t kEdmCodeExists = 16;           // a repository (or model) of that name exists
 inline constexpr int32_t kEdmCodeAlreadyOpen = 11053;   // the database is open already: counts as success
 inline constexpr int32_t kEdmCodeNoDatabase = 11141;    // no database at the path (or a wrong password)
 inline constexpr int32_t kEdmCodeReferenced = 11161;    // deletion refused while the instance is referenced
@@ -172,7 +173,7 @@ int32_t EdmRemoteImportModel(SdaiId context, const char* serverRepository, const
 int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const char* serverModel,
                              const char* localRepository, const char* localModel, const char* diagnosticsFile,
                              SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3);
-int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName);
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName, int32_t expected = kEdmNoExpectedCode);
 
 // ---- Dictionary and instances ---------------------------------------------------------------------------
 // The three lookups answer 0 without a call while no database is open.

@@ -17,11 +17,12 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from model_server_roundtrip import PASSWORD, USER, fail, labels_of_server_dialog, run, start_server  # noqa: E402
 
 
-def answers(path, labels, port, model="House", password=PASSWORD, communication=None, local_model="HouseModel"):
+def answers(path, labels, port, model="House", password=PASSWORD, communication=None, local_model="HouseModel",
+            repository="Projects"):
     """Answers that type each value into the item after its label; Communication stays as it opens unless given."""
     by_label = {text: item + 1 for item, text in labels.items()}
     values = {"Server host:": "127.0.0.1", "Server port:": str(port), "Server user:": USER,
-              "Server password:": password, "Server repository:": "Projects", "Server model:": model,
+              "Server password:": password, "Server repository:": repository, "Server model:": model,
               "Local repository:": "IfcRep1", "Local model:": local_model}
     lines = ["dialog 32412"]
     for label, value in values.items():
@@ -77,7 +78,8 @@ def main():
 
         # What the server turns away is told for what it is.
         cases = [
-            ("a model name with a space", dict(model="My House"), "letters, digits", ["password", "malformed"]),
+            ("a model name with a space", dict(model="My House", repository="Spare"), "letters, digits",
+             ["password", "malformed"]),
             ("a wrong password", dict(password="not-the-password"), "refused the login", ["malformed"]),
             ("HTTP", dict(communication=1), "speaks TCP", ["malformed", "password"]),
         ]
@@ -90,6 +92,16 @@ def main():
             if done.returncode == 0 or wanted not in told or any(w in told.lower() for w in unwanted):
                 fail("the upload with %s exited %d; wanted '%s' and none of %s:\n%s"
                      % (what, done.returncode, wanted, unwanted, told))
+
+        # The refused upload left its repository without a model (so no listing shows it): an upload into it
+        # goes through, with no error either.
+        base = fresh_home("home-spare")
+        answers(upload, labels, port, repository="Spare")
+        done = run(base + ["--answers", str(upload), "menu", "12", args.project], "the upload into the spare repository",
+                   False)
+        told = done.stdout + done.stderr
+        if done.returncode != 0 or "Error" in told or "EDMI" in told:
+            fail("the upload into a repository without models exited %d\n%s" % (done.returncode, told))
     finally:
         server.send_signal(signal.SIGTERM)
         server.wait(10)

@@ -528,6 +528,22 @@ private:
     std::thread thread_;
 };
 
+// A repository that holds no model of the IFC schema (so the listing before an upload does not show it) is used
+// as it is: the upload goes into it with no error in the report.
+TEST_F(EdmServerTest, AnUploadIntoARepositoryWithoutModelsLeavesNoError) {
+    ServeHouse();
+    SdaiServerContext context = 0;
+    const std::string port = std::to_string(server_->Port());
+    ASSERT_EQ(edmiDefineServerContext("spare", kServerUser, "", kServerPassword, "TCP", "", "127.0.0.1", "", "", "",
+                                      port.c_str(), "", &context),
+              edmiOK);
+    ASSERT_EQ(edmiRemoteCreateRepository(context, "Projects", nullptr), edmiOK);
+    TakeLog();
+    EXPECT_TRUE(EdmSession::RemoteImportModel(record_));
+    EXPECT_TRUE(Alerts.empty());
+    EXPECT_EQ(TakeLog(), "");
+}
+
 // A login the server does not answer (it hangs up, or answers only after the client's time limit) is told in
 // words, in the alert and in the report: which server, that it was the login, and what happened; never as a
 // malformed answer.
