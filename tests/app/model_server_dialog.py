@@ -7,14 +7,13 @@ as a cancel (exit 0, nothing failed), and what the server turns away is told for
 outside the server's rule as such (not as a password), a wrong password as a refused login, HTTP as a transport
 the server does not speak.
 """
-import argparse
 import pathlib
-import shutil
 import signal
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from model_server_roundtrip import PASSWORD, USER, fail, labels_of_server_dialog, run, start_server  # noqa: E402
+from model_server_roundtrip import (PASSWORD, USER, arguments, fail, labels_of_server_dialog, run,  # noqa: E402
+                                    start_server)
 
 
 def answers(path, labels, port, model="House", password=PASSWORD, communication=None, local_model="HouseModel",
@@ -34,16 +33,7 @@ def answers(path, labels, port, model="House", password=PASSWORD, communication=
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ifc2x2", required=True)
-    parser.add_argument("--edmserver", required=True)
-    parser.add_argument("--project", required=True)
-    parser.add_argument("--empty", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    out = pathlib.Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
+    args, out = arguments()
 
     def fresh_home(name):
         home = out / name
