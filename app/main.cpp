@@ -901,6 +901,11 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
         Note("note: the menu lists " + std::to_string(items - 1) + " items; running item " + std::to_string(item) +
              " anyway");
     HostResult result = run.Session().Menu(list, item);
+    if (result == kErrCancel) {
+        // The user's choice, not a failure: nothing was done and nothing is saved.
+        Note("menu item " + std::to_string(item) + " cancelled in the add-on's dialog: nothing done");
+        return kExitOk;
+    }
     if (result != kOk) {
         // The report's last error says why, as for a failed import.
         const std::string why = run.LastReportError(0);

@@ -62,7 +62,10 @@ SdaiId ObtainContext(const EdmParameters& r) {
 // server call (which server, at which step, what it answered: a refused login in the server's own words) is
 // shown when there is one; the code's general text, which cannot tell a server's login from a local database's
 // password, only without it.
+int g_serverAlerts = 0; // shown so far in the run
+
 int32_t AlertLastError(const char* label) {
+    ++g_serverAlerts;
     int32_t code = EdmErrorQuery();
     const std::string detail = EdmServerErrorDetail();
     char* text = EdmGetErrorText(code);
@@ -343,6 +346,7 @@ bool EdmSession::RemoteListModels(const EdmParameters& r, EdmModelEntry** entrie
 bool EdmSession::RemoteImportModel(const EdmParameters& r) {
     enum class Found { RepositoryMissing, RepositoryPresent, ModelPresent };
     Found state = Found::RepositoryMissing;
+    const int alertsBefore = g_serverAlerts;
     {
         EdmSession probe;
         EdmModelEntry* listing = nullptr;
@@ -369,8 +373,10 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
         local.Close();
         return false;
     }
+    // The listing shows a repository only with a model of the IFC schema in it: one that holds none may exist
+    // all the same, and is then used as it is.
     if (state == Found::RepositoryMissing)
-        EdmRemoteCreateRepository(context, r.serverRepositoryName);
+        EdmRemoteCreateRepository(context, r.serverRepositoryName, kEdmCodeExists);
     if (state == Found::ModelPresent && !AskOverwriteServerModel()) {
         local.Close();
         return false;
@@ -379,7 +385,9 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
     SdaiInteger sent = 0, bytes = 0, diagnosed = 0;
     int32_t status = EdmRemoteImportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
                                           r.modelName, diagnostics.c_str(), &sent, &bytes, &diagnosed);
-    if (status != 0 && diagnosed == 0)
+    // The diagnostics file lies in the add-on's data folder, where the user does not look: a failure it holds is
+    // still told, unless the listing before the upload told the user already.
+    if (status != 0 && (diagnosed == 0 || g_serverAlerts == alertsBefore))
         AlertLastError("EDMIRemoteImportModel");
     EdmTrace(kEdmTraceEnd);
     local.Close();
@@ -425,7 +433,8 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
         int32_t status = EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
                                               existing != 0 ? scratch.c_str() : r.modelName, diagnostics.c_str(),
                                               &received, &bytes, &diagnosed);
-        if (status != 0 && diagnosed == 0)
+        // Told also when the diagnostics file holds it (it lies where the user does not look).
+        if (status != 0)
             AlertLastError("EDMIRemoteExportModel");
         delivered = status == 0;
         if (delivered && existing != 0) {

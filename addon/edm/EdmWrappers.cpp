@@ -83,6 +83,13 @@ std::string g_firstFileFailure;
 bool g_fileFailureNoted = false;
 // Set while a store that failed and was reported is tried again (EdmRepeatedFileFailureScope).
 bool g_quietFileFailures = false;
+// Set while a dialog looks something up on its own (EdmQuietErrorsScope).
+bool g_quietErrors = false;
+
+// Whether the label is a call that reaches the model server (or defines how to reach it).
+bool IsServerCall(const char* label) {
+    return label && (std::strncmp(label, "EDMIRemote", 10) == 0 || std::strcmp(label, "EDMIDefineServerContext") == 0);
+}
 
 class QuietUnsetScope {
 public:
@@ -121,8 +128,12 @@ void EdmLogError(const char* label, int32_t code) {
         text = EdmGetErrorText(code);
         inside = false;
     }
-    if (code != edmiE_IO || !g_quietFileFailures)
-        gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, OrEmpty(text), OrEmpty(label));
+    // The general text of a server call's code cannot tell which server, at which step, or why (it reads a
+    // refused login as a local database's password): the toolkit's account of the call says it in words.
+    const std::string detail = IsServerCall(label) ? EdmServerErrorDetail() : std::string();
+    if (!g_quietErrors && (code != edmiE_IO || !g_quietFileFailures))
+        gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, detail.empty() ? OrEmpty(text) : detail.c_str(),
+                                 OrEmpty(label));
     if (code == edmiE_IO && !g_fileFailureNoted && text && *text) {
         g_firstFileFailure = text;
         g_fileFailureNoted = true;
@@ -143,7 +154,14 @@ EdmRepeatedFileFailureScope::EdmRepeatedFileFailureScope(bool quiet) : before_(g
 
 EdmRepeatedFileFailureScope::~EdmRepeatedFileFailureScope() { g_quietFileFailures = before_; }
 
-void EdmLogUnknownError(const char* label) { gMessageLog.AppendFormat("\nError - unknown:%s", OrEmpty(label)); }
+void EdmLogUnknownError(const char* label) {
+    if (!g_quietErrors)
+        gMessageLog.AppendFormat("\nError - unknown:%s", OrEmpty(label));
+}
+
+EdmQuietErrorsScope::EdmQuietErrorsScope() : before_(g_quietErrors) { g_quietErrors = true; }
+
+EdmQuietErrorsScope::~EdmQuietErrorsScope() { g_quietErrors = before_; }
 
 void EdmAlertServerError(const char* label, int32_t code, const char* text) {
     CXString message("EDMI Error in fuction:");
@@ -465,8 +483,8 @@ int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const
     });
 }
 
-int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName) {
-    return Status("EDMIRemoteCreateRepository", kEdmNoExpectedCode,
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName, int32_t expected) {
+    return Status("EDMIRemoteCreateRepository", expected,
                   [&] { return edmiRemoteCreateRepository(context, repositoryName, nullptr); });
 }
 

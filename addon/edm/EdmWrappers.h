@@ -35,6 +35,7 @@ inline constexpr int32_t kEdmCodeNotFound = 4;          // repository (or object
 inline constexpr int32_t kEdmCodeNoSuchModel = 12;      // a model opened by name that does not exist
 inline constexpr int32_t kEdmCodeBadParameter = 12;     // an argument out of range: an instance id no model holds
 inline constexpr int32_t kEdmCodeValueUnset = 26;       // an attribute or member without value
+inline constexpr int32_t kEdmCodeExists = 16;           // a repository (or model) of that name exists
 inline constexpr int32_t kEdmCodeAlreadyOpen = 11053;   // the database is open already: counts as success
 inline constexpr int32_t kEdmCodeNoDatabase = 11141;    // no database at the path (or a wrong password)
 inline constexpr int32_t kEdmCodeReferenced = 11161;    // deletion refused while the instance is referenced
@@ -48,10 +49,23 @@ inline constexpr int32_t kEdmStringBufferSize = 512;    // buffer of a string me
 void EdmErrorHandler(EdmiError code);
 // Installs EdmErrorHandler (every session does so in its constructor).
 void EdmInstallErrorHandler();
-// "\nError - code:%d, message: %s -- %s" with the code, the toolkit's text for it and the label.
+// "\nError - code:%d, message: %s -- %s" with the code, the toolkit's text for it and the label; for a call to the
+// model server, the toolkit's account of what went wrong in place of the code's general text.
 void EdmLogError(const char* label, int32_t code);
 // "\nError - unknown:%s" with the label.
 void EdmLogUnknownError(const char* label);
+// While alive, failed toolkit calls leave no line in the report: for what a dialog looks up on its own, whose
+// failures are not the command's.
+class EdmQuietErrorsScope {
+public:
+    EdmQuietErrorsScope();
+    ~EdmQuietErrorsScope();
+    EdmQuietErrorsScope(const EdmQuietErrorsScope&) = delete;
+    EdmQuietErrorsScope& operator=(const EdmQuietErrorsScope&) = delete;
+
+private:
+    bool before_;
+};
 // Shows "EDMI Error in fuction:" + label + " - " + text as an error alert (the code is not shown).
 void EdmAlertServerError(const char* label, int32_t code, const char* text);
 // What went wrong in the last failed server call, in words (the address, the step and the cause; never the
@@ -159,7 +173,7 @@ int32_t EdmRemoteImportModel(SdaiId context, const char* serverRepository, const
 int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const char* serverModel,
                              const char* localRepository, const char* localModel, const char* diagnosticsFile,
                              SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3);
-int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName);
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName, int32_t expected = kEdmNoExpectedCode);
 
 // ---- Dictionary and instances ---------------------------------------------------------------------------
 // The three lookups answer 0 without a call while no database is open.

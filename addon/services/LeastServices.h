@@ -73,7 +73,7 @@ public:
 
 class LeastEdmCommands : public EdmCommands {
 public:
-    bool Run(EdmCommand) override { return false; }
+    EdmCommandResult Run(EdmCommand) override { return EdmCommandResult::Failed; }
 };
 
 // No root-conversion tables: the runs convert no root attributes to parameters.

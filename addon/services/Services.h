@@ -307,10 +307,17 @@ enum class EdmCommand : int32_t {
     CopyServerToLocal = 16,
 };
 
+// How a data-manager command ended.
+enum class EdmCommandResult : int32_t {
+    Done,      // it did its work
+    Cancelled, // the user cancelled its dialog: nothing was done
+    Failed,    // the failure has been shown to the user
+};
+
 class EdmCommands {
 public:
     virtual ~EdmCommands() = default;
-    virtual bool Run(EdmCommand command) = 0;      // answers whether it did its work; least: false
+    virtual EdmCommandResult Run(EdmCommand command) = 0; // least: Failed
 };
 
 // ---- element converters and zone tools ----------------------------------------------------------------------

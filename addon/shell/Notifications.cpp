@@ -95,7 +95,15 @@ HostResult RunMenuItem(int32_t item) {
     case 14:
     case 15:
     case 16:
-        return services::Edm().Run(services::EdmCommand(item)) ? kOk : kErrGeneral;
+        switch (services::Edm().Run(services::EdmCommand(item))) {
+        case services::EdmCommandResult::Done:
+            return kOk;
+        case services::EdmCommandResult::Cancelled:
+            return kErrCancel;
+        case services::EdmCommandResult::Failed:
+            return kErrGeneral;
+        }
+        return kErrGeneral;
     default:
         break; // 8 (updates) and 10 do nothing
     }

@@ -62,7 +62,7 @@ public:
 
 class EdmCommandsService final : public services::EdmCommands {
 public:
-    bool Run(services::EdmCommand command) override { return ui::RunEdmCommand(command); }
+    services::EdmCommandResult Run(services::EdmCommand command) override { return ui::RunEdmCommand(command); }
 };
 
 } // namespace

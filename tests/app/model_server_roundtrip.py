@@ -75,7 +75,8 @@ def run(command, what, expect_ok=True):
     return done
 
 
-def main():
+def arguments():
+    """The command line of the model-server scripts, and their output folder made empty."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--ifc2x2", required=True)
     parser.add_argument("--edmserver", required=True)
@@ -86,6 +87,11 @@ def main():
     out = pathlib.Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
+    return args, out
+
+
+def main():
+    args, out = arguments()
     home = out / "home"
     home.mkdir()
     base = [args.ifc2x2, "--home", str(home)]

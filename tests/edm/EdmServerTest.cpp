@@ -12,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -474,6 +478,105 @@ TEST_F(EdmServerTest, UploadToAServerThatIsNotThereAnswersFalse) {
     EXPECT_NE(TakeLog().find(" -- EDMIRemoteImportModel"), std::string::npos);
     EXPECT_FALSE(EdmDatabaseOpen);
     EXPECT_EQ(EdmGetCurrentModel(), 0u);
+}
+
+// A listening socket of the test on 127.0.0.1 standing in for a server that is busy with others' logins: it takes
+// each connection's hello and then either hangs up without an answer or answers nothing until the client gives up.
+class SilentServer {
+public:
+    explicit SilentServer(bool hangUp) : hangUp_(hangUp) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t length = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    continue;
+                char buffer[4096];
+                ::recv(c, buffer, sizeof buffer, 0);
+                while (!hangUp_ && !stop_) { // until the client gives up
+                    pollfd q{c, POLLIN, 0};
+                    if (::poll(&q, 1, 50) > 0 && ::recv(c, buffer, sizeof buffer, 0) <= 0)
+                        break;
+                }
+                ::close(c);
+            }
+        });
+    }
+    ~SilentServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    bool hangUp_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A repository that holds no model of the IFC schema (so the listing before an upload does not show it) is used
+// as it is: the upload goes into it with no error in the report.
+TEST_F(EdmServerTest, AnUploadIntoARepositoryWithoutModelsLeavesNoError) {
+    ServeHouse();
+    SdaiServerContext context = 0;
+    const std::string port = std::to_string(server_->Port());
+    ASSERT_EQ(edmiDefineServerContext("spare", kServerUser, "", kServerPassword, "TCP", "", "127.0.0.1", "", "", "",
+                                      port.c_str(), "", &context),
+              edmiOK);
+    ASSERT_EQ(edmiRemoteCreateRepository(context, "Projects", nullptr), edmiOK);
+    TakeLog();
+    EXPECT_TRUE(EdmSession::RemoteImportModel(record_));
+    EXPECT_TRUE(Alerts.empty());
+    EXPECT_EQ(TakeLog(), "");
+}
+
+// A login the server does not answer (it hangs up, or answers only after the client's time limit) is told in
+// words, in the alert and in the report: which server, that it was the login, and what happened; never as a
+// malformed answer.
+TEST_F(EdmServerTest, AnUnansweredLoginIsToldInPlainWords) {
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    AnswerQuestionsWith(&AnswerYes);
+    struct Case {
+        bool hangUp;
+        const char* what; // in the alert and the report
+    };
+    for (const Case& c : {Case{true, "closed the connection"}, Case{false, "time limit"}}) {
+        SCOPED_TRACE(c.what);
+        Alerts.clear();
+        TakeLog();
+        SilentServer server(c.hangUp);
+        Connect(record_, server.Port());
+        edmiSetServerTimeout(300);
+        EXPECT_FALSE(EdmSession::RemoteImportModel(record_));
+        edmiSetServerTimeout(10000);
+        const std::string endpoint = "127.0.0.1:" + std::to_string(server.Port());
+        ASSERT_FALSE(Alerts.empty());
+        for (const std::string& alert : Alerts) {
+            EXPECT_NE(alert.find(endpoint + ", waiting for the login's answer"), std::string::npos) << alert;
+            EXPECT_NE(alert.find(c.what), std::string::npos) << alert;
+            EXPECT_EQ(alert.find("malformed"), std::string::npos) << alert;
+        }
+        const std::string log = TakeLog();
+        EXPECT_NE(log.find(endpoint + ", waiting for the login's answer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("did not answer in time"), std::string::npos) << log;
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,11 +59,12 @@ int64_t NowMs() {
         .count();
 }
 
-// The server program, started with a password from the environment (or a password file) on a free port.
+// The server program, started with a password from the environment (or a password file) on a free port; with
+// `fileSizeLimit`, no file it writes may grow beyond that many bytes (as on a disk that fills up).
 class ServerProcess {
 public:
     ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {},
-                  const std::vector<std::string>& extraArgs = {}) {
+                  const std::vector<std::string>& extraArgs = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -74,6 +76,9 @@ public:
                 ::dup2(err, 2);
             ::close(out[0]);
             ::close(out[1]);
+            const rlimit size{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY)
+                ::setrlimit(RLIMIT_FSIZE, &size);
             std::vector<std::string> args = {EDMSERVER_PATH, "--data", data.string(), "--user", kUser,
                                              "--port", "0", "--timeout", "2000"};
             if (passwordFile.empty())
@@ -1154,8 +1159,9 @@ TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
 }
 
 // Refused logins from the same address (every local client comes from 127.0.0.1) never keep a right login
-// waiting: guessers that keep trying, one at a time and eight at once, with the longest delay, while the
-// right logins go through far sooner than that delay. A refusal is still answered only after its wait.
+// waiting nor turn it away: guessers that keep trying, one at a time, eight at once and more at once than
+// refusals of one address are answered per delay, with the longest delay, while the right logins go through
+// far sooner than that delay.
 TEST_F(ServerStoreTest, RightLoginsDoNotWaitForSomeoneElsesRefusals) {
     using edmkit::remote::Message;
     ServerProcess server(folder / "server", folder / "server.log", {},
@@ -1163,7 +1169,7 @@ TEST_F(ServerStoreTest, RightLoginsDoNotWaitForSomeoneElsesRefusals) {
     ASSERT_GT(server.Port(), 0);
     const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
     edmiSetServerTimeout(5000);
-    for (const int guessers : {1, 8}) {
+    for (const int guessers : {1, 8, 3 * edmserver::kMaxWaitingRefusals}) {
         std::atomic<bool> stop{false};
         std::atomic<int> refused{0};
         std::vector<std::thread> threads;
@@ -1272,6 +1278,103 @@ TEST_F(ServerStoreTest, FilesLeftByACrashAreRemovedAtStart) {
     EXPECT_EQ(again.Stop(), 0);
     const std::string log = ReadFile(folder / "again.log");
     EXPECT_NE(log.find("4 file(s) left by an earlier crash removed"), std::string::npos) << log;
+}
+
+// Many clients at once (200, more than the server serves side by side and more than its listen backlog held):
+// each is answered, none closed unanswered, also when some of them stay silent a while before their login.
+TEST_F(ServerStoreTest, TwoHundredClientsAtOnceAreAllAnswered) {
+    using edmkit::remote::Message;
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    const std::string hello = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, kPassword));
+    const std::string list = FakeServer::Frame("\x02" + Str(""));
+    constexpr int kClients = 200;
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<int> answered{0};
+        std::vector<std::string> failures(kClients);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                while (!go)
+                    std::this_thread::yield();
+                RawClient raw(server.Port());
+                if (!raw.Connected()) {
+                    failures[size_t(i)] = "not connected";
+                    return;
+                }
+                raw.Write(hello);
+                if (const int s = raw.Status(Message::Hello); s != 0) {
+                    failures[size_t(i)] = "login answered " + std::to_string(s);
+                    return;
+                }
+                raw.Write(list);
+                if (const int s = raw.Status(Message::ListRepositories); s != 0) {
+                    failures[size_t(i)] = "listing answered " + std::to_string(s);
+                    return;
+                }
+                ++answered;
+            });
+        go = true;
+        for (std::thread& t : clients)
+            t.join();
+        for (int i = 0; i < kClients; ++i)
+            EXPECT_EQ(failures[size_t(i)], "") << "round " << round << ", client " << i;
+        ASSERT_EQ(answered.load(), kClients) << "round " << round << "\n" << ReadFile(folder / "server.log");
+    }
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A store that fails for want of room (here a file size limit, as a full disk fails a write) is refused to the
+// client with its cause and logged with the store's folder and the cause; the server goes on serving, and
+// what it held before stays.
+TEST_F(ServerStoreTest, AFullDiskIsLogged) {
+    using edmkit::remote::Message;
+    FillModel();
+    const std::string small = TestModel(0);
+    const std::string large = OtherModel(4000, "O");
+    constexpr rlim_t kLimit = 64 * 1024;
+    ASSERT_LT(small.size() + 4096, kLimit);
+    ASSERT_GT(large.size(), kLimit);
+    const std::string hello = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, kPassword));
+    auto request = [&](int port, const std::string& body, Message type, std::string& answer) {
+        RawClient raw(port);
+        raw.Write(hello);
+        if (raw.Status(Message::Hello) != 0)
+            return -1;
+        raw.Write(FakeServer::Frame(body));
+        return raw.Answer(type, answer);
+    };
+    ServerProcess server(folder / "server", folder / "server.log", {}, {}, kLimit);
+    ASSERT_GT(server.Port(), 0);
+    std::string answer;
+    ASSERT_EQ(request(server.Port(), "\x04" + Str("Shared"), Message::CreateRepository, answer), 0);
+    ASSERT_EQ(request(server.Port(), PutRequest("Shared", "Walls", "TEST_MODEL", schema->source, small),
+                      Message::PutModel, answer),
+              0);
+    EXPECT_EQ(request(server.Port(), PutRequest("Shared", "Big", "OTHER_MODEL", kOtherSchema, large), Message::PutModel,
+                      answer),
+              edmiE_IO);
+    edmkit::remote::Answer refusal;
+    ASSERT_TRUE(edmkit::remote::DecodeAnswer(answer, Message::PutModel, refusal));
+    EXPECT_NE(refusal.message.find(std::strerror(EFBIG)), std::string::npos) << refusal.message;
+    // Still serving, with what it held.
+    EXPECT_EQ(request(server.Port(), "\x06" + Str("Shared") + Str("Walls"), Message::GetModel, answer), 0);
+    EXPECT_EQ(ModelOfAnswer(answer), small);
+    EXPECT_EQ(server.Stop(), 0);
+
+    const std::string log = ReadFile(folder / "server.log");
+    std::istringstream lines(log);
+    int written = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("could not be written") == std::string::npos)
+            continue;
+        ++written;
+        EXPECT_NE(line.find((folder / "server").string()), std::string::npos) << line;
+        EXPECT_NE(line.find(std::strerror(EFBIG)), std::string::npos) << line;
+        EXPECT_EQ(line.find("Big"), std::string::npos) << "no client's name in the log: " << line;
+    }
+    EXPECT_EQ(written, 1) << log;
 }
 
 } // namespace

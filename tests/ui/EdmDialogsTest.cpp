@@ -532,14 +532,14 @@ TEST_F(EdmCommandsTest, ASecondExportToTheServerInOneSessionSendsTheProjectAsItI
         changed.elements[hostkit::kElemWall].resize(walls - round);
         host().SetProject(std::move(changed));
         Script(ui::kServerDialog, Connect(server.Port(), "IfcModel1"));
-        EXPECT_TRUE(ui::RunEdmCommand(services::EdmCommand::ExportToServer));
+        EXPECT_EQ(ui::RunEdmCommand(services::EdmCommand::ExportToServer), services::EdmCommandResult::Done);
 
         host::Project empty;
         empty.stories.push_back(host::Story{0, 1, "Story 1", 0.0, 3.0});
         empty.nextStoryId = 2;
         host().SetProject(std::move(empty));
         Script(ui::kServerDialog, Connect(server.Port(), "FromServer"));
-        EXPECT_TRUE(ui::RunEdmCommand(services::EdmCommand::ImportFromServer));
+        EXPECT_EQ(ui::RunEdmCommand(services::EdmCommand::ImportFromServer), services::EdmCommandResult::Done);
         size_t imported = 0;
         for (const host::Element& e : host().CurrentProject().elements[hostkit::kElemWall])
             imported += e.deleted ? 0 : 1;
@@ -563,7 +563,7 @@ TEST_F(EdmCommandsTest, ImportingAModelTheDatabaseDoesNotHoldIsReportedAsAFailur
     MakeLocalModel(DefaultRecord());
     const size_t storiesBefore = host().CurrentProject().stories.size();
     Script(ui::kDatabaseDialog, {Text(10, "IfcRep1"), Text(12, "NoSuchModel"), Click(1)});
-    EXPECT_FALSE(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase));
+    EXPECT_EQ(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase), services::EdmCommandResult::Failed);
     std::vector<host::InteractionEvent> alerts = interaction().EventsOf("alert");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].text.find("NoSuchModel"), std::string::npos) << alerts[0].text;
@@ -591,7 +591,7 @@ TEST_F(EdmCommandsTest, AnUnopenedModelIsReportedBehindTheErrorPrefixOnce) {
         SCOPED_TRACE(c.repository);
         const size_t before = interaction().EventsOf("alert").size();
         Script(ui::kDatabaseDialog, {Text(10, c.repository), Text(12, c.model), Click(1)});
-        EXPECT_FALSE(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase));
+        EXPECT_EQ(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase), services::EdmCommandResult::Failed);
         const std::vector<host::InteractionEvent> alerts = interaction().EventsOf("alert");
         ASSERT_EQ(alerts.size(), before + 1);
         const std::string& text = alerts.back().text;

@@ -82,32 +82,8 @@ void Redraw() {
     EnvironmentRequest(kEnvRDRW, nullptr, 0);
 }
 
-} // namespace
-
-bool RunEdmCommand(services::EdmCommand command) {
-    const CommandInfo* info = nullptr;
-    for (const CommandInfo& c : kCommands)
-        if (c.command == command)
-            info = &c;
-    if (!info)
-        return false;
-    // The dialog opens on the stored record; without one, on the local database that the file runs use.
-    EdmParameters record;
-    record.Init();
-    if (!ReadEdmParams(record)) {
-        EdmParameters defaults;
-        if (SetDefaultEdmParams(defaults)) {
-            defaults.version = record.version;
-            record = defaults;
-        } else {
-            record.Init();
-        }
-    }
-    std::string title = Label(info->title);
-    bool ok = info->serverDialog ? RunEdmServerDialog(record, title.c_str()) : RunEdmDialog(record, title.c_str(), false);
-    if (!ok)
-        return false;
-    WriteEdmParams(record);
+// Runs the command on the record its dialog filled; true when it did its work.
+bool RunChosen(services::EdmCommand command, EdmParameters& record) {
     switch (command) {
     case services::EdmCommand::ExportToLocalDatabase:
         HandOverToOptions(record);
@@ -157,6 +133,36 @@ bool RunEdmCommand(services::EdmCommand command) {
     }
     }
     return false;
+}
+
+} // namespace
+
+services::EdmCommandResult RunEdmCommand(services::EdmCommand command) {
+    using services::EdmCommandResult;
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& c : kCommands)
+        if (c.command == command)
+            info = &c;
+    if (!info)
+        return EdmCommandResult::Failed;
+    // The dialog opens on the stored record; without one, on the local database that the file runs use.
+    EdmParameters record;
+    record.Init();
+    if (!ReadEdmParams(record)) {
+        EdmParameters defaults;
+        if (SetDefaultEdmParams(defaults)) {
+            defaults.version = record.version;
+            record = defaults;
+        } else {
+            record.Init();
+        }
+    }
+    std::string title = Label(info->title);
+    bool ok = info->serverDialog ? RunEdmServerDialog(record, title.c_str()) : RunEdmDialog(record, title.c_str(), false);
+    if (!ok)
+        return EdmCommandResult::Cancelled;
+    WriteEdmParams(record);
+    return RunChosen(command, record) ? EdmCommandResult::Done : EdmCommandResult::Failed;
 }
 
 } // namespace ui

@@ -6,8 +6,8 @@
 
 namespace ui {
 
-// Menu items 11 to 16; answers whether the command did its work (false when cancelled or failed; a failure
-// has been shown to the user).
-bool RunEdmCommand(services::EdmCommand command);
+// Menu items 11 to 16; answers whether the command did its work, was cancelled in its dialog, or failed (a
+// failure has been shown to the user).
+services::EdmCommandResult RunEdmCommand(services::EdmCommand command);
 
 } // namespace ui

@@ -3,6 +3,7 @@
 
 #include "binding/IfcFactorySession.h"
 #include "edm/EdmParamsFile.h"
+#include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
 #include "foundation/IFCXString.h"
 #include "shell/RecordUtilities.h"
@@ -230,6 +231,9 @@ void EdmServerDialog::Refresh(DialogRef dialog) {
     EdmParameters fresh;
     fresh.Init();
     ReadInto(dialog, fresh);
+    // The dialog's own listings show what the texts reach; their failures (texts not filled in yet, a local
+    // database not made yet) are not the command's, and leave no error line in the report.
+    EdmQuietErrorsScope quiet;
     serverModels_ = ListServer(fresh);
     std::memcpy(fresh.databaseFolder, record_.databaseFolder, sizeof fresh.databaseFolder);
     std::memcpy(fresh.databaseName, record_.databaseName, sizeof fresh.databaseName);
@@ -249,8 +253,9 @@ int32_t EdmServerDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t it
         dialog.ClearEntries(kCommunicationItem);
         dialog.AppendEntry(kCommunicationItem, "HTTP");
         dialog.AppendEntry(kCommunicationItem, "TCP");
-        bool tcp = strncasecmp(record_.communicationType, "TCP", sizeof record_.communicationType) == 0;
-        dialog.Select(kCommunicationItem, tcp ? kTcpEntry : kHttpEntry);
+        // TCP unless the record chose HTTP: the model server is reached by TCP only.
+        bool http = strncasecmp(record_.communicationType, "HTTP", sizeof record_.communicationType) == 0;
+        dialog.Select(kCommunicationItem, http ? kHttpEntry : kTcpEntry);
         for (size_t i = 0; i < kServerFieldCount; ++i) {
             const ServerField& f = kServerFields[i];
             const char* field = f.field(record_);

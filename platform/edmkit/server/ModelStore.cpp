@@ -17,6 +17,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -154,6 +155,21 @@ void RemoveCrashLeftovers(const Database& db, size_t& files, uintmax_t& bytes) {
             }
         }
     }
+}
+
+// The answer to a request whose store failed (`error`: the errno of the failure, 0 when unknown). A full disk,
+// or a file size limit, fails every store that follows: the log says so, with the cause and the room left there,
+// where the person running the server looks (what was stored is named by its kind only: the log never holds
+// a client's names).
+std::string Unwritten(const Database* db, Message type, EdmiError code, const char* what, int error) {
+    std::string cause = error != 0 ? std::strerror(error) : "unknown cause";
+    struct statvfs room {};
+    std::string left;
+    if (db && ::statvfs(db->Path().c_str(), &room) == 0)
+        left = "; " + std::to_string(uintmax_t(room.f_bavail) * uintmax_t(room.f_frsize)) + " bytes free there";
+    std::fprintf(stderr, "edmserver: %s could not be written to the store in %s: %s%s\n", what,
+                 db ? db->Path().c_str() : "?", cause.c_str(), left.c_str());
+    return Refuse(type, code, std::string(what) + " could not be written: " + cause);
 }
 
 } // namespace
@@ -332,8 +348,9 @@ std::string ModelStore::CreateRepository(std::string_view request) {
     if (Repository* existing = FindRepository(name))
         return Refuse(kType, edmiE_ALREADY_EXISTS, "the repository " + Quote(existing->name) + " exists");
     Repository* repo = nullptr;
+    errno = 0;
     if (EdmiError e = db_->CreateRepository(std::string(name), repo))
-        return Refuse(kType, e, "the repository could not be stored");
+        return Unwritten(db_, kType, e, "a repository", errno);
     return EncodeAnswer(kType, edmiOK, {});
 }
 
@@ -366,8 +383,9 @@ std::string ModelStore::PutModel(std::string_view request) {
                     schema = s;
         if (!schema)
             return Refuse(kType, edmiE_SCHEMA, "the schema " + Quote(schemaName) + " does not compile");
+        errno = 0;
         if (EdmiError e = dbs.Add({schema}))
-            return Refuse(kType, e, "the schema could not be stored");
+            return Unwritten(db_, kType, e, "a schema", errno);
     }
 
     // The model is checked whole before anything of the store changes; the store then writes it to a new
@@ -380,8 +398,9 @@ std::string ModelStore::PutModel(std::string_view request) {
     if (slot && slot->model)
         if (EdmiError e = db_->CloseModel(*slot))
             return Refuse(kType, e, "the stored model could not be closed");
+    errno = 0;
     if (EdmiError e = db_->ReplaceModel(*repo, slot, slot ? slot->name : std::string(modelName), schema->name, model))
-        return Refuse(kType, e, "the model could not be written");
+        return Unwritten(db_, kType, e, "a model", errno);
     return EncodeAnswer(kType, edmiOK, {});
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -147,94 +148,139 @@ private:
 };
 
 // Refused logins by peer address. A login is checked as soon as it comes, so a right one never waits for
-// someone else's wrong ones. A refusal is answered only after a delay that grows with the peer's refusals in
-// the burst, and the refused connection keeps its place for the whole delay even when the guesser hangs up.
-// At most kMaxWaitingRefusals refusals of one peer wait at a time; beyond that, logins from the peer are
-// turned away unchecked until one of them is answered, so guessing stays bounded to that many guesses per
-// delay. The log gets one line when a burst of refusals starts and one with the count when it ends.
+// someone else's wrong ones, and is never turned away for them. A refusal is answered only after a delay that
+// grows with the peer's refusals in the burst; besides, the refusals of one peer are answered at most
+// kMaxWaitingRefusals per kMaxLoginDelayMs, however many connections guess at once, so guessing stays bounded
+// to that many guesses per longest delay. The log gets one line when a burst of refusals starts and one with
+// the count when it ends.
 class LoginThrottle {
 public:
     explicit LoginThrottle(int firstDelayMs) : firstDelayMs_(firstDelayMs) {}
 
-    // Whether the peer has as many refusals waiting as it may: its logins are then not checked.
-    bool Full(uint32_t peer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
-        return it != waiting_.end() && it->second >= kMaxWaitingRefusals;
-    }
-
-    // Notes a refused login of the peer: answers how long its refusal waits before it is answered, in
-    // milliseconds (nothing for the first of a burst). Each call is paired with Answered.
-    int Refused(uint32_t peer) {
+    // Notes a refused login of the peer: answers when its refusal is to be answered.
+    SteadyClock::time_point Refused(uint32_t peer) {
         const int refused = log_.Note(peer, "login refused");
+        const auto now = SteadyClock::now();
+        int64_t delayMs = 0;
+        if (refused > 1) {
+            const int doublings = std::min(refused - 2, 16);
+            delayMs = std::min<int64_t>(int64_t(firstDelayMs_) << doublings, kMaxLoginDelayMs);
+        }
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
-        if (it == waiting_.end())
-            it = waiting_.insert(waiting_.end(), {peer, 0});
-        ++it->second;
-        if (refused <= 1)
-            return 0;
-        const int doublings = std::min(refused - 2, 16);
-        return int(std::min<int64_t>(int64_t(firstDelayMs_) << doublings, kMaxLoginDelayMs));
-    }
-    // The peer's refusal has been answered (or the server stops).
-    void Answered(uint32_t peer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.first == peer; });
-        if (it != waiting_.end() && --it->second <= 0)
-            waiting_.erase(it);
+        // Peers whose last refusal is answered by now no longer hold anything back.
+        std::erase_if(lastAnswer_, [&](const auto& p) { return p.second <= now - kRefusalSpacing; });
+        auto it = std::find_if(lastAnswer_.begin(), lastAnswer_.end(), [&](const auto& p) { return p.first == peer; });
+        auto at = now + std::chrono::milliseconds(delayMs);
+        if (it != lastAnswer_.end())
+            at = std::max(at, it->second + kRefusalSpacing);
+        else if (lastAnswer_.size() < size_t(kMaxThrottledPeers))
+            it = lastAnswer_.insert(lastAnswer_.end(), {peer, at});
+        if (it != lastAnswer_.end())
+            it->second = at;
+        return at;
     }
 
     void Sweep(bool all = false) { log_.Sweep(all); }
 
 private:
+    static constexpr auto kRefusalSpacing = std::chrono::milliseconds(kMaxLoginDelayMs / kMaxWaitingRefusals);
     const int firstDelayMs_;
     BurstLog log_{"logins refused"};
     std::mutex mutex_;
-    std::vector<std::pair<uint32_t, int>> waiting_; // refusals of each peer not yet answered
+    std::vector<std::pair<uint32_t, SteadyClock::time_point>> lastAnswer_; // latest refusal answer of each peer
 };
 
-// Sleeps `ms` in full (measured on the steady clock, never less), waking early only when the server stops.
-void SleepUnlessStopping(int ms) {
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
-    while (!g_stop) {
-        const auto now = SteadyClock::now();
-        if (now >= end)
-            return;
-        std::this_thread::sleep_for(std::min<SteadyClock::duration>(end - now, std::chrono::milliseconds(kStopPollMs)));
+// Refused connections waiting for their answer. They are held here, off the connection places and without a
+// thread each, so that guessers waiting out their delays never keep a right login from being served: one
+// thread answers each refusal at its time and closes the connection (also when the guesser hung up before, so
+// hanging up early gains a guesser nothing). At most kMaxHeldRefusals are held; beyond that a refusal is
+// answered at once.
+class RefusalQueue {
+public:
+    RefusalQueue() : thread_([this] { Run(); }) {}
+    ~RefusalQueue() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
     }
-}
+
+    // Holds the connection until `at`, then sends it `answer`. False (and the connection is left to the
+    // caller) when the queue is full.
+    bool Hold(Channel& ch, SteadyClock::time_point at, std::string answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_.size() >= size_t(kMaxHeldRefusals))
+            return false;
+        held_.push_back(Held{at, std::move(ch), std::move(answer)});
+        std::push_heap(held_.begin(), held_.end(), Later);
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    struct Held {
+        SteadyClock::time_point at;
+        Channel ch;
+        std::string answer;
+    };
+    static bool Later(const Held& a, const Held& b) { return a.at > b.at; }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            if (held_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto at = held_.front().at;
+            if (SteadyClock::now() < at) {
+                changed_.wait_until(lock, std::min(at, SteadyClock::now() + std::chrono::milliseconds(kStopPollMs)));
+                continue;
+            }
+            std::pop_heap(held_.begin(), held_.end(), Later);
+            Held due = std::move(held_.back());
+            held_.pop_back();
+            lock.unlock();
+            due.ch.SetTimeout(kRefusalSendMs); // a few bytes into an empty socket buffer: never a long wait
+            due.ch.Send(due.answer);
+            due.ch.Close();
+            lock.lock();
+        }
+        held_.clear(); // the server stops: the held connections close unanswered
+    }
+
+    static constexpr int kRefusalSendMs = 100;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Held> held_; // a heap, the earliest answer first
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // The connections being served, each by a thread of its own. At most kMaxConnections at a time (further
-// clients wait in the listen backlog) and at most kMaxPendingLogins that have not logged in: when one more
-// comes, the oldest of those is shut down, so clients that connect and say nothing cannot keep others out.
+// clients wait in the listen backlog). A connection is silent until its hello has come. A silent one gives way
+// to others only when it has been silent for kSilentGraceMs with nothing of its hello arrived: when more than
+// kMaxPendingLogins are silent or all places are taken, the oldest such is shut down, so clients that connect
+// and say nothing cannot keep others out, while clients that connected together and sent their hellos are all
+// answered, however slowly the server gets to them.
 class Connections {
 public:
-    // Registers an accepted socket as not logged in; answers its serial. `pushedOut` tells whether the oldest
-    // connection without a login was closed to make room.
-    uint64_t Add(int fd, bool& pushedOut) {
-        pushedOut = false;
+    // Registers an accepted socket of `peer` as silent; answers its serial. `pushedOut` gets the peer of a
+    // silent connection closed to make room, if one was.
+    uint64_t Add(int fd, uint32_t peer, std::optional<uint32_t>& pushedOut) {
         std::lock_guard<std::mutex> lock(mutex_);
-        size_t pending = 0;
-        Entry* oldest = nullptr;
-        for (Entry& e : entries_) {
-            if (!e.pending) continue;
-            ++pending;
-            if (!oldest || e.serial < oldest->serial) oldest = &e;
-        }
-        if (pending >= size_t(kMaxPendingLogins) && oldest) {
-            pushedOut = true;
-            ::shutdown(oldest->fd, SHUT_RDWR);
-            oldest->pending = false; // it is on its way out
-        }
-        entries_.push_back(Entry{fd, ++serial_, true});
+        const size_t silent = size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.silent; }));
+        pushedOut = silent >= size_t(kMaxPendingLogins) ? PushOutSilent() : std::nullopt;
+        entries_.push_back(Entry{fd, peer, ++serial_, true, SteadyClock::now()});
         return serial_;
     }
-    // The connection's login has been checked: it no longer gives way to newer connections.
-    void Checked(uint64_t serial) {
+    // The connection's hello has come: it no longer gives way to newer connections.
+    void Heard(uint64_t serial) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Entry& e : entries_)
-            if (e.serial == serial) e.pending = false;
+            if (e.serial == serial) e.silent = false;
     }
     // Forgets a connection; called before its socket is closed, so that no shutdown reaches a reused number.
     void Remove(uint64_t serial) {
@@ -246,9 +292,11 @@ public:
         }
         changed_.notify_all();
     }
-    // Waits (at most `ms`) until another connection may be served.
-    bool WaitForRoom(int ms) {
+    // Waits (at most `ms`) until another connection may be served; when all places are taken, a connection
+    // silent for too long makes room. `pushedOut` gets its peer, if one was closed.
+    bool WaitForRoom(int ms, std::optional<uint32_t>& pushedOut) {
         std::unique_lock<std::mutex> lock(mutex_);
+        pushedOut = entries_.size() >= size_t(kMaxConnections) ? PushOutSilent() : std::nullopt;
         return changed_.wait_for(lock, std::chrono::milliseconds(ms),
                                  [&] { return entries_.size() < size_t(kMaxConnections); });
     }
@@ -262,9 +310,30 @@ public:
 private:
     struct Entry {
         int fd;
+        uint32_t peer;
         uint64_t serial;
-        bool pending; // not logged in yet
+        bool silent; // no hello yet
+        SteadyClock::time_point accepted;
     };
+
+    // Shuts down the oldest connection that has been silent past the grace time with nothing waiting to be
+    // read (a hello that came but is not read yet is the server's delay, not the client's). Answers its peer.
+    std::optional<uint32_t> PushOutSilent() {
+        const auto graceEnd = SteadyClock::now() - std::chrono::milliseconds(kSilentGraceMs);
+        for (Entry& e : entries_) { // in the order of acceptance
+            if (!e.silent || e.accepted > graceEnd) continue;
+            pollfd p{e.fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR))) {
+                char c;
+                if (::recv(e.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue; // its hello is there
+            }
+            ::shutdown(e.fd, SHUT_RDWR);
+            e.silent = false; // it is on its way out
+            return e.peer;
+        }
+        return std::nullopt;
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Entry> entries_;
@@ -272,7 +341,7 @@ private:
 };
 
 void ServeConnection(Channel& ch, uint32_t peer, uint64_t serial, Connections& connections, LoginThrottle& throttle,
-                     BurstLog& dropped, const ServerOptions& options, ModelStore& store, std::mutex& storeMutex) {
+                     RefusalQueue& refusals, BurstLog& dropped, const ServerOptions& options, ModelStore& store, std::mutex& storeMutex) {
     // The hello must come soon: a connection that does not log in is not kept waiting for long.
     ch.SetTimeout(std::min(options.timeoutMs, kLoginTimeoutMs));
     std::string body;
@@ -281,6 +350,7 @@ void ServeConnection(Channel& ch, uint32_t peer, uint64_t serial, Connections& c
         dropped.Note(peer, "connection dropped before the login (" + ch.Detail() + ")");
         return;
     }
+    connections.Heard(serial);
     uint32_t version = 0;
     std::string user, password;
     if (!DecodeHello(body, version, user, password)) {
@@ -293,28 +363,18 @@ void ServeConnection(Channel& ch, uint32_t peer, uint64_t serial, Connections& c
                              "protocol version " + std::to_string(version) + " is not spoken here"));
         return;
     }
-    // A peer with as many refusals waiting as it may is turned away unchecked, in words that say why.
-    if (throttle.Full(peer)) {
-        std::fill(password.begin(), password.end(), '\0');
-        ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD,
-                             "login not checked: too many refused logins from this address are still waiting; "
-                             "try again in a few seconds"));
-        return;
-    }
     // Both texts are always compared, so the time does not tell which of them was wrong.
     const bool userOk = ConstantTimeEquals(user, options.user);
     const bool passwordOk = ConstantTimeEquals(password, options.password);
     std::fill(password.begin(), password.end(), '\0');
     if (!(userOk & passwordOk)) {
-        // The refusal waits in full, holding its place (it no longer gives way to newer connections), so that
-        // hanging up early gains a guesser nothing.
-        connections.Checked(serial);
-        SleepUnlessStopping(throttle.Refused(peer));
-        throttle.Answered(peer);
-        ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD, "login refused: wrong user name or password"));
+        // The refusal waits in full, off the connection places.
+        std::string refusal =
+            EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD, "login refused: wrong user name or password");
+        if (!refusals.Hold(ch, throttle.Refused(peer), refusal))
+            ch.Send(refusal);
         return;
     }
-    connections.Checked(serial);
     ch.SetTimeout(options.timeoutMs);
     if (IoStatus s = ch.Send(EncodeAnswer(Message::Hello, edmiOK, {})); s != IoStatus::Ok) {
         Log("connection dropped after the login: " + ch.Detail());
@@ -344,6 +404,8 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit fails the store's write (and the server says so) instead of ending the server.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0) {
@@ -369,12 +431,17 @@ int Serve(const ServerOptions& options, ModelStore& store) {
 
     Connections connections;
     LoginThrottle throttle(options.loginDelayMs);
+    RefusalQueue refusals;
     BurstLog dropped("connections dropped before the login");
     std::mutex storeMutex;
     while (!g_stop) {
         throttle.Sweep();
         dropped.Sweep();
-        if (!connections.WaitForRoom(kStopPollMs))
+        std::optional<uint32_t> pushedOut;
+        const bool room = connections.WaitForRoom(kStopPollMs, pushedOut);
+        if (pushedOut)
+            dropped.Note(*pushedOut, "connection without a login closed (too many wait)");
+        if (!room)
             continue; // all connections busy: the next client waits in the backlog
         pollfd p{listener, POLLIN, 0};
         int r = ::poll(&p, 1, kStopPollMs);
@@ -390,15 +457,14 @@ int Serve(const ServerOptions& options, ModelStore& store) {
                 ::poll(nullptr, 0, kStopPollMs);
             continue;
         }
-        bool pushedOut = false;
-        const uint64_t serial = connections.Add(fd, pushedOut);
         const uint32_t peer = ntohl(peerAddress.sin_addr.s_addr);
+        const uint64_t serial = connections.Add(fd, peer, pushedOut);
         if (pushedOut)
-            dropped.Note(peer, "connection without a login closed (too many wait)");
+            dropped.Note(*pushedOut, "connection without a login closed (too many wait)");
         try {
-            std::thread([fd, peer, serial, &connections, &throttle, &dropped, &options, &store, &storeMutex] {
+            std::thread([fd, peer, serial, &connections, &throttle, &refusals, &dropped, &options, &store, &storeMutex] {
                 Channel ch(fd);
-                ServeConnection(ch, peer, serial, connections, throttle, dropped, options, store, storeMutex);
+                ServeConnection(ch, peer, serial, connections, throttle, refusals, dropped, options, store, storeMutex);
                 connections.Remove(serial); // before the channel closes the socket
             }).detach();
         } catch (const std::system_error& e) {
