@@ -19,7 +19,8 @@ approximately for a documented reason (README, "Carried approximately"): it must
 difference is printed, not counted.
 
 The imported project is then exported: every element of the import goes out with the GlobalId it came with, or
-a line of the export's output names it; the export passes the checker.
+a line of the export's output names it; the export passes the checker, and a run that succeeds prints no
+"Error:" line.
 Exit 0: no silent difference; 1: differences (listed); 2: a command failed.
 """
 import argparse
@@ -183,6 +184,7 @@ def main():
         return 2
     lines, approximations = compare(products, elements, kept, report, whole, approximate)
     lines += left_out(kept, export_ids, said)
+    lines += [f"the export succeeded and printed: {line}" for line in said.splitlines() if line.startswith("Error")]
     bodies = sum(1 for p in products if p.get("body"))
     print(f"{opts.fixture}: {len(products)} products, {bodies} with a body, {len(kept)} host elements keep one, "
           f"{len(lines)} silent differences, {len(approximations)} carried approximately")
