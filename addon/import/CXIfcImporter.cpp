@@ -2,6 +2,8 @@
 #include "import/CXIfcImporter.h"
 
 #include "binding/IfcAnyHandle.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcProduct.h"
 #include "binding/generated/entities/IfcRoot.h"
@@ -190,7 +192,20 @@ void CXIfcImporter::TraceFlush() {
 
 void CXIfcImporter::NoteSkipped(const IfcAnyHandle& product, bool failed, const std::string& why) {
     if (product.IsValid())
-        skipReasons_[int64_t(product.GetStepId())] = import::SkipReason{failed, why};
+        skipReasons_[int64_t(product.GetStepId())] = import::SkipReason{failed, why, failed ? ProductLabel(product) : ""};
+}
+
+std::string CXIfcImporter::ProductLabel(const IfcAnyHandle& product) {
+    const IfcRoot_Hnd root = AsIfcRoot(product);
+    if (!root.IsValid())
+        return std::string();
+    CXString entity;
+    root.GetEntityName(entity);
+    const IfcGloballyUniqueId globalId = root.GetGlobalId();
+    const IfcLabel name = root.GetName();
+    return std::string(entity.GetText()) + " " +
+           (globalId.IsSet() == kIfcTrue && globalId.GetText() ? globalId.GetText() : "") + " '" +
+           (name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : "") + "'";
 }
 
 void CXIfcImporter::WriteImportReport(CXProgress* progress) {
@@ -237,7 +252,12 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
             continue;
         CXString name;
         root.GetEntityName(name);
-        ++unreached[name.GetText()];
+        const IfcProduct_Hnd product = AsIfcProduct(root);
+        if (++unreached[name.GetText()] <= import::kMaxVerdictLinesPerEntity && product.IsValid() &&
+            product.GetRepresentation().IsValid()) {
+            gMessageLog.Append(import::NotImportedLine(ProductLabel(root), "in no storey, building or site").c_str());
+            gMessageLog.EndLine();
+        }
     }
     walking.Advance(rootCount);
     gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached).c_str());

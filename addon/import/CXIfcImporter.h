@@ -125,6 +125,8 @@ public:
     // import converts no such product, or others stand for it). The report counts the product so and names the
     // reason; a later word about the same product replaces an earlier one.
     void NoteSkipped(const IfcAnyHandle& product, bool failed, const std::string& why);
+    // A product as the report names it: "Entity GlobalId 'Name'" (an empty text for what is no IfcRoot).
+    static std::string ProductLabel(const IfcAnyHandle& product);
     const import::SkipReasons& SkipReasons() const { return skipReasons_; }
     // Reads the trace file back and writes the import report to the report log; nothing without a trace.
     // The import report from the trace, into the message log; `progress` (may be null) gets steps of its

@@ -147,6 +147,8 @@ std::string ImportReportBuilder::Finish(const SkipReasons* reasons, CXProgressSp
                 report += kind == 0 ? "\nProcessed but couldn't convert to QV element;"
                                     : "\nProcessed but no converted to QV element;";
                 report += identity(entry);
+                if (kind == 0 && reason && !reason->label.empty())
+                    report += "\n" + NotImportedLine(reason->label, reason->why);
             } else {
                 ++unlisted[{kind, entry.entity}];
             }
@@ -173,6 +175,10 @@ std::string ImportReportBuilder::Finish(const SkipReasons* reasons, CXProgressSp
     std::snprintf(line, sizeof line, ", not converted to QV element: %d\n\n", int(notConverted_));
     report += line;
     return report;
+}
+
+std::string NotImportedLine(const std::string& label, const std::string& why) {
+    return "Warning: " + label + ": not imported: " + (why.empty() ? std::string("no reason was given") : why);
 }
 
 std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached) {

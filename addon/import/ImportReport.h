@@ -25,6 +25,7 @@ namespace import {
 struct SkipReason {
     bool failed = false;
     std::string why;
+    std::string label; // the product as "Entity GlobalId 'Name'" (ProductLabel); empty when not known
 };
 // The reasons of one run, by STEP number.
 using SkipReasons = std::map<int64_t, SkipReason>;
@@ -43,7 +44,8 @@ public:
     void Feed(const char* data, size_t size);
     // Ends the last record and answers the report text (verdict lines, entity summary, totals); the counts below
     // are those of the last Finish. A record without a result whose product a step reported failed (reasons,
-    // may be null) counts as failed. Verdict lines are listed for the first kMaxVerdictLinesPerEntity products of
+    // may be null) counts as failed; a failed product whose reason carries its label has a line naming it and
+    // the reason below its verdict line ("Warning: Entity GlobalId 'Name': not imported: why"). Verdict lines are listed for the first kMaxVerdictLinesPerEntity products of
     // each entity and verdict, then one line counts the rest. `progress` (may be null) follows the instances.
     std::string Finish(const SkipReasons* reasons = nullptr, CXProgressSpan* progress = nullptr);
     // The instances recorded so far (a record still open not among them).
@@ -92,6 +94,9 @@ private:
 // (`unreached`), with their counts; empty when nothing was skipped. The lines follow the report's totals:
 //   "Skipped: N products not converted, M products not reached, F products failed" and one line each,
 //   "\t%8d - Entity (failed: why)", "(not converted: why)" or "(not reached: in no storey, building or site)".
+// The line naming a product the import left out, with why (no line break).
+std::string NotImportedLine(const std::string& label, const std::string& why);
+
 std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached);
 
 // The host type name of a trace record's type field ("1" Wall ... "22" Circle; anything else "Undefined").

@@ -7,7 +7,7 @@ imports FILE into a new project (the import generates a library part for each bo
 of every generated part longer than the host's interpreter takes (a comment of PAD bytes at its end, as a part of
 tens of thousands of faces is), exports the project and compares the two files by GlobalId: every product of the
 file with a Body that the export lacks must be named (by its GlobalId) on a line of the export's output. The
-export must still pass the checker. Exit 0 when every lost product is named and at least one was lost; 1 with the
+export must still pass the checker, and a run that succeeds prints no "Error:" line (the lines are warnings). Exit 0 when every lost product is named and at least one was lost; 1 with the
 unnamed ones listed; 2 when a run failed.
 """
 import argparse
@@ -81,6 +81,7 @@ def main():
     lines = [f"{gid} ({source[gid]['entity']} '{source[gid]['name']}'): left out of the export, named on no line"
              for gid in lost if not any(gid in line for line in said.splitlines())]
     print(f"{len(lost)} products left out of the export, {len(lost) - len(lines)} of them named")
+    lines += [f"the export succeeded and printed: {line}" for line in said.splitlines() if line.startswith("Error")]
     if not lost:
         lines.append("no product was left out: the padded parts did not reach the host's limit")
     for line in lines:

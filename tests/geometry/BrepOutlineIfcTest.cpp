@@ -156,6 +156,41 @@ TEST_F(BrepOutlineIfcTest, TerrainFacesAndSurveyPoints) {
     EXPECT_EQ(none.GetMemberCount(), 0);
 }
 
+TEST_F(BrepOutlineIfcTest, TerrainFacesNameEachPointOnceInALoop) {
+    // A square raised at its centre, its fifth corner at the place of the first (within what a written length
+    // keeps): a triangle with its corner given twice in a row, one closing on its first corner, one of a corner
+    // and its twin, and two triangles joined at the centre in one loop.
+    CXBrep terrain;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{2, 0, 0}, Vec3{2, 2, 0}, Vec3{0, 2, 0}, Vec3{1, 1, 1}, Vec3{0, 0, 1e-13}})
+        terrain.vertices.Push(p);
+    auto face = [&terrain](std::initializer_list<int32_t> loop) {
+        terrain.faceStarts.Push(terrain.loops.GetCount());
+        for (int32_t i : loop)
+            terrain.loops.Push(i);
+        terrain.loops.Push(kLoopFace);
+    };
+    face({0, 1, 1, 4});
+    face({1, 2, 4, 1});
+    face({3, 0, 5, 4});
+    face({2, 3, 4, 0, 1, 4});
+    terrain.loops.Push(kLoopBody);
+    terrain.bodyEnds.Push(terrain.loops.GetCount());
+    IfcTypedAggregate<IfcConnectedFaceSet_Hnd> sets;
+    ASSERT_TRUE(terrain.WriteIfcFaceSet(*exporter_, &sets, true));
+    EXPECT_EQ(sets.GetMemberCount(), 5);
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(CreateIfcFaceBasedSurfaceModel(*factory_, sets));
+    exporter_->CreateRepresentation(exportctx::kContextDesign, exportctx::kIdentifierPlan, exportctx::kRepSurfaceModel,
+                                    exportctx::kContextSelectorUnused, items, "Body");
+    SdaiModel model = WriteCheckAndReadBack("terrain-twins.ifc");
+    ASSERT_NE(model, 0u);
+    for (SdaiInstance loop : Extent(model, "IfcPolyLoop")) {
+        const std::vector<SdaiInstance> points = InstanceList(loop, "Polygon");
+        EXPECT_EQ(std::set<SdaiInstance>(points.begin(), points.end()).size(), points.size());
+        EXPECT_EQ(points.size(), 3u);
+    }
+}
+
 // A 4 x 3 slab of the given thickness, placed by object, with two 1 x 1 holes: one cut vertically, one whose cut
 // vector lies in the slab's plane (no opening). Answers the slab element the openings are written into.
 IfcSlab_Hnd BrepOutlineIfcTest::WriteHoledSlab(double depth, const LocalTran& object) {

@@ -13,8 +13,8 @@
 // facets arcs
 // (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
 // its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
-// its reference line's, beside it. A wall that planes of its own cut (its memo's items, which the host's model
-// leaves out) is printed cut by them, as a file draws it. Exit 0: printed; 1: the project or its libraries could
+// its reference line's, beside it. A wall, column or beam that planes of its own cut (its memo's items, which the
+// host's model leaves out) is printed cut by them, as a file draws it. Exit 0: printed; 1: the project or its libraries could
 // not be read.
 #include "host/Host.h"
 #include "host/Model3D.h"
@@ -160,18 +160,34 @@ std::vector<std::vector<host::Vertex3D>> Faces(const host::Body3D& body) {
     return faces;
 }
 
-// The planes that cut a wall (its memo's items: a unit normal and a distance in the wall's chord system, whose
-// origin is the wall's begin on its bottom and whose x runs towards its end; the normal points into the part cut
-// off), as a world normal and a point of the plane. The host's model leaves them out; a file draws them.
+// The planes that cut a wall, a column or a beam (its memo's items: a unit normal and a distance in the element's
+// own axes, whose origin is a wall's begin on its bottom, a column's position at its foot, a beam's begin at its
+// level, and whose x runs towards a wall's or beam's end or along a column's angle; the normal points into the part
+// cut off), as a world normal and a point of the plane. The host's model leaves them out; a file draws them.
 struct Cut {
     host::Vertex3D normal, at;
 };
-std::vector<Cut> WallCuts(const host::Project& project, const host::Element& e, const hostkit::HostWall& wall) {
+std::vector<Cut> ElementCuts(const host::Project& project, const host::Element& e, int32_t type) {
     std::vector<Cut> cuts;
     auto slot = e.memo.slots.find(hostkit::kMemoItems);
-    const double dx = wall.end[0] - wall.begin[0], dy = wall.end[1] - wall.begin[1];
+    if (slot == e.memo.slots.end())
+        return cuts;
+    const hostkit::HostElemRecord record = e.RecordCopy();
+    double ox = 0, oy = 0, oz = 0, dx = 0, dy = 0;
+    if (type == hostkit::kElemWall) {
+        ox = record.wall.begin[0], oy = record.wall.begin[1], oz = record.wall.bottom;
+        dx = record.wall.end[0] - ox, dy = record.wall.end[1] - oy;
+    } else if (type == hostkit::kElemColumn) {
+        ox = record.column.position[0], oy = record.column.position[1], oz = record.column.level;
+        dx = std::cos(record.column.angle), dy = std::sin(record.column.angle);
+    } else if (type == hostkit::kElemBeam) {
+        ox = record.beam.begin[0], oy = record.beam.begin[1], oz = record.beam.level;
+        dx = record.beam.end[0] - ox, dy = record.beam.end[1] - oy;
+    } else {
+        return cuts;
+    }
     const double length = std::hypot(dx, dy);
-    if (slot == e.memo.slots.end() || length <= 0)
+    if (length <= 0)
         return cuts;
     double level = 0;
     for (const host::Story& story : project.stories)
@@ -185,7 +201,7 @@ std::vector<Cut> WallCuts(const host::Project& project, const host::Element& e, 
         if (std::abs(std::hypot(v[0], v[1], v[2]) - 1) > 1e-6)
             continue;
         const host::Vertex3D n{v[0] * ux - v[1] * uy, v[0] * uy + v[1] * ux, v[2]};
-        cuts.push_back({n, {wall.begin[0] + n.x * v[3], wall.begin[1] + n.y * v[3], level + wall.bottom + n.z * v[3]}});
+        cuts.push_back({n, {ox + n.x * v[3], oy + n.y * v[3], level + oz + n.z * v[3]}});
     }
     return cuts;
 }
@@ -293,8 +309,7 @@ int main(int argc, char** argv) {
         double low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
         double volume = 0;
         bool closed = true;
-        const std::vector<Cut> cuts =
-            e && element.type == hostkit::kElemWall ? WallCuts(current, *e, wall) : std::vector<Cut>{};
+        const std::vector<Cut> cuts = e ? ElementCuts(current, *e, element.type) : std::vector<Cut>{};
         for (const host::Body3D& body : element.bodies) {
             auto faces = Faces(body);
             for (const Cut& cut : cuts)

@@ -91,7 +91,7 @@ void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool written
     if (!table.GetLibPartName(record, partName, int32_t(sizeof partName)))
         partName[0] = 0;
     const IfcGloballyUniqueId globalId = GetElementGlobalId(table, record);
-    gMessageLog.AppendFormat("Error:   The element %s (GlobalId %s, library part '%s') has no 3D body in the host: its "
+    gMessageLog.AppendFormat("Warning: The element %s (GlobalId %s, library part '%s') has no 3D body in the host: its "
                              "library part built none (a 3D script the host refused or that makes nothing). %s",
                              table.GuidText(record).GetText(), globalId.GetText() ? globalId.GetText() : "",
                              partName,

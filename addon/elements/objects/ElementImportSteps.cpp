@@ -213,16 +213,10 @@ void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer) 
 }
 
 void NoteBodyApproximated(const IfcAnyHandle& product, const std::string& why) {
-    const IfcRoot_Hnd root = AsIfcRoot(product);
-    if (!root.IsValid())
+    const std::string label = CXIfcImporter::ProductLabel(product);
+    if (label.empty())
         return;
-    CXString entity;
-    root.GetEntityName(entity);
-    const IfcGloballyUniqueId globalId = root.GetGlobalId();
-    const IfcLabel name = root.GetName();
-    gMessageLog.AppendFormat("Warning: %s %s '%s': %s", entity.GetText(),
-                             globalId.IsSet() == kIfcTrue && globalId.GetText() ? globalId.GetText() : "",
-                             name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : "", why.c_str());
+    gMessageLog.AppendFormat("Warning: %s: %s", label.c_str(), why.c_str());
     gMessageLog.EndLine();
 }
 

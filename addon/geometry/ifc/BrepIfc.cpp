@@ -28,6 +28,7 @@
 #include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "foundation/CXMessageLog.h"
+#include "geometry/ifc/BrepLoops.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/MappableObjList.h"
 
@@ -43,7 +44,7 @@ namespace {
 
 constexpr double kUniformScaleEps = kCoordEps; // a scale is uniform when its three factors agree within this
 
-using Loop = std::vector<int32_t>;
+using Loop = CornerLoop;
 
 template <class T, class H>
 IfcTypedAggregate<T> ListOf(const std::vector<H>& handles) {
@@ -53,9 +54,29 @@ IfcTypedAggregate<T> ListOf(const std::vector<H>& handles) {
     return list;
 }
 
-// Splits a loop into simple loops at every vertex it passes more than once; pieces of fewer than three
-// vertices (a repeated closing vertex, a doubled edge) are dropped. A loop passing a vertex twice describes
-// several regions joined at that vertex (or a hole joined by a bridge), and each of them keeps its area.
+// Whether a loop passes no vertex twice (SplitLoop would answer it as its one piece). Told by comparing every
+// pair for the short loops of most faces, so that they need neither SplitLoop's table nor its copies; a longer
+// loop is answered false and goes through SplitLoop.
+bool PassesEachVertexOnce(const Loop& loop) {
+    constexpr size_t kLongestComparedLoop = 32;
+    if (loop.size() > kLongestComparedLoop)
+        return false;
+    for (size_t i = 0; i < loop.size(); ++i)
+        for (size_t k = i + 1; k < loop.size(); ++k)
+            if (loop[i] == loop[k])
+                return false;
+    return true;
+}
+
+Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
+    Vec3 sum;
+    for (size_t k = 1; k + 1 < loop.size(); ++k)
+        sum += Cross(vertices.At(loop[k]) - vertices.At(loop[0]), vertices.At(loop[k + 1]) - vertices.At(loop[0]));
+    return sum;
+}
+
+} // namespace
+
 std::vector<Loop> SplitLoop(const Loop& loop) {
     std::vector<Loop> pieces;
     Loop path;
@@ -80,26 +101,14 @@ std::vector<Loop> SplitLoop(const Loop& loop) {
     return pieces;
 }
 
-// Whether a loop passes no vertex twice (SplitLoop would answer it as its one piece). Told by comparing every
-// pair for the short loops of most faces, so that they need neither SplitLoop's table nor its copies; a longer
-// loop is answered false and goes through SplitLoop.
-bool PassesEachVertexOnce(const Loop& loop) {
-    constexpr size_t kLongestComparedLoop = 32;
-    if (loop.size() > kLongestComparedLoop)
-        return false;
-    for (size_t i = 0; i < loop.size(); ++i)
-        for (size_t k = i + 1; k < loop.size(); ++k)
-            if (loop[i] == loop[k])
-                return false;
-    return true;
+bool CleanLoop(Loop& loop) {
+    loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
+    while (loop.size() > 1 && loop.front() == loop.back())
+        loop.pop_back();
+    return PassesEachVertexOnce(loop);
 }
 
-Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
-    Vec3 sum;
-    for (size_t k = 1; k + 1 < loop.size(); ++k)
-        sum += Cross(vertices.At(loop[k]) - vertices.At(loop[0]), vertices.At(loop[k + 1]) - vertices.At(loop[0]));
-    return sum;
-}
+namespace {
 
 class ItemWriter {
 public:
@@ -213,17 +222,9 @@ private:
 
     void CloseLoop() {
         // A corner given twice in a row, or two corners written as one point (a cut through an edge leaves
-        // them), is one corner of the loop.
-        auto samePoint = [this](int32_t a, int32_t b) {
-            return points_[size_t(a)].GetInstanceId() == points_[size_t(b)].GetInstanceId();
-        };
-        loop_.erase(std::unique(loop_.begin(), loop_.end(), samePoint), loop_.end());
-        while (loop_.size() > 1 && samePoint(loop_.front(), loop_.back()))
-            loop_.pop_back();
-        if (loop_.empty())
-            return;
-        // A loop without a repeated vertex is its own one piece: a hole, or the region that bounds the face.
-        if (PassesEachVertexOnce(loop_)) {
+        // them; corners_ gives them one number), is one corner of the loop.
+        // A loop without a repeated corner is its own one piece: a hole, or the region that bounds the face.
+        if (CleanLoop(loop_)) {
             if (loop_.size() >= 3)
                 AddBound(loop_, !inner_);
             loop_.clear();

@@ -21,6 +21,7 @@
 #include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcRepresentationItem.h"
 #include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "geometry/ifc/BrepLoops.h"
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include <unordered_map>
@@ -111,29 +112,42 @@ bool CXBrep::WriteIfcFaceSet(CXIfcExporter& exporter, IfcTypedAggregate<IfcConne
         return false;
     IndexList top, faces;
     CollectTopFaceVertices(top, &faces, -1);
+    // Vertices written as one point are one corner (the first vertex of that point), so that no loop names a
+    // point twice: a face whose loop passes a corner twice goes out as the simple loops it is made of.
     std::unordered_map<int32_t, IfcCartesianPoint_Hnd> points;
-    for (int32_t k = 0; k < top.GetCount(); ++k)
-        points.emplace(top.At(k), exporter.CreateCartesianPoint3D(vertices.At(top.At(k)) * CXAnyHandle::lengthFactor));
+    std::unordered_map<int32_t, int32_t> corners;
+    std::unordered_map<SdaiInstance, int32_t> firstOfPoint;
+    for (int32_t k = 0; k < top.GetCount(); ++k) {
+        const int32_t v = top.At(k);
+        const IfcCartesianPoint_Hnd point =
+            exporter.CreateCartesianPoint3D(vertices.At(v) * CXAnyHandle::lengthFactor);
+        points.emplace(v, point);
+        const SdaiInstance id = point.GetInstanceId();
+        corners.emplace(v, id != 0 ? firstOfPoint.emplace(id, v).first->second : v);
+    }
     bool written = false;
+    CornerLoop corner;
     for (int32_t f = 0; f < faces.GetCount(); ++f) {
-        IfcTypedAggregate<IfcCartesianPoint_Hnd> loop;
-        int32_t n = 0;
+        corner.clear();
         for (int32_t k = faces.At(f); k < loops.GetCount() && loops.At(k) >= 0; ++k) {
-            auto it = points.find(loops.At(k));
-            if (it == points.end())
-                continue;
-            loop.AddHandle(it->second);
-            ++n;
+            auto it = corners.find(loops.At(k));
+            if (it != corners.end())
+                corner.push_back(it->second);
         }
-        if (n < 3)
-            continue;
-        IfcTypedAggregate<IfcFaceBound_Hnd> bounds;
-        bounds.AddHandle(CreateIfcFaceOuterBound(exporter.Factory(), CreateIfcPolyLoop(exporter.Factory(), loop),
-                                                 IfcBoolean(true)));
-        IfcTypedAggregate<IfcFace_Hnd> faceList;
-        faceList.AddHandle(CreateIfcFace(exporter.Factory(), bounds));
-        faceSets->AddHandle(CreateIfcConnectedFaceSet(exporter.Factory(), faceList));
-        written = true;
+        for (const CornerLoop& piece : CleanLoop(corner) ? std::vector<CornerLoop>{corner} : SplitLoop(corner)) {
+            if (piece.size() < 3)
+                continue;
+            IfcTypedAggregate<IfcCartesianPoint_Hnd> loop;
+            for (int32_t v : piece)
+                loop.AddHandle(points.at(v));
+            IfcTypedAggregate<IfcFaceBound_Hnd> bounds;
+            bounds.AddHandle(CreateIfcFaceOuterBound(exporter.Factory(), CreateIfcPolyLoop(exporter.Factory(), loop),
+                                                     IfcBoolean(true)));
+            IfcTypedAggregate<IfcFace_Hnd> faceList;
+            faceList.AddHandle(CreateIfcFace(exporter.Factory(), bounds));
+            faceSets->AddHandle(CreateIfcConnectedFaceSet(exporter.Factory(), faceList));
+            written = true;
+        }
     }
     return written;
 }
