@@ -203,8 +203,9 @@ host::EchoConsole StandardErrorConsole() {
 }
 
 // Saves the run's project so that the next run finds the library parts this run created. A project of many
-// elements takes a while to write: the host's progress window shows it, one step per percent of the elements,
-// as it shows the add-on's runs (the progress line and --progress-log see it).
+// elements takes a while to write: the host's progress window shows it, one step per percent of the elements
+// with the elements written of all as its count, as it shows the add-on's runs (the progress line and
+// --progress-log see it).
 bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
     host::SaveChanges changes;
     if (!runHost.SavingChanges(changes, error))
@@ -220,6 +221,9 @@ bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& erro
                                              const int32_t step = int32_t(written * kSaveProgressSteps / total);
                                              if (step > shown) {
                                                  shown = step;
+                                                 // The count beside the bar: elements written of all.
+                                                 window.ProgressText(std::to_string(written) + "/" +
+                                                                     std::to_string(total));
                                                  window.ProgressValue(shown);
                                              }
                                          });

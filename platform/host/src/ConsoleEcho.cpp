@@ -38,6 +38,11 @@ std::string AnswerText(const Dialog& dialog) {
     return "item " + std::to_string(result);
 }
 
+// A progress window titled with the name of one of the add-on's own resources ("IfcTreeParams (ResID:1003)", the
+// parse of the model tree's parameters) is the add-on reading what it carries, no step of the user's command:
+// only --verbose and the progress log show it.
+bool ReadsAResource(const std::string& title) { return title.find(" (ResID:") != std::string::npos; }
+
 } // namespace
 
 ConsoleEcho::ConsoleEcho(EchoConsole console, EchoDetail detail) : console_(console), detail_(detail) {}
@@ -91,6 +96,9 @@ void ConsoleEcho::DialogClosed(const Dialog& dialog) {
 void ConsoleEcho::Interaction(const InteractionEvent& e) {
     if (e.kind.compare(0, 9, "progress-") == 0) {
         // The window's state is kept at every level: a line written in between draws it again.
+        // Whether this event gives the phase its first count.
+        const bool countStarted = count_.empty() && (e.kind == "progress-text" || e.kind == "progress-value") &&
+                                  !e.text.empty();
         if (e.kind == "progress-open") {
             progressOpen_ = true;
             title_ = e.text;
@@ -114,7 +122,7 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
         if (detail_ == EchoDetail::Verbose)
             VerboseProgress(e);
         else if (detail_ == EchoDetail::Normal)
-            NormalProgress(e);
+            NormalProgress(e, countStarted);
         return;
     }
     if (e.kind == "alert") {
@@ -152,19 +160,25 @@ void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {
     }
 }
 
-void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
+void ConsoleEcho::NormalProgress(const InteractionEvent& e, bool countStarted) {
+    if (ReadsAResource(title_))
+        return;
     if (console_.terminal) {
-        if (e.kind == "progress-close")
-            ClearProgressLine();
-        else
-            DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase");
+        // A closed window's line stays until the next one is drawn over it or the run ends: the time between two
+        // windows, and the run's last moments after the last one (the add-on letting go of its data), show the
+        // phase that ran last instead of an empty line. A new window or phase is drawn at once, and so are its
+        // first count and its end, which a redraw skipped for coming too soon after the last would leave unseen.
+        if (e.kind != "progress-close")
+            DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase" ||
+                             (e.kind == "progress-text" && countStarted) ||
+                             (e.kind == "progress-value" && (countStarted || (maximum_ > 0 && value_ >= maximum_))));
         return;
     }
-    // A log gets a line when a phase first moves forward: a run of windows of one title (the export opens one
-    // per element kind and story) is one phase, and a window that closes without a step forward adds nothing.
+    // A log gets a line when a phase starts: a run of windows of one title (the export opens one per element kind
+    // and story) is one phase, so that a phase that never moves its bar (the file being written) is named too.
     if (e.kind == "progress-open") {
         windowTold_ = title_ == toldTitle_;
-    } else if (e.kind == "progress-value" && e.value > 0 && !windowTold_) {
+    } else if (e.kind == "progress-phase" && !windowTold_) {
         windowTold_ = true;
         toldTitle_ = title_;
         WriteLine(EscapeControls(OneLine(title_)));
@@ -173,7 +187,8 @@ void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
 
 std::string ConsoleEcho::ProgressLineText() const {
     std::string line = kPrefix;
-    if (maximum_ > 0) {
+    // A bar only with something on it or a count beside it: an empty bar alone would tell nothing.
+    if (maximum_ > 0 && (value_ > 0 || !count_.empty())) {
         const int32_t filled = int32_t(std::clamp<int64_t>(int64_t(value_) * kBarCells / maximum_, 0, kBarCells));
         line += "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarCells - filled), '-') + "] ";
     }

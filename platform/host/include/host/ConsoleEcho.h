@@ -51,7 +51,7 @@ public:
 private:
     void WriteLine(const std::string& text);
     void VerboseProgress(const InteractionEvent& event);
-    void NormalProgress(const InteractionEvent& event);
+    void NormalProgress(const InteractionEvent& event, bool countStarted);
     void DrawProgressLine(bool force);
     std::string ProgressLineText() const;
 
