@@ -67,6 +67,7 @@ private:
 InteractionEvent Open(const std::string& title) { return {"progress-open", title, 1, 0}; }
 InteractionEvent Phase(const std::string& text) { return {"progress-phase", text, 100, 0}; }
 InteractionEvent Value(int32_t value, const std::string& count) { return {"progress-value", count, value, 0}; }
+InteractionEvent Text(const std::string& count) { return {"progress-text", count, 0, 0}; }
 InteractionEvent Close() { return {"progress-close", "", 0, 0}; }
 
 // The parse of one of the add-on's resources, two windows of one title (the export opens one per element kind), a
@@ -133,6 +134,12 @@ TEST(ConsoleEchoTest, ATerminalDrawsTheFirstCountAndTheEndOfAPhaseHoweverSoonThe
                               "\r\x1b[Kifc2x2: Conversion: Walls"
                               "\r\x1b[Kifc2x2: [--------------------] 0/3 Conversion: Walls"
                               "\r\x1b[Kifc2x2: [####################] 3/3 Conversion: Walls");
+    // A count set as a text before its value (the project's save) is drawn with the value that follows it.
+    const size_t before = capture.Text().size();
+    capture.Send({Open("Saving"), Phase("Saving"), Text("2/5"), Value(40, "2/5"), Text("5/5"), Value(100, "5/5")});
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
+                                             "\r\x1b[Kifc2x2: [########------------] 2/5 Saving"
+                                             "\r\x1b[Kifc2x2: [####################] 5/5 Saving");
 }
 
 TEST(ConsoleEchoTest, ATerminalShowsNoWindowOfReadingAResource) {

@@ -96,9 +96,6 @@ void ConsoleEcho::DialogClosed(const Dialog& dialog) {
 void ConsoleEcho::Interaction(const InteractionEvent& e) {
     if (e.kind.compare(0, 9, "progress-") == 0) {
         // The window's state is kept at every level: a line written in between draws it again.
-        // Whether this event gives the phase its first count.
-        const bool countStarted = count_.empty() && (e.kind == "progress-text" || e.kind == "progress-value") &&
-                                  !e.text.empty();
         if (e.kind == "progress-open") {
             progressOpen_ = true;
             title_ = e.text;
@@ -122,7 +119,7 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
         if (detail_ == EchoDetail::Verbose)
             VerboseProgress(e);
         else if (detail_ == EchoDetail::Normal)
-            NormalProgress(e, countStarted);
+            NormalProgress(e);
         return;
     }
     if (e.kind == "alert") {
@@ -160,18 +157,19 @@ void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {
     }
 }
 
-void ConsoleEcho::NormalProgress(const InteractionEvent& e, bool countStarted) {
+void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
     if (ReadsAResource(title_))
         return;
     if (console_.terminal) {
         // A closed window's line stays until the next one is drawn over it or the run ends: the time between two
         // windows, and the run's last moments after the last one (the add-on letting go of its data), show the
-        // phase that ran last instead of an empty line. A new window or phase is drawn at once, and so are its
-        // first count and its end, which a redraw skipped for coming too soon after the last would leave unseen.
+        // phase that ran last instead of an empty line. A new window or phase is drawn at once, and so are the
+        // first value that comes with a count and the phase's end, which a redraw skipped for coming too soon
+        // after the last would leave unseen.
         if (e.kind != "progress-close")
             DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase" ||
-                             (e.kind == "progress-text" && countStarted) ||
-                             (e.kind == "progress-value" && (countStarted || (maximum_ > 0 && value_ >= maximum_))));
+                             (e.kind == "progress-value" &&
+                              ((!countShown_ && !count_.empty()) || (maximum_ > 0 && value_ >= maximum_))));
         return;
     }
     // A log gets a line when a phase starts: a run of windows of one title (the export opens one per element kind
@@ -215,6 +213,7 @@ void ConsoleEcho::DrawProgressLine(bool force) {
     std::fputs(line.c_str(), console_.out);
     std::fflush(console_.out);
     lineShown_ = true;
+    countShown_ = !count_.empty();
     drawn_ = std::move(line);
     drawnAt_ = now;
 }
