@@ -136,6 +136,7 @@ TEST(ConsoleEchoTest, ATerminalDrawsTheFirstCountAndTheEndOfAPhaseHoweverSoonThe
                               "\r\x1b[Kifc2x2: [####################] 3/3 Conversion: Walls");
     // A count set as a text before its value (the project's save) is drawn with the value that follows it.
     const size_t before = capture.Text().size();
+    capture.SetRedrawInterval(std::chrono::milliseconds(0));
     capture.Send({Open("Saving"), Phase("Saving"), Text("2/5"), Value(40, "2/5"), Text("5/5"), Value(100, "5/5")});
     EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
                                              "\r\x1b[Kifc2x2: [########------------] 2/5 Saving"

@@ -165,8 +165,8 @@ void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
         // windows, and the run's last moments after the last one (the add-on letting go of its data), show the
         // phase that ran last instead of an empty line. A new window or phase is drawn at once, and so are the
         // first value that comes with a count and the phase's end, which a redraw skipped for coming too soon
-        // after the last would leave unseen.
-        if (e.kind != "progress-close")
+        // after the last would leave unseen. A count set as a text waits for the value that follows it.
+        if (e.kind != "progress-close" && e.kind != "progress-text")
             DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase" ||
                              (e.kind == "progress-value" &&
                               ((!countShown_ && !count_.empty()) || (maximum_ > 0 && value_ >= maximum_))));
