@@ -203,8 +203,9 @@ host::EchoConsole StandardErrorConsole() {
 }
 
 // Saves the run's project so that the next run finds the library parts this run created. A project of many
-// elements takes a while to write: the host's progress window shows it, one step per percent of the elements,
-// as it shows the add-on's runs (the progress line and --progress-log see it).
+// elements takes a while to write: the host's progress window shows it, one step per percent of the elements
+// with the elements written of all as its count, as it shows the add-on's runs (the progress line and
+// --progress-log see it).
 bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
     host::SaveChanges changes;
     if (!runHost.SavingChanges(changes, error))
@@ -220,6 +221,9 @@ bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& erro
                                              const int32_t step = int32_t(written * kSaveProgressSteps / total);
                                              if (step > shown) {
                                                  shown = step;
+                                                 // The count beside the bar: elements written of all.
+                                                 window.ProgressText(std::to_string(written) + "/" +
+                                                                     std::to_string(total));
                                                  window.ProgressValue(shown);
                                              }
                                          });
@@ -346,6 +350,43 @@ std::string OutputRefusal(const std::optional<fs::path>& output, const std::opti
     return why.empty() ? why : "cannot write " + fs::absolute(*output).string() + ": " + why;
 }
 
+// Why the project a command saves at its end cannot be written where the command line names it, found before the
+// command's work: the save makes a new file beside the target and renames it into place, so one such file is
+// made and taken away again (a missing folder, a file where the folder should be, a full or read-only file
+// system, a target that is no regular file). Empty when it can be written.
+std::string UnwritableProject(const std::optional<fs::path>& output) {
+    if (!output)
+        return {};
+    host::FileReplacement probe;
+    std::string error;
+    return probe.Open(*output, error) ? std::string() : error; // the probe's file goes with it
+}
+
+// The library parts a command's add-on generates, taken away again when the command fails: a failed run leaves
+// nothing in the host's folders (a later import would find the parts and take them for its own). The host
+// makes each part as a new file, never over one that was there.
+class GeneratedPartsKeptOnSuccess {
+public:
+    explicit GeneratedPartsKeptOnSuccess(const host::LibraryStore& library)
+        : library_(library), first_(library.createdFiles.size()) {}
+    ~GeneratedPartsKeptOnSuccess() {
+        if (kept_)
+            return;
+        std::error_code ec;
+        for (size_t i = first_; i < library_.createdFiles.size(); ++i)
+            fs::remove(library_.createdFiles[i], ec);
+    }
+    GeneratedPartsKeptOnSuccess(const GeneratedPartsKeptOnSuccess&) = delete;
+    GeneratedPartsKeptOnSuccess& operator=(const GeneratedPartsKeptOnSuccess&) = delete;
+
+    void Keep() { kept_ = true; }
+
+private:
+    const host::LibraryStore& library_;
+    size_t first_;
+    bool kept_ = false;
+};
+
 // The file of --progress-log, open for the whole run, and the moment the program started.
 FILE*& ProgressLog() {
     static FILE* log = nullptr;
@@ -445,6 +486,13 @@ bool ReadAnswers(const fs::path& file, std::string& error) {
     return true;
 }
 
+// A line the data manager's wrappers write into the report when a toolkit call fails: its code, its text and the
+// call ("Error - code:25, message: The STEP physical file is malformed -- EDMIReadStepFile"), or an unknown
+// failure of a call ("Error - unknown:SDAIOpenModelBN").
+bool IsDataManagerCode(const std::string& line) {
+    return line.rfind("Error - code:", 0) == 0 || line.rfind("Error - unknown:", 0) == 0;
+}
+
 // Everything a command that runs the add-on needs: the host with its folders, the project and the add-on.
 class Run {
 public:
@@ -541,17 +589,20 @@ public:
     }
 
     // The last line of the report window that tells of an error, from line `from` on, on one line; empty when
-    // there is none.
+    // there is none. The data manager's own codes are no reason a user can act on: the add-on's line about
+    // the same failure says it in its words.
     std::string LastReportError(size_t from) {
         std::string why;
         std::istringstream report(host_.ReportDisplay(from));
         for (std::string line; std::getline(report, line);)
-            if (Lower(line).find("error") != std::string::npos)
+            if (Lower(line).find("error") != std::string::npos && !IsDataManagerCode(line))
                 why = host::OneLine(line);
         return why;
     }
 
-    // The report window's new lines as the window shows them (ending a line where the add-on asked).
+    // The report window's new lines as the window shows them (ending a line where the add-on asked), on
+    // standard output. The data manager's codes among them go to standard error, and only with --verbose: they
+    // are the add-on's internals, and standard output holds what the command exists to print.
     void PrintReport() {
         std::string text = host_.ReportDisplay(printed_);
         printed_ = host_.ReportLines().size();
@@ -559,7 +610,26 @@ public:
             return;
         if (text.back() != '\n')
             text += '\n';
-        std::fputs(text.c_str(), stdout);
+        const bool verbose = Echo() && Echo()->Detail() == host::EchoDetail::Verbose;
+        std::string shown;
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!IsDataManagerCode(line)) {
+                shown += line + '\n';
+                continue;
+            }
+            if (verbose)
+                Echo()->Note(line);
+            // The code's line starts with a line break of its own: the empty line it left goes with it.
+            if (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\n\n") == 0)
+                shown.pop_back();
+            else if (shown == "\n")
+                shown.clear();
+        }
+        std::fputs(shown.c_str(), stdout);
         std::fflush(stdout);
     }
 
@@ -797,6 +867,16 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     return exitCode;
 }
 
+// A report line without the kind it starts with ("Error:   The IFC file cannot be read: ..." without "Error:").
+std::string WithoutKind(const std::string& line) {
+    for (const char* kind : {"Error:", "Warning:"})
+        if (line.rfind(kind, 0) == 0) {
+            const size_t text = line.find_first_not_of(' ', std::strlen(kind));
+            return text == std::string::npos ? line : line.substr(text);
+        }
+    return line;
+}
+
 // Whether the user closed the dialog with its Cancel button.
 bool ClosedByCancel(const host::Dialog* dialog) {
     return dialog && !dialog->IsOpen() && dialog->HasItem(dialog->Result()) &&
@@ -850,10 +930,13 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (!xml)
         if (const std::string why = NotAStepFile(input); !why.empty())
             return Fail(why);
+    if (const std::string why = UnwritableProject(output); !why.empty())
+        return Fail(why + "; nothing was imported");
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, into, code))
         return code;
+    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
     std::string reason;
     if (!run.RequireRunning(reason))
         return Fail(reason);
@@ -866,10 +949,17 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (result != kOk) {
         if (ClosedByCancel(run.Host().Dialogs().LastDialog()))
             return Fail("import of " + input.string() + " cancelled in the add-on's dialog: nothing was imported");
-        // The report's last error names the place and the instance; the line on standard error repeats it.
+        // The report's last error names the place and the instance; the line on standard error repeats it. A file
+        // the add-on could not read is said in the report's words alone; the add-on's answer then adds nothing a
+        // user needs, and --verbose shows it.
         const std::string why = run.LastReportError(0);
-        return Fail("import of " + input.string() + " failed: the add-on's '" + host::CodeText(command) +
-                    "' command answered " + ResultText(result) + (why.empty() ? "" : ": " + why));
+        const std::string answer =
+            "the add-on's '" + host::CodeText(command) + "' command answered " + ResultText(result);
+        if (result != kCommandRequestFailed || why.empty())
+            return Fail("import of " + input.string() + " failed: " + answer + (why.empty() ? "" : ": " + why));
+        if (Echo() && Echo()->Detail() == host::EchoDetail::Verbose)
+            Note(answer);
+        return Fail("import of " + input.string() + " failed: " + WithoutKind(why));
     }
     // The host shows the imported project as its document and tells the add-ons so; the add-on lets this first
     // event after its own import pass, and hears the save that follows.
@@ -877,6 +967,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string error;
     if (!run.SaveProjectAs(output, error))
         return Fail(error);
+    parts.Keep();
     resultLine = ResultLine(output, run.Host().CurrentProject());
     return kExitOk;
 }
@@ -885,6 +976,8 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
          const std::optional<fs::path>& output) {
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
+    if (const std::string why = UnwritableProject(output); !why.empty())
+        return Fail(why);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -900,6 +993,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     if (items > 0 && item >= items && !DataManagerItemOf(item))
         Note("note: the menu lists " + std::to_string(items - 1) + " items; running item " + std::to_string(item) +
              " anyway");
+    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
     HostResult result = run.Session().Menu(list, item);
     if (result == kErrCancel) {
         // The user's choice, not a failure: nothing was done and nothing is saved.
@@ -920,6 +1014,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
         if (!run.SaveProjectAs(*output, error))
             return Fail(error);
     }
+    parts.Keep();
     return kExitOk;
 }
 
@@ -940,6 +1035,8 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
              const std::optional<fs::path>& output) {
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
+    if (const std::string why = UnwritableProject(output); !why.empty())
+        return Fail(why);
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -967,6 +1064,8 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
 int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
+    if (const std::string why = UnwritableProject(output); !why.empty())
+        return Fail(why);
     host::Host host;
     host::Project project;
     std::string error;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -107,6 +108,69 @@ TEST_F(TerminalRunTest, ExportDrawsItsProgressOverOneLineAndLeavesTheDialogsAnsw
         const size_t end = run.shown.find_first_of("\r\n", start);
         const std::string drawn = run.shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
         EXPECT_LT(drawn.size(), size_t(kColumns)) << drawn;
+    }
+}
+
+// What the progress line showed, drawing by drawing: the texts between two erasings, up to the result line.
+std::vector<std::string> Drawings(const std::string& shown) {
+    std::vector<std::string> drawn;
+    const std::string erase = kEraseLine;
+    size_t at = shown.find(erase);
+    while (at != std::string::npos) {
+        const size_t start = at + erase.size();
+        const size_t next = shown.find(erase, start);
+        const std::string text = shown.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        if (next == std::string::npos)
+            break;  // the result line after the last erasing
+        drawn.push_back(text);
+        at = next;
+    }
+    return drawn;
+}
+
+// Every phase of an export and of an import is named on the line as it runs, the writing of the file included; a
+// bar stands only beside a count; the line never goes blank between two windows, and the last phase stays until the
+// result line takes its place. The add-on reading its own resources is no phase of the user's.
+TEST_F(TerminalRunTest, EveryPhaseIsNamedAndTheLineNeverGoesBlank) {
+    const std::string project = (folder_ / "house.json").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> phases;  // in the order they run; the last one shown until the end
+    };
+    const Case cases[] = {
+        {"export",
+         {"export", std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o", (folder_ / "house.ifc").string()},
+         {"IFC tree synchronization", "Conversion to IFC Product", "Processing the space relations",
+          "Writing the STEP file"}},
+        {"import",
+         {"import", std::string(IFC2X2_IMPORT_FIXTURES) + "/house.ifc", "-o", project},
+         {"Reading the STEP file", "Conversion from IFC Product", "Saving the project"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--home", (folder_ / "home").string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const TerminalRun run = RunOnTerminal(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.shown;
+        EXPECT_EQ(run.shown.find(std::string(kEraseLine) + kEraseLine), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("ResID"), std::string::npos) << run.shown;
+        const std::vector<std::string> drawn = Drawings(run.shown);
+        ASSERT_FALSE(drawn.empty()) << run.shown;
+        size_t phase = 0;
+        for (const std::string& line : drawn) {
+            EXPECT_FALSE(line.empty()) << run.shown;
+            const size_t bar = line.find("] ");
+            if (bar != std::string::npos)
+                EXPECT_TRUE(bar + 2 < line.size() && std::isdigit(static_cast<unsigned char>(line[bar + 2])) &&
+                            line.find('/', bar) != std::string::npos)
+                    << "a bar without a count: " << line;
+            if (phase < c.phases.size() && line.find(c.phases[phase]) != std::string::npos)
+                ++phase;
+        }
+        EXPECT_EQ(phase, c.phases.size()) << "not named in turn: " << (phase < c.phases.size() ? c.phases[phase] : "")
+                                          << "\n" << run.shown;
+        EXPECT_NE(drawn.back().find(c.phases.back()), std::string::npos) << drawn.back();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ using host::InteractionEvent;
 class EchoCapture {
 public:
     EchoCapture(EchoDetail detail, bool terminal, int32_t width = 80)
-        : file_(open_memstream(&buffer_, &size_)), echo_(Console(file_, terminal, width), detail) {}
+        : detail_(detail), terminal_(terminal), width_(width), file_(open_memstream(&buffer_, &size_)),
+          echo_(Console(file_, terminal, width, std::chrono::milliseconds(0)), detail) {}
     ~EchoCapture() {
         std::fclose(file_);
         std::free(buffer_);
@@ -30,6 +32,10 @@ public:
     EchoCapture& operator=(const EchoCapture&) = delete;
 
     ConsoleEcho& Echo() { return echo_; }
+    // Redraws closer together than this are skipped (the capture draws every change unless told otherwise).
+    void SetRedrawInterval(std::chrono::milliseconds interval) {
+        echo_ = ConsoleEcho(Console(file_, terminal_, width_, interval), detail_);
+    }
     void Send(const std::vector<InteractionEvent>& events) {
         for (const InteractionEvent& e : events)
             echo_.Interaction(e);
@@ -40,15 +46,18 @@ public:
     }
 
 private:
-    static EchoConsole Console(std::FILE* file, bool terminal, int32_t width) {
+    static EchoConsole Console(std::FILE* file, bool terminal, int32_t width, std::chrono::milliseconds interval) {
         EchoConsole console;
         console.out = file;
         console.terminal = terminal;
         console.width = width;
-        console.redrawInterval = std::chrono::milliseconds(0);  // every change drawn: the test sees each
+        console.redrawInterval = interval;  // 0: every change drawn, the test sees each
         return console;
     }
 
+    EchoDetail detail_;
+    bool terminal_;
+    int32_t width_;
     char* buffer_ = nullptr;
     size_t size_ = 0;
     std::FILE* file_;
@@ -58,25 +67,29 @@ private:
 InteractionEvent Open(const std::string& title) { return {"progress-open", title, 1, 0}; }
 InteractionEvent Phase(const std::string& text) { return {"progress-phase", text, 100, 0}; }
 InteractionEvent Value(int32_t value, const std::string& count) { return {"progress-value", count, value, 0}; }
+InteractionEvent Text(const std::string& count) { return {"progress-text", count, 0, 0}; }
 InteractionEvent Close() { return {"progress-close", "", 0, 0}; }
 
-// Two windows of one title (the export opens one per element kind), a window that never moves and one more phase.
+// The parse of one of the add-on's resources, two windows of one title (the export opens one per element kind), a
+// window that never moves (the file being written) and one more phase.
 const std::vector<InteractionEvent> kRun = {
+    Open("Params (ResID:1003)"), Phase("XML Parsing"), Value(77, "77/100"), Close(),
     Open("Conversion"), Phase("Walls"), Value(0, "0/2"), Value(50, "1/2"), Value(100, "2/2"), Close(),
     Open("Conversion"), Phase("Slabs"), Value(0, "0/1"), Value(100, "1/1"), Close(),
     Open("Idle"), Phase("Idle"), Value(0, "0/1"), Close(),
     Open("Writing"), Phase("Writing"), Value(100, "1/1"), Close(),
 };
 
-TEST(ConsoleEchoTest, ALogGetsALinePerPhaseThatMoves) {
+TEST(ConsoleEchoTest, ALogGetsALinePerPhaseAndNoneForReadingAResource) {
     struct Case {
         EchoDetail detail;
         const char* expected;
     };
     const Case cases[] = {
-        {EchoDetail::Normal, "ifc2x2: Conversion\nifc2x2: Writing\n"},
+        {EchoDetail::Normal, "ifc2x2: Conversion\nifc2x2: Idle\nifc2x2: Writing\n"},
         {EchoDetail::Quiet, ""},
         {EchoDetail::Verbose,
+         "ifc2x2: Params (ResID:1003)\nifc2x2:   XML Parsing\nifc2x2:   77/100\n"
          "ifc2x2: Conversion\nifc2x2:   Walls\nifc2x2:   0/2\nifc2x2:   1/2\nifc2x2:   2/2\n"
          "ifc2x2: Conversion\nifc2x2:   Slabs\nifc2x2:   0/1\nifc2x2:   1/1\n"
          "ifc2x2: Idle\nifc2x2:   Idle\nifc2x2:   0/1\n"
@@ -92,27 +105,57 @@ TEST(ConsoleEchoTest, ALogGetsALinePerPhaseThatMoves) {
 
 TEST(ConsoleEchoTest, ATerminalGetsOneLineDrawnOverItselfAndTakenAwayAtTheEnd) {
     EchoCapture capture(EchoDetail::Normal, true);
+    // A phase without a count yet shows its name, no empty bar.
     capture.Send({Open("Conversion"), Phase("Walls"), Value(50, "1/2")});
     EXPECT_EQ(capture.Text(), "\r\x1b[Kifc2x2: Conversion"
-                              "\r\x1b[Kifc2x2: [--------------------] Conversion: Walls"
+                              "\r\x1b[Kifc2x2: Conversion: Walls"
                               "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls");
     // A line of its own in between takes the progress line away and draws it again below.
-    const size_t before = capture.Text().size();
+    size_t before = capture.Text().size();
     capture.Echo().Note("warning: a part was skipped");
-    capture.Send({Close()});
     EXPECT_EQ(capture.Text().substr(before),
               "\r\x1b[Kifc2x2: warning: a part was skipped\n"
-              "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls"
-              "\r\x1b[K");
+              "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls");
+    // A closed window's line stays until the next window is drawn over it: the screen never goes blank between
+    // two windows.
+    before = capture.Text().size();
+    capture.Send({Close(), Open("Writing"), Phase("Writing"), Close()});
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Writing");
+    // The run's end takes it away.
+    capture.Echo().ClearProgressLine();
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Writing\r\x1b[K");
+}
+
+TEST(ConsoleEchoTest, ATerminalDrawsTheFirstCountAndTheEndOfAPhaseHoweverSoonTheyCome) {
+    EchoCapture capture(EchoDetail::Normal, true);
+    capture.SetRedrawInterval(std::chrono::hours(1));
+    capture.Send({Open("Conversion"), Phase("Walls"), Value(0, "0/3"), Value(33, "1/3"), Value(100, "3/3")});
+    EXPECT_EQ(capture.Text(), "\r\x1b[Kifc2x2: Conversion"
+                              "\r\x1b[Kifc2x2: Conversion: Walls"
+                              "\r\x1b[Kifc2x2: [--------------------] 0/3 Conversion: Walls"
+                              "\r\x1b[Kifc2x2: [####################] 3/3 Conversion: Walls");
+    // A count set as a text before its value (the project's save) is drawn with the value that follows it.
+    const size_t before = capture.Text().size();
+    capture.SetRedrawInterval(std::chrono::milliseconds(0));
+    capture.Send({Open("Saving"), Phase("Saving"), Text("2/5"), Value(40, "2/5"), Text("5/5"), Value(100, "5/5")});
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
+                                             "\r\x1b[Kifc2x2: [########------------] 2/5 Saving"
+                                             "\r\x1b[Kifc2x2: [####################] 5/5 Saving");
+}
+
+TEST(ConsoleEchoTest, ATerminalShowsNoWindowOfReadingAResource) {
+    EchoCapture capture(EchoDetail::Normal, true);
+    capture.Send({Open("Params (ResID:1003)"), Phase("XML Parsing"), Value(77, "77/100"), Close()});
+    EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(ConsoleEchoTest, TheProgressLineFitsANarrowTerminalAndCutsNoCharacter) {
     EchoCapture capture(EchoDetail::Normal, true, 40);
     // 39 columns: "ü" is two bytes, and the first of them would be the 40th.
-    capture.Send({Open("Sync"), Phase("W\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC")});
+    capture.Send({Open("S"), Phase("W\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC"), Value(50, "1/2")});
     const std::string text = capture.Text();
     const std::string last = text.substr(text.rfind("\x1b[K") + 3);
-    EXPECT_EQ(last, "ifc2x2: [--------------------] Sync: W");
+    EXPECT_EQ(last, "ifc2x2: [##########----------] 1/2 S: W");
     EXPECT_LE(last.size(), 39u);
 }
 

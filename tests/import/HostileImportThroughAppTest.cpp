@@ -949,7 +949,7 @@ TEST_F(HostileImportThroughAppTest, AnExportThatFailsForWantOfRoomSaysWhy) {
         WriteText(folder_ / target, "written before");
         // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process. The tagged
         // house's file is some megabytes; the schema the run writes into its database fits.
-        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " export '" + Path("long-tag.json") +
+        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " --verbose export '" + Path("long-tag.json") +
                                   "' -o '" + Path(target) + "' > '" + Path("roomless.stdout") + "' 2>&1)");
         const std::string output = Output("roomless");
         EXPECT_EQ(rc, 1) << output;
@@ -974,8 +974,11 @@ std::string RepeatedReportLine(const std::string& output) {
         size_t end = output.find('\n', at);
         if (end == std::string::npos)
             end = output.size();
-        const std::string line = output.substr(at, end - at);
+        std::string line = output.substr(at, end - at);
         at = end + 1;
+        // The data manager's codes come on standard error with --verbose, after the program's name.
+        if (line.rfind("ifc2x2: Error - ", 0) == 0)
+            line.erase(0, std::strlen("ifc2x2: "));
         if (line.rfind("Error", 0) != 0 && line.rfind("Warning", 0) != 0)
             continue;
         if (std::find(seen.begin(), seen.end(), line) != seen.end())
@@ -987,17 +990,18 @@ std::string RepeatedReportLine(const std::string& output) {
 
 // An export whose model cannot be stored and whose file cannot be written (the file-size limit of the process
 // stops both) reports each failure once: the ifcXML write, which stores the model before it writes and again
-// after, does not repeat the lines of the store that failed.
+// after, does not repeat the lines of the store that failed (the data manager's codes among them, which --verbose
+// shows).
 TEST_F(HostileImportThroughAppTest, AFailedStoreOfAnExportIsReportedOnce) {
     ASSERT_TRUE(LongTagFiles());
     for (const char* target : {"unstored.ifc", "unstored.ifcxml"}) {
         SCOPED_TRACE(target);
-        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " export '" + Path("long-tag.json") +
+        const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " --verbose export '" + Path("long-tag.json") +
                                   "' -o '" + Path(target) + "' > '" + Path("unstored.stdout") + "' 2>&1)");
         const std::string output = Output("unstored");
         EXPECT_EQ(rc, 1) << output;
         // The store's own failure is among the lines.
-        EXPECT_TRUE(std::regex_search(output, std::regex("\nError - code:[0-9]+, message: [^\n]*\\.edmm \\(File too "
+        EXPECT_TRUE(std::regex_search(output, std::regex("\nifc2x2: Error - code:[0-9]+, message: [^\n]*\\.edmm \\(File too "
                                                          "large\\) -- SDAICloseModel\n")))
             << output;
         EXPECT_EQ(RepeatedReportLine(output), "") << output;

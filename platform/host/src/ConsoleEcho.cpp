@@ -38,6 +38,11 @@ std::string AnswerText(const Dialog& dialog) {
     return "item " + std::to_string(result);
 }
 
+// A progress window titled with the name of one of the add-on's own resources ("IfcTreeParams (ResID:1003)", the
+// parse of the model tree's parameters) is the add-on reading what it carries, no step of the user's command:
+// only --verbose and the progress log show it.
+bool ReadsAResource(const std::string& title) { return title.find(" (ResID:") != std::string::npos; }
+
 } // namespace
 
 ConsoleEcho::ConsoleEcho(EchoConsole console, EchoDetail detail) : console_(console), detail_(detail) {}
@@ -153,18 +158,25 @@ void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {
 }
 
 void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
+    if (ReadsAResource(title_))
+        return;
     if (console_.terminal) {
-        if (e.kind == "progress-close")
-            ClearProgressLine();
-        else
-            DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase");
+        // A closed window's line stays until the next one is drawn over it or the run ends: the time between two
+        // windows, and the run's last moments after the last one (the add-on letting go of its data), show the
+        // phase that ran last instead of an empty line. A new window or phase is drawn at once, and so are the
+        // first value that comes with a count and the phase's end, which a redraw skipped for coming too soon
+        // after the last would leave unseen. A count set as a text waits for the value that follows it.
+        if (e.kind != "progress-close" && e.kind != "progress-text")
+            DrawProgressLine(e.kind == "progress-open" || e.kind == "progress-phase" ||
+                             (e.kind == "progress-value" &&
+                              ((!countShown_ && !count_.empty()) || (maximum_ > 0 && value_ >= maximum_))));
         return;
     }
-    // A log gets a line when a phase first moves forward: a run of windows of one title (the export opens one
-    // per element kind and story) is one phase, and a window that closes without a step forward adds nothing.
+    // A log gets a line when a phase starts: a run of windows of one title (the export opens one per element kind
+    // and story) is one phase, so that a phase that never moves its bar (the file being written) is named too.
     if (e.kind == "progress-open") {
         windowTold_ = title_ == toldTitle_;
-    } else if (e.kind == "progress-value" && e.value > 0 && !windowTold_) {
+    } else if (e.kind == "progress-phase" && !windowTold_) {
         windowTold_ = true;
         toldTitle_ = title_;
         WriteLine(EscapeControls(OneLine(title_)));
@@ -173,7 +185,8 @@ void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
 
 std::string ConsoleEcho::ProgressLineText() const {
     std::string line = kPrefix;
-    if (maximum_ > 0) {
+    // A bar only with something on it or a count beside it: an empty bar alone would tell nothing.
+    if (maximum_ > 0 && (value_ > 0 || !count_.empty())) {
         const int32_t filled = int32_t(std::clamp<int64_t>(int64_t(value_) * kBarCells / maximum_, 0, kBarCells));
         line += "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarCells - filled), '-') + "] ";
     }
@@ -200,6 +213,7 @@ void ConsoleEcho::DrawProgressLine(bool force) {
     std::fputs(line.c_str(), console_.out);
     std::fflush(console_.out);
     lineShown_ = true;
+    countShown_ = !count_.empty();
     drawn_ = std::move(line);
     drawnAt_ = now;
 }

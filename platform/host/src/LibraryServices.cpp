@@ -195,6 +195,7 @@ HostResult SaveLibPart(AddOnToken, HostLibPartRecord* part) {
     std::string error;
     if (!library.Save(*library.creating, error))
         return kErrFileIO; // errno tells the add-on why, as Save left it (docs/host-library-format.md)
+    library.createdFiles.push_back(library.creating->file);
     int32_t index = library.Add(std::move(*library.creating));
     library.creating.reset();
     part->index = index;

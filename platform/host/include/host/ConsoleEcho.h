@@ -70,6 +70,7 @@ private:
     bool lineShown_ = false;
     std::string drawn_;
     std::chrono::steady_clock::time_point drawnAt_{};
+    bool countShown_ = false;  // the line drawn last shows the phase's count
 
     // Whole lines: the phase (a run of windows of one title) last told, and whether the open window was told.
     std::string toldTitle_;

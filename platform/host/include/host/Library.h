@@ -74,6 +74,11 @@ public:
     // the host to show; Clear empties it.
     std::vector<std::string> warnings;
 
+    // The files of the parts the add-on created (SaveLibPart) in this process, in order: each a new file, as
+    // CreateLibPart refuses a name whose file exists. The host program takes them away when the command that
+    // made them fails.
+    std::vector<std::filesystem::path> createdFiles;
+
     // The part being created between CreateLibPart and SaveLibPart, and its open section.
     std::optional<LibPart> creating;
     std::optional<LibSection> openSection;
