@@ -168,6 +168,10 @@ void PrintCommandHelp(const CommandHelp& help) {
                 help.synopsis, help.text, help.options, help.example);
 }
 
+// Texts that come from the add-on, the project or the arguments reach the terminal escaped, each on the one line
+// that quotes it: a line break in a file's name never starts a line of its own.
+std::string Shown(const std::string& text) { return host::OneLine(text); }
+
 // What the run shows on standard error; set up once the arguments say how much.
 std::optional<host::ConsoleEcho>& Echo() {
     static std::optional<host::ConsoleEcho> echo;
@@ -179,14 +183,14 @@ void Note(const std::string& text) {
     if (Echo())
         Echo()->Note(text);
     else
-        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(text).c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(text).c_str());
 }
 
 int Fail(const std::string& reason) {
     if (Echo())
         Echo()->Error(reason);
     else
-        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(reason).c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(reason).c_str());
     return kExitFailure;
 }
 
@@ -236,8 +240,6 @@ std::optional<int32_t> SmallNumber(const std::string& text) {
     return int32_t(number);
 }
 
-// Texts that come from the add-on or the project reach the terminal escaped.
-std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
 std::string Hex(int32_t code) {
     char text[16];
@@ -641,7 +643,7 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
     int elements = 0;
     for (const auto& [type, list] : project.elements)
         elements += int(list.size());
-    std::printf("project:     %s: %zu stories, %d elements, %d library parts\n", projectFile.string().c_str(),
+    std::printf("project:     %s: %zu stories, %d elements, %d library parts\n", Shown(projectFile.string()).c_str(),
                 project.stories.size(), elements, run.Host().Library().Count());
     std::printf("add-on:      %s\n", s.Library().Path().c_str());
     const host::AddOnRecord* r = s.Record();
@@ -977,7 +979,7 @@ int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
         Fail(error);
         return kExitUsage;
     }
-    std::printf("%s: %zu stories\n", projectFile.string().c_str(), project.stories.size());
+    std::printf("%s: %zu stories\n", Shown(projectFile.string()).c_str(), project.stories.size());
     for (const auto& [type, list] : project.elements)
         std::printf("  %-8s %zu\n", host::ElemTypeName(type), list.size());
     std::printf("  library parts %d\n", host.Library().Count());
@@ -1208,7 +1210,7 @@ int Main(int argc, char** argv) {
     if (command == "menu") {
         const std::optional<int32_t> item = SmallNumber(args[1]);
         if (!item) {
-            std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", args[1].c_str());
+            std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", Shown(args[1]).c_str());
             return kExitUsage;
         }
         return Menu(addonPath, home, *item, args[2], output);
@@ -1216,12 +1218,12 @@ int Main(int argc, char** argv) {
     if (command == "settings") {
         const std::optional<int32_t> type = SmallNumber(args[1]);
         if (!type) {
-            std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());
+            std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", Shown(args[1]).c_str());
             return kExitUsage;
         }
         return Settings(addonPath, home, *type, variation, args[2], output);
     }
-    std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
+    std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", Shown(command).c_str());
     return kExitUsage;
 }
 
