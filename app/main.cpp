@@ -496,6 +496,28 @@ public:
     host::Host& Host() { return host_; }
     host::AddOnSession& Session() { return session_; }
 
+    // The home's folders that the host hands the add-on (its data, its preferences) must be folders the run can
+    // make and write in: a file in their place, or a home that cannot be written, is named here with what is
+    // wrong, not found later as a database that cannot be opened.
+    bool CheckHome(std::string& error) {
+        const std::optional<fs::path>& home = host_.Files().Root();
+        if (!home)
+            return true;
+        for (const char* name : {"AddOnData", "Preferences"}) {
+            const fs::path folder = *home / name;
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (fs::is_directory(folder))
+                continue;
+            const bool taken = fs::exists(fs::symlink_status(folder));
+            error = "the home " + home->string() + " cannot be used: its folder " + name +
+                    (taken ? " is taken by a file; remove the file" : " cannot be made (" + ec.message() + ")") +
+                    (taken ? "" : "; make the home a writable folder");
+            return false;
+        }
+        return true;
+    }
+
     bool BindPreferences(std::string& error) {
         std::optional<fs::path> file = host_.Files().PreferencesFile();
         return !file || host_.Prefs().Bind(*file, error);
@@ -583,7 +605,7 @@ private:
 // Common start of the commands that run the add-on on a project.
 bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>& project, int& exitCode) {
     std::string error;
-    if (!run.BindPreferences(error)) {
+    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
         exitCode = Fail(error);
         return false;
     }
