@@ -154,8 +154,9 @@ struct WallLineEnds {
 class JoinedWallLines {
 public:
     const WallLineEnds& Of(const IfcOwnerHistory_Hnd& run, const hostkit::HostGuid& wall) {
-        const SdaiInstance runId = run.GetInstanceId();
-        if (runId != run_) {
+        // A run without an owner history keeps nothing from one wall to the next.
+        const SdaiInstance runId = run.IsValid() ? run.GetInstanceId() : 0;
+        if (runId == 0 || runId != run_) {
             lines_.clear();
             run_ = runId;
         }
