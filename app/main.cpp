@@ -168,6 +168,10 @@ void PrintCommandHelp(const CommandHelp& help) {
                 help.synopsis, help.text, help.options, help.example);
 }
 
+// Texts that come from the add-on, the project or the arguments reach the terminal escaped, each on the one line
+// that quotes it: a line break in a file's name never starts a line of its own.
+std::string Shown(const std::string& text) { return host::OneLine(text); }
+
 // What the run shows on standard error; set up once the arguments say how much.
 std::optional<host::ConsoleEcho>& Echo() {
     static std::optional<host::ConsoleEcho> echo;
@@ -179,14 +183,14 @@ void Note(const std::string& text) {
     if (Echo())
         Echo()->Note(text);
     else
-        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(text).c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(text).c_str());
 }
 
 int Fail(const std::string& reason) {
     if (Echo())
         Echo()->Error(reason);
     else
-        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(reason).c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(reason).c_str());
     return kExitFailure;
 }
 
@@ -240,8 +244,6 @@ std::optional<int32_t> SmallNumber(const std::string& text) {
     return int32_t(number);
 }
 
-// Texts that come from the add-on or the project reach the terminal escaped.
-std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
 std::string Hex(int32_t code) {
     char text[16];
@@ -542,6 +544,28 @@ public:
     host::Host& Host() { return host_; }
     host::AddOnSession& Session() { return session_; }
 
+    // The home's folders that the host hands the add-on (its data, its preferences) must be folders the run can
+    // make and write in: a file in their place, or a home that cannot be written, is named here with what is
+    // wrong, not found later as a database that cannot be opened.
+    bool CheckHome(std::string& error) {
+        const std::optional<fs::path>& home = host_.Files().Root();
+        if (!home)
+            return true;
+        for (const char* name : {"AddOnData", "Preferences"}) {
+            const fs::path folder = *home / name;
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (fs::is_directory(folder))
+                continue;
+            const bool taken = fs::exists(fs::symlink_status(folder));
+            error = "the home " + home->string() + " cannot be used: its folder " + name +
+                    (taken ? " is taken by a file; remove the file" : " cannot be made (" + ec.message() + ")") +
+                    (taken ? "" : "; make the home a writable folder");
+            return false;
+        }
+        return true;
+    }
+
     bool BindPreferences(std::string& error) {
         std::optional<fs::path> file = host_.Files().PreferencesFile();
         return !file || host_.Prefs().Bind(*file, error);
@@ -651,7 +675,7 @@ private:
 // Common start of the commands that run the add-on on a project.
 bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>& project, int& exitCode) {
     std::string error;
-    if (!run.BindPreferences(error)) {
+    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
         exitCode = Fail(error);
         return false;
     }
@@ -711,7 +735,7 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
     int elements = 0;
     for (const auto& [type, list] : project.elements)
         elements += int(list.size());
-    std::printf("project:     %s: %zu stories, %d elements, %d library parts\n", projectFile.string().c_str(),
+    std::printf("project:     %s: %zu stories, %d elements, %d library parts\n", Shown(projectFile.string()).c_str(),
                 project.stories.size(), elements, run.Host().Library().Count());
     std::printf("add-on:      %s\n", s.Library().Path().c_str());
     const host::AddOnRecord* r = s.Record();
@@ -1081,7 +1105,7 @@ int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
         Fail(error);
         return kExitUsage;
     }
-    std::printf("%s: %zu stories\n", projectFile.string().c_str(), project.stories.size());
+    std::printf("%s: %zu stories\n", Shown(projectFile.string()).c_str(), project.stories.size());
     for (const auto& [type, list] : project.elements)
         std::printf("  %-8s %zu\n", host::ElemTypeName(type), list.size());
     std::printf("  library parts %d\n", host.Library().Count());
@@ -1312,7 +1336,7 @@ int Main(int argc, char** argv) {
     if (command == "menu") {
         const std::optional<int32_t> item = SmallNumber(args[1]);
         if (!item) {
-            std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", args[1].c_str());
+            std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", Shown(args[1]).c_str());
             return kExitUsage;
         }
         return Menu(addonPath, home, *item, args[2], output);
@@ -1320,12 +1344,12 @@ int Main(int argc, char** argv) {
     if (command == "settings") {
         const std::optional<int32_t> type = SmallNumber(args[1]);
         if (!type) {
-            std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());
+            std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", Shown(args[1]).c_str());
             return kExitUsage;
         }
         return Settings(addonPath, home, *type, variation, args[2], output);
     }
-    std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
+    std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", Shown(command).c_str());
     return kExitUsage;
 }
 

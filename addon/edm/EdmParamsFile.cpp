@@ -186,8 +186,11 @@ bool EdmSetupFailureSaid() { return SetupFailureSaid(); }
 bool SetDefaultEdmParams(EdmParameters& record) {
     std::memset(&record, 0, sizeof(record));
     fs::path dataFolder = EdmAddOnDataFolder();
-    if (dataFolder.empty())
+    if (dataFolder.empty()) {
+        SaySetupFailure("the host has no add-on data folder: the folder AddOnData of its home cannot be made there; "
+                        "make the home a writable folder.");
         return false;
+    }
     // The database and its schema are made and used under the data folder's lock: two runs started together
     // would otherwise create them at once, and leave them half made.
     std::string lockError;
@@ -221,8 +224,14 @@ bool SetDefaultEdmParams(EdmParameters& record) {
                                  "longer holds; it is made anew.\n",
                                  databasePath.GetText());
     }
-    if (databasePath.IsEmpty() || !EdmCreateFolder(databasePath.GetText()))
+    if (databasePath.IsEmpty())
         return false;
+    if (!EdmCreateFolder(databasePath.GetText())) {
+        const int reason = errno;
+        SaySetupFailure(std::string("the local database folder ") + databasePath.GetText() + " cannot be made (" +
+                        std::strerror(reason) + "); make room in the home or make it writable.");
+        return false;
+    }
     IFCXString schema;
     schema.AppendDataResource(kIfcSchemaResource);
     const fs::path schemaFile = databaseFolder / kEdmSchemaFileName;
@@ -233,13 +242,9 @@ bool SetDefaultEdmParams(EdmParameters& record) {
         std::error_code ec;
         if (fs::file_size(schemaFile, ec) != size_t(schema.GetLength()) || ec) {
             shell::NoteFailedWrite(std::string("the schema file ") + kEdmSchemaFileName, databaseFolder, reason);
-            gMessageLog.Append("Error:   the schema file ")
-                .Append(kEdmSchemaFileName)
-                .Append(" could not be written in ")
-                .Append(databaseFolder.string().c_str())
-                .Append(" (")
-                .Append(std::strerror(reason))
-                .Append(")\n");
+            SaySetupFailure(std::string("the schema file ") + kEdmSchemaFileName + " could not be written in " +
+                            databaseFolder.string() + " (" + std::strerror(reason) +
+                            "); make room in the home or make it writable.");
             return false;
         }
     }

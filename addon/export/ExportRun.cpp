@@ -3,6 +3,7 @@
 
 #include "binding/IfcGuidRegistry.h"
 #include "edm/EdmFiles.h"
+#include "edm/EdmParamsFile.h"
 #include "export/CXTables.h"
 #include "export/Export3DWindowCheck.h"
 #include "export/ExportConstants.h"
@@ -225,6 +226,10 @@ void ExportWithContext(IfcFactory& factory, CXIfcTree& tree, CXFillTable& fills,
     ReleasePsetXmlIo();
     FreePsetGlobals();
 }
+// The answer of a run whose model could not be opened: a local database that cannot be made or used (the line
+// saying why is written) is a file error, not a cancel; otherwise the user cancelled the database dialog.
+int32_t SetupFailed() { return EdmSetupFailureSaid() ? hostkit::kErrFileIO : kRunEndedEarly; }
+
 } // namespace
 
 std::string GeneratedByText() {
@@ -309,7 +314,7 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
 
     ExportWriteModel model;
     if (!model.OpenForRun(CXIfcOptions::GetFlag1993()))
-        return kRunEndedEarly;
+        return SetupFailed();
     OpenModelScope run(model);
     UpdateExportUnitFactors();
     ModelIndexRelease modelIndex;
@@ -389,7 +394,7 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
         treesync::RefreshTree(*tree, true);
     ExportWriteModel model;
     if (!model.OpenForRun(false)) // the database model's export never shows the database dialog
-        return kRunEndedEarly;
+        return SetupFailed();
     OpenModelScope run(model);
     try {
         UpdateExportUnitFactors();

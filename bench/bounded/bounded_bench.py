@@ -29,10 +29,12 @@ DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,a
                  "shared-assembly:1000,shared-assembly:8000,assembly-lattice:20,assembly-lattice:30,"
                  "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000,"
                  "distinct-parts:1000,distinct-parts:2000,distinct-parts:4000,distinct-parts:8000,"
-                 "opened-slabs:1000,opened-slabs:2000,slab-openings:1000,slab-openings:2000")
+                 "opened-slabs:1000,opened-slabs:2000,slab-openings:1000,slab-openings:2000,"
+                 "walls-on-one-another:300,walls-on-one-another:600,walls-on-one-another:1250,"
+                 "wall-per-storey:1000,wall-per-storey:2000,wall-per-storey:4000")
 XML_KINDS = ("entities", "xml-default")
 # Kinds whose work is in the export of the imported project: that export is timed too, on a row of its own.
-EXPORTED_KINDS = ("property-sets", "set-properties", "wall-property-sets")
+EXPORTED_KINDS = ("property-sets", "set-properties", "wall-property-sets", "walls-on-one-another")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -42,6 +42,10 @@ KIND:
                    the family names of COUNT people)
   walls-at-one-spot  a STEP file of COUNT straight walls 5 m long, 0.2 m thick, all beginning at one point and
                    running out from it at COUNT angles, with one path connection between each wall and the next
+  walls-on-one-another  a STEP file of COUNT straight walls 5 m long, 0.2 m thick, all at one place (each drawn
+                   over the others), with one path connection between each wall and the next
+  wall-per-storey  a STEP file of COUNT storeys 3 m apart, each holding one straight wall 5 m long at one plan
+                   position
 """
 import math
 import sys
@@ -229,6 +233,41 @@ def walls_at_one_spot(out, count):
     s.end()
 
 
+def straight_wall(s, storey, name):
+    """A straight wall 5 m long and 0.2 m thick from the storey's origin along X, its axis and body of its own."""
+    origin = s.add("IFCCARTESIANPOINT((0.,0.))")
+    axis = s.add("IFCPOLYLINE((#%d,#%d))" % (origin, s.add("IFCCARTESIANPOINT((5.,0.))")))
+    middle = s.add("IFCAXIS2PLACEMENT2D(#%d,$)" % s.add("IFCCARTESIANPOINT((2.5,0.))"))
+    profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,5.,0.2)" % middle)
+    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,3.)" % profile)
+    place = s.add("IFCLOCALPLACEMENT(#%d,#14)" % (storey - 1))
+    axis_rep = s.add("IFCSHAPEREPRESENTATION(#15,'Axis','Curve2D',(#%d))" % axis)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d,#%d))" % (axis_rep, body))
+    return s.add("IFCWALLSTANDARDCASE('%s',#5,'%s',$,$,#%d,#%d,$)" % (s.gid(), name, place, shape))
+
+
+def walls_on_one_another(out, count):
+    s = Step(out, "walls-on-one-another.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    walls = [straight_wall(s, storey, "Wall %d" % k) for k in range(count)]
+    for first in range(0, len(walls), 10000):  # lists of a modest length
+        s.contained(walls[first:first + 10000], storey)
+    for wall, following in zip(walls, walls[1:]):
+        s.add("IFCRELCONNECTSPATHELEMENTS('%s',#5,$,$,$,#%d,#%d,(),(),.ATSTART.,.ATSTART.)" % (s.gid(), wall, following))
+    s.end()
+
+
+def wall_per_storey(out, count):
+    s = Step(out, "wall-per-storey.ifc")
+    storeys = [s.storey("Storey %d" % k, 3.0 * k) for k in range(count)]
+    s.storeys_of_building(storeys)
+    for k, storey in enumerate(storeys):
+        s.contained([straight_wall(s, storey, "Wall %d" % k)], storey)
+    s.end()
+
+
 def shared_element(out, count):
     s = Step(out, "shared-element.ifc")
     storeys = [s.storey("Storey %d" % k, 3.0 * k) for k in range(count)]
@@ -412,16 +451,7 @@ def wall_property_sets(out, count):
     s = Step(out, "wall-property-sets.ifc")
     storey = s.storey("Ground Floor", 0.0)
     s.storeys_of_building([storey])
-    origin = s.add("IFCCARTESIANPOINT((0.,0.))")
-    axis = s.add("IFCPOLYLINE((#%d,#%d))" % (origin, s.add("IFCCARTESIANPOINT((5.,0.))")))
-    middle = s.add("IFCAXIS2PLACEMENT2D(#%d,$)" % s.add("IFCCARTESIANPOINT((2.5,0.))"))
-    profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,5.,0.2)" % middle)
-    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,3.)" % profile)
-    place = s.add("IFCLOCALPLACEMENT(#%d,#14)" % (storey - 1))
-    axis_rep = s.add("IFCSHAPEREPRESENTATION(#15,'Axis','Curve2D',(#%d))" % axis)
-    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
-    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d,#%d))" % (axis_rep, body))
-    wall = s.add("IFCWALLSTANDARDCASE('%s',#5,'Wall',$,$,#%d,#%d,$)" % (s.gid(), place, shape))
+    wall = straight_wall(s, storey, "Wall")
     s.contained([wall], storey)
     for k in range(count):
         value = s.add("IFCPROPERTYSINGLEVALUE('Value',$,IFCLABEL('%d'),$)" % k)
@@ -532,7 +562,8 @@ KINDS = {"distinct-parts": distinct_parts, "slab-openings": slab_openings, "open
          "set-properties": set_properties, "long-string": long_string, "folded-string": folded_string,
          "long-property": long_property,
          "wall-property-sets": wall_property_sets,
-         "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot}
+         "xml-default": xml_default, "entities": entities, "walls-at-one-spot": walls_at_one_spot,
+         "walls-on-one-another": walls_on_one_another, "wall-per-storey": wall_per_storey}
 
 
 def main():

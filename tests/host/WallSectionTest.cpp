@@ -100,6 +100,20 @@ protected:
     HostResult Create(HostElemRecord& r, const HostElemMemo* memo = nullptr) {
         return Call<CreateElementFn>(kSlotCreateElement, &r, memo);
     }
+    HostResult Story(int32_t kind, int16_t index, double height = 3.0) {
+        HostStoryCommand c{};
+        c.kind = kind;
+        c.index = index;
+        c.height = height;
+        return Call<EnvRequestFn>(kSlotEnvRequestB, MakeCode("CSTO"), static_cast<void*>(&c), intptr_t(0),
+                                  intptr_t(0));
+    }
+    HostResult Delete(const HostElemRecord& r) {
+        HostHandle headers = host::NewBlockFrom(&r.header, sizeof r.header);
+        const HostResult result = Call<DeleteElementsFn>(kSlotDeleteElements, headers, int32_t(1));
+        host::FreeBlock(headers);
+        return result;
+    }
 };
 
 TEST_F(WallSectionTest, AProfiledWallNeedsItsDrawingAndGetsItOfferedBack) {
@@ -339,6 +353,54 @@ TEST_F(WallSectionTest, ABeginInsideAWallCrowdedOutOfItsPlaceIsNotJoined) {
 }
 
 } // namespace
+
+// The walls are filed by plan cell for the join of a new wall's begin. Adding a story or deleting another element
+// keeps what was filed (each new wall would file all walls again: one wall per story, added story by story, cost
+// the square of the stories); a wall deleted, or moved to another story number, files them again.
+TEST_F(WallSectionTest, TheWallsFiledForJoinsStayUntilAWallGoesOrChangesItsStory) {
+    HostElemRecord upper = Wall(0, 0, 10, 0);
+    ASSERT_EQ(Story(kStoryInsertAbove, 0), kOk);
+    upper.header.story = 1;
+    ASSERT_EQ(Create(upper), kOk);
+    HostElemRecord joined = Wall(5, 0.1, 5, 4);
+    joined.header.story = 1;
+    ASSERT_EQ(Create(joined), kOk);
+    EXPECT_NEAR(joined.wall.begin[1], 0, 1e-9);
+    const host::WallPlanIndex* filed = project().wallPlan.get();
+    ASSERT_NE(filed, nullptr);
+
+    ASSERT_EQ(Story(kStoryInsertAbove, 1), kOk);
+    HostElemRecord column = Defaults(kElemColumn);
+    ASSERT_EQ(Create(column), kOk);
+    ASSERT_EQ(Delete(column), kOk);
+    HostElemRecord again = Wall(3, -0.1, 3, -4);
+    again.header.story = 1;
+    ASSERT_EQ(Create(again), kOk);
+    EXPECT_NEAR(again.wall.begin[1], 0, 1e-9);
+    EXPECT_EQ(project().wallPlan.get(), filed) << "a story added or a column deleted filed the walls again";
+
+    // A story inserted under theirs moves the walls to story 2: a wall beginning inside one there is joined to it,
+    // one on the new story 1 is not.
+    ASSERT_EQ(Story(kStoryInsertAbove, 0), kOk);
+    ASSERT_EQ(project().FindElement(upper.header.guid)->Header().story, 2);
+    struct Case {
+        const char* what;
+        int16_t story;
+        double expectY;
+    } cases[] = {{"on the walls' new story", 2, 0}, {"on the new story below them", 1, 0.1}};
+    for (const Case& c : cases) {
+        HostElemRecord w = Wall(7, 0.1, 7, 4);
+        w.header.story = c.story;
+        ASSERT_EQ(Create(w), kOk) << c.what;
+        EXPECT_NEAR(w.wall.begin[1], c.expectY, 1e-9) << c.what;
+    }
+    // The wall deleted: a wall beginning where it stood is not joined to it.
+    ASSERT_EQ(Delete(upper), kOk);
+    HostElemRecord after = Wall(8, 0.1, 8, 4);
+    after.header.story = 2;
+    ASSERT_EQ(Create(after), kOk);
+    EXPECT_NEAR(after.wall.begin[1], 0.1, 1e-9);
+}
 
 TEST(SlantedSectionTest, TheFacesLeanByTheSideAngles) {
     struct Case {

@@ -401,8 +401,9 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, ElemTable& table, bool
     const IfcObjectPlacement_Hnd wallPlacement =
         wall.IsValid() ? wall.GetObjectPlacement() : AsIfcLocalPlacement(system).GetPlacementRelTo();
     Vec3 low, high;
-    if (SystemInStorey(system, wallPlacement, lengthFactor, own) && body.FromElementWithTran(table, kFirstRecord, own, nullptr) &&
-        body.loops.GetCount() > 0 && body.GetBoundingBox(low, high)) {
+    const bool placed = SystemInStorey(system, wallPlacement, lengthFactor, own);
+    const bool built = placed && body.FromElementWithTran(table, kFirstRecord, own, nullptr) && body.loops.GetCount() > 0;
+    if (built && body.GetBoundingBox(low, high)) {
         // Each filler gets a body of its own: where it stands across its wall depends on the wall, so two
         // fillers of one part need not have one body in their own systems.
         IfcShapeRepresentation_Hnd bodyRep;
@@ -412,7 +413,9 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, ElemTable& table, bool
         size = high - low;
     } else {
         // No body: the filling is its opening's box in its own system, its width along X, its frame depth along Y
-        // and its height along Z.
+        // and its height along Z. Where the options ask for bodies and the host built none, a line says so.
+        if (placed && !built && CXIfcOptions::GetFlag28())
+            elements::ReportElementWithoutBody(table, kFirstRecord, true);
         double depth = 0, b = 0;
         if (table.GetLibPartParamNumber(kFirstRecord, "B", -1, &b) && b > kGeomTolerance)
             depth = b;

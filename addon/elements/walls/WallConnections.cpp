@@ -22,6 +22,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 using math::ArcCenter;
 using math::Cross;
@@ -141,6 +143,90 @@ void DeleteWallConnections(const IfcWall_Hnd& wall) {
     }
 }
 
+// A wall's reference line in plan (host metres), read once per export run for the joins at its ends.
+struct WallLineEnds {
+    Vec3 begin, end;
+    bool valid = false;
+};
+
+// The reference lines of the walls the joins of this export run name, by host GUID. An export run is told by its
+// owner history (instance ids are never reused in a process): the host's walls do not change during one.
+class JoinedWallLines {
+public:
+    const WallLineEnds& Of(const IfcOwnerHistory_Hnd& run, const hostkit::HostGuid& wall) {
+        // A run without an owner history keeps nothing from one wall to the next.
+        const SdaiInstance runId = run.IsValid() ? run.GetInstanceId() : 0;
+        if (runId == 0 || runId != run_) {
+            lines_.clear();
+            run_ = runId;
+        }
+        const std::string key(reinterpret_cast<const char*>(&wall), sizeof wall);
+        auto [at, fresh] = lines_.try_emplace(key);
+        if (fresh) {
+            ElemTable table(1);
+            table.SetTypeId(kFirstRecord, kTypeWall);
+            table.SetGuid(kFirstRecord, wall);
+            if (table.FetchElem(kFirstRecord)) {
+                const hostkit::HostWall& w = table.GetHostElem(kFirstRecord)->wall;
+                at->second = {Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), true};
+            }
+        }
+        return at->second;
+    }
+
+private:
+    SdaiInstance run_ = 0;
+    std::unordered_map<std::string, WallLineEnds> lines_;
+};
+
+JoinedWallLines& JoinedLines() {
+    static JoinedWallLines lines;
+    return lines;
+}
+
+// The direction in which a wall leaves the point of one of its ends (unit, in plan); false for a wall of no length.
+bool LeavingDirection(const WallLineEnds& line, const Vec3& point, Vec3* direction) {
+    const bool fromBegin = (line.begin - point).Length() <= (line.end - point).Length();
+    const Vec3 along = fromBegin ? line.end - line.begin : line.begin - line.end;
+    if (!line.valid || along.Length() < kGeomTolerance)
+        return false;
+    *direction = along * (1.0 / along.Length());
+    return true;
+}
+
+// Of the walls joined end to end with the wall at one of its ends (list 1 or 2), those that leave that point along
+// it lie on it there: many walls drawn at one spot are each such a join of every other. Of them only the two next
+// to the wall in the order of their GUIDs are connected with it, so that they are connected in a chain, not each
+// with each; walls leaving in other directions stay as the host joined them. Marks the chosen items.
+void ChooseJoinsAtEnd(const IfcOwnerHistory_Hnd& run, const hostkit::HostGuid& wall, bool atEnd,
+                      const CXPagedArray<WallConnectionItem>& items, std::vector<bool>& chosen) {
+    chosen.assign(size_t(items.GetCount()), true);
+    if (items.GetCount() <= 2)
+        return;
+    const WallLineEnds own = JoinedLines().Of(run, wall);
+    const Vec3 point = atEnd ? own.end : own.begin;
+    Vec3 ownDirection;
+    if (!LeavingDirection(own, point, &ownDirection))
+        return;
+    int32_t below = -1, above = -1;
+    for (int32_t k = 0; k < items.GetCount(); ++k) {
+        const hostkit::HostGuid& other = items.At(k).other;
+        Vec3 direction;
+        if (!LeavingDirection(JoinedLines().Of(run, other), point, &direction) ||
+            std::fabs(Cross(ownDirection, direction).z) > kEndCutAlongWall || math::Dot(ownDirection, direction) <= 0)
+            continue;
+        chosen[size_t(k)] = false;
+        const int order = std::memcmp(&other, &wall, sizeof wall);
+        if (order < 0 && (below < 0 || std::memcmp(&other, &items.At(below).other, sizeof wall) > 0))
+            below = k;
+        if (order > 0 && (above < 0 || std::memcmp(&other, &items.At(above).other, sizeof wall) < 0))
+            above = k;
+    }
+    for (int32_t k : {below, above})
+        if (k >= 0)
+            chosen[size_t(k)] = true;
+}
+
 } // namespace
 
 void PlacedProjectOffset(double* x, double* y) {
@@ -211,8 +297,13 @@ bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, RecordInde
     // Each join places its curve in both walls' systems; their placements' levels (the wall's own, the storey's,
     // the building's and the site's) are read once for all joins of the wall. Nothing here changes a placement.
     geo::PlacementLevelScope placementLevels;
+    std::vector<bool> chosen;
     for (int32_t list = 0; list < 4; ++list) {
+        if (list < 2)
+            ChooseJoinsAtEnd(exporter.GetOwnerHistory(), *guid, list == 1, found[list], chosen);
         for (int32_t k = 0; k < found[list].GetCount(); ++k) {
+            if (list < 2 && !chosen[size_t(k)])
+                continue;
             const WallConnectionItem& item = found[list].At(k);
             int32_t relating = 0, related = 0;
             ConnectionTypes(list + 1, item.atEnd != 0, &relating, &related);

@@ -56,12 +56,13 @@ void ConsoleEcho::WriteLine(const std::string& text) {
     std::fflush(console_.out);
 }
 
+// Every line of the echo stays one line: a line break in a name it quotes is shown, not obeyed.
 void ConsoleEcho::Note(const std::string& text) {
     if (detail_ != EchoDetail::Quiet)
-        WriteLine(EscapeControls(text));
+        WriteLine(OneLine(text));
 }
 
-void ConsoleEcho::Error(const std::string& text) { WriteLine(EscapeControls(text)); }
+void ConsoleEcho::Error(const std::string& text) { WriteLine(OneLine(text)); }
 
 void ConsoleEcho::ClearProgressLine() {
     if (!lineShown_)
@@ -125,23 +126,23 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
     if (e.kind == "alert") {
         if (detail_ == EchoDetail::Quiet && e.value != hostkit::kAlertError)
             return;
-        WriteLine(std::string(AlertKindName(e.value)) + ": " + EscapeControls(e.text) + " (answered " +
+        WriteLine(std::string(AlertKindName(e.value)) + ": " + OneLine(e.text) + " (answered " +
                   std::to_string(e.answer) + ")");
     } else if (e.kind == "folder" || e.kind == "file") {
         if (detail_ != EchoDetail::Quiet)
-            WriteLine(e.kind + ": " + EscapeControls(e.text));
+            WriteLine(e.kind + ": " + OneLine(e.text));
     } else if (e.kind == "step-open") {
         if (detail_ == EchoDetail::Verbose)
-            WriteLine(EscapeControls(e.text));
+            WriteLine(OneLine(e.text));
     }
 }
 
 void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {
     if (e.kind == "progress-open") {
-        WriteLine(EscapeControls(e.text));
+        WriteLine(OneLine(e.text));
     } else if (e.kind == "progress-phase") {
         lastTenth_ = -1;
-        WriteLine("  " + EscapeControls(e.text));
+        WriteLine("  " + OneLine(e.text));
     } else if (e.kind == "progress-value") {
         if (maximum_ <= 0)
             return;
@@ -151,7 +152,7 @@ void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {
             return;
         lastTenth_ = tenth;
         if (!e.text.empty())
-            WriteLine("  " + EscapeControls(e.text));
+            WriteLine("  " + OneLine(e.text));
         else
             WriteLine("  " + std::to_string(e.value) + "/" + std::to_string(maximum_));
     }
@@ -179,7 +180,7 @@ void ConsoleEcho::NormalProgress(const InteractionEvent& e) {
     } else if (e.kind == "progress-phase" && !windowTold_) {
         windowTold_ = true;
         toldTitle_ = title_;
-        WriteLine(EscapeControls(OneLine(title_)));
+        WriteLine(OneLine(title_));
     }
 }
 
@@ -191,10 +192,10 @@ std::string ConsoleEcho::ProgressLineText() const {
         line += "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarCells - filled), '-') + "] ";
     }
     if (!count_.empty())
-        line += EscapeControls(OneLine(count_)) + " ";
-    line += EscapeControls(OneLine(title_));
+        line += OneLine(count_) + " ";
+    line += OneLine(title_);
     if (!phase_.empty() && phase_ != title_)
-        line += ": " + EscapeControls(OneLine(phase_));
+        line += ": " + OneLine(phase_);
     // One column short of the width: a line that fills the last column wraps on some terminals.
     const int32_t columns = std::max(console_.width - 1, kNarrowestLine);
     return FitUtf8(line, size_t(columns));

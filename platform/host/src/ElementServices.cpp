@@ -10,6 +10,7 @@
 
 #include "ParamHandles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -254,6 +255,9 @@ HostResult DeleteElements(AddOnToken, HostHandle headers, int32_t count) {
         doomed.push_back(e);
     }
     project.NoteChange();
+    // What the host files its walls in for their joins holds the walls that are there.
+    if (std::any_of(doomed.begin(), doomed.end(), [](const Element* e) { return e->Header().typeId == kElemWall; }))
+        project.ForgetWallPlan();
     auto remove = [&](Element& e) {
         e.deleted = true;
         const HostGuid g = e.Header().guid;

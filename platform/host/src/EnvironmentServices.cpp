@@ -65,10 +65,16 @@ void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
         for (auto s = project.stories.begin(); s != end; ++s)
             s->index = int16_t(s->index + delta);
     }
+    bool wallsMoved = false;
     for (auto& [type, list] : project.elements)
         for (Element& e : list)
-            if ((delta > 0 && e.Header().story >= from) || (delta < 0 && e.Header().story <= from))
+            if ((delta > 0 && e.Header().story >= from) || (delta < 0 && e.Header().story <= from)) {
                 e.MutableHeader().story = int16_t(e.Header().story + delta);
+                wallsMoved = wallsMoved || type == kElemWall;
+            }
+    // The walls are filed for their joins by story: a wall on a story of a new number is filed again.
+    if (wallsMoved)
+        project.ForgetWallPlan();
     if ((delta > 0 && project.currentStory >= from) || (delta < 0 && project.currentStory <= from))
         project.currentStory = int16_t(project.currentStory + delta);
 }
@@ -117,6 +123,8 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
             for (Element& e : list)
                 if ((gone >= 0 && e.Header().story > gone) || (gone < 0 && e.Header().story < gone))
                     e.MutableHeader().story = int16_t(e.Header().story + (gone >= 0 ? -1 : 1));
+        // Its walls went and the walls above or below it moved to other story numbers.
+        project.ForgetWallPlan();
         if (!project.FindStory(project.currentStory))
             project.currentStory = project.stories.front().index >= 0 ? project.stories.front().index : 0;
         if (!project.FindStory(project.currentStory))

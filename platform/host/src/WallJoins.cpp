@@ -266,10 +266,10 @@ using CellKey = std::tuple<int16_t, int64_t, int64_t>;
 } // namespace
 
 struct WallJoinIndex {
-    // What the index was filed from: the project, its change counts and how many of its wall slots it filed.
-    // Walls added later are filed at the next use; a change of a wall already filed builds it again.
+    // What the index was filed from: the project, its count of wall edits and how many of its wall slots it
+    // filed. Walls added later are filed at the next use; a change of a wall already filed (its plan, its story,
+    // the wall gone) builds it again; other changes of the project leave it.
     const Project* project = nullptr;
-    uint64_t changeCount = 0;
     uint64_t wallEdits = 0;
     size_t filed = 0;
 
@@ -324,7 +324,7 @@ bool CellRange(const Shape& s, int64_t* cx0, int64_t* cy0, int64_t* cx1, int64_t
 
 bool WallJoinIndex::Fresh(const Project& p) const {
     const ElementList* walls = WallsOf(p);
-    return project == &p && changeCount == p.changeCount && wallEdits == p.wallEdits &&
+    return project == &p && wallEdits == p.wallEdits &&
            filed <= (walls ? walls->size() : 0);
 }
 
@@ -332,7 +332,6 @@ void WallJoinIndex::File(const Project& p) {
     if (!Fresh(p)) {
         *this = WallJoinIndex{};
         project = &p;
-        changeCount = p.changeCount;
         wallEdits = p.wallEdits;
     }
     const ElementList* walls = WallsOf(p);

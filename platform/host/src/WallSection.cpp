@@ -330,7 +330,6 @@ struct WallPlanIndex {
     static constexpr double kFarCoordinate = 1e12;    // beyond this a footprint is not filed by cells
 
     const Project* project = nullptr;
-    uint64_t changeCount = 0;
     size_t filed = 0; // wall slots filed
     std::map<std::tuple<int16_t, int64_t, int64_t>, std::vector<uint32_t>> cells;
     std::vector<uint32_t> wide;
@@ -399,11 +398,11 @@ bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     auto found = project.elements.find(kElemWall);
     if (found == project.elements.end()) return false;
     const ElementList& walls = found->second;
-    if (!project.wallPlan || project.wallPlan->project != &project ||
-        project.wallPlan->changeCount != project.changeCount || project.wallPlan->filed > walls.size()) {
+    // Dropped when a wall changes its plan or story or goes (ForgetWallPlan); other changes of the project (a
+    // story added, another element deleted) leave it as it is, or every new wall would file all walls again.
+    if (!project.wallPlan || project.wallPlan->project != &project || project.wallPlan->filed > walls.size()) {
         project.wallPlan = std::make_shared<WallPlanIndex>();
         project.wallPlan->project = &project;
-        project.wallPlan->changeCount = project.changeCount;
     }
     project.wallPlan->File(walls);
     // The first wall in slot order whose footprint holds the begin point, as a walk over all walls would find.
