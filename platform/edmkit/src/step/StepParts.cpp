@@ -1,0 +1,224 @@
+// The data section of a large STEP file read on several threads.
+#include "step/StepParts.h"
+
+#include "step/StepReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace edmkit::step {
+namespace {
+
+// Each reader maps the file's pages ahead of it in windows of this (divided among the threads, so that all of
+// them together hold about what one reader on its own held) and drops the pages behind it in steps of this.
+constexpr uint64_t kPopulateWindow = uint64_t(8) << 20;
+constexpr uint64_t kReleaseStep = uint64_t(2) << 20;
+constexpr uint64_t kLeastWindow = uint64_t(256) << 10;
+// The fewest bytes an instance takes in a file ("#1=A();" and a line end): a part's list of instances is reserved
+// for its bytes over this (address space, touched as it fills).
+constexpr uint64_t kLeastStepInstanceBytes = 8;
+// How often the caller's progress is told while the parts are read.
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The end of the first ';' at `from` or later that a '#' follows past blanks, searched up to `to`; 0 when none.
+uint64_t FindCut(const char* data, size_t size, uint64_t from, uint64_t to) {
+    to = std::min<uint64_t>(to, size);
+    while (from < to) {
+        const void* semicolon = std::memchr(data + from, ';', size_t(to - from));
+        if (!semicolon) return 0;
+        uint64_t p = uint64_t(static_cast<const char*>(semicolon) - data) + 1;
+        const uint64_t cut = p;
+        while (p < size && IsBlank(data[p])) ++p;
+        if (p < size && data[p] == '#') return cut;
+        from = cut;
+    }
+    return 0;
+}
+
+// Where the parts begin: dataStart first, then a cut near each place that divides the section into `parts`.
+std::vector<uint64_t> PartBegins(const char* data, size_t size, uint64_t dataStart, unsigned parts) {
+    std::vector<uint64_t> begins{dataStart};
+    const uint64_t span = size - dataStart;
+    for (unsigned k = 1; k < parts; ++k) {
+        const uint64_t even = dataStart + span * k / parts;
+        const uint64_t cut = FindCut(data, size, std::max(even, begins.back() + 1), even + kCutSearchBytes);
+        if (cut > begins.back() && cut < size) begins.push_back(cut);
+    }
+    return begins;
+}
+
+struct PartState {
+    StepPart part;
+    bool ok = false;
+    bool done = false;
+    std::atomic<uint64_t> position{0}; // how far its reader is
+};
+
+// Reads one part, telling the hooks about the pages around it.
+void ReadOnePart(const char* data, size_t size, const SchemaDef& schema, PartState& state, unsigned threads,
+                 const PartedReadHooks& hooks) {
+    StepPart& part = state.part;
+    const uint64_t window = std::max(kPopulateWindow / threads, kLeastWindow);
+    const uint64_t step = std::max(kReleaseStep / threads, kLeastWindow);
+    uint64_t populated = part.begin, released = part.begin;
+    const auto follow = [&](uint64_t offset) {
+        state.position.store(offset, std::memory_order_relaxed);
+        if (hooks.release && offset >= released + step) {
+            hooks.release(released, offset);
+            released = offset;
+        }
+        if (hooks.populate && offset + window / 2 >= populated && populated < size) {
+            const uint64_t to = std::min<uint64_t>(size, std::max(populated, offset) + window);
+            hooks.populate(std::max(populated, offset), to);
+            populated = to;
+        }
+    };
+    follow(part.begin);
+    StepReader reader(data, size, part.begin, part.limit);
+    reader.SetReleaseHook(follow);
+    Model::ExpectStepBytesIn(part.arena, part.limit - part.begin);
+    part.run.instances.reserve(size_t(part.limit - part.begin) / kLeastStepInstanceBytes);
+    StepError err;
+    state.ok = reader.ReadPart(schema, part, err);
+    if (hooks.release && part.end > released) hooks.release(released, part.end);
+}
+
+// Runs fn(k) for k in [0, count) on `threads` threads (this one among them); false when any call answered false.
+template <typename Fn>
+bool OnThreads(size_t count, unsigned threads, Fn fn) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    const auto work = [&] {
+        for (size_t k; (k = next++) < count;)
+            if (!fn(k)) ok = false;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads && t < count; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    return ok;
+}
+
+// Adopts the parts' instances into the model in file order and resolves their references.
+bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, unsigned threads) {
+    std::vector<Model::DetachedRun*> runs;
+    for (auto& state : states) {
+        model.AdoptArena(state->part.arena);
+        runs.push_back(&state->part.run);
+    }
+    if (model.BeginAdoption(runs)) {
+        if (!OnThreads(runs.size(), threads, [&](size_t k) { return model.AdoptRun(*runs[k]); })) return false;
+        model.FinishAdoption(runs);
+    } else { // STEP ids too far apart for the dense table: one instance after the other
+        const auto& entities = model.Schema().Entities();
+        for (Model::DetachedRun* run : runs)
+            for (Instance* inst : run->instances) {
+                const EntityDef& entity = *entities[inst->extentNo];
+                const uint32_t stepId = inst->id;
+                if (!model.AdoptInstance(*inst, entity, stepId)) return false;
+            }
+    }
+    for (Model::DetachedRun* run : runs) *run = Model::DetachedRun();
+    // The references, in slices of the instance list (a slice per thread and a few more, for threads that start late).
+    const size_t n = model.Instances().size();
+    const size_t slices = size_t(threads) * 4;
+    return OnThreads(slices, threads, [&](size_t k) {
+        return StepReader::ResolveAdopted(model, n * k / slices, n * (k + 1) / slices);
+    });
+}
+
+} // namespace
+
+unsigned ReadThreads(const PartedReadSettings& settings) {
+    unsigned threads = settings.threads;
+    if (!threads) {
+        const char* named = std::getenv(kReadThreadsVariable);
+        if (named && *named) threads = unsigned(std::strtoul(named, nullptr, 10));
+    }
+    if (!threads) threads = std::thread::hardware_concurrency();
+    return std::clamp(threads, 1u, kMaxReadThreads);
+}
+
+unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Model& model, unsigned threads,
+                         uint64_t minPartBytes, const PartedReadHooks& hooks, uint64_t& instancesRead) {
+    if (threads < 2 || dataStart >= size || model.InstanceCount() != 0) return 0;
+    const uint64_t span = size - dataStart;
+    const unsigned parts = unsigned(std::min<uint64_t>(threads, span / std::max<uint64_t>(minPartBytes, 1)));
+    if (parts < 2) return 0;
+    const std::vector<uint64_t> begins = PartBegins(data, size, dataStart, parts);
+    if (begins.size() < 2) return 0;
+
+    std::vector<std::unique_ptr<PartState>> states;
+    for (size_t k = 0; k < begins.size(); ++k) {
+        states.push_back(std::make_unique<PartState>());
+        states[k]->part.begin = begins[k];
+        states[k]->part.limit = k + 1 < begins.size() ? begins[k + 1] : size;
+        states[k]->position = begins[k];
+    }
+    const SchemaDef& schema = model.Schema();
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    const unsigned workers = unsigned(std::min<size_t>(threads, states.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < workers; ++t)
+        pool.emplace_back([&] {
+            for (size_t k; !stop && (k = next++) < states.size();) {
+                ReadOnePart(data, size, schema, *states[k], workers, hooks);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    states[k]->done = true;
+                }
+                finished.notify_all();
+            }
+        });
+
+    // Waits for the parts, telling the caller how far they are.
+    bool ok = true;
+    instancesRead = 0;
+    uint64_t reported = 0;
+    for (size_t k = 0; k < states.size(); ++k) {
+        PartState& state = *states[k];
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kProgressEvery, [&] { return state.done; })) {
+            if (!hooks.progress) continue;
+            uint64_t done = 0;
+            for (const auto& s : states) done += s->position.load(std::memory_order_relaxed) - s->part.begin;
+            done = std::min(done, span);
+            if (done <= reported) continue;
+            reported = done;
+            lock.unlock();
+            hooks.progress(done, span);
+            lock.lock();
+        }
+        const bool last = k + 1 == states.size();
+        if (!state.ok || state.part.sawEnd != last || (!last && state.part.end != state.part.limit)) {
+            ok = false; // the parts after it are not waited for
+            stop = true;
+            break;
+        }
+        instancesRead += state.part.run.instances.size();
+    }
+    for (std::thread& th : pool) th.join();
+    model.ExpectStepBytes(span, false);
+    ok = ok && AdoptParts(model, states, workers);
+    model.ExpectStepBytes(0);
+    if (!ok) {
+        model.Clear();
+        return 0;
+    }
+    return unsigned(states.size());
+}
+
+} // namespace edmkit::step
