@@ -17,11 +17,11 @@
 namespace edmkit::step {
 namespace {
 
-// Each reader maps the file's pages ahead of it in windows of this (divided among the threads, so that all of
-// them together hold about what one reader on its own held) and drops the pages behind it in steps of this.
-constexpr uint64_t kPopulateWindow = uint64_t(8) << 20;
+// The readers map the file's pages ahead of them in windows of this and drop the pages behind them in steps of
+// this, all of them together (each a share): the file's pages they hold stay a few megabytes however many read.
+constexpr uint64_t kPopulateWindow = uint64_t(4) << 20;
 constexpr uint64_t kReleaseStep = uint64_t(2) << 20;
-constexpr uint64_t kLeastWindow = uint64_t(256) << 10;
+constexpr uint64_t kLeastWindow = uint64_t(128) << 10;
 // The fewest bytes an instance takes in a file ("#1=A();" and a line end): a part's list of instances is reserved
 // for its bytes over this (address space, touched as it fills).
 constexpr uint64_t kLeastStepInstanceBytes = 8;
@@ -90,6 +90,7 @@ void ReadOnePart(const char* data, size_t size, const SchemaDef& schema, PartSta
     part.run.instances.reserve(size_t(part.limit - part.begin) / kLeastStepInstanceBytes);
     StepError err;
     state.ok = reader.ReadPart(schema, part, err);
+    state.position.store(std::max(part.end, part.begin), std::memory_order_relaxed);
     if (hooks.release && part.end > released) hooks.release(released, part.end);
 }
 
@@ -188,20 +189,22 @@ unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Mode
     bool ok = true;
     instancesRead = 0;
     uint64_t reported = 0;
+    const auto tell = [&](std::unique_lock<std::mutex>& lock) { // the bytes all parts have passed, when more
+        if (!hooks.progress) return;
+        uint64_t done = 0;
+        for (const auto& s : states) done += s->position.load(std::memory_order_relaxed) - s->part.begin;
+        done = std::min(done, span);
+        if (done <= reported) return;
+        reported = done;
+        lock.unlock();
+        hooks.progress(done, span);
+        lock.lock();
+    };
     for (size_t k = 0; k < states.size(); ++k) {
         PartState& state = *states[k];
         std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, kProgressEvery, [&] { return state.done; })) {
-            if (!hooks.progress) continue;
-            uint64_t done = 0;
-            for (const auto& s : states) done += s->position.load(std::memory_order_relaxed) - s->part.begin;
-            done = std::min(done, span);
-            if (done <= reported) continue;
-            reported = done;
-            lock.unlock();
-            hooks.progress(done, span);
-            lock.lock();
-        }
+        while (!finished.wait_for(lock, kProgressEvery, [&] { return state.done; })) tell(lock);
+        tell(lock);
         const bool last = k + 1 == states.size();
         if (!state.ok || state.part.sawEnd != last || (!last && state.part.end != state.part.limit)) {
             ok = false; // the parts after it are not waited for
