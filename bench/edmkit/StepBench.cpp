@@ -91,6 +91,9 @@ struct Result {
     long baseKb = 0;
     long modelKb = 0;   // resident after the read, the mapping gone: the model
     unsigned parts = 0; // the data section's parts read side by side
+    // The read's CPU time along its longest thread path (the calling thread, the longest part's reader and the
+    // longest thread of the join): its time with a core for each thread, whatever the machine's load.
+    double pathCpu = 0;
     bool ok = false;
 };
 
@@ -117,6 +120,8 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
     step::StepReadStats stats;
     auto t0 = Clock::now();
     double c0 = CpuSeconds();
+    timespec m0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m0);
     step::PartedReadSettings settings;
     settings.threads = g_threads;
     read.ok = step::ReadStepFile(
@@ -128,11 +133,19 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
     read.bytes = stats.bytes;
     read.instances = stats.instances;
     read.parts = stats.parts;
+    timespec m1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m1);
+    read.pathCpu = double(m1.tv_sec - m0.tv_sec) + double(m1.tv_nsec - m0.tv_nsec) / 1e9 + stats.times.longestPartCpu +
+                   stats.times.longestJoinCpu;
     read.modelKb = CurrentRssKb();
     if (!read.ok) {
         std::fprintf(stderr, "read: %s\n", err.Message().c_str());
         return false;
     }
+    if (std::getenv("EDMKIT_BENCH_VERBOSE"))
+        std::fprintf(stderr, "calling thread %.3f s cpu, longest part %.3f s, join %.3f s on the calling thread and %.3f s on "
+                     "its longest thread\n", read.pathCpu - stats.times.longestPartCpu - stats.times.longestJoinCpu,
+                     stats.times.longestPartCpu, stats.times.joinCpu, stats.times.longestJoinCpu);
     if (std::getenv("EDMKIT_BENCH_VERBOSE"))
         std::fprintf(stderr, "model arena %.1f MB, rss after read %.1f MB\n", double(model.BytesReserved()) / 1e6,
                      double(CurrentRssKb()) / 1024);
@@ -218,6 +231,7 @@ int main(int argc, char** argv) {
     double bestRead = 1e30, bestWrite = 1e30, bestReadCpu = 1e30, bestWriteCpu = 1e30;
     Result read, write;
     long peakKb = 0, baseKb = 0, modelKb = 0;
+    double bestPath = 1e30;
     for (int r = 0; r < rounds; ++r) {
         Result a, b;
         if (!InChild([&](Result& x, Result& y) { return ReadAndMaybeWrite(file, out.c_str(), x, y); }, a, b) || !a.ok ||
@@ -235,6 +249,7 @@ int main(int argc, char** argv) {
         if (c.seconds < bestRead) bestRead = c.seconds, read = c;
         if (b.seconds < bestWrite) bestWrite = b.seconds, write = b;
         bestReadCpu = std::min({bestReadCpu, a.cpuSeconds, c.cpuSeconds});
+        bestPath = std::min({bestPath, a.pathCpu, c.pathCpu});
         bestWriteCpu = std::min(bestWriteCpu, b.cpuSeconds);
         peakKb = std::max(peakKb, c.peakKb);
         baseKb = c.baseKb;
@@ -245,6 +260,8 @@ int main(int argc, char** argv) {
     std::printf("file:  %.1f MB, %llu instances\n", mb, static_cast<unsigned long long>(read.instances));
     std::printf("read:  %.3f s  %.0f MB/s  (best of %d; cpu %.3f s, %.0f MB/s; %u part%s)\n", read.seconds,
                 mb / read.seconds, rounds, bestReadCpu, mb / bestReadCpu, read.parts, read.parts == 1 ? "" : "s");
+    std::printf("read's longest thread path: %.3f s cpu (best of %d: its time with a core for each thread)\n", bestPath,
+                rounds);
     std::printf("write: %.3f s  %.0f MB/s  (%.1f MB written, best of %d; cpu %.3f s, %.0f MB/s)\n", write.seconds,
                 double(write.bytes) / 1e6 / write.seconds, double(write.bytes) / 1e6, rounds, bestWriteCpu,
                 double(write.bytes) / 1e6 / bestWriteCpu);

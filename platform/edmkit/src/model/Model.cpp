@@ -203,7 +203,8 @@ void Model::DetachedRun::Add(Instance& inst, const EntityDef& entity, uint32_t s
     maxStepId = std::max(maxStepId, stepId);
 }
 
-bool Model::BeginAdoption(std::vector<DetachedRun*>& runs) {
+bool Model::BeginAdoption(std::vector<DetachedRun*>& runs,
+                          const std::function<void(const AdoptionRegions&)>& prepare) {
     size_t total = 0;
     uint32_t maxStepId = 0;
     for (const DetachedRun* run : runs) {
@@ -226,6 +227,19 @@ bool Model::BeginAdoption(std::vector<DetachedRun*>& runs) {
             filled[index] += run->perEntity[index];
         }
     }
+    if (prepare) {
+        AdoptionRegions regions;
+        const auto room = [&regions](auto& array, size_t size) {
+            array.reserve(size);
+            regions.emplace_back(reinterpret_cast<char*>(array.data()), size * sizeof(array[0]));
+        };
+        for (uint32_t index = 0; index < entities.size(); ++index)
+            if (filled[index]) room(extents_[index]->members.Positions(), filled[index]);
+        room(instances_, total);
+        room(stepIds_, total);
+        room(byStepId_, size_t(maxStepId) + 1);
+        prepare(regions);
+    }
     for (uint32_t index = 0; index < entities.size(); ++index)
         if (filled[index]) extents_[index]->members.Positions().resize(filled[index]);
     instances_.resize(total, nullptr);
@@ -233,6 +247,18 @@ bool Model::BeginAdoption(std::vector<DetachedRun*>& runs) {
     if (byStepId_.size() <= maxStepId) byStepId_.resize(size_t(maxStepId) + 1, 0);
     maxStepId_ = maxStepId;
     liveCount_ = total;
+    // The ids, in order, as CreateInstance takes them: the instances are not touched here (AdoptRun writes them).
+    IdSpace& ids = IdSpace::Instance();
+    for (DetachedRun* run : runs) {
+        run->idSteps.clear();
+        uint32_t pos = uint32_t(run->firstPos);
+        SdaiId expected = 0;
+        for (uint32_t i = 0; i < run->instances.size(); ++i, ++pos) {
+            const SdaiId id = ids.AllocateInstance(run->instances[i], &instances_, pos);
+            if (i == 0 || id != expected) run->idSteps.emplace_back(i, id);
+            expected = id + 1;
+        }
+    }
     indexReady_ = false;
     Touch();
     return true;
@@ -242,11 +268,14 @@ bool Model::AdoptRun(DetachedRun& run) {
     bool unique = true;
     uint32_t pos = uint32_t(run.firstPos);
     std::vector<uint32_t>& next = run.extentStart;
-    for (Instance* inst : run.instances) {
+    size_t step = 0;
+    for (uint32_t i = 0; i < run.instances.size(); ++i) {
+        Instance* inst = run.instances[i];
         const uint32_t index = inst->extentNo;
         const uint32_t stepId = inst->id;
         Extent& e = *extents_[index];
-        inst->id = 0;
+        while (step + 1 < run.idSteps.size() && run.idSteps[step + 1].first <= i) ++step;
+        inst->id = run.idSteps[step].second + (i - run.idSteps[step].first);
         inst->extentNo = e.number;
         inst->modelPos = pos;
         instances_[pos] = inst;
@@ -257,17 +286,6 @@ bool Model::AdoptRun(DetachedRun& run) {
         ++pos;
     }
     return unique;
-}
-
-void Model::FinishAdoption(const std::vector<DetachedRun*>& runs) {
-    IdSpace& ids = IdSpace::Instance();
-    for (const DetachedRun* run : runs) {
-        uint32_t pos = uint32_t(run->firstPos);
-        for (Instance* inst : run->instances) {
-            inst->id = ids.AllocateInstance(inst, &instances_, pos);
-            ++pos;
-        }
-    }
 }
 
 void Model::Register(Instance& inst, const EntityDef& entity, uint32_t stepId) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -403,9 +404,9 @@ public:
     static Instance* MakeDetachedInstance(Arena& arena, const EntityDef& entity);
     bool AdoptInstance(Instance& inst, const EntityDef& entity, uint32_t stepId);
     // Several runs of detached instances adopted at once, the runs on threads of their own: BeginAdoption (one
-    // thread) places the runs in order, AdoptRun (each run on any thread, the runs at once) files a run's
-    // instances, FinishAdoption (one thread) gives them their ids in order. The model then is as CreateInstance
-    // would have left it (the same ids, positions and extents), up to where it keeps a STEP id.
+    // thread) places the runs in order and takes their ids, AdoptRun (each run on any thread, the runs at once)
+    // files a run's instances. The model then is as CreateInstance would have left it (the same ids, positions
+    // and extents), up to where it keeps a STEP id.
     struct DetachedRun {
         // The run's instances in order. Until adopted, an instance's `id` holds its STEP id and its `extentNo` its
         // entity's index in the schema.
@@ -416,15 +417,20 @@ public:
         // Placed by BeginAdoption.
         size_t firstPos = 0;
         std::vector<uint32_t> extentStart; // by entity index: where the run's instances begin in the extent
+        // The ids given: (position in the run, id) where ids stop following one another.
+        std::vector<std::pair<uint32_t, SdaiId>> idSteps;
         // Notes one more instance (the reader that made it).
         void Add(Instance& inst, const EntityDef& entity, uint32_t stepId);
     };
     // False, with nothing changed, unless the model is empty and every STEP id of the runs falls within the table
     // of ids it keeps densely (the caller then adopts one instance after the other).
-    bool BeginAdoption(std::vector<DetachedRun*>& runs);
+    // `prepare` is handed the arrays the adoption fills (address and bytes, within their reserved room) before they
+    // are first written, for a caller that maps their pages in on several threads (one thread would fault them in
+    // one by one).
+    using AdoptionRegions = std::vector<std::pair<char*, size_t>>;
+    bool BeginAdoption(std::vector<DetachedRun*>& runs, const std::function<void(const AdoptionRegions&)>& prepare);
     // False at a STEP id given twice, here or in another run (the model is then to be cleared).
     bool AdoptRun(DetachedRun& run);
-    void FinishAdoption(const std::vector<DetachedRun*>& runs);
     // Takes over the storage of `arena` (instances, aggregates and texts made there for this model).
     void AdoptArena(Arena& arena) { arena_.TakeBlocks(arena); }
     // Where the bulk path puts the aggregates and texts of this model's instances.

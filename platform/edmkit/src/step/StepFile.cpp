@@ -258,7 +258,8 @@ bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& ch
         hooks.progress = [&](uint64_t done, uint64_t) { progress(dataStart + done, file.size()); };
     const unsigned parts = reader.NamesSchema(model->Schema())
                                ? ReadDataInParts(file.data(), file.size(), dataStart, *model, ReadThreads(settings),
-                                                 settings.minPartBytes, hooks, instances)
+                                                 settings.minPartBytes, hooks, instances,
+                                                 stats ? &stats->times : nullptr)
                                : 0;
     const bool read = parts ? true : reader.ReadData(*model, err);
     if (!parts) instances = reader.InstancesRead();

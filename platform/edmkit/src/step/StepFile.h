@@ -27,6 +27,7 @@ struct StepReadStats {
     uint64_t instances = 0;
     uint64_t bytes = 0;
     unsigned parts = 0; // the data section's parts read side by side (1: read on one thread)
+    PartedReadTimes times; // of a read in parts
 };
 
 // Told after each batch of statements how many bytes of the file the reader has passed, and the file's size.

@@ -3,16 +3,23 @@
 
 #include "step/StepReader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and the pages fault in one by one
+#endif
 
 namespace edmkit::step {
 namespace {
@@ -25,6 +32,8 @@ constexpr uint64_t kLeastWindow = uint64_t(128) << 10;
 // The fewest bytes an instance takes in a file ("#1=A();" and a line end): a part's list of instances is reserved
 // for its bytes over this (address space, touched as it fills).
 constexpr uint64_t kLeastStepInstanceBytes = 8;
+// The model's arrays are mapped in by pieces of this on the threads, before the adoption fills them.
+constexpr size_t kPrefaultPiece = size_t(1) << 20;
 // How often the caller's progress is told while the parts are read.
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
@@ -62,6 +71,7 @@ struct PartState {
     bool ok = false;
     bool done = false;
     std::atomic<uint64_t> position{0}; // how far its reader is
+    double cpuSeconds = 0;              // its reader's
 };
 
 // Reads one part, telling the hooks about the pages around it.
@@ -94,32 +104,54 @@ void ReadOnePart(const char* data, size_t size, const SchemaDef& schema, PartSta
     if (hooks.release && part.end > released) hooks.release(released, part.end);
 }
 
-// Runs fn(k) for k in [0, count) on `threads` threads (this one among them); false when any call answered false.
+// The CPU time of the calling thread.
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs fn(k) for k in [0, count) on `threads` threads while this one waits; false when any call answered false.
+// Adds the longest CPU time a thread took to `longest`.
 template <typename Fn>
-bool OnThreads(size_t count, unsigned threads, Fn fn) {
+bool OnThreads(size_t count, unsigned threads, double& longest, Fn fn) {
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (size_t k; (k = next++) < count;)
-            if (!fn(k)) ok = false;
-    };
+    std::vector<double> cpu(std::min<size_t>(threads, count), 0.0);
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads && t < count; ++t) pool.emplace_back(work);
-    work();
+    for (size_t t = 0; t < cpu.size(); ++t)
+        pool.emplace_back([&, t] {
+            const double start = ThreadCpuSeconds();
+            for (size_t k; (k = next++) < count;)
+                if (!fn(k)) ok = false;
+            cpu[t] = ThreadCpuSeconds() - start;
+        });
     for (std::thread& th : pool) th.join();
+    longest += cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end());
     return ok;
 }
 
 // Adopts the parts' instances into the model in file order and resolves their references.
-bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, unsigned threads) {
+bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, unsigned threads, double& longest) {
     std::vector<Model::DetachedRun*> runs;
     for (auto& state : states) {
         model.AdoptArena(state->part.arena);
         runs.push_back(&state->part.run);
     }
-    if (model.BeginAdoption(runs)) {
-        if (!OnThreads(runs.size(), threads, [&](size_t k) { return model.AdoptRun(*runs[k]); })) return false;
-        model.FinishAdoption(runs);
+    // The model's arrays that the adoption fills are mapped in on the threads first.
+    const auto prepare = [&](const Model::AdoptionRegions& regions) {
+        std::vector<std::pair<char*, size_t>> pieces;
+        for (const auto& [at, bytes] : regions)
+            for (size_t from = 0; from < bytes; from += kPrefaultPiece)
+                pieces.emplace_back(at + from, std::min(kPrefaultPiece, bytes - from));
+        OnThreads(pieces.size(), threads, longest, [&](size_t k) {
+            ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE);
+            return true;
+        });
+    };
+    if (model.BeginAdoption(runs, prepare)) {
+        if (!OnThreads(runs.size(), threads, longest, [&](size_t k) { return model.AdoptRun(*runs[k]); }))
+            return false;
     } else { // STEP ids too far apart for the dense table: one instance after the other
         const auto& entities = model.Schema().Entities();
         for (Model::DetachedRun* run : runs)
@@ -133,7 +165,7 @@ bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, u
     // The references, in slices of the instance list (a slice per thread and a few more, for threads that start late).
     const size_t n = model.Instances().size();
     const size_t slices = size_t(threads) * 4;
-    return OnThreads(slices, threads, [&](size_t k) {
+    return OnThreads(slices, threads, longest, [&](size_t k) {
         return StepReader::ResolveAdopted(model, n * k / slices, n * (k + 1) / slices);
     });
 }
@@ -151,7 +183,8 @@ unsigned ReadThreads(const PartedReadSettings& settings) {
 }
 
 unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Model& model, unsigned threads,
-                         uint64_t minPartBytes, const PartedReadHooks& hooks, uint64_t& instancesRead) {
+                         uint64_t minPartBytes, const PartedReadHooks& hooks, uint64_t& instancesRead,
+                         PartedReadTimes* times) {
     if (threads < 2 || dataStart >= size || model.InstanceCount() != 0) return 0;
     const uint64_t span = size - dataStart;
     const unsigned parts = unsigned(std::min<uint64_t>(threads, span / std::max<uint64_t>(minPartBytes, 1)));
@@ -176,7 +209,9 @@ unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Mode
     for (unsigned t = 0; t < workers; ++t)
         pool.emplace_back([&] {
             for (size_t k; !stop && (k = next++) < states.size();) {
+                const double start = ThreadCpuSeconds();
                 ReadOnePart(data, size, schema, *states[k], workers, hooks);
+                states[k]->cpuSeconds = ThreadCpuSeconds() - start;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     states[k]->done = true;
@@ -215,7 +250,17 @@ unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Mode
     }
     for (std::thread& th : pool) th.join();
     model.ExpectStepBytes(span, false);
-    ok = ok && AdoptParts(model, states, workers);
+    if (times) {
+        times->longestPartCpu = 0;
+        for (const auto& state : states) times->longestPartCpu = std::max(times->longestPartCpu, state->cpuSeconds);
+    }
+    double longest = 0;
+    const double mainStart = ThreadCpuSeconds();
+    ok = ok && AdoptParts(model, states, workers, longest);
+    if (times) {
+        times->joinCpu = ThreadCpuSeconds() - mainStart;
+        times->longestJoinCpu = longest;
+    }
     model.ExpectStepBytes(0);
     if (!ok) {
         model.Clear();

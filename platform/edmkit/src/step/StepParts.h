@@ -56,11 +56,21 @@ struct PartedReadHooks {
     std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
+// Where the CPU time of a read in parts went (seconds), for the benchmark's estimate of the read's time with a core
+// for each thread: the longest part's reader, the join on the calling thread (adoption in order and ids) and the
+// longest thread of the join's parallel steps (filing the parts, resolving the references).
+struct PartedReadTimes {
+    double longestPartCpu = 0;
+    double joinCpu = 0;
+    double longestJoinCpu = 0;
+};
+
 // Reads the data section of the file `data` of `size` bytes, which starts at `dataStart` (just after DATA;),
 // into the empty `model` in parts on `threads` threads, through END-ISO-10303-21;. Answers the number of parts
 // read (2 or more) and the instances read; 0 when the file is to be read on one thread instead (too small for
 // two parts, or any of the cases above), the model then empty.
 unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Model& model, unsigned threads,
-                         uint64_t minPartBytes, const PartedReadHooks& hooks, uint64_t& instancesRead);
+                         uint64_t minPartBytes, const PartedReadHooks& hooks, uint64_t& instancesRead,
+                         PartedReadTimes* times = nullptr);
 
 } // namespace edmkit::step
