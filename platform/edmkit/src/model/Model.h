@@ -424,9 +424,9 @@ public:
     };
     // False, with nothing changed, unless the model is empty and every STEP id of the runs falls within the table
     // of ids it keeps densely (the caller then adopts one instance after the other).
-    // `prepare` is handed the arrays the adoption fills (address and bytes, within their reserved room) before they
-    // are first written, for a caller that maps their pages in on several threads (one thread would fault them in
-    // one by one).
+    // `prepare` is handed the arrays the adoption fills (address and bytes, within their reserved room: storage of
+    // plain numbers and addresses) before they are first written, for a caller that writes them on several threads
+    // first (the first write of a fresh page is the costly one).
     using AdoptionRegions = std::vector<std::pair<char*, size_t>>;
     bool BeginAdoption(std::vector<DetachedRun*>& runs, const std::function<void(const AdoptionRegions&)>& prepare);
     // False at a STEP id given twice, here or in another run (the model is then to be cleared).

@@ -3,8 +3,6 @@
 
 #include "step/StepReader.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,14 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and the pages fault in one by one
-#endif
 
 namespace edmkit::step {
 namespace {
@@ -32,8 +27,10 @@ constexpr uint64_t kLeastWindow = uint64_t(128) << 10;
 // The fewest bytes an instance takes in a file ("#1=A();" and a line end): a part's list of instances is reserved
 // for its bytes over this (address space, touched as it fills).
 constexpr uint64_t kLeastStepInstanceBytes = 8;
-// The model's arrays are mapped in by pieces of this on the threads, before the adoption fills them.
+// The model's arrays are written by pieces of this on the threads, before the adoption fills them.
 constexpr size_t kPrefaultPiece = size_t(1) << 20;
+// The share of the caller's progress that the join moves through (1 in this).
+constexpr uint64_t kJoinShare = 20;
 // How often the caller's progress is told while the parts are read.
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
@@ -104,6 +101,9 @@ void ReadOnePart(const char* data, size_t size, const SchemaDef& schema, PartSta
     if (hooks.release && part.end > released) hooks.release(released, part.end);
 }
 
+// Told how far the join is: `done` of `count`.
+using JoinTick = std::function<void(size_t done, size_t count)>;
+
 // The CPU time of the calling thread.
 double ThreadCpuSeconds() {
     timespec t{};
@@ -111,46 +111,65 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Runs fn(k) for k in [0, count) on `threads` threads while this one waits; false when any call answered false.
-// Adds the longest CPU time a thread took to `longest`.
+// Runs fn(k) for k in [0, count) on `threads` threads while this one waits, calling tick(done, count) now and
+// then; false when any call answered false. Adds the longest CPU time a thread took to `longest`.
 template <typename Fn>
-bool OnThreads(size_t count, unsigned threads, double& longest, Fn fn) {
-    std::atomic<size_t> next{0};
+bool OnThreads(size_t count, unsigned threads, double& longest, const JoinTick& tick, Fn fn) {
+    std::atomic<size_t> next{0}, done{0};
     std::atomic<bool> ok{true};
     std::vector<double> cpu(std::min<size_t>(threads, count), 0.0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t running = cpu.size();
     std::vector<std::thread> pool;
     for (size_t t = 0; t < cpu.size(); ++t)
         pool.emplace_back([&, t] {
             const double start = ThreadCpuSeconds();
-            for (size_t k; (k = next++) < count;)
+            for (size_t k; (k = next++) < count; ++done)
                 if (!fn(k)) ok = false;
             cpu[t] = ThreadCpuSeconds() - start;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--running == 0) finished.notify_all();
         });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kProgressEvery, [&] { return running == 0; }))
+            if (tick) tick(done.load(), count);
+    }
     for (std::thread& th : pool) th.join();
     longest += cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end());
     return ok;
 }
 
 // Adopts the parts' instances into the model in file order and resolves their references.
-bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, unsigned threads, double& longest) {
+bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, unsigned threads, double& longest,
+                const JoinTick& tick) {
+    // The join's three steps on threads (writing the model's arrays, filing the parts, resolving) tell `tick` how
+    // far they are as thirds of the whole.
+    const auto step = [&tick](size_t third) -> JoinTick {
+        if (!tick) return {};
+        return [&tick, third](size_t done, size_t count) { tick(third * count + done, 3 * count); };
+    };
     std::vector<Model::DetachedRun*> runs;
     for (auto& state : states) {
         model.AdoptArena(state->part.arena);
         runs.push_back(&state->part.run);
     }
-    // The model's arrays that the adoption fills are mapped in on the threads first.
+    // The model's arrays that the adoption fills are written on the threads first: the first write of a fresh page
+    // is what costs (the system's fault, and on a virtual machine the host's), and it is the same whichever thread
+    // makes it, so that the writes of one thread after them find pages already there.
     const auto prepare = [&](const Model::AdoptionRegions& regions) {
         std::vector<std::pair<char*, size_t>> pieces;
         for (const auto& [at, bytes] : regions)
             for (size_t from = 0; from < bytes; from += kPrefaultPiece)
                 pieces.emplace_back(at + from, std::min(kPrefaultPiece, bytes - from));
-        OnThreads(pieces.size(), threads, longest, [&](size_t k) {
-            ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE);
+        OnThreads(pieces.size(), threads, longest, step(0), [&](size_t k) {
+            std::memset(pieces[k].first, 0, pieces[k].second);
             return true;
         });
     };
     if (model.BeginAdoption(runs, prepare)) {
-        if (!OnThreads(runs.size(), threads, longest, [&](size_t k) { return model.AdoptRun(*runs[k]); }))
+        if (!OnThreads(runs.size(), threads, longest, step(1), [&](size_t k) { return model.AdoptRun(*runs[k]); }))
             return false;
     } else { // STEP ids too far apart for the dense table: one instance after the other
         const auto& entities = model.Schema().Entities();
@@ -165,7 +184,7 @@ bool AdoptParts(Model& model, std::vector<std::unique_ptr<PartState>>& states, u
     // The references, in slices of the instance list (a slice per thread and a few more, for threads that start late).
     const size_t n = model.Instances().size();
     const size_t slices = size_t(threads) * 4;
-    return OnThreads(slices, threads, longest, [&](size_t k) {
+    return OnThreads(slices, threads, longest, step(2), [&](size_t k) {
         return StepReader::ResolveAdopted(model, n * k / slices, n * (k + 1) / slices);
     });
 }
@@ -223,16 +242,21 @@ unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Mode
     // Waits for the parts, telling the caller how far they are.
     bool ok = true;
     instancesRead = 0;
+    // The bytes the parts have passed move the caller's progress through all but its last kJoinShare, the join
+    // through that.
     uint64_t reported = 0;
-    const auto tell = [&](std::unique_lock<std::mutex>& lock) { // the bytes all parts have passed, when more
-        if (!hooks.progress) return;
+    const auto report = [&](uint64_t at) {
+        at = std::min(at, span);
+        if (!hooks.progress || at <= reported) return;
+        reported = at;
+        hooks.progress(at, span);
+    };
+    const uint64_t joinBytes = span / kJoinShare;
+    const auto tell = [&](std::unique_lock<std::mutex>& lock) {
         uint64_t done = 0;
         for (const auto& s : states) done += s->position.load(std::memory_order_relaxed) - s->part.begin;
-        done = std::min(done, span);
-        if (done <= reported) return;
-        reported = done;
         lock.unlock();
-        hooks.progress(done, span);
+        report(std::min(done, span) / kJoinShare * (kJoinShare - 1));
         lock.lock();
     };
     for (size_t k = 0; k < states.size(); ++k) {
@@ -256,12 +280,15 @@ unsigned ReadDataInParts(const char* data, size_t size, uint64_t dataStart, Mode
     }
     double longest = 0;
     const double mainStart = ThreadCpuSeconds();
-    ok = ok && AdoptParts(model, states, workers, longest);
+    ok = ok && AdoptParts(model, states, workers, longest, [&](size_t done, size_t count) {
+        report(span - joinBytes + uint64_t(double(joinBytes) * double(done) / double(std::max<size_t>(count, 1))));
+    });
     if (times) {
         times->joinCpu = ThreadCpuSeconds() - mainStart;
         times->longestJoinCpu = longest;
     }
     model.ExpectStepBytes(0);
+    if (ok) report(span);
     if (!ok) {
         model.Clear();
         return 0;
