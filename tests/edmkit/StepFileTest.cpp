@@ -762,9 +762,15 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
              out << "9";
          }},
     };
+    // Read on one thread, and in parts on four (whose readers meet the missing pages on their own threads).
+    for (const unsigned threads : {1u, 4u})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::filesystem::path file = TempDir() / ("changed" + std::to_string(&c - cases) + ".ifc");
+        SCOPED_TRACE(c.name + std::string(threads > 1 ? " (in parts)" : ""));
+        PartedReadSettings settings;
+        settings.threads = threads;
+        settings.minPartBytes = 1;
+        const std::filesystem::path file =
+            TempDir() / ("changed" + std::to_string(&c - cases) + "-" + std::to_string(threads) + ".ifc");
         std::ofstream(file, std::ios::binary) << text;
         // An old time stamp, so that the rewrite shows in it however coarse the file system's clock.
         std::filesystem::last_write_time(file, std::filesystem::file_time_type{});
@@ -774,9 +780,11 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
         int calls = 0;
         const bool ok = ReadStepFile(
             file.string(), header, [&](const std::vector<std::string>&, StepError&) { return &model; }, err,
-            nullptr, nullptr, [&](uint64_t, uint64_t) {
+            nullptr, nullptr,
+            [&](uint64_t, uint64_t) {
                 if (calls++ == 0) c.change(file);
-            });
+            },
+            settings);
         EXPECT_FALSE(ok);
         EXPECT_GT(calls, 1);
         EXPECT_EQ(err.code, StepErrorCode::FileChanged) << err.Message();
