@@ -89,8 +89,15 @@ struct Result {
     uint64_t instances = 0;
     long peakKb = 0;
     long baseKb = 0;
+    long modelKb = 0;   // resident after the read, the mapping gone: the model
+    unsigned parts = 0; // the data section's parts read side by side
+    // The read's CPU time along its longest thread path (the calling thread, the longest part's reader and the
+    // longest thread of the join): its time with a core for each thread, whatever the machine's load.
+    double pathCpu = 0;
     bool ok = false;
 };
+
+unsigned g_threads = 0; // --threads: the read's threads (0: the machine's)
 
 const SchemaDef* LoadSchema() {
     CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
@@ -113,17 +120,32 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
     step::StepReadStats stats;
     auto t0 = Clock::now();
     double c0 = CpuSeconds();
+    timespec m0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m0);
+    step::PartedReadSettings settings;
+    settings.threads = g_threads;
     read.ok = step::ReadStepFile(
-        file, header, [&](const std::vector<std::string>&, step::StepError&) { return &model; }, err, &stats);
+        file, header, [&](const std::vector<std::string>&, step::StepError&) { return &model; }, err, &stats, nullptr,
+        {}, settings);
     read.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     read.cpuSeconds = CpuSeconds() - c0;
     read.peakKb = PeakRssKb();
     read.bytes = stats.bytes;
     read.instances = stats.instances;
+    read.parts = stats.parts;
+    timespec m1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m1);
+    read.pathCpu = double(m1.tv_sec - m0.tv_sec) + double(m1.tv_nsec - m0.tv_nsec) / 1e9 + stats.times.longestPartCpu +
+                   stats.times.longestJoinCpu;
+    read.modelKb = CurrentRssKb();
     if (!read.ok) {
         std::fprintf(stderr, "read: %s\n", err.Message().c_str());
         return false;
     }
+    if (std::getenv("EDMKIT_BENCH_VERBOSE"))
+        std::fprintf(stderr, "calling thread %.3f s cpu, longest part %.3f s, join %.3f s on the calling thread and %.3f s on "
+                     "its longest thread\n", read.pathCpu - stats.times.longestPartCpu - stats.times.longestJoinCpu,
+                     stats.times.longestPartCpu, stats.times.joinCpu, stats.times.longestJoinCpu);
     if (std::getenv("EDMKIT_BENCH_VERBOSE"))
         std::fprintf(stderr, "model arena %.1f MB, rss after read %.1f MB\n", double(model.BytesReserved()) / 1e6,
                      double(CurrentRssKb()) / 1024);
@@ -182,8 +204,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) file = argv[++i];
         else if (!std::strcmp(argv[i], "--keep-file")) keep = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) g_threads = unsigned(std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--size MB] [--file PATH] [--keep-file] [--rounds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--size MB] [--file PATH] [--keep-file] [--rounds N] [--threads N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -206,7 +230,8 @@ int main(int argc, char** argv) {
     const std::string out = file + ".out.ifc";
     double bestRead = 1e30, bestWrite = 1e30, bestReadCpu = 1e30, bestWriteCpu = 1e30;
     Result read, write;
-    long peakKb = 0, baseKb = 0;
+    long peakKb = 0, baseKb = 0, modelKb = 0;
+    double bestPath = 1e30;
     for (int r = 0; r < rounds; ++r) {
         Result a, b;
         if (!InChild([&](Result& x, Result& y) { return ReadAndMaybeWrite(file, out.c_str(), x, y); }, a, b) || !a.ok ||
@@ -224,15 +249,19 @@ int main(int argc, char** argv) {
         if (c.seconds < bestRead) bestRead = c.seconds, read = c;
         if (b.seconds < bestWrite) bestWrite = b.seconds, write = b;
         bestReadCpu = std::min({bestReadCpu, a.cpuSeconds, c.cpuSeconds});
+        bestPath = std::min({bestPath, a.pathCpu, c.pathCpu});
         bestWriteCpu = std::min(bestWriteCpu, b.cpuSeconds);
         peakKb = std::max(peakKb, c.peakKb);
         baseKb = c.baseKb;
+        modelKb = c.modelKb;
     }
     const double mb = double(read.bytes) / 1e6;
     PrintLoad();
     std::printf("file:  %.1f MB, %llu instances\n", mb, static_cast<unsigned long long>(read.instances));
-    std::printf("read:  %.3f s  %.0f MB/s  (best of %d; cpu %.3f s, %.0f MB/s)\n", read.seconds, mb / read.seconds,
-                rounds, bestReadCpu, mb / bestReadCpu);
+    std::printf("read:  %.3f s  %.0f MB/s  (best of %d; cpu %.3f s, %.0f MB/s; %u part%s)\n", read.seconds,
+                mb / read.seconds, rounds, bestReadCpu, mb / bestReadCpu, read.parts, read.parts == 1 ? "" : "s");
+    std::printf("read's longest thread path: %.3f s cpu (best of %d: its time with a core for each thread)\n", bestPath,
+                rounds);
     std::printf("write: %.3f s  %.0f MB/s  (%.1f MB written, best of %d; cpu %.3f s, %.0f MB/s)\n", write.seconds,
                 double(write.bytes) / 1e6 / write.seconds, double(write.bytes) / 1e6, rounds, bestWriteCpu,
                 double(write.bytes) / 1e6 / bestWriteCpu);
@@ -242,6 +271,9 @@ int main(int argc, char** argv) {
                 "for the read itself\n",
                 double(peakKb) / 1024, double(peakKb) * 1024 / double(read.bytes), double(baseKb) / 1024,
                 double(peakKb - baseKb) * 1024 / double(read.bytes));
+    std::printf("read peak beyond the model: %.1f MB (%.2f x file size; the model %.1f MB resident after the read)\n",
+                double(peakKb - modelKb) / 1024, double(peakKb - modelKb) * 1024 / double(read.bytes),
+                double(modelKb) / 1024);
     if (!keep) std::filesystem::remove(out);
     if (generated && !keep) std::filesystem::remove(file);
     return 0;

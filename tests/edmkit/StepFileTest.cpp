@@ -273,6 +273,186 @@ void ExpectSameModels(const Model& a, const Model& b) {
     }
 }
 
+// ---- Reads of a data section in parts on several threads ----------------------------------------------------
+
+struct FileRead {
+    std::unique_ptr<Model> header = std::make_unique<Model>(0, "P_HDR", nullptr, SchemaRegistry::Instance().HeaderSchema());
+    std::unique_ptr<Model> model = std::make_unique<Model>(0, "P", nullptr, Ifc());
+    StepError err;
+    StepReadStats stats;
+    ReadReport report;
+    bool ok = false;
+};
+
+// Reads `text` from a file on `threads` threads, cutting it into parts of any size (1: the read on one thread).
+std::unique_ptr<FileRead> ReadInParts(const std::string& text, unsigned threads, bool lenient = false) {
+    static int files = 0;
+    const std::filesystem::path file = TempDir() / ("parts" + std::to_string(files++) + ".ifc");
+    std::ofstream(file, std::ios::binary) << text;
+    auto r = std::make_unique<FileRead>();
+    PartedReadSettings settings;
+    settings.threads = threads;
+    settings.minPartBytes = 1;
+    r->ok = ReadStepFile(
+        file.string(), *r->header, [&](const std::vector<std::string>&, StepError&) { return r->model.get(); }, r->err,
+        &r->stats, lenient ? &r->report : nullptr, {}, settings);
+    return r;
+}
+
+// The file a model writes, for a byte by byte comparison.
+std::string Written(const Model& model, const Model& header) {
+    static int files = 0;
+    const std::filesystem::path file = TempDir() / ("written" + std::to_string(files++) + ".ifc");
+    StepError err;
+    EXPECT_TRUE(WriteStepFile(file.string(), model, &header, StepWriteOptions{true}, err)) << err.Message();
+    return Slurp(file);
+}
+
+// The data section of the reader's fixture (every construct: complex instances, typed values, escapes, forward
+// references, comments) and its head.
+std::string FixtureHead() {
+    const std::string text = Slurp(kFixture);
+    return text.substr(0, text.find("DATA;\n") + 6);
+}
+std::string FixtureData() {
+    const std::string text = Slurp(kFixture);
+    const size_t from = text.find("DATA;\n") + 6;
+    return text.substr(from, text.rfind("ENDSEC;") - from);
+}
+
+// `count` points numbered from `first`, each on a line of the same length while the numbers have as many digits.
+std::string Points(uint32_t first, uint32_t count) {
+    std::string s;
+    for (uint32_t i = first; i < first + count; ++i)
+        s += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    return s;
+}
+
+// Instances that make awkward places for a cut, numbered from `base` up: a string holding ';' and what looks like an
+// instance after it, a comment holding the same, an instance over several lines, references back and forth (to #5000
+// and #5999, given at the data section's start and end) and a typed value.
+std::string AwkwardInstances(uint32_t base) {
+    const auto id = [&](uint32_t k) { return "#" + std::to_string(base + k); };
+    return id(1) + "=IFCPERSON($,'semi;colon;\n" + id(9) + "=IFCPERSON($,''x'',$,$,$,$,$,$);','G',$,$,$,$,$);\n" +
+           "/* a comment; " + id(8) + "=IFCPERSON($,$,$,$,$,$,$,$); */\n" +
+           id(2) + "=IFCPERSON(\n$,\n'multi'\n,\n'line;'\n,$,$,$,$,$);\n" +
+           id(3) + "=IFCLOCALPLACEMENT(#5000,#5999);\n" +
+           id(4) + "=IFCPROPERTYSINGLEVALUE('p;',$,IFCLABEL('a;\n#b'),$);\n";
+}
+
+const std::string kEnd = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+// A file read in parts on several threads gives the model the read on one thread gives, instance by instance, and
+// the same file written from it, wherever its cuts fall.
+TEST(StepRead, PartsReadOnThreadsGiveTheModelOfOneThread) {
+    std::string data = "#5000=IFCLOCALPLACEMENT($,#5999);\n" + FixtureData();
+    // Few enough awkward places that many cuts fall between plain instances, and some fall in them.
+    for (uint32_t k = 0; k < 12; ++k) data += AwkwardInstances(6000 + 10 * k) + Points(10000 + 100 * k, 60);
+    data += "#5999=IFCAXIS2PLACEMENT3D(#11,$,$);\n";
+    const std::string text = FixtureHead() + data + kEnd;
+    auto one = ReadInParts(text, 1);
+    ASSERT_TRUE(one->ok) << one->err.Message();
+    EXPECT_EQ(one->stats.parts, 1u);
+    const std::string expected = Written(*one->model, *one->header);
+    int parted = 0;
+    for (unsigned threads = 2; threads <= 24; ++threads) {
+        SCOPED_TRACE(threads);
+        auto r = ReadInParts(text, threads);
+        ASSERT_TRUE(r->ok) << r->err.Message();
+        ExpectSameModels(*one->model, *r->model);
+        EXPECT_EQ(Written(*r->model, *r->header), expected);
+        EXPECT_EQ(r->stats.instances, one->stats.instances);
+        if (r->stats.parts > 1) ++parted;
+    }
+    EXPECT_GT(parted, 5);
+}
+
+// A cut looked for in the middle of the data section that falls inside a string or a comment (a ';' there, and a
+// '#' after it) is found wrong: the read is made on one thread and gives the same model. Plain instances there are
+// cut.
+TEST(StepRead, ACutInsideAStringOrACommentIsFoundWrong) {
+    const std::string pad1(400, 'a'), pad2(100, 'b');
+    const std::string middles[] = {
+        "#9000=IFCPERSON($,'" + pad1 + ";\n#9001=" + pad2 + "',$,$,$,$,$,$);\n",
+        "/* " + pad1 + ";\n#9001=IFCPERSON($,$,$,$,$,$,$,$); " + pad2 + " */\n",
+        "#9000=IFCPERSON($,'" + pad1 + "',$,$,$,$,$,$);\n#9001=IFCPERSON($,'" + pad2 + "',$,$,$,$,$,$);\n",
+    };
+    for (const std::string& middle : middles) {
+        const size_t index = &middle - middles;
+        SCOPED_TRACE(index);
+        // As many bytes before the middle as after it, so that the cut is looked for in its first half.
+        const std::string text = FixtureHead() + Points(100, 50) + middle + Points(300, 50) + kEnd;
+        const size_t dataStart = FixtureHead().size();
+        const size_t even = dataStart + (text.size() - dataStart) / 2;
+        const size_t marker = text.find(";\n#9001=");
+        ASSERT_NE(marker, std::string::npos);
+        ASSERT_LT(even, marker);
+        ASSERT_GT(even, text.find(index == 1 ? "/*" : "#9000="));
+        auto one = ReadInParts(text, 1);
+        auto two = ReadInParts(text, 2);
+        ASSERT_TRUE(one->ok) << one->err.Message();
+        ASSERT_TRUE(two->ok) << two->err.Message();
+        EXPECT_EQ(two->stats.parts, index == 2 ? 2u : 1u);
+        ExpectSameModels(*one->model, *two->model);
+        EXPECT_EQ(Written(*two->model, *two->header), Written(*one->model, *one->header));
+    }
+}
+
+// An error in a later part, or one that only the whole file shows (a number given twice, a reference to no instance
+// or to one of another entity, across parts), fails the read with the very error of the read on one thread: code,
+// place, #id and text, both models emptied. Read leniently, the same file gives the same model and report.
+TEST(StepRead, PartsReadOnThreadsFailAsTheReadOnOneThread) {
+    const std::string start = "#5000=IFCLOCALPLACEMENT($,#5999);\n" + FixtureData();
+    std::string later;
+    for (uint32_t k = 0; k < 20; ++k) later += AwkwardInstances(6000 + 10 * k);
+    const std::string last = "#5999=IFCAXIS2PLACEMENT3D(#11,$,$);\n";
+    struct Case {
+        const char* name;
+        std::string data; // the data section, or with '~' the rest of the file after the head, or with '!' all of it
+    };
+    std::string otherHead = FixtureHead();
+    otherHead.replace(otherHead.find("IFC2X2_FINAL"), 12, "IFC4");
+    const Case cases[] = {
+        {"bad number", start + later + "#7000=IFCCARTESIANPOINT((1.,2.5E));\n" + last},
+        {"unknown entity", start + later + "#7000=IFCWALLX($);\n" + last},
+        {"number given twice", start + later + "#11=IFCCARTESIANPOINT((0.,0.,0.));\n" + last},
+        {"reference to no instance", start + later + "#7000=IFCLOCALPLACEMENT(#5000,#7777);\n" + last},
+        {"reference back to another entity", start + later + "#7000=IFCLOCALPLACEMENT(#11,#5999);\n" + last},
+        {"reference ahead to another entity", "#4999=IFCLOCALPLACEMENT($,#7000);\n" + start + later +
+                                                  "#7000=IFCDIRECTION((1.,0.,0.));\n" + last},
+        {"cut short", "~" + start + later + last + "#7000=IFCDIRECTION((1.,0."},
+        {"no end", "~" + start + later + last},
+        {"content after the end", "~" + start + later + last + kEnd + "#7000=IFCDIRECTION((1.,0.,0.));\n"},
+        {"another schema", "!" + otherHead + start + later + last + kEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.data[0] == '!'   ? c.data.substr(1)
+                                 : c.data[0] == '~' ? FixtureHead() + c.data.substr(1)
+                                                    : FixtureHead() + c.data + kEnd;
+        auto one = ReadInParts(text, 1);
+        ASSERT_FALSE(one->ok);
+        for (unsigned threads : {2u, 3u, 7u}) {
+            SCOPED_TRACE(threads);
+            auto r = ReadInParts(text, threads);
+            EXPECT_FALSE(r->ok);
+            EXPECT_EQ(r->err.code, one->err.code);
+            EXPECT_EQ(r->err.offset, one->err.offset);
+            EXPECT_EQ(r->err.line, one->err.line);
+            EXPECT_EQ(r->err.column, one->err.column);
+            EXPECT_EQ(r->err.instanceId, one->err.instanceId);
+            EXPECT_EQ(r->err.Message(), one->err.Message());
+            EXPECT_EQ(r->model->InstanceCount(), 0u);
+            EXPECT_EQ(r->header->InstanceCount(), 0u);
+        }
+        auto lenientOne = ReadInParts(text, 1, true);
+        auto lenientParts = ReadInParts(text, 3, true);
+        ASSERT_EQ(lenientParts->ok, lenientOne->ok);
+        EXPECT_EQ(lenientParts->report.Lines(), lenientOne->report.Lines());
+        if (lenientOne->ok) ExpectSameModels(*lenientOne->model, *lenientParts->model);
+    }
+}
+
 TEST(StepWrite, RoundTripKeepsInstancesAndValues) {
     auto first = Read(Slurp(kFixture));
     ASSERT_TRUE(first->ok) << first->err.Message();
@@ -582,9 +762,15 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
              out << "9";
          }},
     };
+    // Read on one thread, and in parts on four (whose readers meet the missing pages on their own threads).
+    for (const unsigned threads : {1u, 4u})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::filesystem::path file = TempDir() / ("changed" + std::to_string(&c - cases) + ".ifc");
+        SCOPED_TRACE(c.name + std::string(threads > 1 ? " (in parts)" : ""));
+        PartedReadSettings settings;
+        settings.threads = threads;
+        settings.minPartBytes = 1;
+        const std::filesystem::path file =
+            TempDir() / ("changed" + std::to_string(&c - cases) + "-" + std::to_string(threads) + ".ifc");
         std::ofstream(file, std::ios::binary) << text;
         // An old time stamp, so that the rewrite shows in it however coarse the file system's clock.
         std::filesystem::last_write_time(file, std::filesystem::file_time_type{});
@@ -594,9 +780,11 @@ TEST(StepRead, AFileChangedWhileItIsReadIsRefused) {
         int calls = 0;
         const bool ok = ReadStepFile(
             file.string(), header, [&](const std::vector<std::string>&, StepError&) { return &model; }, err,
-            nullptr, nullptr, [&](uint64_t, uint64_t) {
+            nullptr, nullptr,
+            [&](uint64_t, uint64_t) {
                 if (calls++ == 0) c.change(file);
-            });
+            },
+            settings);
         EXPECT_FALSE(ok);
         EXPECT_GT(calls, 1);
         EXPECT_EQ(err.code, StepErrorCode::FileChanged) << err.Message();

@@ -22,6 +22,14 @@ Arena::~Arena() {
         FreeBlock(b);
 }
 
+void Arena::TakeBlocks(Arena& other) {
+    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    reserved_ += other.reserved_;
+    other.blocks_.clear();
+    other.cur_ = other.end_ = nullptr;
+    other.reserved_ = 0;
+}
+
 void Arena::Reset() {
     if (blocks_.empty())
         return;

@@ -61,6 +61,10 @@ public:
         if (bytes > nextBlock_) nextBlock_ = bytes;
     }
 
+    // Takes over the blocks of `other`, which is left empty: what was made there lives as long as this arena.
+    // This arena goes on handing out from its own current block.
+    void TakeBlocks(Arena& other);
+
     size_t BytesReserved() const { return reserved_; }
     // Empties the arena for reuse: its first block is kept (cleared where it was handed out, so that storage
     // still comes zero-filled) and the later ones are freed. Meant for small arenas that are made and dropped

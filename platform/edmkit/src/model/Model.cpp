@@ -2,6 +2,7 @@
 #include "model/Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -169,23 +170,134 @@ Extent* Model::FindExtent(const EntityDef& entity) const {
     return entity.schema == schema_ && entity.index < extents_.size() ? extents_[entity.index].get() : nullptr;
 }
 
-Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
+Instance* Model::MakeDetachedInstance(Arena& arena, const EntityDef& entity) {
     const uint32_t n = uint32_t(entity.stepAttributes.size());
-    void* mem = arena_.Allocate(Instance::Bytes(n), alignof(Instance));
+    void* mem = arena.Allocate(Instance::Bytes(n), alignof(Instance));
     Instance* inst = new (mem) Instance();
-    Extent& e = ExtentOf(entity);
-    inst->extentNo = e.number;
     if (n <= kInstanceInlineCodes)
         std::memset(inst->inlineCodes, code::Unset, kInstanceInlineCodes);
     else
         FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
-    inst->modelPos = uint32_t(instances_.size());
-    e.members.push_back(*inst);
-    instances_.push_back(inst);
+    return inst;
+}
+
+Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
+    Instance* inst = MakeDetachedInstance(arena_, entity);
+    Register(*inst, entity, stepId);
+    return inst;
+}
+
+bool Model::AdoptInstance(Instance& inst, const EntityDef& entity, uint32_t stepId) {
+    if (stepId && FindByStepId(stepId))
+        return false;
+    Register(inst, entity, stepId);
+    return true;
+}
+
+void Model::DetachedRun::Add(Instance& inst, const EntityDef& entity, uint32_t stepId) {
+    inst.id = stepId;
+    inst.extentNo = entity.index;
+    instances.push_back(&inst);
+    if (perEntity.empty()) perEntity.resize(entity.schema->Entities().size(), 0);
+    if (perEntity[entity.index]++ == 0) entityOrder.push_back(entity.index);
+    maxStepId = std::max(maxStepId, stepId);
+}
+
+bool Model::BeginAdoption(std::vector<DetachedRun*>& runs,
+                          const std::function<void(const AdoptionRegions&)>& prepare) {
+    size_t total = 0;
+    uint32_t maxStepId = 0;
+    for (const DetachedRun* run : runs) {
+        total += run->instances.size();
+        maxStepId = std::max(maxStepId, run->maxStepId);
+    }
+    if (!instances_.empty() || maxStepId >= kDenseStepFactor * total + kDenseStepSlack) return false;
+    // Extents in the order of their entities' first instances, as one run after the other makes them.
+    const auto& entities = schema_->Entities();
+    for (const DetachedRun* run : runs)
+        for (uint32_t index : run->entityOrder) ExtentOf(*entities[index]);
+    std::vector<uint32_t> filled(entities.size(), 0);
+    size_t pos = 0;
+    for (DetachedRun* run : runs) {
+        run->firstPos = pos;
+        pos += run->instances.size();
+        run->extentStart.assign(entities.size(), 0);
+        for (uint32_t index : run->entityOrder) {
+            run->extentStart[index] = filled[index];
+            filled[index] += run->perEntity[index];
+        }
+    }
+    if (prepare) {
+        AdoptionRegions regions;
+        const auto room = [&regions](auto& array, size_t size) {
+            array.reserve(size);
+            regions.emplace_back(reinterpret_cast<char*>(array.data()), size * sizeof(array[0]));
+        };
+        for (uint32_t index = 0; index < entities.size(); ++index)
+            if (filled[index]) room(extents_[index]->members.Positions(), filled[index]);
+        room(instances_, total);
+        room(stepIds_, total);
+        room(byStepId_, size_t(maxStepId) + 1);
+        prepare(regions);
+    }
+    for (uint32_t index = 0; index < entities.size(); ++index)
+        if (filled[index]) extents_[index]->members.Positions().resize(filled[index]);
+    instances_.resize(total, nullptr);
+    stepIds_.resize(total, 0);
+    if (byStepId_.size() <= maxStepId) byStepId_.resize(size_t(maxStepId) + 1, 0);
+    maxStepId_ = maxStepId;
+    liveCount_ = total;
+    // The ids, in order, as CreateInstance takes them: the instances are not touched here (AdoptRun writes them).
+    IdSpace& ids = IdSpace::Instance();
+    for (DetachedRun* run : runs) {
+        run->idSteps.clear();
+        uint32_t pos = uint32_t(run->firstPos);
+        SdaiId expected = 0;
+        for (uint32_t i = 0; i < run->instances.size(); ++i, ++pos) {
+            const SdaiId id = ids.AllocateInstance(run->instances[i], &instances_, pos);
+            if (i == 0 || id != expected) run->idSteps.emplace_back(i, id);
+            expected = id + 1;
+        }
+    }
+    indexReady_ = false;
+    Touch();
+    return true;
+}
+
+bool Model::AdoptRun(DetachedRun& run) {
+    bool unique = true;
+    uint32_t pos = uint32_t(run.firstPos);
+    std::vector<uint32_t>& next = run.extentStart;
+    size_t step = 0;
+    for (uint32_t i = 0; i < run.instances.size(); ++i) {
+        Instance* inst = run.instances[i];
+        const uint32_t index = inst->extentNo;
+        const uint32_t stepId = inst->id;
+        Extent& e = *extents_[index];
+        while (step + 1 < run.idSteps.size() && run.idSteps[step + 1].first <= i) ++step;
+        inst->id = run.idSteps[step].second + (i - run.idSteps[step].first);
+        inst->extentNo = e.number;
+        inst->modelPos = pos;
+        instances_[pos] = inst;
+        e.members.Positions()[next[index]++] = pos + 1;
+        stepIds_[pos] = stepId;
+        if (stepId && std::atomic_ref<uint32_t>(byStepId_[stepId]).exchange(pos + 1, std::memory_order_relaxed))
+            unique = false;
+        ++pos;
+    }
+    return unique;
+}
+
+void Model::Register(Instance& inst, const EntityDef& entity, uint32_t stepId) {
+    Extent& e = ExtentOf(entity);
+    inst.extentNo = e.number;
+    inst.modelPos = uint32_t(instances_.size());
+    e.members.push_back(inst);
+    instances_.push_back(&inst);
     ++liveCount_;
-    inst->id = IdSpace::Instance().AllocateInstance(inst, &instances_, inst->modelPos);
+    inst.id = IdSpace::Instance().AllocateInstance(&inst, &instances_, inst.modelPos);
     if (stepId || !stepIds_.empty()) {
-        stepIds_.resize(inst->modelPos, 0); // from the first instance with a STEP id on
+        stepIds_.resize(inst.modelPos, 0); // from the first instance with a STEP id on
         stepIds_.push_back(stepId);
     }
     if (stepId) {
@@ -193,14 +305,13 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
         if (stepId < kDenseStepFactor * instances_.size() + kDenseStepSlack) {
             if (stepId >= byStepId_.size())
                 byStepId_.resize(std::max<size_t>(stepId + 1, byStepId_.size() + byStepId_.size() / 2), 0);
-            byStepId_[stepId] = inst->modelPos + 1;
+            byStepId_[stepId] = inst.modelPos + 1;
         } else {
-            sparseStepIds_[stepId] = inst->modelPos + 1;
+            sparseStepIds_[stepId] = inst.modelPos + 1;
         }
     }
     indexReady_ = false;
     Touch();
-    return inst;
 }
 
 void Model::Reserve(size_t n) {
@@ -212,12 +323,16 @@ void Model::Reserve(size_t n) {
         byStepId_.resize(steps, 0);
 }
 
-void Model::ExpectStepBytes(uint64_t bytes) {
+void Model::ExpectStepBytesIn(Arena& arena, uint64_t bytes) {
+    arena.ExpectAbout(size_t(bytes / kStepBytesPerArenaByte.den * kStepBytesPerArenaByte.num));
+}
+
+void Model::ExpectStepBytes(uint64_t bytes, bool arenaToo) {
     if (bytes == 0) { // the read is over
         expectedInstances_ = 0;
         return;
     }
-    arena_.ExpectAbout(size_t(bytes / kStepBytesPerArenaByte.den * kStepBytesPerArenaByte.num));
+    if (arenaToo) ExpectStepBytesIn(arena_, bytes);
     const size_t instances = size_t(bytes / kStepBytesPerInstance);
     expectedInstances_ = instances_.size() + instances;
     instances_.reserve(expectedInstances_);
@@ -271,17 +386,16 @@ Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacit
     return a;
 }
 
-Aggregate* Model::NewAggregate(SlotRef s, uint8_t kind, uint32_t count) {
-    Aggregate* a = AllocateAggregate(arena_, kind, count);
+Aggregate* Model::NewAggregateIn(Arena& arena, SlotRef s, uint8_t kind, uint32_t count) {
+    Aggregate* a = AllocateAggregate(arena, kind, count);
     a->size = count;
     s.word->aggr = a;
     *s.code = code::Aggregate;
-    indexReady_ = false;
     return a;
 }
 
-TaggedValue* Model::NewTagged(SlotRef s, const DefinedTypeDef& type) {
-    TaggedValue* t = new (arena_.Allocate(sizeof(TaggedValue), alignof(TaggedValue))) TaggedValue();
+TaggedValue* Model::NewTaggedIn(Arena& arena, SlotRef s, const DefinedTypeDef& type) {
+    TaggedValue* t = new (arena.Allocate(sizeof(TaggedValue), alignof(TaggedValue))) TaggedValue();
     t->typeId = type.id;
     s.word->tagged = t;
     *s.code = code::Tagged;

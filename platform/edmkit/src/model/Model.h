@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +105,11 @@ struct alignas(8) Instance {
     }
     const uint8_t* Codes() const { return const_cast<Instance*>(this)->Codes(); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
+    // The same for an instance of `attrCount` attributes that no extent names yet (Model::MakeDetachedInstance).
+    SlotRef SlotIn(uint32_t index, uint32_t attrCount) {
+        uint8_t* codes = attrCount <= kInstanceInlineCodes ? inlineCodes : reinterpret_cast<uint8_t*>(Words() + attrCount);
+        return SlotRef{Words() + index, codes + index};
+    }
     // The bytes of an instance of `attrCount` attributes.
     static size_t Bytes(uint32_t attrCount) {
         return sizeof(Instance) + size_t(attrCount) * sizeof(Word) +
@@ -391,6 +397,44 @@ public:
     // The reference index counts as stale afterwards (the static writers below do not maintain it): the
     // next question rebuilds it.
     Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
+    // The two halves of CreateInstance, for a reader that builds instances on several threads: an instance with
+    // every attribute unset in `arena`, which no model knows yet (its slots are reached through Instance::SlotIn),
+    // and its adoption by this model, in the order CreateInstance would have made it (the same id, position and
+    // extent). AdoptInstance answers false, adopting nothing, when `stepId` names an instance already.
+    static Instance* MakeDetachedInstance(Arena& arena, const EntityDef& entity);
+    bool AdoptInstance(Instance& inst, const EntityDef& entity, uint32_t stepId);
+    // Several runs of detached instances adopted at once, the runs on threads of their own: BeginAdoption (one
+    // thread) places the runs in order and takes their ids, AdoptRun (each run on any thread, the runs at once)
+    // files a run's instances. The model then is as CreateInstance would have left it (the same ids, positions
+    // and extents), up to where it keeps a STEP id.
+    struct DetachedRun {
+        // The run's instances in order. Until adopted, an instance's `id` holds its STEP id and its `extentNo` its
+        // entity's index in the schema.
+        BigVector<Instance*> instances; // reserved generously: address space until used, given back whole
+        std::vector<uint32_t> entityOrder; // entity indexes in the order of their first instance in the run
+        std::vector<uint32_t> perEntity;   // instances by entity index (sized on the first one)
+        uint32_t maxStepId = 0;
+        // Placed by BeginAdoption.
+        size_t firstPos = 0;
+        std::vector<uint32_t> extentStart; // by entity index: where the run's instances begin in the extent
+        // The ids given: (position in the run, id) where ids stop following one another.
+        std::vector<std::pair<uint32_t, SdaiId>> idSteps;
+        // Notes one more instance (the reader that made it).
+        void Add(Instance& inst, const EntityDef& entity, uint32_t stepId);
+    };
+    // False, with nothing changed, unless the model is empty and every STEP id of the runs falls within the table
+    // of ids it keeps densely (the caller then adopts one instance after the other).
+    // `prepare` is handed the arrays the adoption fills (address and bytes, within their reserved room: storage of
+    // plain numbers and addresses) before they are first written, for a caller that writes them on several threads
+    // first (the first write of a fresh page is the costly one).
+    using AdoptionRegions = std::vector<std::pair<char*, size_t>>;
+    bool BeginAdoption(std::vector<DetachedRun*>& runs, const std::function<void(const AdoptionRegions&)>& prepare);
+    // False at a STEP id given twice, here or in another run (the model is then to be cleared).
+    bool AdoptRun(DetachedRun& run);
+    // Takes over the storage of `arena` (instances, aggregates and texts made there for this model).
+    void AdoptArena(Arena& arena) { arena_.TakeBlocks(arena); }
+    // Where the bulk path puts the aggregates and texts of this model's instances.
+    Arena& BulkArena() { return arena_; }
     Instance* FindByStepId(uint32_t stepId) const;
     // The STEP entity number of an instance of this model, 0 when none was given.
     uint32_t StepIdOf(const Instance& inst) const {
@@ -401,7 +445,11 @@ public:
     void Reserve(size_t n);
     // Prepares for reading about `bytes` bytes of a STEP data section: the arena and the instance list are
     // sized once from it (room not used costs address space, not memory). 0 ends the expectation.
-    void ExpectStepBytes(uint64_t bytes);
+    // Sizes an arena for the instances of about `bytes` bytes of a STEP data section (ExpectStepBytes does it for
+    // the model's own).
+    static void ExpectStepBytesIn(Arena& arena, uint64_t bytes);
+    // `arenaToo` false sizes the lists only (the instances are made in arenas of their own and adopted).
+    void ExpectStepBytes(uint64_t bytes, bool arenaToo = true);
 
     // Writers of one slot. Texts must already be in this model's arena (AllocateText/CopyText), literals
     // the schema's own strings (DefinedTypeDef::literals[i].c_str()) or arena texts.
@@ -417,9 +465,14 @@ public:
     // by NewAggregate never do).
     void SetReference(SlotRef s, uint32_t stepId);
     // A new aggregate of `count` unset members in the slot; the members are then filled through Member(i).
-    Aggregate* NewAggregate(SlotRef s, uint8_t kind, uint32_t count);
+    Aggregate* NewAggregate(SlotRef s, uint8_t kind, uint32_t count) {
+        indexReady_ = false;
+        return NewAggregateIn(arena_, s, kind, count);
+    }
+    static Aggregate* NewAggregateIn(Arena& arena, SlotRef s, uint8_t kind, uint32_t count);
     // A select value through a defined type; the caller fills the returned value's code and word.
-    TaggedValue* NewTagged(SlotRef s, const DefinedTypeDef& type);
+    TaggedValue* NewTagged(SlotRef s, const DefinedTypeDef& type) { return NewTaggedIn(arena_, s, type); }
+    static TaggedValue* NewTaggedIn(Arena& arena, SlotRef s, const DefinedTypeDef& type);
     // An aggregate of `capacity` unset members (size 0) in `arena`, its header and members in one piece.
     static Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     char* AllocateText(size_t length) { return arena_.AllocateText(length); }
@@ -514,6 +567,8 @@ public:
 
 private:
     friend class ModelFile;
+    // Files a new instance: its extent, position, id and STEP id (CreateInstance, AdoptInstance).
+    void Register(Instance& inst, const EntityDef& entity, uint32_t stepId);
     // One reference to an instance: which instance, through which attribute slot, how many times.
     struct BackRef {
         SdaiId source;

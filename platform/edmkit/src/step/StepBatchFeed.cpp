@@ -8,6 +8,9 @@ namespace edmkit::step {
 StepBatchFeed::StepBatchFeed(const char* data, size_t size, size_t tokensPerBatch)
     : scanner_(data, size), size_(size), tokensPerBatch_(tokensPerBatch), ahead_(size >= kScanAheadFrom) {}
 
+StepBatchFeed::StepBatchFeed(const char* data, size_t size, size_t tokensPerBatch, uint64_t begin, uint64_t limit)
+    : scanner_(data, size, begin, limit), size_(size), tokensPerBatch_(tokensPerBatch), handedEnd_(begin) {}
+
 StepBatchFeed::~StepBatchFeed() {
     if (thread_.joinable()) {
         {
@@ -63,6 +66,7 @@ bool StepBatchFeed::Next(TokenBatch& batch, StepError& err) {
         over_ = !ScanOne(s);
         batch = std::move(s.batch);
         handedEnd_ = s.end;
+        stopped_ = scanner_.Stopped();
         if (!s.ok) {
             err = s.err;
             over_ = true;

@@ -25,6 +25,8 @@ constexpr size_t kBatchesAhead = 2;
 class StepBatchFeed {
 public:
     StepBatchFeed(const char* data, size_t size, size_t tokensPerBatch);
+    // The statements of [begin, limit) only (StepScanner's range), scanned in line.
+    StepBatchFeed(const char* data, size_t size, size_t tokensPerBatch, uint64_t begin, uint64_t limit);
     ~StepBatchFeed();
     StepBatchFeed(const StepBatchFeed&) = delete;
     StepBatchFeed& operator=(const StepBatchFeed&) = delete;
@@ -33,7 +35,9 @@ public:
     // scan of that batch failed; after a failure or at the end nothing more comes.
     bool Next(TokenBatch& batch, StepError& err);
     // True when every byte has been scanned into batches already handed out.
-    bool AtEnd() const { return handedEnd_ >= size_; }
+    bool AtEnd() const { return handedEnd_ >= size_ || stopped_; }
+    // The scan stopped at the limit of its range (every statement of it handed out).
+    bool Stopped() const { return stopped_; }
     // The file offset where the batch handed out last ends (0 before the first).
     uint64_t Position() const { return handedEnd_; }
 
@@ -53,6 +57,7 @@ private:
     uint64_t handedEnd_ = 0;
     bool ahead_ = false; // scanned on a thread of its own
     bool over_ = false;  // in line: the scan ended or failed
+    bool stopped_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,6 +1,7 @@
 // Whole-file STEP reads from memory and from disk.
 #include "step/StepFile.h"
 
+#include "step/StepParts.h"
 #include "step/StepReader.h"
 
 #include <fcntl.h>
@@ -131,6 +132,20 @@ public:
         }
         Populate(offset);
     }
+    // The same for a reader of a part of the file, on any thread: its pages [from, to) leave memory, and
+    // those of [from, to) are mapped in one call.
+    void ReleaseRange(uint64_t from, uint64_t to) const {
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        from = (from + page - 1) / page * page;
+        to = to / page * page;
+        if (to > from) ::madvise(data_ + from, size_t(to - from), MADV_DONTNEED);
+    }
+    void PopulateRange(uint64_t from, uint64_t to) const {
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        from = from / page * page;
+        to = std::min<uint64_t>(to, size_);
+        if (to > from) ::madvise(data_ + from, size_t(to - from), MADV_POPULATE_READ);
+    }
     const char* data() const { return data_ ? data_ : ""; }
     size_t size() const { return size_; }
     // Whether the file was cut short, grown or rewritten since it was opened (as far as the mapping's faults,
@@ -211,7 +226,8 @@ bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, 
 }
 
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
-                  StepReadStats* stats, ReadReport* lenient, const ReadProgress& progress) {
+                  StepReadStats* stats, ReadReport* lenient, const ReadProgress& progress,
+                  const PartedReadSettings& settings) {
     PassReadGate();
     MappedFile file;
     if (!file.Open(path, err)) return false;
@@ -231,15 +247,31 @@ bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& ch
         }
         return false;
     }
-    const bool read = reader.ReadData(*model, err);
+    // On several threads when the file is large enough; on one when it is not, or to report or repair what the
+    // parts found wrong.
+    uint64_t instances = 0;
+    PartedReadHooks hooks;
+    hooks.populate = [&file](uint64_t from, uint64_t to) { file.PopulateRange(from, to); };
+    hooks.release = [&file](uint64_t from, uint64_t to) { file.ReleaseRange(from, to); };
+    const uint64_t dataStart = reader.DataStart();
+    if (progress)
+        hooks.progress = [&](uint64_t done, uint64_t) { progress(dataStart + done, file.size()); };
+    const unsigned parts = reader.NamesSchema(model->Schema())
+                               ? ReadDataInParts(file.data(), file.size(), dataStart, *model, ReadThreads(settings),
+                                                 settings.minPartBytes, hooks, instances,
+                                                 stats ? &stats->times : nullptr)
+                               : 0;
+    const bool read = parts ? true : reader.ReadData(*model, err);
+    if (!parts) instances = reader.InstancesRead();
     if (RefuseIfChanged(file, path, read, header, *model, err)) return false;
     if (!read) {
         header.Clear();
         return false;
     }
     if (stats) {
-        stats->instances = reader.InstancesRead();
+        stats->instances = instances;
         stats->bytes = file.size();
+        stats->parts = std::max(parts, 1u);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "step/StepError.h"
+#include "step/StepParts.h"
 
 #include "core/ReadReport.h"
 #include "model/Model.h"
@@ -25,6 +26,8 @@ using ModelChooser = std::function<Model*(const std::vector<std::string>& schema
 struct StepReadStats {
     uint64_t instances = 0;
     uint64_t bytes = 0;
+    unsigned parts = 0; // the data section's parts read side by side (1: read on one thread)
+    PartedReadTimes times; // of a read in parts
 };
 
 // Told after each batch of statements how many bytes of the file the reader has passed, and the file's size.
@@ -37,9 +40,10 @@ using ReadProgress = std::function<void(uint64_t bytesRead, uint64_t fileSize)>;
 inline constexpr const char* kReadGateVariable = "EDMKIT_READ_GATE";
 
 // Reads a file from disk. On failure the header model and the chosen model are emptied. `lenient` as above;
-// `progress` (may be empty) follows the data section.
+// `progress` (may be empty) follows the data section. A large data section is read on several threads
+// (StepParts.h; `settings` say how many), with the same outcome.
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
                   StepReadStats* stats = nullptr, ReadReport* lenient = nullptr,
-                  const ReadProgress& progress = {});
+                  const ReadProgress& progress = {}, const PartedReadSettings& settings = {});
 
 } // namespace edmkit::step

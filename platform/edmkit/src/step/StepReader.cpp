@@ -67,13 +67,19 @@ StepReader::StepReader(const char* data, size_t size) : data_(data), size_(size)
     batch_.tokens.reserve(kTokensPerBatch + kTokensPerBatch / 4);
 }
 
+StepReader::StepReader(const char* data, size_t size, uint64_t begin, uint64_t limit)
+    : data_(data), size_(size), feed_(data, size, kTokensPerPartBatch, begin, limit) {
+    batch_.tokens.reserve(kTokensPerPartBatch + kTokensPerPartBatch / 4);
+    started_ = true;
+}
+
 bool StepReader::Fail(StepErrorCode code, uint64_t offset, std::string detail) {
     if (err_->code != StepErrorCode::None) return false; // keep the first error
     err_->code = code;
     err_->offset = offset;
     err_->detail = std::move(detail);
     err_->instanceId = currentId_;
-    Locate(offset, err_->line, err_->column);
+    if (!part_) Locate(offset, err_->line, err_->column); // a part's error is found again by a read on one thread
     return false;
 }
 
@@ -213,10 +219,10 @@ void StepReader::NameCache::Put(size_t slot, std::string_view s, uint64_t h, con
 }
 
 void StepReader::ResetCaches() {
-    if (cachedSchema_ == &model_->Schema()) return;
+    if (cachedSchema_ == schema_) return;
     entityCache_ = NameCache();
     typeCache_ = NameCache();
-    cachedSchema_ = &model_->Schema();
+    cachedSchema_ = schema_;
 }
 
 const EntityDef* StepReader::LookupEntity(std::string_view name) {
@@ -224,7 +230,7 @@ const EntityDef* StepReader::LookupEntity(std::string_view name) {
     const uint64_t h = NameCache::Hash(name);
     size_t slot;
     if (const void* d = entityCache_.Find(name, h, slot)) return static_cast<const EntityDef*>(d);
-    const EntityDef* e = model_->Schema().FindEntity(name);
+    const EntityDef* e = schema_->FindEntity(name);
     entityCache_.Put(slot, name, h, e);
     return e;
 }
@@ -234,7 +240,7 @@ const DefinedTypeDef* StepReader::LookupType(std::string_view name) {
     const uint64_t h = NameCache::Hash(name);
     size_t slot;
     if (const void* d = typeCache_.Find(name, h, slot)) return static_cast<const DefinedTypeDef*>(d);
-    const DefinedTypeDef* t = model_->Schema().FindType(name);
+    const DefinedTypeDef* t = schema_->FindType(name);
     typeCache_.Put(slot, name, h, t);
     return t;
 }
@@ -262,6 +268,8 @@ bool StepReader::Finish(StepError& err, bool ok) {
 bool StepReader::ReadHeader(Model& header, StepError& err) {
     err_ = &err;
     model_ = &header;
+    schema_ = &header.Schema();
+    arena_ = &header.BulkArena();
     currentId_ = 0;
     auto body = [&]() -> bool {
         if (!NextStatement(err)) return false;
@@ -293,7 +301,7 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
             const EntityDef* e = LookupEntity(name);
             if (!e) return Fail(StepErrorCode::BadHeader, at, "unknown header entity " + std::string(name));
             ++pos_;
-            Instance* inst = header.CreateInstance(*e, 0);
+            Instance* inst = NewInstance(*e, 0);
             if (!ReadEntityParameters(*inst, *e)) return false;
             if (!Expect(TokenKind::Semicolon, "';'")) return false;
             if (count == 2) {
@@ -349,82 +357,160 @@ std::string SchemaNamesText(const std::vector<std::string>& names) {
 
 } // namespace
 
+bool StepReader::ReadStatements(StepError& err) {
+    for (;;) {
+        currentId_ = 0;
+        if (!NextStatement(err)) return part_ && !err && feed_.Stopped(); // a part ends at its limit
+        TokenKind k = Kind();
+        if (k == TokenKind::InstanceName) {
+            uint32_t id;
+            uint64_t at = Offset();
+            std::string_view t = Text();
+            if (!InstanceNumber(t, id))
+                return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
+            currentId_ = id;
+            ++pos_;
+            if (!Expect(TokenKind::Equals, "'='")) return false;
+            skippedStatement_ = false;
+            if (!part_ && model_->FindByStepId(id)) { // a part's duplicates are found when it is adopted
+                if (!report_)
+                    return Fail(StepErrorCode::DuplicateInstance, at, "#" + std::to_string(id) + " is defined twice");
+                if (!SkipInstance(at, "#" + std::to_string(id) + " is defined twice: the later instance skipped"))
+                    return false;
+            } else if (Kind() == TokenKind::Keyword) {
+                std::string_view name = Text();
+                const EntityDef* e = LookupEntity(name);
+                if (!e || e->isAbstract) {
+                    if (!report_) {
+                        if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
+                        return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
+                    }
+                    std::string why;
+                    if (!report_->Full())
+                        why = (!e ? "unknown entity " + std::string(name) : "abstract entity " + e->name) +
+                              ": instance skipped";
+                    if (!SkipInstance(Offset(), why)) return false;
+                } else {
+                    ++pos_;
+                    Instance* inst = NewInstance(*e, id);
+                    if (!ReadEntityParameters(*inst, *e)) return false;
+                }
+            } else if (Kind() == TokenKind::LParen) {
+                if (!ReadComplexInstance(id)) return false;
+            } else {
+                return ExpectedHere("an entity name");
+            }
+            if (!Expect(TokenKind::Semicolon, "';'")) return false;
+            if (!skippedStatement_) ++instancesRead_;
+            continue;
+        }
+        if (k == TokenKind::Keyword && KeywordIs(Text(), "ENDSEC")) {
+            ++pos_;
+            if (!Expect(TokenKind::Semicolon, "';'")) return false;
+            if (!NextStatement(err)) return false;
+            if (Kind() == TokenKind::Keyword && KeywordIs(Text(), "DATA")) { // a further data section
+                while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
+                if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                continue;
+            }
+            if (Kind() != TokenKind::IsoEnd) return ExpectedHere("END-ISO-10303-21 or DATA");
+            ++pos_;
+            if (!Expect(TokenKind::Semicolon, "';'")) return false;
+            if (NextStatement(err))
+                return Fail(StepErrorCode::TrailingContent, Offset(), "nothing may follow END-ISO-10303-21;");
+            if (part_) part_->sawEnd = true;
+            return !err;
+        }
+        return ExpectedHere("an instance (#id=...) or ENDSEC");
+    }
+}
+
+Instance* StepReader::NewInstance(const EntityDef& entity, uint32_t stepId) {
+    if (!part_) return model_->CreateInstance(entity, stepId);
+    Instance* inst = Model::MakeDetachedInstance(part_->arena, entity);
+    part_->run.Add(*inst, entity, stepId);
+    return inst;
+}
+
+bool StepReader::ReadPart(const SchemaDef& schema, StepPart& part, StepError& err) {
+    err_ = &err;
+    model_ = nullptr;
+    schema_ = &schema;
+    part_ = &part;
+    arena_ = &part.arena;
+    currentId_ = 0;
+    const bool ok = ReadStatements(err) && !err;
+    part.end = feed_.Position();
+    return ok;
+}
+
+namespace {
+
+// Resolves the references held in one slot of declared type `type` (members of aggregates too); false at a
+// reference to no instance or to one the type does not take.
+bool ResolveSlot(const Model& model, const TypeDesc& type, Word& word, uint8_t& code,
+                 bool (*fits)(const TypeDesc&, const Instance&)) {
+    if (code == code::ForwardRef) {
+        const Instance* target = model.FindByStepId(uint32_t(word.bits));
+        if (!target || !fits(type, *target)) return false;
+        Model::SetInstance(SlotRef{&word, &code}, *target);
+        return true;
+    }
+    if (code == code::Tagged) { // a select value through a defined type: the type's underlying one
+        TaggedValue& tagged = *word.tagged;
+        if (tagged.code != code::ForwardRef && tagged.code != code::Aggregate) return true;
+        const DefinedTypeDef* defined = DefinedTypeById(tagged.typeId);
+        return defined && ResolveSlot(model, defined->underlying, tagged.value, tagged.code, fits);
+    }
+    if (code != code::Aggregate || !type.element) return true;
+    const TypeDesc& elem = *type.element;
+    if (elem.primitive != sdaiINSTANCE && elem.primitive != sdaiADB && elem.primitive != sdaiAGGR) return true;
+    Aggregate& a = *word.aggr;
+    Word* words = a.Words();
+    uint8_t* codes = a.Codes();
+    for (uint32_t i = 0; i < a.size; ++i)
+        if (!ResolveSlot(model, elem, words[i], codes[i], fits)) return false;
+    return true;
+}
+
+} // namespace
+
+bool StepReader::ResolveAdopted(Model& model, size_t from, size_t to) {
+    const BigVector<Instance*>& all = model.Instances();
+    for (size_t i = from; i < to; ++i) {
+        Instance& inst = *all[i];
+        const EntityDef& e = inst.Entity();
+        const uint32_t n = uint32_t(e.stepAttributes.size());
+        Word* words = inst.Words();
+        uint8_t* codes = inst.Codes();
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t c = codes[k];
+            if (c != code::ForwardRef && c != code::Aggregate && c != code::Tagged) continue;
+            if (!ResolveSlot(model, e.stepAttributes[k]->type, words[k], codes[k], &ReferenceFits)) return false;
+        }
+    }
+    return true;
+}
+
+bool StepReader::NamesSchema(const SchemaDef& schema) const {
+    for (const std::string& s : schemaNames_)
+        if (NamesEqual(s, schema.name)) return true;
+    return false;
+}
+
 bool StepReader::ReadData(Model& model, StepError& err) {
     err_ = &err;
     model_ = &model;
+    schema_ = &model.Schema();
+    arena_ = &model.BulkArena();
     currentId_ = 0;
     skipped_.SetLimit(size_);
     auto body = [&]() -> bool {
         if (model.InstanceCount() == 0) model.ExpectStepBytes(size_ - feed_.Position());
-        bool named = false;
-        for (const std::string& s : schemaNames_) named = named || NamesEqual(s, model.Schema().name);
-        if (!named)
+        if (!NamesSchema(model.Schema()))
             return Fail(StepErrorCode::SchemaMismatch, fileSchemaOffset_,
                         "the file's schema is " + SchemaNamesText(schemaNames_) + ", not " + model.Schema().name);
-        for (;;) {
-            currentId_ = 0;
-            if (!NextStatement(err)) return false;
-            TokenKind k = Kind();
-            if (k == TokenKind::InstanceName) {
-                uint32_t id;
-                uint64_t at = Offset();
-                std::string_view t = Text();
-                if (!InstanceNumber(t, id))
-                    return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
-                currentId_ = id;
-                ++pos_;
-                if (!Expect(TokenKind::Equals, "'='")) return false;
-                skippedStatement_ = false;
-                if (model.FindByStepId(id)) {
-                    if (!report_)
-                        return Fail(StepErrorCode::DuplicateInstance, at, "#" + std::to_string(id) + " is defined twice");
-                    if (!SkipInstance(at, "#" + std::to_string(id) + " is defined twice: the later instance skipped"))
-                        return false;
-                } else if (Kind() == TokenKind::Keyword) {
-                    std::string_view name = Text();
-                    const EntityDef* e = LookupEntity(name);
-                    if (!e || e->isAbstract) {
-                        if (!report_) {
-                            if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
-                            return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
-                        }
-                        std::string why;
-                        if (!report_->Full())
-                            why = (!e ? "unknown entity " + std::string(name) : "abstract entity " + e->name) +
-                                  ": instance skipped";
-                        if (!SkipInstance(Offset(), why)) return false;
-                    } else {
-                        ++pos_;
-                        Instance* inst = model.CreateInstance(*e, id);
-                        if (!ReadEntityParameters(*inst, *e)) return false;
-                    }
-                } else if (Kind() == TokenKind::LParen) {
-                    if (!ReadComplexInstance(model, id)) return false;
-                } else {
-                    return ExpectedHere("an entity name");
-                }
-                if (!Expect(TokenKind::Semicolon, "';'")) return false;
-                if (!skippedStatement_) ++instancesRead_;
-                continue;
-            }
-            if (k == TokenKind::Keyword && KeywordIs(Text(), "ENDSEC")) {
-                ++pos_;
-                if (!Expect(TokenKind::Semicolon, "';'")) return false;
-                if (!NextStatement(err)) return false;
-                if (Kind() == TokenKind::Keyword && KeywordIs(Text(), "DATA")) { // a further data section
-                    while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
-                    if (!Expect(TokenKind::Semicolon, "';'")) return false;
-                    continue;
-                }
-                if (Kind() != TokenKind::IsoEnd) return ExpectedHere("END-ISO-10303-21 or DATA");
-                ++pos_;
-                if (!Expect(TokenKind::Semicolon, "';'")) return false;
-                if (NextStatement(err))
-                    return Fail(StepErrorCode::TrailingContent, Offset(), "nothing may follow END-ISO-10303-21;");
-                return !err;
-            }
-            return ExpectedHere("an instance (#id=...) or ENDSEC");
-        }
+        return ReadStatements(err);
     };
     bool ok = body();
     if (ok) {
@@ -516,7 +602,7 @@ bool StepReader::ReadParameter(const EntityDef& e, uint32_t i, Instance& inst) {
     const size_t droppedKeptMark = droppedKept_;
     const uint64_t droppedUnlistedMark = droppedUnlisted_;
     memberOf_ = nullptr;
-    SlotRef slot = inst.Slot(i);
+    SlotRef slot = inst.SlotIn(i, uint32_t(e.stepAttributes.size()));
     if (ReadValue(e.stepAttributes[i]->type, slot, e.stepDerived[i], 0)) return true;
     const std::string where = e.name + "." + e.stepAttributes[i]->name;
     if (err_->code == StepErrorCode::ParameterKind && err_->detail.find(" for ") == std::string::npos)
@@ -606,7 +692,7 @@ void StepReader::CompactAggregates() {
     holed_.clear();
 }
 
-bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
+bool StepReader::ReadComplexInstance(uint32_t stepId) {
     const uint64_t at = Offset();
     ++pos_; // '('
     struct Part {
@@ -658,7 +744,7 @@ bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
                         "the partial entities are not one entity with all its supertypes");
         return Fail(StepErrorCode::AbstractEntity, at, leaf->name);
     }
-    Instance* inst = model.CreateInstance(*leaf, stepId);
+    Instance* inst = NewInstance(*leaf, stepId);
     for (const Part& p : parts) {
         pos_ = p.open + 1;
         size_t i = 0, expected = 0;
@@ -738,7 +824,7 @@ bool StepReader::ReadValue(const TypeDesc& type, SlotRef slot, bool derived, int
     case sdaiBINARY: {
         if (k != TokenKind::Binary) break;
         std::string_view t = Text();
-        Model::SetText(slot, code::Binary, model_->CopyText(t.substr(1, t.size() - 2)));
+        Model::SetText(slot, code::Binary, arena_->CopyText(t.substr(1, t.size() - 2)));
         ++pos_;
         return true;
     }
@@ -777,11 +863,11 @@ bool StepReader::ReadString(SlotRef slot) {
     std::string_view t = Text();
     std::string_view body = t.substr(1, t.size() - 2);
     if (IsPlainStepString(body)) {
-        Model::SetText(slot, code::String, model_->CopyText(body));
+        Model::SetText(slot, code::String, arena_->CopyText(body));
     } else {
         // Decoded where it stays: no escape grows, so the body's length is room enough; the bytes the decoding
         // leaves over stay zero and terminate the text.
-        char* text = model_->AllocateText(body.size());
+        char* text = arena_->AllocateText(body.size());
         size_t at = 0, length = 0;
         if (!DecodeStepStringInto(body, text, length, at))
             return Fail(StepErrorCode::BadStringEscape, Offset() + 1 + at, "bad escape in string");
@@ -791,7 +877,7 @@ bool StepReader::ReadString(SlotRef slot) {
     return true;
 }
 
-bool StepReader::ReferenceFits(const TypeDesc& type, const Instance& target) const {
+bool StepReader::ReferenceFits(const TypeDesc& type, const Instance& target) {
     if (type.primitive == sdaiINSTANCE) return !type.entity || target.Entity().IsKindOf(*type.entity);
     if (type.primitive == sdaiADB) {
         const DefinedTypeDef* sel = type.Select();
@@ -806,6 +892,11 @@ bool StepReader::ReadReference(const TypeDesc& type, SlotRef slot) {
     if (!InstanceNumber(Text(), id))
         return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
     ++pos_;
+    if (part_) { // resolved once every part is adopted (ResolveAdopted)
+        slot.word->bits = id;
+        *slot.code = code::ForwardRef;
+        return true;
+    }
     if (const Instance* target = model_->FindByStepId(id)) {
         if (!ReferenceFits(type, *target)) {
             std::string what = "#" + std::to_string(id) + " is " + target->Entity().name + ", not " + TypeName(type);
@@ -870,7 +961,7 @@ bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {
         if (i >= n) return Fail(StepErrorCode::Expected, open, "aggregate not closed by ')'");
         if (any) ++count;
     }
-    Aggregate* a = model_->NewAggregate(slot, AggregateKindCode(type.aggregate), count);
+    Aggregate* a = Model::NewAggregateIn(*arena_, slot, AggregateKindCode(type.aggregate), count);
     const TypeDesc& elem = *type.element;
     Aggregate* const outer = memberOf_;
     Word* const words = a->Words(); // made in one piece with all its members: they stay where they are
@@ -898,7 +989,7 @@ bool StepReader::ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth
                     type->name + " is not a type of " + (select ? select->name : std::string("the select")));
     ++pos_;
     if (!Expect(TokenKind::LParen, "'('")) return false;
-    TaggedValue* tv = model_->NewTagged(slot, *type);
+    TaggedValue* tv = Model::NewTaggedIn(*arena_, slot, *type);
     SlotRef inner{&tv->value, &tv->code};
     if (Kind() == TokenKind::Dollar || Kind() == TokenKind::Star)
         return Fail(StepErrorCode::ParameterKind, Offset(), "a typed parameter needs a value");

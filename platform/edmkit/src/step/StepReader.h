@@ -36,10 +36,26 @@ namespace edmkit::step {
 // Limits of the reader, against hostile input.
 constexpr int kMaxAggregateDepth = 64;            // nesting of aggregates and typed parameters
 constexpr size_t kTokensPerBatch = 64 * 1024;     // the token buffer's size (grows only for one huge statement)
+constexpr size_t kTokensPerPartBatch = 16 * 1024; // the same for a reader of a part (one of several at once)
+
+// What the read of one part of a data section made (StepReader::ReadPart), for a reader that reads the parts on
+// several threads and then adopts them into the model in file order (StepParts.h).
+struct StepPart {
+    uint64_t begin = 0;  // the part: the statements starting at begin or later and before limit
+    uint64_t limit = 0;
+    uint64_t end = 0;    // where its last statement ended (limit or just beyond when the split was right)
+    bool sawEnd = false; // it read the end of the data section and of the file
+    Arena arena;         // its instances, aggregates and texts
+    // Its instances in file order, which no model knows yet (Model::DetachedRun). Their references hold STEP ids
+    // (code::ForwardRef), whatever they refer to.
+    Model::DetachedRun run;
+};
 
 class StepReader {
 public:
     StepReader(const char* data, size_t size);
+    // A reader of the part [begin, limit) of the data section only (ReadPart).
+    StepReader(const char* data, size_t size, uint64_t begin, uint64_t limit);
 
     // Called after each batch with the file offset below which the reader will not look again (except to
     // locate an error), so a caller that mapped the file can drop those pages.
@@ -62,6 +78,20 @@ public:
 
     // Instances read by ReadData.
     uint64_t InstancesRead() const { return instancesRead_; }
+    // Whether FILE_SCHEMA names the schema (after ReadHeader); ReadData refuses a model of another one.
+    bool NamesSchema(const SchemaDef& schema) const;
+    // The file offset where the data section's first statement may start (after ReadHeader).
+    uint64_t DataStart() const { return pos_ ? batch_.FileOffset(batch_.tokens[pos_ - 1]) + 1 : feed_.Position(); }
+
+    // Reads the statements of this reader's part (the second constructor) of a file of the schema into
+    // `part`, strictly. False on any error or anything the part cannot decide on its own; `part` then holds
+    // what was read so far, to be dropped.
+    bool ReadPart(const SchemaDef& schema, StepPart& part, StepError& err);
+    // Resolves the references of the model's instances [from, to) (adopted from parts) and checks their targets'
+    // entities; false at the first reference to no instance or to one its attribute does not take (the read
+    // is then made again on one thread, for its error). Parts of the model may be resolved on several threads
+    // at once.
+    static bool ResolveAdopted(Model& model, size_t from, size_t to);
 
 private:
     struct Pending { // a reference to an instance not read yet, checked once all are read
@@ -107,7 +137,7 @@ private:
     bool ReadEntityParameters(Instance& inst, const EntityDef& entity);
     // One parameter into its slot; in lenient mode a value that does not fit is reported and left unset.
     bool ReadParameter(const EntityDef& entity, uint32_t index, Instance& inst);
-    bool ReadComplexInstance(Model& model, uint32_t stepId);
+    bool ReadComplexInstance(uint32_t stepId);
     // Lenient mode: the parameter count did not fit; reports it and moves to the list's ')'.
     bool RepairParameterCount(const EntityDef& entity, size_t expected, size_t found);
     // Lenient mode: the instance being read is left out; moves to its ';'.
@@ -127,7 +157,9 @@ private:
     bool ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth);
     bool ReadReference(const TypeDesc& type, SlotRef slot);
     bool ReadString(SlotRef slot);
-    bool ReferenceFits(const TypeDesc& type, const Instance& target) const;
+    static bool ReferenceFits(const TypeDesc& type, const Instance& target);
+    Instance* NewInstance(const EntityDef& entity, uint32_t stepId);
+    bool ReadStatements(StepError& err); // the statements of the data sections, through the file's end
     const EntityDef* LookupEntity(std::string_view name);
     bool Finish(StepError& err, bool ok);
 
@@ -137,7 +169,10 @@ private:
     TokenBatch batch_;
     size_t pos_ = 0;
     StepError* err_ = nullptr;
-    Model* model_ = nullptr;
+    Model* model_ = nullptr;    // null while a part is read
+    const SchemaDef* schema_ = nullptr;
+    Arena* arena_ = nullptr;    // where aggregates and texts go: the model's, or the part's
+    StepPart* part_ = nullptr;  // the part being read (ReadPart)
     uint64_t currentId_ = 0;
     std::vector<Pending> pending_;
     std::vector<std::string> schemaNames_;

@@ -138,6 +138,10 @@ bool StepScanner::Fail(StepErrorCode code, uint64_t offset, const char* detail, 
 
 bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& err) {
     batch.tokens.clear();
+    if (stopped_) {
+        batch.base = pos_;
+        return true;
+    }
     batch.base = pos_;
     batch.openTail = TokenBatch::kNoOpenTail;
     const char* const begin = data_;
@@ -171,6 +175,11 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
             if (k == TokenKind::Semicolon) {
                 stmt_ = uint64_t(p - begin);
                 statementTokens = batch.tokens.size();
+                if (stmt_ >= limit_) {
+                    stopped_ = true;
+                    pos_ = stmt_;
+                    return true;
+                }
                 if (batch.tokens.size() >= targetTokens) {
                     pos_ = uint64_t(p - begin);
                     return true;

@@ -80,14 +80,21 @@ void LocateOffset(const char* data, size_t size, uint64_t offset, uint32_t& line
 
 class StepScanner {
 public:
-    StepScanner(const char* data, size_t size) : data_(data), size_(size) {}
+    StepScanner(const char* data, size_t size) : data_(data), size_(size), limit_(size) {}
+    // A scanner of the statements that start at `begin` or later and before `limit` (a part of the data section
+    // that a reader on another thread does not read): `begin` must be where a statement may start (just after a
+    // ';'), and the scan stops after the first ';' that ends at `limit` or beyond. Offsets stay the file's.
+    StepScanner(const char* data, size_t size, uint64_t begin, uint64_t limit)
+        : data_(data), size_(size), pos_(begin), stmt_(begin), limit_(limit) {}
 
     // Clears the batch and fills it with the tokens of whole statements, starting where the last call
     // stopped, until it holds at least targetTokens tokens or the input ends. A statement is never split
     // across batches. Answers false and fills err (offset, line, column, #id) on bad bytes.
     bool ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& err);
 
-    bool AtEnd() const { return pos_ >= size_; }
+    bool AtEnd() const { return pos_ >= size_ || stopped_; }
+    // The scan stopped at its limit (not at the end of the file).
+    bool Stopped() const { return stopped_; }
     // Bytes before this offset will not be looked at again by the scanner.
     uint64_t Position() const { return pos_; }
 
@@ -98,6 +105,8 @@ private:
     size_t size_;
     uint64_t pos_ = 0;
     uint64_t stmt_ = 0; // start of the statement being scanned, for the #id of an error
+    uint64_t limit_;    // no statement starting here or later is scanned
+    bool stopped_ = false;
 };
 
 } // namespace edmkit::step
