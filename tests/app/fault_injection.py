@@ -18,7 +18,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.join(ROOT, "build", "release")
-SEEDS = (304, 306, 311, 30012, 30017, 50006)
+SEEDS = (304, 306, 311, 546, 681, 30012, 30017, 50006)
 TARGETS = ("ifc2x2", "ifc2x2_addon", "oracle_project", "ifcxml_validate", "ifcpp_product_geometry", "host_model3d")
 
 # name -> what it does, and its edits (file under addon/, text found exactly once, its replacement)

@@ -317,21 +317,28 @@ def skipped_for(items, options):
     return skipped
 
 
+def new_project(folder, project, options):
+    """The arguments that name the new project an import goes into: one with the project's libraries (the
+    example's) in the folder, or none (a new project without a library)."""
+    if options["library"] != "example":
+        return []
+    with open(project, encoding="utf-8") as f:
+        libraries = [os.path.join(os.path.dirname(os.path.abspath(project)), library)
+                     for library in json.load(f).get("libraries", [])]
+    into = os.path.join(folder, "new.json")
+    with open(into, "w", encoding="utf-8") as f:
+        json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
+    return [into]
+
+
 def prop_roundtrip(r, folder, project, options, seed):
     home = os.path.join(folder, "home")
     first = os.path.join(folder, f"first.{options['format']}")
     imported = os.path.join(folder, "imported.json")
     second = os.path.join(folder, "second.ifc")
     r.export(home, project, options, first)
-    into = []
-    if options["library"] == "example":
-        with open(project, encoding="utf-8") as f:
-            libraries = [os.path.join(os.path.dirname(os.path.abspath(project)), folder)
-                         for folder in json.load(f).get("libraries", [])]
-        into = [os.path.join(folder, "new.json")]
-        with open(into[0], "w", encoding="utf-8") as f:
-            json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
-    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + into + ["-o", imported], "the import")
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + new_project(folder, project, options)
+          + ["-o", imported], "the import")
     r.export_imported(home, imported, options, second, "the second export")
     r.check_step(second)
     lines = []
@@ -573,7 +580,8 @@ def _bodiless(product, options):
 
 def prop_building(r, folder, project, options, seed):
     """The export, read by an independent engine, is the host's 3D model of the project: in the seed's length
-    unit, and in inches where the seed picked another (the engine reads every unit in metres)."""
+    unit, and in inches where the seed picked another (the engine reads every unit in metres); the doors and
+    windows that the import of the export in the seed's unit makes are mirrored as the file says."""
     if not (r.opts.reader and r.opts.host_model):
         raise Failure("the building property needs --reader and --host-model")
     try:
@@ -585,12 +593,19 @@ def prop_building(r, folder, project, options, seed):
         path = os.path.join(folder, f"building-{length}.ifc")
         r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc"), path)
         try:
-            products, openings = building_check.read_file(r.opts.reader, path)
+            products, openings, boundaries = building_check.read_file(r.opts.reader, path)
         except building_check.ToolError as e:
             raise Failure(str(e))
         unit = {1: "metres", 2: "millimetres", 3: "inches"}[length]
+        if length == options["length"]:
+            # The doors and windows an import makes of the file, against what the file says of them.
+            imported = os.path.join(folder, "imported.json")
+            r.run(r.ifc2x2 + ["--home", os.path.join(folder, f"home-{length}"), "--quiet", "import", path]
+                  + new_project(folder, project, options) + ["-o", imported], "the import")
+            lines += [f"{unit}, imported: {line}"
+                      for line in building_check.compare_imported_fillings(path, r.opts.schema, imported)]
         lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
-                                                                      lambda p: _bodiless(p, options))
+                                                                      lambda p: _bodiless(p, options), boundaries)
                   + building_check.compare_records(path, r.opts.schema, project)]
     if lines:
         raise Failure("\n".join(lines))
