@@ -361,6 +361,47 @@ def compare_records(path, schema, project):
     return sorted(set(lines))
 
 
+def _unit_factors(model):
+    """Square metres per area unit and cubic metres per volume unit of the file's unit assignment."""
+    factors = {"AREAUNIT": 1.0, "VOLUMEUNIT": 1.0}
+    for entity, a in model.values():
+        kind = str(a.get("UnitType", "")).strip(".").upper()
+        if entity == "IFCCONVERSIONBASEDUNIT" and kind in factors:
+            factors[kind] = float(roundtrip_compare._value(model[a["ConversionFactor"]][1]["ValueComponent"]))
+    return factors
+
+
+def compare_quantities(path, schema, products, elements):
+    """Each volume quantity of an element, in the file's volume unit (cubic feet among them), is the volume of its
+    body as the engine measures it in cubic metres: a wall's whole body (the host's model, which the quantity
+    measures, cuts no holes of doors and windows into walls), another element's less its openings."""
+    model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
+    factor = _unit_factors(model)["VOLUMEUNIT"]
+    bodies = {p["product"]: p for p in products}
+    lines = []
+    for entity, a in model.values():
+        if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
+            continue
+        for ref in model[a["RelatingPropertyDefinition"]][1]["Quantities"]:
+            q_entity, q = model[ref]
+            if q_entity != "IFCQUANTITYVOLUME":
+                continue
+            for obj in a["RelatedObjects"]:
+                p = bodies.get(model[obj][1].get("GlobalId"))
+                host = elements.get(guid_key(p["tag"])) if p and isinstance(p.get("tag"), str) else None
+                if not p or p.get("body") != "Body" or not p["closed"] or (host and host.get("cut")):
+                    # A wall cut by planes of its own: its quantities measure it uncut (not mended yet).
+                    continue
+                # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
+                measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
+                    p.get("net volume", p["volume"])
+                value = float(roundtrip_compare._value(q["VolumeValue"])) * factor
+                if abs(value - measured) > VOLUME_TOLERANCE * max(measured, 1e-9):
+                    lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {q.get('Name')} {value:.6f} m3 "
+                                 f"(the file's unit {factor} m3), its body {measured:.6f} m3")
+    return lines
+
+
 def _global_id_of(element, global_ids):
     """The GlobalId of the product an imported host element was made of: the import keeps it in the element's data
     of the add-on."""

@@ -20,8 +20,10 @@ ifcXML, a new project with or without the example's library). For each seed:
              object, lamp, slab or roof of it moved and exported again: exactly one product differs;
   building   the export read by an independent geometry engine (--reader) is the host's own 3D model of the
              project (--host-model): every product's box and volume, the storeys' levels, the grids' axes and
-             placements, the openings through their elements (building_check.py); in the seed's length unit and
-             in inches.
+             placements, the openings through their elements, the space boundaries in their zones' faces, the
+             property values' types (building_check.py); in the seed's length unit and in inches (its volume
+             quantities in cubic feet); the import of the export in the seed's unit makes its doors and windows
+             mirrored as the file says.
 
     roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
@@ -146,6 +148,9 @@ OPTIONS = {
     "filter": ("click", None, [47, 48, 49, 50, 51]),  # All, All visible (every generated element is visible), All
                                                       # on current story, All visible on current story, All selected
 }
+# Options no seed picks, answered where a property gives them: the area and volume units (square and cubic metres,
+# square and cubic feet).
+UNIT_CHOICES = {"area": ("select", 13, [1, 2]), "volume": ("select", 15, [1, 2])}
 # The export filter of the exports after an import: the imported project holds what the first export saved, on
 # stories and in a selection of the import's own, so it is saved whole (all visible, where the first export
 # saved the visible elements only).
@@ -170,7 +175,7 @@ def seed_options(seed):
 
 def answers_text(options):
     lines = ["dialog 32590"]
-    for name, (action, item, values) in OPTIONS.items():
+    for name, (action, item, values) in list(OPTIONS.items()) + [u for u in UNIT_CHOICES.items() if u[0] in options]:
         value = options.get(name, values[0])
         if action == "select":
             lines.append(f"  select {item} {value}")
@@ -580,7 +585,8 @@ def _bodiless(product, options):
 
 def prop_building(r, folder, project, options, seed):
     """The export, read by an independent engine, is the host's 3D model of the project: in the seed's length
-    unit, and in inches where the seed picked another (the engine reads every unit in metres); the doors and
+    unit and in inches, the inch export with its quantities in square and cubic feet (the engine reads every unit
+    in metres, and each volume quantity is its body's volume); the doors and
     windows that the import of the export in the seed's unit makes are mirrored as the file says."""
     if not (r.opts.reader and r.opts.host_model):
         raise Failure("the building property needs --reader and --host-model")
@@ -591,7 +597,10 @@ def prop_building(r, folder, project, options, seed):
     lines = []
     for length in sorted({options["length"], 3}):
         path = os.path.join(folder, f"building-{length}.ifc")
-        r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc"), path)
+        # In inches, with the quantities in square and cubic feet.
+        feet = {"quantities": "on", "area": 2, "volume": 2} if length == 3 else {}
+        r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc", **feet),
+                 path)
         try:
             products, openings, boundaries = building_check.read_file(r.opts.reader, path)
         except building_check.ToolError as e:
@@ -606,7 +615,8 @@ def prop_building(r, folder, project, options, seed):
                       for line in building_check.compare_imported_fillings(path, r.opts.schema, imported)]
         lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
                                                                       lambda p: _bodiless(p, options), boundaries)
-                  + building_check.compare_records(path, r.opts.schema, project)]
+                  + building_check.compare_records(path, r.opts.schema, project)
+                  + building_check.compare_quantities(path, r.opts.schema, products, elements)]
     if lines:
         raise Failure("\n".join(lines))
 

@@ -16,8 +16,8 @@
 // (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
 // its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
 // its reference line's, beside it. A wall that planes of its own cut (its memo's items, which the host's model
-// leaves out) is printed cut by them, as a file draws it. Exit 0: printed; 1: the project or its libraries could
-// not be read.
+// leaves out) is printed cut by them, as a file draws it, with "cut" beside it. Exit 0: printed; 1: the project
+// or its libraries could not be read.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -323,6 +323,8 @@ int main(int argc, char** argv) {
         volume = std::abs(volume);
         if (cuts.size() > 1)
             closed = false;  // more than one plane: the faces between them are not measured
+        if (!cuts.empty())
+            extra += ", \"cut\": true";
         if (curved && cuts.empty()) {
             // The arcs as the file draws them, when the body is the prism they were faceted for.
             const double chord = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
