@@ -192,11 +192,12 @@ def row(name, results):
 
 
 def main():
+    global PRESET, BUILD
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--faults", help=f"comma-separated, of {', '.join(FAULTS)} (default: all)")
     parser.add_argument("--seeds", default=",".join(map(str, SEEDS)))
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--preset", default=PRESET, help="the build preset to rebuild and run (default: release)")
+    parser.add_argument("--preset", default="release", help="the build preset to rebuild and run (default: release)")
     parser.add_argument("--out", help="default: fault-injection in the preset's build folder")
     parser.add_argument("--list", action="store_true")
     opts = parser.parse_args()
@@ -204,7 +205,6 @@ def main():
         for name, (what, _) in FAULTS.items():
             print(f"{name}: {what}")
         return 0
-    global PRESET, BUILD
     PRESET, BUILD = opts.preset, os.path.join(ROOT, "build", opts.preset)
     opts.out = opts.out or os.path.join(BUILD, "fault-injection")
     names = opts.faults.split(",") if opts.faults else list(FAULTS)
