@@ -42,8 +42,8 @@ FAULTS = {
         ("zones/space_boundaries/BoundaryExport.cpp", "double ExportLengthScale() { return GetUnitFactors().length; }",
          "double ExportLengthScale() { return 1000.0; }")]),
     "grid-uv": ("grid U and V swapped", [
-        ("elements/grids/GridExport.cpp", "(changed ? vAxes : uAxes).AddHandle(record.axis);",
-         "(changed ? uAxes : vAxes).AddHandle(record.axis);")]),
+        ("elements/grids/GridExport.cpp", "(record.kind == uKind ? uAxes : vAxes).AddHandle(record.axis);",
+         "(record.kind == uKind ? vAxes : uAxes).AddHandle(record.axis);")]),
     "new-globalids": ("GlobalIds made anew", [
         ("elements/ElementGlobalId.cpp", "if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)",
          "if (false && table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)")]),
