@@ -22,9 +22,11 @@ host's metres.
 Exit 0: the export is the building; 1: differences (listed); 2: a command failed.
 """
 import argparse
+import base64
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -47,9 +49,10 @@ def _lines(command, what):
 
 
 def read_file(reader, path):
-    """The products and openings of a file as the independent engine reads them."""
+    """The products, openings and space boundaries of a file as the independent engine reads them."""
     records = _lines([reader, path], f"the independent reading of {path}")
-    return [r for r in records if "product" in r], [r for r in records if "opening" in r]
+    return ([r for r in records if "product" in r], [r for r in records if "opening" in r],
+            [r for r in records if "boundary" in r])
 
 
 def read_host(host_model, project):
@@ -228,6 +231,57 @@ def compare_openings(openings, products=(), elements=None):
     return lines
 
 
+def compare_boundaries(products, boundaries, elements):
+    """Each space boundary's outline lies in a face of its space's zone as the host holds it: all its points in
+    one plane of the zone's faces and within the zone's box."""
+    lines = []
+    spaces = {p["product"]: p for p in products if p["entity"] == "IfcSpace"}
+    for b in boundaries:
+        space = spaces.get(b["boundary"])
+        zone = elements.get(_zone_key((space.get("storey") or {}).get("name"), space["name"])) if space else None
+        if zone is None or "planes" not in zone:
+            continue
+        label = f"a boundary of {b['boundary']} (space '{space['name']}') with {b['element']}"
+        points = b["points"]
+        if not points:
+            lines.append(f"{label}: no outline of a bounded plane")
+            continue
+        box = zone["box"]
+        outside = [pt for pt in points
+                   if any(pt[k] < box[k] - BOX_TOLERANCE or pt[k] > box[k + 3] + BOX_TOLERANCE for k in range(3))]
+        if outside:
+            lines.append(f"{label}: its outline reaches {_box_text(outside[0])}, outside its zone's box "
+                         f"{_box_text(box)}")
+            continue
+        if not any(all(abs(sum(n * c for n, c in zip(plane[:3], pt)) - plane[3]) <= BOX_TOLERANCE for pt in points)
+                   for plane in zone["planes"]):
+            lines.append(f"{label}: its outline lies in no face of its zone")
+    return lines
+
+
+# The host record's fields that hold a real number (each other field a whole number, a text or an attribute's
+# name): what the extended properties of an element say of them is a number measure, a whole number an integer, a
+# text or an attribute's name a descriptive measure.
+HOST_REAL_FIELDS = {
+    "ANGLE", "BEAM HOLEHEIGHT", "BEAM HOLELEVEL", "BEAM HOLEWIDTH", "COLUMN VENTHICK", "HEAD DEPTH", "JAMB DEPTH",
+    "JAMB DEPTH 2", "LEVEL", "OFFSETX", "OFFSETY", "POSX", "POSY", "ROOM AREA", "ROOM BASELEVEL", "ROOM CONCAVES",
+    "ROOM CORNERS", "ROOM DOORS_SURF", "ROOM DOORS_WIDTH", "ROOM FL_THICK", "ROOM HEIGHT", "ROOM HOLES_PERIM",
+    "ROOM LSIZE", "ROOM PERIM", "ROOM WALLS_PERIM", "ROOM WALLS_SURF", "ROOM WINDS_SURF", "ROOM WINDS_WIDTH",
+    "SILL DEPTH", "XRATIO", "YRATIO"}
+# The extended properties' set of a library part's parameters: a number parameter is a number measure, a text one
+# a label.
+LIBRARY_PARAMETERS = "LIBPARAM"
+
+
+def _extended_value_type(complex_name, name, value):
+    """The type an extended property's value has by its host field or its library part's parameter."""
+    if complex_name == LIBRARY_PARAMETERS:
+        return "IFCLABEL" if isinstance(value, str) else "IFCNUMERICMEASURE"
+    if name in HOST_REAL_FIELDS:
+        return "IFCNUMERICMEASURE"
+    return "IFCDESCRIPTIVEMEASURE" if isinstance(value, str) else "IFCINTEGER"
+
+
 def _step_value(value):
     """A typed value's type and value (IFCLABEL('x') -> ('IFCLABEL', 'x'))."""
     return (value.name.upper(), value.value) if isinstance(value, roundtrip_compare.Typed) else (None, value)
@@ -287,14 +341,107 @@ def compare_records(path, schema, project):
                         lines.append(f"{where} is {kind}({value!r}), not a label")
                     elif name in ("Red", "Green", "Blue") and kind != "IFCINTEGER":
                         lines.append(f"{where} is {kind}({value!r}), not an integer")
+            if a.get("Description") != roundtrip_compare.EXTENDED_PROPERTIES:
+                continue
+            for prop in pset[1]["HasProperties"]:
+                if model[prop][0] != "IFCCOMPLEXPROPERTY":
+                    continue
+                complex_name = model[prop][1].get("Name")
+                for member in model[prop][1]["HasProperties"]:
+                    if model[member][0] != "IFCPROPERTYSINGLEVALUE":
+                        continue
+                    name = model[member][1].get("Name")
+                    kind, value = _step_value(model[member][1].get("NominalValue"))
+                    want = _extended_value_type(complex_name, name, value)
+                    if kind != want:
+                        for obj in a["RelatedObjects"]:
+                            if tagged.get(obj) is not None:
+                                lines.append(f"{model[obj][1].get('GlobalId')} ({model[obj][1].get('Name')!r}): "
+                                             f"{complex_name}.{name} is {kind}({value!r}), not {want}")
     return sorted(set(lines))
 
 
-def compare(products, openings, stories, elements, bodiless=lambda product: False):
+def _unit_factors(model):
+    """Square metres per area unit and cubic metres per volume unit of the file's unit assignment."""
+    factors = {"AREAUNIT": 1.0, "VOLUMEUNIT": 1.0}
+    for entity, a in model.values():
+        kind = str(a.get("UnitType", "")).strip(".").upper()
+        if entity == "IFCCONVERSIONBASEDUNIT" and kind in factors:
+            factors[kind] = float(roundtrip_compare._value(model[a["ConversionFactor"]][1]["ValueComponent"]))
+    return factors
+
+
+def compare_quantities(path, schema, products, elements):
+    """Each volume quantity of an element, in the file's volume unit (cubic feet among them), is the volume of its
+    body as the engine measures it in cubic metres: a wall's whole body (the host's model, which the quantity
+    measures, cuts no holes of doors and windows into walls), another element's less its openings."""
+    model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
+    factor = _unit_factors(model)["VOLUMEUNIT"]
+    bodies = {p["product"]: p for p in products}
+    lines = []
+    for entity, a in model.values():
+        if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
+            continue
+        for ref in model[a["RelatingPropertyDefinition"]][1]["Quantities"]:
+            q_entity, q = model[ref]
+            if q_entity != "IFCQUANTITYVOLUME":
+                continue
+            for obj in a["RelatedObjects"]:
+                p = bodies.get(model[obj][1].get("GlobalId"))
+                host = elements.get(guid_key(p["tag"])) if p and isinstance(p.get("tag"), str) else None
+                if not p or p.get("body") != "Body" or not p["closed"] or (host and host.get("cut")):
+                    # A wall cut by planes of its own: its quantities measure it uncut (not mended yet).
+                    continue
+                # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
+                measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
+                    p.get("net volume", p["volume"])
+                value = float(roundtrip_compare._value(q["VolumeValue"])) * factor
+                if abs(value - measured) > VOLUME_TOLERANCE * max(measured, 1e-9):
+                    lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {q.get('Name')} {value:.6f} m3 "
+                                 f"(the file's unit {factor} m3), its body {measured:.6f} m3")
+    return lines
+
+
+def _global_id_of(element, global_ids):
+    """The GlobalId of the product an imported host element was made of: the import keeps it in the element's data
+    of the add-on."""
+    data = (element.get("userData") or {}).get("data")
+    if not isinstance(data, str):
+        return None
+    text = base64.b64decode(data).decode("latin-1")
+    return next((gid for gid in re.findall(r"[0-9A-Za-z_$]{22}", text) if gid in global_ids), None)
+
+
+def compare_imported_fillings(path, schema, imported):
+    """Each door and window the import made of the file is mirrored as the file says its product is (by the flags
+    of its extended properties, read here from the file, not by the add-on): the host draws a door or window
+    mirrored where its first orientation byte differs from its second."""
+    summary = roundtrip_compare.summarise(roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema)),
+                                          roundtrip_compare.read_schema(schema))
+    with open(imported, encoding="utf-8") as f:
+        elements = json.load(f).get("elements", [])
+    lines = []
+    for element in elements:
+        if element.get("type") not in ("door", "window"):
+            continue
+        gid = _global_id_of(element, summary)
+        product = summary.get(gid) if gid else None
+        if product is None or product.get("mirrored") is None:
+            continue
+        orientation = element.get("orientation", [0, 0])
+        mirrored = int(orientation[0] != orientation[1])
+        if mirrored != product["mirrored"]:
+            lines.append(f"{gid} ({product['type']} {product['name']!r}): {'' if product['mirrored'] else 'not '}"
+                         f"mirrored in the file, the host {element['type']} {element['guid']} the import made of it "
+                         f"{'' if mirrored else 'not '}mirrored")
+    return lines
+
+
+def compare(products, openings, stories, elements, bodiless=lambda product: False, boundaries=()):
     """Every difference between the file's reading and the host model; `bodiless` tells the products that the
     export's options write without a body."""
     return (compare_bodies(products, elements, bodiless) + compare_storeys(products, stories) + compare_grids(products)
-            + compare_openings(openings, products, elements))
+            + compare_openings(openings, products, elements) + compare_boundaries(products, boundaries, elements))
 
 
 def main():
@@ -321,12 +468,13 @@ def main():
                                  text=True)
         if checked.returncode != 0:
             raise ToolError(f"{path} does not pass the checker:\n{checked.stdout[-3000:]}")
-        products, openings = read_file(opts.reader, path)
+        products, openings, boundaries = read_file(opts.reader, path)
         stories, elements = read_host(opts.host_model, opts.project)
     except ToolError as e:
         print(f"building_check.py: {e}", file=sys.stderr)
         return 2
-    lines = compare(products, openings, stories, elements) + compare_records(path, opts.schema, opts.project)
+    lines = (compare(products, openings, stories, elements, boundaries=boundaries)
+             + compare_records(path, opts.schema, opts.project))
     paired = sum(1 for p in products if isinstance(p.get("tag"), str) and guid_key(p["tag"]) in elements)
     print(f"{path}: {len(products)} products, {paired} of them host elements, {len(openings)} openings, "
           f"{len(lines)} differences")

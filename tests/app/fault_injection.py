@@ -7,7 +7,7 @@ example's building check, and puts the source back (also when interrupted). It p
 the fault and the properties and seeds that caught it, or "not caught". CI does not run it: it rebuilds the add-on
 once for each fault. docs/round-trip-oracle.md keeps the table of its last run.
 
-    tests/app/fault_injection.py [--faults NAME,...] [--seeds 304,306,...] [--jobs 3] [--list]
+    tests/app/fault_injection.py [--faults NAME,...] [--seeds 304,306,...] [--jobs 3] [--preset ci] [--list]
 """
 import argparse
 import concurrent.futures
@@ -17,8 +17,9 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.path.join(ROOT, "build", "release")
-SEEDS = (304, 306, 311, 30012, 30017, 50006)
+PRESET = "release"
+BUILD = os.path.join(ROOT, "build", PRESET)
+SEEDS = (304, 306, 311, 546, 681, 30012, 30017, 50006)
 TARGETS = ("ifc2x2", "ifc2x2_addon", "oracle_project", "ifcxml_validate", "ifcpp_product_geometry", "host_model3d")
 
 # name -> what it does, and its edits (file under addon/, text found exactly once, its replacement)
@@ -41,8 +42,8 @@ FAULTS = {
         ("zones/space_boundaries/BoundaryExport.cpp", "double ExportLengthScale() { return GetUnitFactors().length; }",
          "double ExportLengthScale() { return 1000.0; }")]),
     "grid-uv": ("grid U and V swapped", [
-        ("elements/grids/GridExport.cpp", "(changed ? vAxes : uAxes).AddHandle(record.axis);",
-         "(changed ? uAxes : vAxes).AddHandle(record.axis);")]),
+        ("elements/grids/GridExport.cpp", "(record.kind == uKind ? uAxes : vAxes).AddHandle(record.axis);",
+         "(record.kind == uKind ? vAxes : uAxes).AddHandle(record.axis);")]),
     "new-globalids": ("GlobalIds made anew", [
         ("elements/ElementGlobalId.cpp", "if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)",
          "if (false && table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)")]),
@@ -102,7 +103,7 @@ def restore(originals):
 
 
 def build(jobs):
-    done = subprocess.run(["cmake", "--build", "--preset", "release", f"-j{jobs}", "--target", *TARGETS],
+    done = subprocess.run(["cmake", "--build", "--preset", PRESET, f"-j{jobs}", "--target", *TARGETS],
                           cwd=ROOT, capture_output=True, text=True)
     return done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
 
@@ -191,17 +192,21 @@ def row(name, results):
 
 
 def main():
+    global PRESET, BUILD
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--faults", help=f"comma-separated, of {', '.join(FAULTS)} (default: all)")
     parser.add_argument("--seeds", default=",".join(map(str, SEEDS)))
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--out", default=os.path.join(BUILD, "fault-injection"))
+    parser.add_argument("--preset", default="release", help="the build preset to rebuild and run (default: release)")
+    parser.add_argument("--out", help="default: fault-injection in the preset's build folder")
     parser.add_argument("--list", action="store_true")
     opts = parser.parse_args()
     if opts.list:
         for name, (what, _) in FAULTS.items():
             print(f"{name}: {what}")
         return 0
+    PRESET, BUILD = opts.preset, os.path.join(ROOT, "build", opts.preset)
+    opts.out = opts.out or os.path.join(BUILD, "fault-injection")
     names = opts.faults.split(",") if opts.faults else list(FAULTS)
     unknown = [n for n in names if n not in FAULTS]
     if unknown:

@@ -20,8 +20,10 @@ ifcXML, a new project with or without the example's library). For each seed:
              object, lamp, slab or roof of it moved and exported again: exactly one product differs;
   building   the export read by an independent geometry engine (--reader) is the host's own 3D model of the
              project (--host-model): every product's box and volume, the storeys' levels, the grids' axes and
-             placements, the openings through their elements (building_check.py); in the seed's length unit and
-             in inches.
+             placements, the openings through their elements, the space boundaries in their zones' faces, the
+             property values' types (building_check.py); in the seed's length unit and in inches (its volume
+             quantities in cubic feet); the import of the export in the seed's unit makes its doors and windows
+             mirrored as the file says.
 
     roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
                         --schema S.exp --ifccheck ifccheck.py [--xml-validate V] [--shrink] [--properties P,...]
@@ -146,6 +148,9 @@ OPTIONS = {
     "filter": ("click", None, [47, 48, 49, 50, 51]),  # All, All visible (every generated element is visible), All
                                                       # on current story, All visible on current story, All selected
 }
+# Options no seed picks, answered where a property gives them: the area and volume units (square and cubic metres,
+# square and cubic feet).
+UNIT_CHOICES = {"area": ("select", 13, [1, 2]), "volume": ("select", 15, [1, 2])}
 # The export filter of the exports after an import: the imported project holds what the first export saved, on
 # stories and in a selection of the import's own, so it is saved whole (all visible, where the first export
 # saved the visible elements only).
@@ -170,7 +175,7 @@ def seed_options(seed):
 
 def answers_text(options):
     lines = ["dialog 32590"]
-    for name, (action, item, values) in OPTIONS.items():
+    for name, (action, item, values) in list(OPTIONS.items()) + [u for u in UNIT_CHOICES.items() if u[0] in options]:
         value = options.get(name, values[0])
         if action == "select":
             lines.append(f"  select {item} {value}")
@@ -317,21 +322,28 @@ def skipped_for(items, options):
     return skipped
 
 
+def new_project(folder, project, options):
+    """The arguments that name the new project an import goes into: one with the project's libraries (the
+    example's) in the folder, or none (a new project without a library)."""
+    if options["library"] != "example":
+        return []
+    with open(project, encoding="utf-8") as f:
+        libraries = [os.path.join(os.path.dirname(os.path.abspath(project)), library)
+                     for library in json.load(f).get("libraries", [])]
+    into = os.path.join(folder, "new.json")
+    with open(into, "w", encoding="utf-8") as f:
+        json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
+    return [into]
+
+
 def prop_roundtrip(r, folder, project, options, seed):
     home = os.path.join(folder, "home")
     first = os.path.join(folder, f"first.{options['format']}")
     imported = os.path.join(folder, "imported.json")
     second = os.path.join(folder, "second.ifc")
     r.export(home, project, options, first)
-    into = []
-    if options["library"] == "example":
-        with open(project, encoding="utf-8") as f:
-            libraries = [os.path.join(os.path.dirname(os.path.abspath(project)), folder)
-                         for folder in json.load(f).get("libraries", [])]
-        into = [os.path.join(folder, "new.json")]
-        with open(into[0], "w", encoding="utf-8") as f:
-            json.dump({"format": "ifc2x2-host-project", "version": 1, "libraries": libraries}, f)
-    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + into + ["-o", imported], "the import")
+    r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first] + new_project(folder, project, options)
+          + ["-o", imported], "the import")
     r.export_imported(home, imported, options, second, "the second export")
     r.check_step(second)
     lines = []
@@ -573,7 +585,9 @@ def _bodiless(product, options):
 
 def prop_building(r, folder, project, options, seed):
     """The export, read by an independent engine, is the host's 3D model of the project: in the seed's length
-    unit, and in inches where the seed picked another (the engine reads every unit in metres)."""
+    unit and in inches, the inch export with its quantities in square and cubic feet (the engine reads every unit
+    in metres, and each volume quantity is its body's volume); the doors and
+    windows that the import of the export in the seed's unit makes are mirrored as the file says."""
     if not (r.opts.reader and r.opts.host_model):
         raise Failure("the building property needs --reader and --host-model")
     try:
@@ -583,15 +597,26 @@ def prop_building(r, folder, project, options, seed):
     lines = []
     for length in sorted({options["length"], 3}):
         path = os.path.join(folder, f"building-{length}.ifc")
-        r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc"), path)
+        # In inches, with the quantities in square and cubic feet.
+        feet = {"quantities": "on", "area": 2, "volume": 2} if length == 3 else {}
+        r.export(os.path.join(folder, f"home-{length}"), project, dict(options, length=length, format="ifc", **feet),
+                 path)
         try:
-            products, openings = building_check.read_file(r.opts.reader, path)
+            products, openings, boundaries = building_check.read_file(r.opts.reader, path)
         except building_check.ToolError as e:
             raise Failure(str(e))
         unit = {1: "metres", 2: "millimetres", 3: "inches"}[length]
+        if length == options["length"]:
+            # The doors and windows an import makes of the file, against what the file says of them.
+            imported = os.path.join(folder, "imported.json")
+            r.run(r.ifc2x2 + ["--home", os.path.join(folder, f"home-{length}"), "--quiet", "import", path]
+                  + new_project(folder, project, options) + ["-o", imported], "the import")
+            lines += [f"{unit}, imported: {line}"
+                      for line in building_check.compare_imported_fillings(path, r.opts.schema, imported)]
         lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
-                                                                      lambda p: _bodiless(p, options))
-                  + building_check.compare_records(path, r.opts.schema, project)]
+                                                                      lambda p: _bodiless(p, options), boundaries)
+                  + building_check.compare_records(path, r.opts.schema, project)
+                  + building_check.compare_quantities(path, r.opts.schema, products, elements)]
     if lines:
         raise Failure("\n".join(lines))
 

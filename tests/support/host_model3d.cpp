@@ -5,7 +5,9 @@
 //
 // One JSON object per line: {"story": index, "name", "level"} for each story, then
 // {"element": GUID, "type": type name, "story": index, "box": [x0, y0, z0, x1, y1, z1], "volume", "closed"}
-// for each element with a body (a zone with its "number" beside it), in metres, the volume of all its bodies together. The host draws a roof flat
+// for each element with a body, in metres, the volume of all its bodies together; a zone has its "number" and the
+// "planes" of its body's faces ([nx, ny, nz, d]: unit normal, distance from the origin) beside it, a closed door
+// or window its body's "centroid". The host draws a roof flat
 // over its plan, its thickness upright; a sloped roof is printed on its slope: each point of its body raised by
 // its distance from the pivot line on the rising side times the slope's tangent (lowered on the other side),
 // which keeps its volume, with "slope" (radians) and "thickness" beside it; a beam that rises, drawn flat too, is
@@ -14,8 +16,8 @@
 // (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
 // its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
 // its reference line's, beside it. A wall, column or beam that planes of its own cut (its memo's items, which the
-// host's model leaves out) is printed cut by them, as a file draws it. Exit 0: printed; 1: the project or its libraries could
-// not be read.
+// host's model leaves out) is printed cut by them, as a file draws it, with "cut" beside it. Exit 0: printed; 1: the
+// project or its libraries could not be read.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -47,8 +49,9 @@ std::string Quoted(const std::string& text) {
 }
 
 // The body's volume from its polygons: each polygon's loops (an edge number's sign gives its direction, 0
-// starts a hole) as cones from the origin.
-double SignedVolume(const host::Body3D& body) {
+// starts a hole) as cones from the origin; with `moment`, the volume's first moment about the origin added to it
+// (the centroid times the volume).
+double SignedVolume(const host::Body3D& body, double* moment = nullptr) {
     double volume = 0;
     for (auto polygon : body.polygons) {
         const host::Vertex3D* first = nullptr;
@@ -66,7 +69,13 @@ double SignedVolume(const host::Body3D& body) {
             const double cx = from.y * to.z - from.z * to.y;
             const double cy = from.z * to.x - from.x * to.z;
             const double cz = from.x * to.y - from.y * to.x;
-            volume += (first->x * cx + first->y * cy + first->z * cz) / 6.0;
+            const double cone = (first->x * cx + first->y * cy + first->z * cz) / 6.0;
+            volume += cone;
+            if (moment) {
+                moment[0] += cone * (first->x + from.x + to.x) / 4.0;
+                moment[1] += cone * (first->y + from.y + to.y) / 4.0;
+                moment[2] += cone * (first->z + from.z + to.z) / 4.0;
+            }
         }
     }
     return volume;
@@ -307,7 +316,7 @@ int main(int argc, char** argv) {
         const bool curved = e && element.type == hostkit::kElemWall && wall.arcAngle != 0;
         const double inf = std::numeric_limits<double>::infinity();
         double low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
-        double volume = 0;
+        double volume = 0, moment[3] = {0, 0, 0};
         bool closed = true;
         const std::vector<Cut> cuts = e ? ElementCuts(current, *e, element.type) : std::vector<Cut>{};
         for (const host::Body3D& body : element.bodies) {
@@ -322,12 +331,15 @@ int main(int argc, char** argv) {
                         high[k] = std::max(high[k], p[k]);
                     }
                 }
-            volume += cuts.empty() ? SignedVolume(body) : FacesVolume(faces, cuts.front().at);
+            volume += cuts.empty() ? SignedVolume(body, moment) : FacesVolume(faces, cuts.front().at);
             closed = closed && Closed(body);
         }
+        const double signedVolume = volume;
         volume = std::abs(volume);
         if (cuts.size() > 1)
             closed = false;  // more than one plane: the faces between them are not measured
+        if (!cuts.empty())
+            extra += ", \"cut\": true";
         if (curved && cuts.empty()) {
             // The arcs as the file draws them, when the body is the prism they were faceted for.
             const double chord = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
@@ -336,6 +348,32 @@ int main(int argc, char** argv) {
         }
         if (!(low[0] <= high[0]))
             continue;
+        if ((element.type == hostkit::kElemDoor || element.type == hostkit::kElemWindow) && closed && volume > 0)
+            extra += ", \"centroid\": [" + Number(moment[0] / signedVolume) + ", " + Number(moment[1] / signedVolume) +
+                     ", " + Number(moment[2] / signedVolume) + "]";
+        if (element.type == hostkit::kElemZone) {
+            // The planes of a zone's faces, each its unit normal and its distance from the origin: where the space
+            // boundaries of its space lie.
+            std::string planes;
+            for (const host::Body3D& body : element.bodies)
+                for (const auto& face : Faces(body)) {
+                    double n[3] = {0, 0, 0};
+                    for (size_t i = 0; i < face.size(); ++i) {
+                        const host::Vertex3D& a = face[i];
+                        const host::Vertex3D& b = face[(i + 1) % face.size()];
+                        n[0] += (a.y - b.y) * (a.z + b.z);
+                        n[1] += (a.z - b.z) * (a.x + b.x);
+                        n[2] += (a.x - b.x) * (a.y + b.y);
+                    }
+                    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                    if (face.size() < 3 || length < 1e-12)
+                        continue;
+                    const double d = (n[0] * face[0].x + n[1] * face[0].y + n[2] * face[0].z) / length;
+                    planes += std::string(planes.empty() ? "" : ", ") + "[" + Number(n[0] / length) + ", " +
+                              Number(n[1] / length) + ", " + Number(n[2] / length) + ", " + Number(d) + "]";
+                }
+            extra += ", \"planes\": [" + planes + "]";
+        }
         const int story = e ? e->Header().story : 0;
         std::printf("{\"element\": \"%s\", \"type\": \"%s\", \"story\": %d, \"box\": [%s, %s, %s, %s, %s, %s], "
                     "\"volume\": %s, \"closed\": %s%s}\n",

@@ -6,7 +6,7 @@
 // {"product": GlobalId, "entity", "id", "name", "tag", "storey": {"name", "elevation"} or null,
 //  "body": "Body" (the representation measured; "Box" when the product has only its bounding box; null without
 //  a body), "box": [x0, y0, z0, x1, y1, z1], "volume", "closed", "placement": its ObjectPlacement's entity,
-//  "origin": [x, y, z], "axes" (grids only): {"u": [[tag, [x0, y0, z0], [x1, y1, z1]], ...], "v": [...]}}
+//  "origin": [x, y, z], "centroid" (doors and windows of a closed body), "axes" (grids only): {"u": [[tag, [x0, y0, z0], [x1, y1, z1]], ...], "v": [...]}}
 //      every product, openings among them, with its body as the file writes it: openings are not subtracted,
 //      so a wall's box and volume are those of its whole body; an element with openings has beside them its
 //      "net box" and "net volume", less its openings as the engine cuts them. Coordinates are the project's, in metres,
@@ -18,6 +18,9 @@
 //      own axis on which the element's body is thinnest, and where the opening's body and the element's body
 //      (the stretch of it around the middle) lie on it, measured from the middle. An opening that cuts through
 //      its element spans it; "element span" is null when the middle lies outside the element's body.
+// {"boundary": the space's GlobalId, "element": GlobalId or null, "points": [[x, y, z], ...] or null}
+//      for each space boundary: the outline of its connection surface (a plane bounded by a curve), placed by its
+//      space, in the project's coordinates and metres; null where it has no such surface.
 //
 // The reader's warnings and errors go to standard error. Exit 0: read; 1: the file is cut short, or the reader
 // found no instance, no project or no units of it; 2: the file could not be opened or the reader or the geometry
@@ -33,6 +36,9 @@
 #include <ifcpp/IFC4/include/IfcBoundingBox.h>
 #include <ifcpp/IFC4/include/IfcBuildingStorey.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcConnectionSurfaceGeometry.h>
+#include <ifcpp/IFC4/include/IfcCurveBoundedPlane.h>
+#include <ifcpp/IFC4/include/IfcDoor.h>
 #include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
 #include <ifcpp/IFC4/include/IfcGrid.h>
@@ -43,14 +49,17 @@
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcObjectPlacement.h>
 #include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcPlane.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
 #include <ifcpp/IFC4/include/IfcProject.h>
 #include <ifcpp/IFC4/include/IfcRelAggregates.h>
 #include <ifcpp/IFC4/include/IfcRelContainedInSpatialStructure.h>
 #include <ifcpp/IFC4/include/IfcRelFillsElement.h>
+#include <ifcpp/IFC4/include/IfcRelSpaceBoundary.h>
 #include <ifcpp/IFC4/include/IfcRelVoidsElement.h>
 #include <ifcpp/IFC4/include/IfcSpatialElement.h>
 #include <ifcpp/IFC4/include/IfcVirtualGridIntersection.h>
+#include <ifcpp/IFC4/include/IfcWindow.h>
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +175,19 @@ double Volume(const Body& body) {
         for (size_t i = 1; i + 1 < loop.size(); ++i)
             volume += carve::geom::dot(loop[0], carve::geom::cross(loop[i], loop[i + 1])) / 6.0;
     return std::abs(volume);
+}
+
+// The centroid of a closed body's volume.
+Vec Centroid(const Body& body) {
+    double volume = 0;
+    Vec moment = carve::geom::VECTOR(0.0, 0.0, 0.0);
+    for (const auto& loop : body.faces)
+        for (size_t i = 1; i + 1 < loop.size(); ++i) {
+            const double cone = carve::geom::dot(loop[0], carve::geom::cross(loop[i], loop[i + 1])) / 6.0;
+            volume += cone;
+            moment += (loop[0] + loop[i] + loop[i + 1]) * (cone / 4.0);
+        }
+    return moment / volume;
 }
 
 void Bounds(const Body& body, Vec& low, Vec& high) {
@@ -516,6 +538,9 @@ void PrintProduct(const Product& p, GeometryConverter& geometry, double lengthFa
                     Number(high.x) + ", " + Number(high.y) + ", " + Number(high.z) + "], \"net volume\": " +
                     Number(Volume(p.net));
         }
+        if ((dynamic_pointer_cast<IfcDoor>(ifc) || dynamic_pointer_cast<IfcWindow>(ifc)) && p.body.closed &&
+            Volume(p.body) > 0)
+            line += ", \"centroid\": " + Point(Centroid(p.body));
     }
     line += ", \"placement\": " +
             (ifc->m_ObjectPlacement ? Quoted(ifc->m_ObjectPlacement->className()) : std::string("null"));
@@ -580,6 +605,34 @@ void PrintOpening(const Product& opening, const Product& element) {
                 Number(best->first).c_str(), Number(best->second).c_str());
 }
 
+// A space boundary's outline in the project's coordinates: the boundary of its plane, placed by its space.
+void PrintBoundary(GeometryConverter& geometry, const IfcRelSpaceBoundary& rel, const std::map<int, Product>& products) {
+    auto space = dynamic_pointer_cast<IfcProduct>(rel.m_RelatingSpace);
+    if (!space)
+        return;
+    std::string line = "{\"boundary\": " + Text(space->m_GlobalId) + ", \"element\": " +
+                       (rel.m_RelatedBuildingElement ? Text(rel.m_RelatedBuildingElement->m_GlobalId) : "null");
+    auto surface = dynamic_pointer_cast<IfcConnectionSurfaceGeometry>(rel.m_ConnectionGeometry);
+    auto plane = surface ? dynamic_pointer_cast<IfcCurveBoundedPlane>(surface->m_SurfaceOnRelatingElement) : nullptr;
+    auto placed = products.find(space->m_entity_id);
+    if (!plane || !plane->m_BasisSurface || !plane->m_BasisSurface->m_Position || !plane->m_OuterBoundary ||
+        placed == products.end()) {
+        std::printf("%s, \"points\": null}\n", line.c_str());
+        return;
+    }
+    shared_ptr<TransformData> position;
+    geometry.getRepresentationConverter()->getPlacementConverter()->convertIfcAxis2Placement3D(
+        plane->m_BasisSurface->m_Position, position);
+    std::vector<Vec> points, starts;
+    geometry.getRepresentationConverter()->getCurveConverter()->convertIfcCurve(plane->m_OuterBoundary, points, starts);
+    const carve::math::Matrix matrix = placed->second.placement * (position ? position->m_matrix
+                                                                            : carve::math::Matrix::IDENT());
+    std::string list;
+    for (const Vec& point : points)
+        list += (list.empty() ? "" : ", ") + Point(matrix * point);
+    std::printf("%s, \"points\": [%s]}\n", line.c_str(), list.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -631,6 +684,9 @@ int main(int argc, char** argv) {
                     PrintOpening(opening->second, product);
             }
         }
+        for (const auto& [id, entity] : entities)
+            if (auto rel = dynamic_pointer_cast<IfcRelSpaceBoundary>(entity))
+                PrintBoundary(geometry, *rel, products);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: the geometry engine gave up: %s\n", argv[1], e.what());
         return 2;
