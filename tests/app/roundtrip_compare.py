@@ -818,6 +818,11 @@ def summarise(model, schema):
                                 world if world[1] is not None else (world[0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]))
                 if box is not None:
                     record["body box"] = box
+        if entity == "IFCPROJECT":
+            # The direction of true north in plan, from the model's contexts.
+            record["true north"] = sorted(
+                _normalise(_vec(model, model[c][1].get("TrueNorth"), [0.0, 1.0, 0.0]))[:2]
+                for c in a.get("RepresentationContexts") or [] if model[c][0] == "IFCGEOMETRICREPRESENTATIONCONTEXT")
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
         if entity == "IFCGRID":

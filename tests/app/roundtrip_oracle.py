@@ -58,6 +58,15 @@ _SOLID_OPERATION = ("IFC 2x2 relates a void to its element only through an openi
                     "from a wall by a solid operation goes out as an element of its own, the wall's body without "
                     "the subtraction and its quantities with it, so the import cannot restore the operation and the "
                     "next export gives the wall's whole volume")
+_PROJECT_OFFSET = ("the export places the site at the project's offset, and the host offers the add-on no way to set a "
+                   "project's offset: the import leaves the elements where the file places them in the world, in a "
+                   "project without an offset, so the next export places the site, the building and the storeys at "
+                   "the origin while every element keeps its place")
+# Limits of the whole project: (what the project has, the (entity, what) differences left out, why).
+PROJECT_LIMITS = [
+    (lambda project: any(abs(v) > 1e-5 for v in project.get("offset", [0, 0])),
+     {(e, "origin") for e in ("IFCSITE", "IFCBUILDING", "IFCBUILDINGSTOREY")}, _PROJECT_OFFSET),
+]
 LIMITS = [
     {"when": lambda words, o: words[:1] == ["solid"], "why": _SOLID_OPERATION, "types": {},
      "skip": {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
@@ -134,6 +143,8 @@ def expected_types(counts, items, options):
 OPTIONS = {
     "length": ("select", 9, [2, 1, 3]),          # Millimeter, Meter, Inch (the dialog offers no foot)
     "angle": ("select", 11, [1, 2]),             # Degree, Radian
+    "area": ("select", 13, [1, 2]),              # Square Meter, Square Foot
+    "volume": ("select", 15, [1, 2]),            # Cubic Meter, Cubic Foot
     "site": ("select", 18, [5, 1, 2, 3, 4]),     # Meshes & site objects, No site, Site with no geometry, ...
     "site as": ("select", 20, [1, 2, 3]),        # Geometric set, Surface based, BREP
     "objects as brep": ("check", 21, ["on", "off"]),
@@ -145,7 +156,14 @@ OPTIONS = {
     "space containment": ("check", 27, ["on", "off"]),
     "filter": ("click", None, [47, 48, 49, 50, 51]),  # All, All visible (every generated element is visible), All
                                                       # on current story, All visible on current story, All selected
+    # The Exterior page: walls on the layers it names are exterior or interior ones. The generator draws every wall
+    # on the layer "Walls", the first the layer chooser (32601) offers.
+    "wall layers": ("layers", None, ["unnamed", "exterior", "interior"]),
 }
+_LATER_OPTIONS = ("area", "volume", "wall layers")
+# The Exterior page's check box and its two Edit buttons, and the layer chooser's list of layers and Add button.
+_LAYERS_CHECK, _LAYERS_EDIT = 39, {"exterior": 42, "interior": 45}
+_LAYER_CHOOSER = "dialog 32601\n  select 5 1\n  click 7\n  ok\n"
 # The export filter of the exports after an import: the imported project holds what the first export saved, on
 # stories and in a selection of the import's own, so it is saved whole (all visible, where the first export
 # saved the visible elements only).
@@ -164,7 +182,13 @@ def seed_options(seed):
     pick = random.Random(seed * 7919 + 17)
     chosen = {}
     for name, (_, _, values) in list(OPTIONS.items()) + [(k, (None, None, v)) for k, v in CHOICES.items()]:
-        chosen[name] = values[0] if pick.random() < 0.5 else pick.choice(values)
+        if name not in _LATER_OPTIONS:
+            chosen[name] = values[0] if pick.random() < 0.5 else pick.choice(values)
+    # Options the oracle came to vary later are drawn apart, so that a seed keeps the other options it picked.
+    later = random.Random(seed * 7919 + 29)
+    for name in _LATER_OPTIONS:
+        values = OPTIONS[name][2]
+        chosen[name] = values[0] if later.random() < 0.5 else later.choice(values)
     return chosen
 
 
@@ -176,10 +200,14 @@ def answers_text(options):
             lines.append(f"  select {item} {value}")
         elif action == "check":
             lines.append(f"  check {item} {value}")
+        elif action == "layers":
+            if value != values[0]:
+                lines += [f"  check {_LAYERS_CHECK} on", f"  click {_LAYERS_EDIT[value]}"]
         else:
             lines.append(f"  check {value} on")
     lines.append("  ok")
-    return "\n".join(lines) + "\n"
+    chooser = _LAYER_CHOOSER if options.get("wall layers", "unnamed") != "unnamed" else ""
+    return "\n".join(lines) + "\n" + chooser
 
 
 class Runner:
@@ -307,6 +335,9 @@ def saved_items(project_path, items, options):
 def skipped_for(items, options):
     """The (entity, what) differences left out of a comparison of this project's files, with why."""
     skipped = {}
+    for holds, what, why in PROJECT_LIMITS:
+        if holds(options.get("_project", {})):
+            skipped.update({key: why for key in what})
     if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
             and options["site as"] != 1:
         skipped.update(_SITE_BODY_AS_PART)
@@ -468,7 +499,10 @@ def _comparable(record):
     """A product's summary without what names other products by GlobalId (new at each export)."""
     keep = {}
     for key, value in record.items():
-        if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups"):
+        # A property set the export merges into an element (a wall's IsExternal, from the layers the Exterior page
+        # names) is made anew at each export, with a new GlobalId: sets are compared by their names.
+        if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups",
+                   "property sets"):
             keep[key] = _strip_ids(value)
         else:
             keep[key] = value
@@ -609,6 +643,9 @@ def check(r, seed, options, keep, properties, folder, project=None):
         described = r.generate(seed, project, keep=keep)
         items = {int(n): words.split() for n, words in (line.split(" ", 1) for line in described.splitlines())}
         options = dict(options, _keep=keep, _items={n: w for n, w in items.items() if keep is None or n in keep})
+    with open(project, encoding="utf-8") as f:
+        place = json.load(f)
+    options = dict(options, _project={key: place[key] for key in ("offset", "place") if key in place})
     failed = {}
     for name in properties:
         try:
@@ -711,7 +748,8 @@ def read_fixture(path):
                 continue
             if words[0] == "option" and len(words) == 3:
                 name = words[1].replace("_", " ")
-                options[name] = words[2] if name in ("format", "library") or not words[2].isdigit() else int(words[2])
+                options[name] = words[2] if name in ("format", "library", "wall layers") or not words[2].isdigit() \
+                    else int(words[2])
             elif words[0] == "item" and len(words) >= 3:
                 items[int(words[1])] = words[2:]
             elif words[0] == "property" and len(words) == 2 and words[1] in PROPERTIES:
