@@ -91,7 +91,7 @@ _HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its me
                "groups, which the next export writes again, and the host has no grouping elements of them")
 DESIGNED = [
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM, "types": {},
-     "skip": {("IFCBEAM", "shape")}},
+     "skip": {("IFCBEAM", "shape")}},   # its swept area and depth ("swept areas") stay compared
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
     {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
@@ -112,8 +112,16 @@ OPEN_FAULTS = []
 _MESH_SITES = {3, 5}
 _SITE_BODY = ("the site's body of meshes as a surface model or a boundary representation comes back as one library "
               "part, which the next export writes as a proxy beside a site without a body")
-_SITE_BODY_AS_PART = {("IFCSITE", "shape"): _SITE_BODY, ("IFCSITE", "body box"): _SITE_BODY,
-                      ("IFCBUILDINGELEMENTPROXY", "added"): _SITE_BODY}
+# The site's part is the one proxy that no generated element tags: its Tag is the GUID the import gives it.
+_SITE_PART = lambda a, b: not _generated_tag((a or b).get("_tag"))
+_SITE_BODY_AS_PART = {**{("IFCSITE", what): _SITE_BODY for what in ("shape", "representations", "swept areas",
+                                                                     "body box")},
+                      ("IFCBUILDINGELEMENTPROXY", "added"): (_SITE_PART, _SITE_BODY)}
+
+
+def _generated_tag(tag):
+    """Whether a product's Tag is the GUID of an element the generator made (its item's number in it)."""
+    return isinstance(tag, str) and re.match(r"0AC1E[0-9A-F]{3}", tag, re.IGNORECASE) is not None
 
 
 def _rules(options):
@@ -342,7 +350,7 @@ def skipped_for(items, options):
             and options["site as"] != 1:
         skipped.update(_SITE_BODY_AS_PART)
         # The site's part has no GlobalId of its own to keep: each export gives its proxy a new one.
-        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = _SITE_BODY
+        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = (_SITE_PART, _SITE_BODY)
     if options["library"] == "none":
         skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
     return skipped
@@ -429,6 +437,16 @@ def _strip_numbers(value):
 
 # What a summary holds in lengths alone, compared scaled; every other entry is compared without its numbers.
 _LENGTH_ENTRIES = ("origin", "body box", "elevation")
+# What holds lengths beside names: compared scaled number by number, and alike without the numbers.
+_ENTRIES_WITH_LENGTHS = ("grid axes", "grid placement")
+
+
+def _numbers(value):
+    if isinstance(value, bool) or value is None or isinstance(value, str):
+        return []
+    if isinstance(value, (int, float)):
+        return [float(value)]
+    return [n for v in (value.values() if isinstance(value, dict) else value) for n in _numbers(v)]
 
 
 def prop_units(r, folder, project, options, seed):
@@ -457,6 +475,11 @@ def prop_units(r, folder, project, options, seed):
             u, v = (u, v) if isinstance(u, list) else ([u], [v])
             if len(u) != len(v) or any(abs(p * 1000.0 - q) > 1.0 for p, q in zip(u, v)):
                 lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
+        for key in _ENTRIES_WITH_LENGTHS:
+            u, v = x.get(key), y.get(key)
+            if _strip_numbers(u) != _strip_numbers(v) or any(
+                    abs(p * 1000.0 - q) > 1.0 for p, q in zip(_numbers(u), _numbers(v))):
+                lines.append(f"{label}: {key} {u} in metres, {v} in millimetres")
         for key in ("material", "type object", "hand", "connections"):
             if _strip_numbers(_strip_ids(x.get(key))) != _strip_numbers(_strip_ids(y.get(key))):
                 lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
@@ -479,6 +502,7 @@ def _by_tag(path, r):
         if number in by_step and isinstance(tag, str) and tag:
             record = dict(by_step[number])
             record.pop("_id", None)
+            record.pop("_tag", None)
             products[tag] = record
     return products
 
@@ -502,7 +526,7 @@ def _comparable(record):
         # A property set the export merges into an element (a wall's IsExternal, from the layers the Exterior page
         # names) is made anew at each export, with a new GlobalId: sets are compared by their names.
         if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups",
-                   "property sets"):
+                   "property sets", "openings"):
             keep[key] = _strip_ids(value)
         else:
             keep[key] = value
@@ -565,38 +589,115 @@ def _moved(element, by):
         point[0] += by
 
 
+# What the change property changes of an element's body, by type: the field and by how much (metres). Objects and
+# lamps take their bodies from their library parts and are only moved.
+_RESHAPED_BY = {"column": ("height", 0.1), "beam": ("height", 0.1), "slab": ("thickness", 0.1),
+                "roof": ("thickness", 0.05)}
+# What may differ of an element moved (its place, and the places of what it carries: its openings, its crossing of
+# a grid) and of an element whose body changed (its body and what follows from it: its openings, its layer's
+# thickness, its quantities, and its place where the body grows downwards from it).
+_MOVED_KEYS = {"origin", "body box", "openings", "grid placement"}
+_RESHAPED_KEYS = {"body box", "shape", "swept areas", "openings", "origin", "material"}
+
+
+def _differing_keys(lines, gid):
+    """The entries of one product that the comparison's lines name ("property" and "quantity" lines by their kind)."""
+    keys = set()
+    for line in lines:
+        if line.startswith(gid + " "):
+            what = line.split("): ", 1)[1]
+            keys.add(what.split(" ", 1)[0] if what.split(" ", 1)[0] in ("property", "quantity") else
+                     next((k for k in sorted(_MOVED_KEYS | _RESHAPED_KEYS | {"grid axes", "swept areas"},
+                                             key=len, reverse=True) if what.startswith(k + " ")), what))
+    return keys
+
+
 def prop_change(r, folder, project, options, seed):
     """The project comes back from its export into a new project, which keeps the GlobalIds; that project exported,
-    one of its elements moved and exported again into the same home: only that element's product differs."""
+    one of its elements moved and exported again into the same home: only that element's product differs, moved by
+    the vector it was moved by, its shape alike. Then another export, of the project where one element's body
+    changed instead (the export writes a product it already holds anew): only that product's body differs."""
     home = os.path.join(folder, "home")
     first = os.path.join(folder, "first.ifc")
     imported = os.path.join(folder, "imported.json")
     r.export(home, project, dict(options, format="ifc"), first)
     r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first, "-o", imported], "the import")
     with open(imported, encoding="utf-8") as f:
-        model = json.load(f)
+        text = f.read()
     before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
     r.export_imported(home, imported, options, before, "the export before the change")
     skipped = skipped_for(options["_items"], options)
-    # Only an element that goes out as a product of its own, tagged with its GUID, can show its move; the site's
-    # part goes out as a proxy that each export makes anew (another Tag, another GlobalId), and a product left
-    # out of the comparison shows nothing either.
-    compared = {tag for tag, entity in _entities_by_tag(before, r).items() if (entity, "lost") not in skipped}
-    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and e.get("variation") != "GREL"
-               and not e.get("ownerGuid") and _guid_key(e["guid"]) in compared]
+    # Only an element that goes out as a product of its own, tagged with its GUID, with the GlobalId the first
+    # export gave it, can show its move; the site's part goes out as a proxy that each export makes anew (another
+    # Tag, another GlobalId).
+    kept = {attributes.get("GlobalId") for _, attributes in roundtrip_compare.read_model(first, r.schema).values()
+            if isinstance(attributes, dict)}
+    compared = {_guid_key(attributes["Tag"]) for entity, attributes in roundtrip_compare.read_model(before, r.schema)
+                .values() if isinstance(attributes, dict) and isinstance(attributes.get("Tag"), str)
+                and attributes.get("GlobalId") in kept and entity not in roundtrip_compare.FRESH_ENTITIES}
+    model = json.loads(text)
+    # (A column, beam, slab or roof, never the site's part, keeps the Tag the first file gave it, and the import
+    # gives it a new GUID: it is not told by its Tag.)
+    taken = lambda e: e.get("variation") != "GREL" and not e.get("ownerGuid") and (
+        e["type"] in _RESHAPED_BY or _guid_key(e["guid"]) in compared)
+    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and taken(e)]
     if not movable:
         return
-    _moved(movable[seed % len(movable)], 0.1)
+    chosen = movable[seed % len(movable)]
+    _moved(chosen, 0.1)
     changed = os.path.join(folder, "changed.json")
     with open(changed, "w", encoding="utf-8") as f:
         json.dump(model, f)
     r.export_imported(home, changed, options, after, "the export after the change")
     r.check_step(after)
-    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped)
+    a, b = r.summary(before), r.summary(after)
+    lines = roundtrip_compare.compare(a, b, skipped)
     changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
     if len(changed_ids) != 1:
-        raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
-                      + "\n".join(lines))
+        raise Failure(f"one {chosen['type']} moved, and {len(changed_ids)} products changed:\n" + "\n".join(lines))
+    gid = changed_ids[0]
+    scale = LENGTH_SCALE[options["length"]]
+    # An element's place among its extended properties (its position's x in metres, or in the file's unit) moves
+    # with it.
+    moved_values = lambda line: re.search(r": property .+ (-?[0-9.e+-]+) became (-?[0-9.e+-]+)$", line)
+    lines = [line for line in lines if not (moved_values(line) and any(
+        abs(float(moved_values(line).group(2)) - float(moved_values(line).group(1)) - by) < 1e-6
+        for by in (0.1, 0.1 * scale)))]
+    problems = [f"{k} changed" for k in sorted(_differing_keys(lines, gid) - _MOVED_KEYS)]
+    # (A product placed by a grid has its crossing's offsets for its origin, which "grid placement" compares.)
+    places = [(a.get(gid) or {}).get("origin") or [], (b.get(gid) or {}).get("origin") or []]
+    numeric = all(isinstance(v, float) for place in places for v in place)
+    moved = [(q - p) / scale for p, q in zip(*places)] if numeric else [0.1, 0.0, 0.0]
+    if not moved or any(abs(d - w) > 0.001 for d, w in zip(moved, (0.1, 0.0, 0.0))):
+        problems.append(f"moved by {moved} m, not by [0.1, 0, 0]")
+    box, box2 = (a.get(gid) or {}).get("body box"), (b.get(gid) or {}).get("body box")
+    if box and box2 and any(abs((q - p) / scale - (0.1 if k % 3 == 0 else 0.0)) > 0.001
+                            for k, (p, q) in enumerate(zip(box, box2))):
+        problems.append(f"its body box {box} became {box2}, not moved by [0.1, 0, 0]")
+    if problems:
+        raise Failure(f"one {chosen['type']} moved by [0.1, 0, 0] m, and its product {gid}: " + "; ".join(problems)
+                      + "\n" + "\n".join(lines))
+    # The body changed: the export writes the product it holds with the new body.
+    model = json.loads(text)
+    # (A beam drawn from its own section, as a rising one comes back, takes no height from its record.)
+    reshapable = [e for e in model.get("elements", []) if e["type"] in _RESHAPED_BY and taken(e)
+                  and _RESHAPED_BY[e["type"]][0] in e and not e.get("customSection")]
+    if not reshapable:
+        return
+    chosen = reshapable[seed % len(reshapable)]
+    field, by = _RESHAPED_BY[chosen["type"]]
+    chosen[field] += by
+    reshaped, written = os.path.join(folder, "reshaped.json"), os.path.join(folder, "reshaped.ifc")
+    with open(reshaped, "w", encoding="utf-8") as f:
+        json.dump(model, f)
+    r.export_imported(home, reshaped, options, written, "the export after the body's change")
+    r.check_step(written)
+    lines = roundtrip_compare.compare(a, r.summary(written), skipped)
+    changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
+    keys = _differing_keys(lines, changed_ids[0]) if len(changed_ids) == 1 else set()
+    if len(changed_ids) != 1 or "body box" not in keys or keys - _RESHAPED_KEYS - {"quantity"}:
+        raise Failure(f"the {field} of one {chosen['type']} ({chosen['guid']}) grew by {by} m, and "
+                      f"{len(changed_ids)} products changed ({', '.join(sorted(keys))}):\n" + "\n".join(lines))
 
 
 def _bodiless(product, options):
