@@ -857,9 +857,9 @@ def summarise(model, schema):
                     record["body box"] = box
         if entity == "IFCPROJECT":
             # The direction of true north in plan, from the model's contexts.
-            record["true north"] = sorted(
-                _normalise(_vec(model, model[c][1].get("TrueNorth"), [0.0, 1.0, 0.0]))[:2]
-                for c in a.get("RepresentationContexts") or [] if model[c][0] == "IFCGEOMETRICREPRESENTATIONCONTEXT")
+            record["true north"] = sorted({tuple(round(v, 6) for v in _normalise(
+                _vec(model, model[c][1].get("TrueNorth"), [0.0, 1.0, 0.0]))[:2])
+                for c in a.get("RepresentationContexts") or [] if model[c][0] == "IFCGEOMETRICREPRESENTATIONCONTEXT"})
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
         if entity == "IFCGRID":
@@ -924,7 +924,11 @@ def summarise(model, schema):
                 for obj in a["RelatedObjects"]:
                     if obj in by_id and mirrored is not None:
                         products[by_id[obj]]["mirrored"] = mirrored
-            for key, value in _property_values(model, pset["HasProperties"], pset.get("Name")):
+            # An extended set is the host record's fields as they are (its GUID, its place in the project's own
+            # coordinates): only its single values are compared, its records' complex properties not.
+            members = pset["HasProperties"] if a.get("Description") != EXTENDED_PROPERTIES else [
+                prop for prop in pset["HasProperties"] if model[prop][0] == "IFCPROPERTYSINGLEVALUE"]
+            for key, value in _property_values(model, members, pset.get("Name")):
                 for obj in a["RelatedObjects"]:
                     if obj in by_id:
                         products[by_id[obj]]["properties"][key] = value

@@ -82,8 +82,8 @@ _RISING_BEAM = ("a beam that rises comes back as a host beam with its slant, its
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
-_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
-                     "type) comes back, in a project with the example's library, as the IFC2x standard part of its "
+_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, of the default type, "
+                     "or drawn from an IFC2x standard part, as a double door or window is) comes back, in a project with the example's library, as the IFC2x standard part of its "
                      "operation type with that part's frame of 0.1 m: the next export writes that lining and places "
                      "the filling by it, its body where it was (without a library its part keeps what the style gave)")
 _HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its members, and the import makes an IFC "
@@ -94,7 +94,7 @@ DESIGNED = [
      "skip": {("IFCBEAM", "shape")}},   # its swept area and depth ("swept areas") stay compared
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
-    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on" or "double" in words)
      and o["library"] == "example" and ("door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
