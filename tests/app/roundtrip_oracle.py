@@ -69,7 +69,7 @@ PROJECT_LIMITS = [
 ]
 LIMITS = [
     {"when": lambda words, o: words[:1] == ["solid"], "why": _SOLID_OPERATION, "types": {},
-     "skip": {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+     "skip": {(e, "quantity *Volume") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
 ]
 
 # What the system does on purpose with some items, each with why: what the import makes of them and what the
@@ -89,7 +89,15 @@ _STANDARD_FILLING = ("a door or window whose file carries no lining (written wit
 _HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its members, and the import makes an IFC "
                "group a group of the model tree, not a host grouping element: the members come back in the same "
                "groups, which the next export writes again, and the host has no grouping elements of them")
+_MIRRORED_PART = ("a mirrored object in a project without its library comes back as a part generated from its body, "
+                  "which the file holds mirrored: the element itself is not mirrored, so its extended properties "
+                  "say so at the next export, its body where it was")
+_OBJECT_ENTITIES = ("IFCFURNISHINGELEMENT", "IFCBUILDINGELEMENTPROXY", "IFCFLOWTERMINAL", "IFCROOF", "IFCRAILING",
+                    "IFCSTAIR", "IFCCOVERING", "IFCCURTAINWALL")
 DESIGNED = [
+    {"when": lambda words, o: "mirrored" in words and words[:1] != ["wall"] and words[:1] != ["junction"]
+     and o["library"] == "none", "why": _MIRRORED_PART, "types": {},
+     "skip": {(e, "mirrored") for e in _OBJECT_ENTITIES}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM, "types": {},
      "skip": {("IFCBEAM", "shape")}},   # its swept area and depth ("swept areas") stay compared
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
@@ -122,6 +130,16 @@ _SITE_BODY_AS_PART = {**{("IFCSITE", what): _SITE_BODY for what in ("shape", "re
 def _generated_tag(tag):
     """Whether a product's Tag is the GUID of an element the generator made (its item's number in it)."""
     return isinstance(tag, str) and re.match(r"0AC1E[0-9A-F]{3}", tag, re.IGNORECASE) is not None
+
+
+def _names(line, what):
+    """Whether a comparison's line is the difference `what` names: an entry ("origin"), a product lost, or the
+    quantities whose names end alike ("quantity *Volume": every set's NetVolume and GrossVolume)."""
+    if what == "lost":
+        return line.endswith(": missing from the second file")
+    if what.startswith("quantity *"):
+        return re.search(r": quantity \S*" + re.escape(what[len("quantity *"):]) + " ", line) is not None
+    return f": {what} " in line
 
 
 def _rules(options):
@@ -385,9 +403,7 @@ def prop_roundtrip(r, folder, project, options, seed):
         gid = line.split(" ", 1)[0]
         words = items.get(item_of.get(gid), [])
         explained = [rule for rule in _rules(options) if rule["when"](words, options) and any(
-            f"({entity} " in line and (f": {what} " in line or (what == "lost" and line.endswith(": missing from the "
-                                                                                                  "second file")))
-            for entity, what in rule["skip"])]
+            f"({entity} " in line and _names(line, what) for entity, what in rule["skip"])]
         if not explained:
             lines.append(line)
         elif "name" in explained[0] and options.get("_open") is not None:
