@@ -328,6 +328,15 @@ bool ElemTable::IsObjectMirrored(RecordIndex i) const {
     return e.header.typeId == kElemObject && e.object.mirror != 0;
 }
 
+bool ElemTable::SetObjectMirrored(RecordIndex i, bool mirrored) {
+    ElemRecord* r = GetRecord(i);
+    if (r->elem.header.typeId != kElemObject)
+        return false;
+    r->elem.object.mirror = r->desc.object.mirror = mirrored ? 1 : 0;
+    r->desc.object.mirrorValid = 1;
+    return true;
+}
+
 bool ElemTable::ShiftOpening(RecordIndex i, double distance) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (e.header.typeId != kElemWindow && e.header.typeId != kElemDoor)

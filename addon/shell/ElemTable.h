@@ -490,6 +490,8 @@ public:
     char* GetZoneStampData(RecordIndex i) const;
     bool GetDoorFlag(RecordIndex i) const;
     bool IsObjectMirrored(RecordIndex i) const;
+    // Mirrors an object (or not) for good: the placement keeps it.
+    bool SetObjectMirrored(RecordIndex i, bool mirrored);
     bool ShiftOpening(RecordIndex i, double distance);
     bool GetPenColor(RecordIndex i, int32_t* color) const;
     bool SetPenByColor(RecordIndex i, int32_t color);

@@ -58,6 +58,12 @@ def read_file(reader, path):
 def read_host(host_model, project):
     """The host's stories and the 3D model of its elements by GUID, its zones also by story and number."""
     records = _lines([host_model, project], f"the host model of {project}")
+    # The export places the site at the project's offset: the host's elements lie that far off in the file.
+    with open(project, encoding="utf-8") as f:
+        dx, dy = (json.load(f).get("offset") or [0.0, 0.0])[:2]
+    for r in records:
+        if "box" in r:
+            r["box"] = [v + (dx, dy, 0.0)[k % 3] for k, v in enumerate(r["box"])]
     stories = [r for r in records if "story" in r and "element" not in r]
     names = {s["story"]: s["name"] for s in stories}
     elements = {guid_key(r["element"]): r for r in records if "element" in r}
@@ -302,6 +308,16 @@ def compare_records(path, schema, project):
     tagged = {ident: elements.get(guid_key(a["Tag"])) for ident, (entity, a) in model.items()
               if isinstance(a.get("Tag"), str) and "GlobalId" in a and entity != "IFCOPENINGELEMENT"}
     lines = []
+    # True north: the host's angle from the x axis, as the direction the model's contexts give.
+    north = (host.get("place") or {}).get("north", 0.0)
+    want = [math.cos(north), math.sin(north)]
+    for entity, a in model.values():
+        if entity != "IFCGEOMETRICREPRESENTATIONCONTEXT":
+            continue
+        got = roundtrip_compare._normalise(roundtrip_compare._vec(model, a.get("TrueNorth"), [0.0, 1.0, 0.0]))[:2]
+        if max(abs(g - w) for g, w in zip(got, want)) > 1e-6:
+            lines.append(f"the context {a.get('ContextIdentifier')!r}: true north {got}, the host's north "
+                         f"{north} rad, {want}")
     for entity, a in model.values():
         if entity == "IFCRELASSOCIATESMATERIAL":
             signature = roundtrip_compare._material(model, a["RelatingMaterial"])

@@ -405,7 +405,7 @@ def near(a, b, tolerance):
 def bodiless_boxes(case):
     source, first, back, second = trip_without_library(case, "bodiless-boxes", ["check 21 off"])
     proxies = {gid: r for gid, r in first.items() if r["type"] == "IFCBUILDINGELEMENTPROXY"}
-    if not proxies or any(shape[0] == "Body" for r in proxies.values() for shape in r["shape"]):
+    if not proxies or any("Body" in r["representations"] for r in proxies.values()):
         case.fail(f"the first file should hold proxies of their bounding boxes only: "
                   f"{[(r['name'], r['shape']) for r in proxies.values()]}")
     # Each object of the project comes back as an object where it stood.
@@ -457,7 +457,7 @@ def bodiless_fillings(case):
     kinds = {"door": "IFCDOOR", "window": "IFCWINDOW"}
     for kind, (width, height) in sorted(sizes.items()):
         written = [(gid, r) for gid, r in first.items() if r["type"] == kinds[kind]]
-        if len(written) != 1 or any(shape[0] == "Body" for shape in written[0][1]["shape"]):
+        if len(written) != 1 or "Body" in written[0][1]["representations"]:
             case.fail(f"the first file should hold one {kind} without a body: {written}")
             continue
         gid, record = written[0]

@@ -95,7 +95,7 @@ SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
     # On purpose: only a part derived from the host's curtain-wall part gives its curtain wall an axis.
-    ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
+    ("IFCCURTAINWALL", "axis"): _CURTAIN_WALL_AXIS,
     # On purpose: styles and type objects are named after the part, a generated one after its content (the hand of
     # a door's or window's style is compared on its own, as "hand").
     **{(entity, "type object"): _TYPE_NAMES
@@ -105,12 +105,18 @@ SKIPPED = {
     # On purpose: openings and virtual elements are derived anew at every export, with new GlobalIds.
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
+}
+# Known losses of some products only, each with the test that tells them (on the product's summaries in the first
+# and the second file) and why.
+_WITHOUT_MATERIAL = lambda a, b: "material" not in a
+SKIPPED_WHEN = {
     # On purpose: a composite that does not fit its wall's thickness gets no layer set, so the file carries no
     # material for that wall, and a host wall always has one after the import.
-    ("IFCWALL", "type"): _UNFIT_COMPOSITE,
-    ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+    ("IFCWALL", "type"): (_WITHOUT_MATERIAL, _UNFIT_COMPOSITE),
+    ("IFCWALL", "material"): (_WITHOUT_MATERIAL, _UNFIT_COMPOSITE_MATERIAL),
     # The same wall with quantities on: its per-layer volumes are shares of the composite the file does not carry.
-    **{("IFCWALL", f"quantity {fill}.NetVolume"): _UNFIT_COMPOSITE_LAYERS for fill in ("Brick", "Insulation")},
+    **{("IFCWALL", f"quantity {fill}.NetVolume"): (_WITHOUT_MATERIAL, _UNFIT_COMPOSITE_LAYERS)
+       for fill in ("Brick", "Insulation")},
 }
 
 # Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
@@ -566,6 +572,14 @@ def _profile(model, ref):
                                      if isinstance(v, (int, float)) and not isinstance(v, Ref))
 
 
+def _swept_area(solid):
+    """(depth, area) of an extrusion's signature (_solids): a rectangle's, a circle's or a polyline's area."""
+    kind = solid[2]
+    area = {"rectangle": lambda: solid[3] * solid[4], "circle": lambda: math.pi * solid[3] ** 2,
+            "polyline": lambda: solid[4]}.get(kind)
+    return (round(solid[1], 4), round(area(), 4) if area else kind)
+
+
 def _solids(model, item, out, depth=0):
     """Appends a signature of each solid under a representation item."""
     if depth > 32:
@@ -715,6 +729,20 @@ def _quantities(model, quantities, prefix):
             yield name, next((float(_value(a[k])) for k in _QUANTITY_VALUES if a.get(k) is not None), None)
 
 
+def _property_values(model, properties, prefix, depth=0):
+    """(SET.NAME, value) of each single value of a property set; the members of a complex property as
+    SET.COMPLEX.NAME, nested as deep as the complex properties nest (its usage name beside its name)."""
+    if depth > 32:
+        raise StepError(f"{prefix}: complex properties nest too deep")
+    for ref in properties:
+        entity, a = model[ref]
+        if entity == "IFCPROPERTYSINGLEVALUE":
+            yield f"{prefix}.{a['Name']}", _value(a.get("NominalValue"))
+        elif entity == "IFCCOMPLEXPROPERTY":
+            yield from _property_values(model, a["HasProperties"], f"{prefix}.{a['Name']}[{a.get('UsageName')}]",
+                                        depth + 1)
+
+
 def _value(v):
     if isinstance(v, Typed):
         return _value(v.value)
@@ -798,26 +826,40 @@ def summarise(model, schema):
         gid = a["GlobalId"]
         if gid in products:
             raise StepError(f"GlobalId {gid} is used twice")
-        record = {"type": entity, "name": a.get("Name"), "_id": ident, "properties": {}}
+        record = {"type": entity, "name": a.get("Name"), "_id": ident, "_tag": a.get("Tag"), "properties": {}}
         if entity != "IFCPROJECT":
             world = _world_origin(model, a.get("ObjectPlacement"))
             record["origin"] = world[0]
             if entity in ("IFCDOOR", "IFCWINDOW"):
                 # Which way a door or window is turned in its opening: its X and Z axes in the world.
                 record["axes"] = (world[1], world[3])
-            shapes = []
+            shapes, identifiers, axis = [], [], []
             if a.get("Representation") is not None:
                 for rep in model[a["Representation"]][1]["Representations"]:
                     rep_a = model[rep][1]
                     for item in rep_a["Items"]:
-                        shapes.append((rep_a.get("RepresentationIdentifier"),))
+                        if rep_a.get("RepresentationIdentifier") == "Axis":
+                            _solids(model, item, axis)
+                            continue
+                        identifiers.append(rep_a.get("RepresentationIdentifier"))
                         _solids(model, item, shapes)
+            # The representations by their identifiers (one per item) and their solids, the axis apart; the
+            # solids' swept areas (a profile's area and its sweep's depth), whatever the profile's kind.
+            if axis:
+                record["axis"] = sorted(axis, key=repr)
+            record["representations"] = sorted(identifiers, key=repr)
             record["shape"] = sorted(shapes, key=repr)
+            record["swept areas"] = sorted(_swept_area(solid) for solid in shapes if solid[0] == "extrusion")
             if world[1] is not None or all(isinstance(c, float) for c in world[0]):
                 box = _body_box(model, a.get("Representation"),
                                 world if world[1] is not None else (world[0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]))
                 if box is not None:
                     record["body box"] = box
+        if entity == "IFCPROJECT":
+            # The direction of true north in plan, from the model's contexts.
+            record["true north"] = sorted({tuple(round(v, 6) for v in _normalise(
+                _vec(model, model[c][1].get("TrueNorth"), [0.0, 1.0, 0.0]))[:2])
+                for c in a.get("RepresentationContexts") or [] if model[c][0] == "IFCGEOMETRICREPRESENTATIONCONTEXT"})
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
         if entity == "IFCGRID":
@@ -882,22 +924,27 @@ def summarise(model, schema):
                 for obj in a["RelatedObjects"]:
                     if obj in by_id and mirrored is not None:
                         products[by_id[obj]]["mirrored"] = mirrored
-            for prop in pset["HasProperties"]:
-                prop_entity, prop_a = model[prop]
-                if prop_entity != "IFCPROPERTYSINGLEVALUE":
-                    continue
-                key = f"{pset.get('Name')}.{prop_a['Name']}"
+            # An extended set is the host record's fields as they are (its GUID, its place in the project's own
+            # coordinates): only its single values are compared, its records' complex properties not.
+            members = pset["HasProperties"] if a.get("Description") != EXTENDED_PROPERTIES else [
+                prop for prop in pset["HasProperties"] if model[prop][0] == "IFCPROPERTYSINGLEVALUE"]
+            for key, value in _property_values(model, members, pset.get("Name")):
                 for obj in a["RelatedObjects"]:
                     if obj in by_id:
-                        products[by_id[obj]]["properties"][key] = _value(prop_a.get("NominalValue"))
+                        products[by_id[obj]]["properties"][key] = value
     # The fillings of an element's openings, by their GlobalIds (openings get new ones at every export).
     fills = {a["RelatingOpeningElement"]: a["RelatedBuildingElement"]
              for entity, a in model.values() if entity == "IFCRELFILLSELEMENT"}
     for entity, a in model.values():
         if entity == "IFCRELVOIDSELEMENT" and a["RelatingBuildingElement"] in by_id:
             filling = fills.get(a["RelatedOpeningElement"])
-            products[by_id[a["RelatingBuildingElement"]]].setdefault("fillings", []).append(
-                by_id.get(filling) if filling is not None else None)
+            element = products[by_id[a["RelatingBuildingElement"]]]
+            element.setdefault("fillings", []).append(by_id.get(filling) if filling is not None else None)
+            # Its openings (new GlobalIds at every export) by their fillings: each one's body, shape and depth.
+            opening = products.get(by_id.get(a["RelatedOpeningElement"]), {})
+            element.setdefault("openings", []).append(
+                (by_id.get(filling) if filling is not None else None, opening.get("body box"),
+                 opening.get("shape"), opening.get("swept areas")))
     # The boundaries of a space: the bounding element's GlobalId (for an element derived anew at every export, a
     # virtual one, its entity and the GlobalIds of all spaces it bounds), physical or virtual, internal or external.
     bounded = {}
@@ -920,6 +967,9 @@ def summarise(model, schema):
         for key in ("connections", "property sets", "fillings", "space boundaries"):
             if key in record:
                 record[key] = sorted(record[key], key=repr)
+        if "openings" in record:
+            record["openings"] = sorted(record["openings"], key=lambda o: (
+                str(o[0]), [round(v, 2) for v in o[1] or []], repr(o[2])))
         # Two sets of one name may each hold a quantity of one name: the values of a name, in order.
         for name, values in record.get("quantities", {}).items():
             record["quantities"][name] = sorted(values, key=lambda v: (v is None, v or 0))
@@ -941,20 +991,26 @@ def _same(a, b):
 
 def compare(first, second, more_skipped=None):
     """Lines naming each difference between two summaries, leaving out the known losses (SKIPPED and
-    more_skipped)."""
-    skipped = {**SKIPPED, **(more_skipped or {})}
-    _skipped = lambda entity, what: (entity, what) in skipped
+    more_skipped; an entry of those whose value is a (test, why) pair leaves out only the products whose summaries
+    in the first and the second file pass the test, None for a product lost or added)."""
+    skipped = {**SKIPPED, **SKIPPED_WHEN, **(more_skipped or {})}
+
+    def _skipped(entity, what):
+        rule = skipped.get((entity, what))
+        return rule is not None and (not isinstance(rule, tuple) or rule[0](a, b))
     lines = []
     for gid in sorted(first.keys() - second.keys()):
+        a, b = first[gid], None
         if not _skipped(first[gid]["type"], "lost"):
             lines.append(f"{gid} ({first[gid]['type']} '{first[gid]['name']}'): missing from the second file")
     for gid in sorted(second.keys() - first.keys()):
+        a, b = None, second[gid]
         if not _skipped(second[gid]["type"], "added"):
             lines.append(f"{gid} ({second[gid]['type']} '{second[gid]['name']}'): only in the second file")
     for gid in sorted(first.keys() & second.keys()):
         a, b = first[gid], second[gid]
         label = f"{gid} ({a['type']} '{a['name']}')"
-        keys = (a.keys() | b.keys()) - {"_id", "properties", "quantities"}
+        keys = (a.keys() | b.keys()) - {"_id", "_tag", "properties", "quantities"}
         for key in sorted(keys):
             if _skipped(a["type"], key):
                 continue

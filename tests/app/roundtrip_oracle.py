@@ -60,9 +60,18 @@ _SOLID_OPERATION = ("IFC 2x2 relates a void to its element only through an openi
                     "from a wall by a solid operation goes out as an element of its own, the wall's body without "
                     "the subtraction and its quantities with it, so the import cannot restore the operation and the "
                     "next export gives the wall's whole volume")
+_PROJECT_OFFSET = ("the export places the site at the project's offset, and the host offers the add-on no way to set a "
+                   "project's offset: the import leaves the elements where the file places them in the world, in a "
+                   "project without an offset, so the next export places the site, the building and the storeys at "
+                   "the origin while every element keeps its place")
+# Limits of the whole project: (what the project has, the (entity, what) differences left out, why).
+PROJECT_LIMITS = [
+    (lambda project: any(abs(v) > 1e-5 for v in project.get("offset", [0, 0])),
+     {(e, "origin") for e in ("IFCSITE", "IFCBUILDING", "IFCBUILDINGSTOREY")}, _PROJECT_OFFSET),
+]
 LIMITS = [
     {"when": lambda words, o: words[:1] == ["solid"], "why": _SOLID_OPERATION, "types": {},
-     "skip": {(e, "quantity") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
+     "skip": {(e, "quantity *Volume") for e in ("IFCWALL", "IFCWALLSTANDARDCASE")}},
 ]
 
 # What the system does on purpose with some items, each with why: what the import makes of them and what the
@@ -75,19 +84,27 @@ _RISING_BEAM = ("a beam that rises comes back as a host beam with its slant, its
 _ROOF_HOLE = ("the hole of a roof comes back as an opening object (a library part on the hidden layer "
               "\"IfcOpening2Hide\") that subtracts from the roof, so the host has one object more and the opening "
               "goes out again named after that part")
-_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, or of the default "
-                     "type) comes back, in a project with the example's library, as the IFC2x standard part of its "
+_STANDARD_FILLING = ("a door or window whose file carries no lining (written without a body, of the default type, "
+                     "or drawn from an IFC2x standard part, as a double door or window is) comes back, in a project with the example's library, as the IFC2x standard part of its "
                      "operation type with that part's frame of 0.1 m: the next export writes that lining and places "
                      "the filling by it, its body where it was (without a library its part keeps what the style gave)")
 _HOST_GROUP = ("a grouping element of the host goes out as an IfcGroup of its members, and the import makes an IFC "
                "group a group of the model tree, not a host grouping element: the members come back in the same "
                "groups, which the next export writes again, and the host has no grouping elements of them")
+_MIRRORED_PART = ("a mirrored object in a project without its library comes back as a part generated from its body, "
+                  "which the file holds mirrored: the element itself is not mirrored, so its extended properties "
+                  "say so at the next export, its body where it was")
+_OBJECT_ENTITIES = ("IFCFURNISHINGELEMENT", "IFCBUILDINGELEMENTPROXY", "IFCFLOWTERMINAL", "IFCROOF", "IFCRAILING",
+                    "IFCSTAIR", "IFCCOVERING", "IFCCURTAINWALL")
 DESIGNED = [
+    {"when": lambda words, o: "mirrored" in words and words[:1] != ["wall"] and words[:1] != ["junction"]
+     and o["library"] == "none", "why": _MIRRORED_PART, "types": {},
+     "skip": {(e, "mirrored") for e in _OBJECT_ENTITIES}},
     {"when": lambda words, o: words[:2] == ["beam", "slanted"], "why": _RISING_BEAM, "types": {},
-     "skip": {("IFCBEAM", "shape")}},
+     "skip": {("IFCBEAM", "shape")}},   # its swept area and depth ("swept areas") stay compared
     {"when": lambda words, o: words[:1] == ["group"], "why": _HOST_GROUP,
      "types": lambda words: {"group": -2 if "nested" in words else -1}, "skip": set()},
-    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on")
+    {"when": lambda words, o: (o["fillings as brep"] == "off" or o["default filling type"] == "on" or "double" in words)
      and o["library"] == "example" and ("door" in words or "window" in words), "why": _STANDARD_FILLING, "types": {},
      "skip": {(e, w) for e in ("IFCDOOR", "IFCWINDOW") for w in ("lining depth", "origin")}},
     {"when": lambda words, o: words[:2] == ["roof", "hole"] and "shallow" not in words, "why": _ROOF_HOLE,
@@ -105,8 +122,26 @@ OPEN_FAULTS = []
 _MESH_SITES = {3, 5}
 _SITE_BODY = ("the site's body of meshes as a surface model or a boundary representation comes back as one library "
               "part, which the next export writes as a proxy beside a site without a body")
-_SITE_BODY_AS_PART = {("IFCSITE", "shape"): _SITE_BODY, ("IFCSITE", "body box"): _SITE_BODY,
-                      ("IFCBUILDINGELEMENTPROXY", "added"): _SITE_BODY}
+# The site's part is the one proxy that no generated element tags: its Tag is the GUID the import gives it.
+_SITE_PART = lambda a, b: not _generated_tag((a or b).get("_tag"))
+_SITE_BODY_AS_PART = {**{("IFCSITE", what): _SITE_BODY for what in ("shape", "representations", "swept areas",
+                                                                     "body box")},
+                      ("IFCBUILDINGELEMENTPROXY", "added"): (_SITE_PART, _SITE_BODY)}
+
+
+def _generated_tag(tag):
+    """Whether a product's Tag is the GUID of an element the generator made (its item's number in it)."""
+    return isinstance(tag, str) and re.match(r"0AC1E[0-9A-F]{3}", tag, re.IGNORECASE) is not None
+
+
+def _names(line, what):
+    """Whether a comparison's line is the difference `what` names: an entry ("origin"), a product lost, or the
+    quantities whose names end alike ("quantity *Volume": every set's NetVolume and GrossVolume)."""
+    if what == "lost":
+        return line.endswith(": missing from the second file")
+    if what.startswith("quantity *"):
+        return re.search(r": quantity \S*" + re.escape(what[len("quantity *"):]) + " ", line) is not None
+    return f": {what} " in line
 
 
 def _rules(options):
@@ -136,6 +171,8 @@ def expected_types(counts, items, options):
 OPTIONS = {
     "length": ("select", 9, [2, 1, 3]),          # Millimeter, Meter, Inch (the dialog offers no foot)
     "angle": ("select", 11, [1, 2]),             # Degree, Radian
+    "area": ("select", 13, [1, 2]),              # Square Meter, Square Foot
+    "volume": ("select", 15, [1, 2]),            # Cubic Meter, Cubic Foot
     "site": ("select", 18, [5, 1, 2, 3, 4]),     # Meshes & site objects, No site, Site with no geometry, ...
     "site as": ("select", 20, [1, 2, 3]),        # Geometric set, Surface based, BREP
     "objects as brep": ("check", 21, ["on", "off"]),
@@ -147,10 +184,14 @@ OPTIONS = {
     "space containment": ("check", 27, ["on", "off"]),
     "filter": ("click", None, [47, 48, 49, 50, 51]),  # All, All visible (every generated element is visible), All
                                                       # on current story, All visible on current story, All selected
+    # The Exterior page: walls on the layers it names are exterior or interior ones. The generator draws every wall
+    # on the layer "Walls", the first the layer chooser (32601) offers.
+    "wall layers": ("layers", None, ["unnamed", "exterior", "interior"]),
 }
-# Options no seed picks, answered where a property gives them: the area and volume units (square and cubic metres,
-# square and cubic feet).
-UNIT_CHOICES = {"area": ("select", 13, [1, 2]), "volume": ("select", 15, [1, 2])}
+_LATER_OPTIONS = ("area", "volume", "wall layers")
+# The Exterior page's check box and its two Edit buttons, and the layer chooser's list of layers and Add button.
+_LAYERS_CHECK, _LAYERS_EDIT = 39, {"exterior": 42, "interior": 45}
+_LAYER_CHOOSER = "dialog 32601\n  select 5 1\n  click 7\n  ok\n"
 # The export filter of the exports after an import: the imported project holds what the first export saved, on
 # stories and in a selection of the import's own, so it is saved whole (all visible, where the first export
 # saved the visible elements only).
@@ -169,22 +210,32 @@ def seed_options(seed):
     pick = random.Random(seed * 7919 + 17)
     chosen = {}
     for name, (_, _, values) in list(OPTIONS.items()) + [(k, (None, None, v)) for k, v in CHOICES.items()]:
-        chosen[name] = values[0] if pick.random() < 0.5 else pick.choice(values)
+        if name not in _LATER_OPTIONS:
+            chosen[name] = values[0] if pick.random() < 0.5 else pick.choice(values)
+    # Options the oracle came to vary later are drawn apart, so that a seed keeps the other options it picked.
+    later = random.Random(seed * 7919 + 29)
+    for name in _LATER_OPTIONS:
+        values = OPTIONS[name][2]
+        chosen[name] = values[0] if later.random() < 0.5 else later.choice(values)
     return chosen
 
 
 def answers_text(options):
     lines = ["dialog 32590"]
-    for name, (action, item, values) in list(OPTIONS.items()) + [u for u in UNIT_CHOICES.items() if u[0] in options]:
+    for name, (action, item, values) in OPTIONS.items():
         value = options.get(name, values[0])
         if action == "select":
             lines.append(f"  select {item} {value}")
         elif action == "check":
             lines.append(f"  check {item} {value}")
+        elif action == "layers":
+            if value != values[0]:
+                lines += [f"  check {_LAYERS_CHECK} on", f"  click {_LAYERS_EDIT[value]}"]
         else:
             lines.append(f"  check {value} on")
     lines.append("  ok")
-    return "\n".join(lines) + "\n"
+    chooser = _LAYER_CHOOSER if options.get("wall layers", "unnamed") != "unnamed" else ""
+    return "\n".join(lines) + "\n" + chooser
 
 
 class Runner:
@@ -312,11 +363,14 @@ def saved_items(project_path, items, options):
 def skipped_for(items, options):
     """The (entity, what) differences left out of a comparison of this project's files, with why."""
     skipped = {}
+    for holds, what, why in PROJECT_LIMITS:
+        if holds(options.get("_project", {})):
+            skipped.update({key: why for key in what})
     if any(words[:1] == ["mesh"] for words in items.values()) and options["site"] in _MESH_SITES \
             and options["site as"] != 1:
         skipped.update(_SITE_BODY_AS_PART)
         # The site's part has no GlobalId of its own to keep: each export gives its proxy a new one.
-        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = _SITE_BODY
+        skipped[("IFCBUILDINGELEMENTPROXY", "lost")] = (_SITE_PART, _SITE_BODY)
     if options["library"] == "none":
         skipped.update(roundtrip_compare.SKIPPED_WITHOUT_LIBRARY)
     return skipped
@@ -358,9 +412,7 @@ def prop_roundtrip(r, folder, project, options, seed):
         gid = line.split(" ", 1)[0]
         words = items.get(item_of.get(gid), [])
         explained = [rule for rule in _rules(options) if rule["when"](words, options) and any(
-            f"({entity} " in line and (f": {what} " in line or (what == "lost" and line.endswith(": missing from the "
-                                                                                                  "second file")))
-            for entity, what in rule["skip"])]
+            f"({entity} " in line and _names(line, what) for entity, what in rule["skip"])]
         if not explained:
             lines.append(line)
         elif "name" in explained[0] and options.get("_open") is not None:
@@ -410,6 +462,16 @@ def _strip_numbers(value):
 
 # What a summary holds in lengths alone, compared scaled; every other entry is compared without its numbers.
 _LENGTH_ENTRIES = ("origin", "body box", "elevation")
+# What holds lengths beside names: compared scaled number by number, and alike without the numbers.
+_ENTRIES_WITH_LENGTHS = ("grid axes", "grid placement")
+
+
+def _numbers(value):
+    if isinstance(value, bool) or value is None or isinstance(value, str):
+        return []
+    if isinstance(value, (int, float)):
+        return [float(value)]
+    return [n for v in (value.values() if isinstance(value, dict) else value) for n in _numbers(v)]
 
 
 def prop_units(r, folder, project, options, seed):
@@ -438,6 +500,11 @@ def prop_units(r, folder, project, options, seed):
             u, v = (u, v) if isinstance(u, list) else ([u], [v])
             if len(u) != len(v) or any(abs(p * 1000.0 - q) > 1.0 for p, q in zip(u, v)):
                 lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
+        for key in _ENTRIES_WITH_LENGTHS:
+            u, v = x.get(key), y.get(key)
+            if _strip_numbers(u) != _strip_numbers(v) or any(
+                    abs(p * 1000.0 - q) > 1.0 for p, q in zip(_numbers(u), _numbers(v))):
+                lines.append(f"{label}: {key} {u} in metres, {v} in millimetres")
         for key in ("material", "type object", "hand", "connections"):
             if _strip_numbers(_strip_ids(x.get(key))) != _strip_numbers(_strip_ids(y.get(key))):
                 lines.append(f"{label}: {key} {x.get(key)} in metres, {y.get(key)} in millimetres")
@@ -460,6 +527,7 @@ def _by_tag(path, r):
         if number in by_step and isinstance(tag, str) and tag:
             record = dict(by_step[number])
             record.pop("_id", None)
+            record.pop("_tag", None)
             products[tag] = record
     return products
 
@@ -480,7 +548,10 @@ def _comparable(record):
     """A product's summary without what names other products by GlobalId (new at each export)."""
     keep = {}
     for key, value in record.items():
-        if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups"):
+        # A property set the export merges into an element (a wall's IsExternal, from the layers the Exterior page
+        # names) is made anew at each export, with a new GlobalId: sets are compared by their names.
+        if key in ("container", "fillings", "connections", "space boundaries", "properties", "groups",
+                   "property sets", "openings"):
             keep[key] = _strip_ids(value)
         else:
             keep[key] = value
@@ -543,38 +614,115 @@ def _moved(element, by):
         point[0] += by
 
 
+# What the change property changes of an element's body, by type: the field and by how much (metres). Objects and
+# lamps take their bodies from their library parts and are only moved.
+_RESHAPED_BY = {"column": ("height", 0.1), "beam": ("height", 0.1), "slab": ("thickness", 0.1),
+                "roof": ("thickness", 0.05)}
+# What may differ of an element moved (its place, and the places of what it carries: its openings, its crossing of
+# a grid) and of an element whose body changed (its body and what follows from it: its openings, its layer's
+# thickness, its quantities, and its place where the body grows downwards from it).
+_MOVED_KEYS = {"origin", "body box", "openings", "grid placement"}
+_RESHAPED_KEYS = {"body box", "shape", "swept areas", "openings", "origin", "material"}
+
+
+def _differing_keys(lines, gid):
+    """The entries of one product that the comparison's lines name ("property" and "quantity" lines by their kind)."""
+    keys = set()
+    for line in lines:
+        if line.startswith(gid + " "):
+            what = line.split("): ", 1)[1]
+            keys.add(what.split(" ", 1)[0] if what.split(" ", 1)[0] in ("property", "quantity") else
+                     next((k for k in sorted(_MOVED_KEYS | _RESHAPED_KEYS | {"grid axes", "swept areas"},
+                                             key=len, reverse=True) if what.startswith(k + " ")), what))
+    return keys
+
+
 def prop_change(r, folder, project, options, seed):
     """The project comes back from its export into a new project, which keeps the GlobalIds; that project exported,
-    one of its elements moved and exported again into the same home: only that element's product differs."""
+    one of its elements moved and exported again into the same home: only that element's product differs, moved by
+    the vector it was moved by, its shape alike. Then another export, of the project where one element's body
+    changed instead (the export writes a product it already holds anew): only that product's body differs."""
     home = os.path.join(folder, "home")
     first = os.path.join(folder, "first.ifc")
     imported = os.path.join(folder, "imported.json")
     r.export(home, project, dict(options, format="ifc"), first)
     r.run(r.ifc2x2 + ["--home", home, "--quiet", "import", first, "-o", imported], "the import")
     with open(imported, encoding="utf-8") as f:
-        model = json.load(f)
+        text = f.read()
     before, after = os.path.join(folder, "before.ifc"), os.path.join(folder, "after.ifc")
     r.export_imported(home, imported, options, before, "the export before the change")
     skipped = skipped_for(options["_items"], options)
-    # Only an element that goes out as a product of its own, tagged with its GUID, can show its move; the site's
-    # part goes out as a proxy that each export makes anew (another Tag, another GlobalId), and a product left
-    # out of the comparison shows nothing either.
-    compared = {tag for tag, entity in _entities_by_tag(before, r).items() if (entity, "lost") not in skipped}
-    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and e.get("variation") != "GREL"
-               and not e.get("ownerGuid") and _guid_key(e["guid"]) in compared]
+    # Only an element that goes out as a product of its own, tagged with its GUID, with the GlobalId the first
+    # export gave it, can show its move; the site's part goes out as a proxy that each export makes anew (another
+    # Tag, another GlobalId).
+    kept = {attributes.get("GlobalId") for _, attributes in roundtrip_compare.read_model(first, r.schema).values()
+            if isinstance(attributes, dict)}
+    compared = {_guid_key(attributes["Tag"]) for entity, attributes in roundtrip_compare.read_model(before, r.schema)
+                .values() if isinstance(attributes, dict) and isinstance(attributes.get("Tag"), str)
+                and attributes.get("GlobalId") in kept and entity not in roundtrip_compare.FRESH_ENTITIES}
+    model = json.loads(text)
+    # (A column, beam, slab or roof, never the site's part, keeps the Tag the first file gave it, and the import
+    # gives it a new GUID: it is not told by its Tag.)
+    taken = lambda e: e.get("variation") != "GREL" and not e.get("ownerGuid") and (
+        e["type"] in _RESHAPED_BY or _guid_key(e["guid"]) in compared)
+    movable = [e for e in model.get("elements", []) if e["type"] in _MOVABLE and taken(e)]
     if not movable:
         return
-    _moved(movable[seed % len(movable)], 0.1)
+    chosen = movable[seed % len(movable)]
+    _moved(chosen, 0.1)
     changed = os.path.join(folder, "changed.json")
     with open(changed, "w", encoding="utf-8") as f:
         json.dump(model, f)
     r.export_imported(home, changed, options, after, "the export after the change")
     r.check_step(after)
-    lines = roundtrip_compare.compare(r.summary(before), r.summary(after), skipped)
+    a, b = r.summary(before), r.summary(after)
+    lines = roundtrip_compare.compare(a, b, skipped)
     changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
     if len(changed_ids) != 1:
-        raise Failure(f"one {movable[seed % len(movable)]['type']} moved, and {len(changed_ids)} products changed:\n"
-                      + "\n".join(lines))
+        raise Failure(f"one {chosen['type']} moved, and {len(changed_ids)} products changed:\n" + "\n".join(lines))
+    gid = changed_ids[0]
+    scale = LENGTH_SCALE[options["length"]]
+    # An element's place among its extended properties (its position's x in metres, or in the file's unit) moves
+    # with it.
+    moved_values = lambda line: re.search(r": property .+ (-?[0-9.e+-]+) became (-?[0-9.e+-]+)$", line)
+    lines = [line for line in lines if not (moved_values(line) and any(
+        abs(float(moved_values(line).group(2)) - float(moved_values(line).group(1)) - by) < 1e-6
+        for by in (0.1, 0.1 * scale)))]
+    problems = [f"{k} changed" for k in sorted(_differing_keys(lines, gid) - _MOVED_KEYS)]
+    # (A product placed by a grid has its crossing's offsets for its origin, which "grid placement" compares.)
+    places = [(a.get(gid) or {}).get("origin") or [], (b.get(gid) or {}).get("origin") or []]
+    numeric = all(isinstance(v, float) for place in places for v in place)
+    moved = [(q - p) / scale for p, q in zip(*places)] if numeric else [0.1, 0.0, 0.0]
+    if not moved or any(abs(d - w) > 0.001 for d, w in zip(moved, (0.1, 0.0, 0.0))):
+        problems.append(f"moved by {moved} m, not by [0.1, 0, 0]")
+    box, box2 = (a.get(gid) or {}).get("body box"), (b.get(gid) or {}).get("body box")
+    if box and box2 and any(abs((q - p) / scale - (0.1 if k % 3 == 0 else 0.0)) > 0.001
+                            for k, (p, q) in enumerate(zip(box, box2))):
+        problems.append(f"its body box {box} became {box2}, not moved by [0.1, 0, 0]")
+    if problems:
+        raise Failure(f"one {chosen['type']} moved by [0.1, 0, 0] m, and its product {gid}: " + "; ".join(problems)
+                      + "\n" + "\n".join(lines))
+    # The body changed: the export writes the product it holds with the new body.
+    model = json.loads(text)
+    # (A beam drawn from its own section, as a rising one comes back, takes no height from its record.)
+    reshapable = [e for e in model.get("elements", []) if e["type"] in _RESHAPED_BY and taken(e)
+                  and _RESHAPED_BY[e["type"]][0] in e and not e.get("customSection")]
+    if not reshapable:
+        return
+    chosen = reshapable[seed % len(reshapable)]
+    field, by = _RESHAPED_BY[chosen["type"]]
+    chosen[field] += by
+    reshaped, written = os.path.join(folder, "reshaped.json"), os.path.join(folder, "reshaped.ifc")
+    with open(reshaped, "w", encoding="utf-8") as f:
+        json.dump(model, f)
+    r.export_imported(home, reshaped, options, written, "the export after the body's change")
+    r.check_step(written)
+    lines = roundtrip_compare.compare(a, r.summary(written), skipped)
+    changed_ids = sorted({line.split(" ", 1)[0] for line in lines})
+    keys = _differing_keys(lines, changed_ids[0]) if len(changed_ids) == 1 else set()
+    if len(changed_ids) != 1 or "body box" not in keys or keys - _RESHAPED_KEYS - {"quantity"}:
+        raise Failure(f"the {field} of one {chosen['type']} ({chosen['guid']}) grew by {by} m, and "
+                      f"{len(changed_ids)} products changed ({', '.join(sorted(keys))}):\n" + "\n".join(lines))
 
 
 def _bodiless(product, options):
@@ -634,6 +782,9 @@ def check(r, seed, options, keep, properties, folder, project=None):
         described = r.generate(seed, project, keep=keep)
         items = {int(n): words.split() for n, words in (line.split(" ", 1) for line in described.splitlines())}
         options = dict(options, _keep=keep, _items={n: w for n, w in items.items() if keep is None or n in keep})
+    with open(project, encoding="utf-8") as f:
+        place = json.load(f)
+    options = dict(options, _project={key: place[key] for key in ("offset", "place") if key in place})
     failed = {}
     for name in properties:
         try:
@@ -736,7 +887,8 @@ def read_fixture(path):
                 continue
             if words[0] == "option" and len(words) == 3:
                 name = words[1].replace("_", " ")
-                options[name] = words[2] if name in ("format", "library") or not words[2].isdigit() else int(words[2])
+                options[name] = words[2] if name in ("format", "library", "wall layers") or not words[2].isdigit() \
+                    else int(words[2])
             elif words[0] == "item" and len(words) >= 3:
                 items[int(words[1])] = words[2:]
             elif words[0] == "property" and len(words) == 2 and words[1] in PROPERTIES:

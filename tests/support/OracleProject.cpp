@@ -24,6 +24,11 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kLowestWall = 2.4;    // metres: every wall is at least this high, so its fillings fit
 // Salt of the seeds of the selection and of the current story, apart from the items' seeds.
 constexpr uint64_t kSelectionSalt = 0x5E1EC7;
+// Salt of the seeds of what an item adds to its kind's variant (a mirrored or raised object, a composite slab, a
+// curved edge, another door or window part, a column on a grid crossing) and of the project's place (its offset
+// and true north): drawn apart from the item's own numbers, so that an item keeps the elements it drew before.
+constexpr uint64_t kAlsoSalt = 0xA150;
+constexpr uint64_t kPlaceSalt = 0x9ACE;
 
 // Layer indices of the attribute list below.
 enum Layer { kWallLayer = 2, kSlabLayer = 3, kOpeningLayer = 4, kStructureLayer = 5, kZoneLayer = 6 };
@@ -194,9 +199,17 @@ public:
                json& groups)
         : parts_(parts), number_(number), random_(seed), elements_(elements), solidLinks_(solidLinks), groups_(groups),
           x0_((number % kCellsPerRow) * kCellSize), y0_((number / kCellsPerRow) * kCellSize),
-          story_(random_.Int(0, stories - 1)) {}
+          story_(random_.Int(0, stories - 1)), also_(Mix(seed, kAlsoSalt)) {}
 
     Random& random() { return random_; }
+    // What the item's elements add to its variant, as words ("mirrored", "composite", ...): drawn from a seed of
+    // their own (also()), they follow the variant's words.
+    Random& also() { return also_; }
+    const std::string& AlsoWords() const { return alsoWords_; }
+    void Also(const std::string& word) {
+        if (alsoWords_.find(" " + word) == std::string::npos)
+            alsoWords_ += " " + word;
+    }
     double X(double x) const { return x0_ + x; }
     double Y(double y) const { return y0_ + y; }
 
@@ -289,8 +302,12 @@ public:
         const double width = random_.Cm(0.7, 1.2);
         const double height = door ? random_.Cm(1.9, std::min(2.3, wallHeight - 0.1))
                                    : random_.Cm(0.6, std::min(1.5, wallHeight - 1.0));
+        // Beside the example's own door and window parts, the standard parts of a double door and a double window.
+        const bool otherPart = also_.Chance(30);
+        const char* part = door ? (otherPart ? "IFC2x_DblDoorSnglSwing" : "Door 100")
+                                : (otherPart ? "IFC2x_WindowDoubleVert" : "Window 120");
         json filling = {{"type", door ? "door" : "window"}, {"layer", kOpeningLayer}, {"ownerGuid", wallGuid},
-                        {"libIndex", door ? parts_["Door 100"] : parts_["Window 120"]}, {"width", width},
+                        {"libIndex", parts_[part]}, {"width", width},
                         {"height", height}, {"centerPosition", along},
                         {"material", door ? kWood : kGlass}, {"memo", {{"params", Params(width, 0.1, height)}}}};
         if (!door)
@@ -305,6 +322,8 @@ public:
             words += " mirrored";
         if (revealed)
             words += " revealed";
+        if (otherPart)
+            words += " double";
         return words;
     }
 
@@ -331,7 +350,18 @@ public:
             const double depth = random_.Cm(0.5, d - 2), width = random_.Cm(0.5, w - 2);
             holes.push_back(Rect(X(1), Y(1), X(1 + width), Y(1 + depth)));
         }
+        if (also_.Chance(25)) {
+            slab["fillOrComposite"] = -1;
+            slab["thickness"] = kCompositeSkins[0] + kCompositeSkins[1];
+            Also("composite");
+        }
         slab["memo"] = Polygon(outline, holes, slab);
+        if (variant == "rectangle" && also_.Chance(30)) {
+            // The edge from (w, 0) to (w, d) bulges out as an arc (its points are the second and third).
+            slab["memo"]["arcs"] = json::array({json::array({2, 3, also_.Pick(std::vector<double>{kPi / 2, kPi / 3})})});
+            slab["polyArcs"] = 1;
+            Also("curved");
+        }
         return Add(slab);
     }
 
@@ -349,6 +379,11 @@ public:
             holes.push_back(Rect(X(1), Y(1), X(2), Y(2)));
         if (variant == "flat")
             roof["slopeAngle"] = 0.0;
+        if (also_.Chance(25)) {
+            roof["fillOrComposite"] = -1;
+            roof["thickness"] = kCompositeSkins[0] + kCompositeSkins[1];
+            Also("composite");
+        }
         roof["memo"] = Polygon(Rect(X(0), Y(0), X(w), Y(d)), holes, roof);
         Add(roof);
         return variant == "hole" && std::sin(slope) <= 0.1 ? "hole shallow" : variant;
@@ -368,6 +403,14 @@ public:
         if (scaled) {
             object["a"] = random_.Cm(0.5, 3);
             object["b"] = random_.Cm(0.3, 2.5);
+        }
+        if (also_.Chance(25)) {
+            object["mirror"] = 1;
+            Also("mirrored");
+        }
+        if (also_.Chance(25)) {
+            object["level"] = also_.Cm(0.3, 1.5);
+            Also("raised");
         }
         return Add(object);
     }
@@ -429,6 +472,8 @@ private:
     int story_;
     int serial_ = 0;
     bool turnsRight_ = false;
+    Random also_;
+    std::string alsoWords_;
 };
 
 using MakeItem = std::function<std::string(ItemWriter&, const std::string& variant)>;
@@ -555,6 +600,12 @@ const std::vector<Kind>& Kinds() {
                      std::swap(markers[i - 1], markers[w.random().Next() % i]);
              for (json& marker : markers)
                  w.Add(std::move(marker));
+             // A column standing on one of the grid's crossings, which the export places by the grid.
+             if (w.also().Chance(50)) {
+                 const int i = w.also().Int(0, columns - 1), j = w.also().Int(0, rows - 1);
+                 w.Column(i * spanX, j * spanY, false);
+                 w.Also("column");
+             }
              return variant;
          }},
         {"group", {"flat", "nested"}, [](ItemWriter& w, const std::string& variant) {
@@ -622,7 +673,7 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
         json drawn = json::array();
         json links = json::array(), itemGroups = json::array();
         ItemWriter writer(parts, number, stories, itemSeed, drawn, links, itemGroups);
-        std::string words = kind.make(writer, variant);
+        std::string words = kind.make(writer, variant) + writer.AlsoWords();
         made.items.push_back({number, kind.name, words});
         if (spec.keep && !spec.keep->count(number))
             continue;
@@ -651,6 +702,12 @@ OracleProject MakeOracleProject(const OracleSpec& spec) {
                     {"attributes", Attributes()},
                     {"libraries", json::array({fs::absolute(spec.library).lexically_normal().string()})},
                     {"elements", elements}};
+    // The project's place: now and then a true north other than the y axis and an offset of the project's origin.
+    Random place(Mix(spec.seed, kPlaceSalt));
+    if (place.Chance(30))
+        made.project["place"] = {{"north", place.Cm(0.1, 6.2)}};
+    if (place.Chance(30))
+        made.project["offset"] = json::array({place.Cm(-500, 500), place.Cm(-500, 500)});
     if (!solidLinks.empty())
         made.project["solidLinks"] = solidLinks;
     if (!groups.empty())

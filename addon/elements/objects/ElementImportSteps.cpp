@@ -271,10 +271,19 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, RecordIndex 
 bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     if (!pset::ImportExtendedProperties(element, table, record))
         return false;
+    RestoreExtendedFieldValues(element, table, record);
+    return true;
+}
+
+void RestoreExtendedFieldValues(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     table.PrepareObject(record);
     pset::ImportExtendedFieldValues(element, table, record);
+    // The description taken before the values holds the mirroring the new element had; the placement keeps the
+    // one the properties give.
+    uint8_t reflected = 0;
+    if (pset::ImportExtendedFlag(element, "REFLECTED", &reflected))
+        table.SetObjectMirrored(record, reflected != 0);
     table.SyncObjectParams(record);
-    return true;
 }
 
 void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex record) {

@@ -65,6 +65,9 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, RecordIndex 
 // library part by its name with its parameters, then the record's fields. False when the element carries no
 // such properties or names a part the host does not have (the record is then built from the IFC geometry).
 bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
+// The fields of record i, an object whose library part the element's extended properties named, from those
+// properties, its mirroring among them.
+void RestoreExtendedFieldValues(const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
 
 // The element's "PSet_Draughting" onto record i: its layer always, its colour only from files of other
 // applications.

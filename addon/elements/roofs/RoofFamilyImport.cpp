@@ -118,13 +118,6 @@ private:
     bool loaded_ = false;
 };
 
-// The fields of an object whose library part the extended properties named.
-void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, RecordIndex i) {
-    table.PrepareObject(i);
-    pset::ImportExtendedFieldValues(element, table, i);
-    table.SyncObjectParams(i);
-}
-
 // Record i's library part, first applicable: the part of an equal representation converted earlier in this
 // import, the part named by the element's extended properties (upright elements only), a generated part.
 // False when none could be had; restored tells the second.
@@ -137,7 +130,7 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), partTran))
         return true;
     if (Upright(t) && pset::ImportExtendedProperties(element, table, i)) {
-        RestoreObjectFields(element, table, i);
+        RestoreExtendedFieldValues(element, table, i);
         *restored = true;
         return true;
     }
@@ -253,7 +246,7 @@ bool ImportRailingBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table,
         // The extrusion's part keeps the element's full transform; the placement below repeats it.
         bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), t);
         if (!made && Upright(t) && pset::ImportExtendedProperties(element, table, i)) {
-            RestoreObjectFields(element, table, i);
+            RestoreExtendedFieldValues(element, table, i);
             made = restored = true;
         }
         if (!made && !geo::ConvertToObject(shape, table, i, kRailing.typeText, kRailing.code, t,
