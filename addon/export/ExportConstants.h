@@ -68,8 +68,6 @@ inline constexpr double kDefaultLengthFactor = 1000.0;         // millimetres, t
 inline constexpr double kWritableLengthHeadroom = 16.0;
 
 // ---- storeys, containment and quantities ----
-inline constexpr double kStoreyLevelTolerance = 0.001;         // imported storey levels are kept this far apart (m)
-inline constexpr double kLevelChangeReportTolerance = 0.00001; // a smaller move of a level is not reported
 inline constexpr double kSpaceTestTolerance = 0.01;            // a tracked element's point lies in a zone within this
 inline constexpr double kThicknessTolerance = 0.00001;         // thickness decisions of materials (m)
 // Layer-set usages whose thickness and offset agree on this grid are one usage (m): far below the thickness

@@ -21,32 +21,6 @@
 
 namespace exportrun {
 
-CXStoreyLevels::CXStoreyLevels() : tolerance_(kStoreyLevelTolerance) {}
-
-double CXStoreyLevels::MakeUnique(double level) {
-    double v = level;
-    int32_t bumps = 0;
-    int32_t count = levels_.GetCount();
-    for (int32_t k = 0; k < count; ++k) {
-        if (std::fabs(levels_.At(k) - v) < tolerance_) {
-            v += tolerance_;
-            ++bumps;
-            if (bumps >= count)
-                break;
-            k = -1; // scan again from the first level
-        }
-    }
-    if (std::fabs(level - v) > kLevelChangeReportTolerance) {
-        gMessageLog.Append("Warning: Storey level changed from ");
-        gMessageLog.AppendReal(level);
-        gMessageLog.Append(" to ");
-        gMessageLog.AppendReal(v);
-        gMessageLog.Append("\n");
-    }
-    levels_.Push(v);
-    return v;
-}
-
 bool ElementInsideZone(const Vec3& p, const Vec3& q, geo::CXExtruded& zone, double tolerance) {
     const Vec3 points[] = {p, q, (p + q) * 0.5, Vec3(p.x, q.y, 0.0), Vec3(q.x, p.y, 0.0)};
     for (const Vec3& point : points)

@@ -1,10 +1,9 @@
-// Storey levels of an import kept apart, and the space containment of an export: exported elements whose body
-// lies inside an exported space are related to that space instead of to their storey.
+// The space containment of an export: exported elements whose body lies inside an exported space are related to
+// that space instead of to their storey.
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcProduct.h"
-#include "foundation/CXPagedArray.h"
 #include "math/Vec3.h"
 
 class CXIfcExporter;
@@ -13,22 +12,6 @@ class CXExtruded;
 }
 
 namespace exportrun {
-
-// The levels of the host stories made by one import, kept at least the tolerance apart.
-class CXStoreyLevels {
-public:
-    CXStoreyLevels();
-    virtual ~CXStoreyLevels() { Clear(); }
-    void Clear() { levels_.Clear(); }
-    // The level to use for level: moved up by whole tolerances past the registered levels it meets (at most as
-    // many moves as levels registered), reported when it moved; then registered.
-    double MakeUnique(double level);
-    int32_t GetCount() const { return levels_.GetCount(); }
-
-private:
-    double tolerance_;
-    CXPagedArray<double> levels_;
-};
 
 // True when an element whose body box corners are p and q (storey coordinates) lies inside the zone's
 // extrusion: p, q and their midpoint, then the two other corners of its footprint at height 0, each within

@@ -94,6 +94,11 @@ bool ImportTrace::EnsureOpen() {
     if (std::filesystem::exists(folder / kExtendedTraceFile, ec)) {
         extended_ = true;
         path_ = folder / kExtendedTraceFile;
+        // The run starts the file afresh, as the plain trace is: the report read back from it at the end is this
+        // run's alone. Emptied where the user made it, never through a link.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
         return true;
     }
     path_ = folder / kTraceFile;

@@ -471,15 +471,6 @@ TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {
     EXPECT_FALSE(table.IsValid());
 }
 
-TEST_F(ExportFrameTest, StoreyLevelsAreKeptApart) {
-    CXStoreyLevels levels;
-    EXPECT_DOUBLE_EQ(levels.MakeUnique(3.0), 3.0);
-    EXPECT_DOUBLE_EQ(levels.MakeUnique(3.0), 3.001);
-    CXStoreyLevels half;
-    half.MakeUnique(0.0);
-    EXPECT_NEAR(half.MakeUnique(0.0005), 0.0015, 1e-12);
-}
-
 // A zone's extrusion as the host gives it: the plan polygon (storey coordinates) swept up by the height from the
 // zone's bottom.
 geo::CXExtruded ZoneOver(const std::vector<Vec3>& polygon, double bottom, double height) {
