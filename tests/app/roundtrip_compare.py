@@ -1272,6 +1272,9 @@ def _planted_changes_seen(path, schema, planted):
     # The deeper extrusion also makes its product's body box bigger.
     deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
     expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
+    expected["deeper area"] = lambda line: line.split(": swept areas ")[0] in deepened
+    # The opening the unfilled door leaves is paired with no filling any more.
+    expected["unfilled opening"] = lambda line: ": openings " in line and "(None, " in line
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
     # name the other one.
