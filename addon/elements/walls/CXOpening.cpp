@@ -188,6 +188,15 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     params.position = Vec3(d.start + d.width / 2, w.faceLow, d.sill);
     params.depth = w.thickness;
     params.direction = Vec3(1, 0, 0);
+    // A polygonal wall's footprint may run beyond its record's faces where the opening stands: the opening
+    // reaches across all of it there, or it would stop short of a face and not cut through.
+    double low = 0, high = 0;
+    if (w.kind == kWallPolygonal &&
+        wall.FootprintAcross(params.position.x - d.width / 2, params.position.x + d.width / 2, &low, &high) &&
+        high - low > kGeomTolerance) {
+        params.position.y = low;
+        params.depth = high - low;
+    }
     // In a slanted wall the opening reaches across the whole leaning section.
     const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensToLeftFace : d.flags.window.flipByte;
     if (!wall.AdjustForSlantedWall(side != 0, &params.depth, &params.height, &params.position))

@@ -53,6 +53,37 @@ bool CXWallItem::ArcCentre(Vec3* centre) const {
     return true;
 }
 
+bool CXWallItem::FootprintAcross(double from, double to, double* low, double* high) const {
+    if (!low || !high || to < from)
+        return false;
+    const int32_t count = footprint.Points.GetCount();
+    bool found = false;
+    auto take = [&](double y) {
+        *low = found ? std::min(*low, y) : y;
+        *high = found ? std::max(*high, y) : y;
+        found = true;
+    };
+    for (int32_t k = 0; k < count; ++k) {
+        const Vec3 p = footprint.Points.At(k), q = footprint.Points.At((k + 1) % count);
+        // The part of the edge within the stretch, by its parameter along the edge.
+        double t0 = 0, t1 = 1;
+        const double dx = q.x - p.x;
+        if (std::fabs(dx) < kGeomTolerance) {
+            if (p.x < from - kGeomTolerance || p.x > to + kGeomTolerance)
+                continue;
+        } else {
+            const double ta = (from - p.x) / dx, tb = (to - p.x) / dx;
+            t0 = std::max(0.0, std::min(ta, tb));
+            t1 = std::min(1.0, std::max(ta, tb));
+            if (t0 > t1)
+                continue;
+        }
+        take(p.y + (q.y - p.y) * t0);
+        take(p.y + (q.y - p.y) * t1);
+    }
+    return found;
+}
+
 bool CXWallItem::GetPlacement(geo::LocalTran* out) const {
     if (!out || !isValid)
         return false;
