@@ -14,6 +14,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "geometry/CXBrep.h"
+#include "geometry/CutParams.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
@@ -116,7 +117,7 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
 }
 
 bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, RecordIndex record,
-                                  const IfcAnyHandle& element, const QuantityList* more) {
+                                  const IfcAnyHandle& element, const QuantityList* more, const geo::CXCutParams* cuts) {
     if (!CXIfcOptions::GetFlag30())
         return false;
     geo::CXBrep body;
@@ -126,7 +127,7 @@ bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, Reco
         return false;
     CXPagedArray<IfcPhysicalQuantity_Hnd> main;
     double volume = 0.0;
-    bool hasVolume = body.GetVolume(volume);
+    bool hasVolume = cuts && body.ClipByCuts(*cuts, &volume) ? volume > 0 : body.GetVolume(volume);
     if (hasVolume && !IsWritableQuantity(element, kQuantityVolume, volume)) {
         // Neither the volume nor the skins' shares of it, but the footprint and the element's others.
         hasVolume = false;

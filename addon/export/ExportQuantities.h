@@ -10,6 +10,9 @@
 class CXIfcExporter;
 class ElemTable;
 enum class RecordIndex : int32_t;
+namespace geo {
+class CXCutParams;
+}
 
 namespace exportrun {
 
@@ -39,9 +42,11 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
 // The element's quantities from its body; false when the option is off or no body could be built. The skin
 // volumes of a composite are written at once, each as a set named after its skin's fill; the main quantities go
 // into one unnamed set, followed by the quantities of more (an element type's own, such as a wall's side areas),
-// which the call may append to.
+// which the call may append to. The body is measured less what the cuts take off (planes of the element's own,
+// relative to its story level as the body is, which the file draws it clipped by).
 using QuantityList = CXPagedArray<IfcPhysicalQuantity_Hnd>;
 bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, RecordIndex record,
-                                  const IfcAnyHandle& element, const QuantityList* more = nullptr);
+                                  const IfcAnyHandle& element, const QuantityList* more = nullptr,
+                                  const geo::CXCutParams* cuts = nullptr);
 
 } // namespace exportrun

@@ -1,6 +1,7 @@
 // CXBrep: construction, copying, transforms, face access and editing, and the quantities of a brep.
 #include "geometry/CXBrep.h"
 
+#include "geometry/CutParams.h"
 #include "geometry/FaceEditing.h"
 
 #include <cmath>
@@ -390,6 +391,148 @@ bool VolumeOfBodies(const CXBrep& brep, bool pairedOnly, double& out) {
 bool CXBrep::GetVolume(double& out) const { return VolumeOfBodies(*this, true, out); }
 
 bool CXBrep::GetVolumeAllBodies(double& out) const { return VolumeOfBodies(*this, false, out); }
+
+namespace {
+
+// A face as the points of its loops, the outer one first.
+using ClipFace = std::vector<std::vector<Vec3>>;
+
+// The part of the loop on the inner side of the plane {p : normal . p = distance}; each edge the loop gains in
+// the plane is appended, reversed, to cap: the edges of the face that closes what the plane takes off.
+std::vector<Vec3> ClipLoop(const std::vector<Vec3>& loop, const Vec3& normal, double distance,
+                           std::vector<std::pair<Vec3, Vec3>>* cap) {
+    std::vector<Vec3> kept;
+    std::vector<bool> inPlane;
+    const size_t n = loop.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& a = loop[i];
+        const Vec3& b = loop[(i + 1) % n];
+        const double da = Dot(normal, a) - distance, db = Dot(normal, b) - distance;
+        if (da <= 0) {
+            kept.push_back(a);
+            inPlane.push_back(da == 0);
+        }
+        if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+            kept.push_back(a + (b - a) * (da / (da - db)));
+            inPlane.push_back(true);
+        }
+    }
+    if (kept.size() < 3)
+        return {};
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const size_t j = (i + 1) % kept.size();
+        if (inPlane[i] && inPlane[j])
+            cap->emplace_back(kept[j], kept[i]);
+    }
+    return kept;
+}
+
+} // namespace
+
+bool CXBrep::ClipByCuts(const CXCutParams& cuts, double* volume) {
+    if (volume)
+        *volume = 0;
+    if (!valid)
+        return false;
+    // The bodies as faces of loops of points, and whether each is closed.
+    std::vector<std::vector<ClipFace>> bodies;
+    std::vector<bool> closedBodies;
+    int32_t position = 0;
+    IndexList body;
+    while (position < loops.GetCount()) {
+        const int32_t before = position;
+        if (!NextBody(loops, body, position) || position <= before)
+            break;
+        std::vector<ClipFace> faces(1);
+        std::vector<Vec3> loop;
+        for (int32_t k = 0; k < body.GetCount(); ++k) {
+            const int32_t v = body.At(k);
+            if (v >= 0) {
+                if (v >= vertices.GetCount())
+                    return false;
+                loop.push_back(vertices.At(v));
+                continue;
+            }
+            if (!loop.empty())
+                faces.back().push_back(std::move(loop));
+            loop.clear();
+            if (v <= kLoopFace && !faces.back().empty())
+                faces.emplace_back();
+        }
+        if (faces.back().empty())
+            faces.pop_back();
+        bodies.push_back(std::move(faces));
+        closedBodies.push_back(AllEdgesPaired(body));
+    }
+    bool clipped = false;
+    for (int32_t c = 0; c < cuts.GetCapacity(); ++c) {
+        const CutParams* cut = cuts.GetItem(c);
+        const double length = cut ? cut->normal.Length() : 0;
+        if (!cut || cut->boundary.Points.GetCount() > 0 || !(length > kGeomEps))
+            continue;
+        const Vec3 normal = cut->normal * (1 / length);
+        const double distance = cut->distance / length;
+        clipped = true;
+        for (std::vector<ClipFace>& faces : bodies) {
+            std::vector<ClipFace> kept;
+            std::vector<std::pair<Vec3, Vec3>> cap;
+            for (const ClipFace& face : faces) {
+                // The inner loops of a face whose outer loop is cut away went with it.
+                ClipFace part;
+                for (const std::vector<Vec3>& loop : face) {
+                    std::vector<Vec3> rest = ClipLoop(loop, normal, distance, &cap);
+                    if (part.empty() && rest.empty())
+                        break;
+                    if (!rest.empty())
+                        part.push_back(std::move(rest));
+                }
+                if (!part.empty())
+                    kept.push_back(std::move(part));
+            }
+            for (const auto& edge : cap)
+                if (Distance(edge.first, cap.front().first) > 0 && Distance(edge.second, cap.front().first) > 0)
+                    kept.push_back(ClipFace{{cap.front().first, edge.first, edge.second}});
+            faces = std::move(kept);
+        }
+    }
+    if (!clipped)
+        return false;
+    vertices.Clear();
+    loops.Clear();
+    faceStarts.Clear();
+    bodyEnds.Clear();
+    double sum = 0;
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        const int32_t first = loops.GetCount();
+        for (const ClipFace& face : bodies[b]) {
+            faceStarts.Push(loops.GetCount());
+            for (size_t l = 0; l < face.size(); ++l) {
+                if (l > 0)
+                    loops.Push(kLoopHole);
+                for (const Vec3& p : face[l]) {
+                    loops.Push(vertices.GetCount());
+                    vertices.Push(p);
+                }
+            }
+            loops.Push(kLoopFace);
+        }
+        if (loops.GetCount() == first)
+            continue;
+        loops.Push(kLoopBody);
+        bodyEnds.Push(loops.GetCount());
+        if (closedBodies[b]) {
+            IndexList own;
+            for (int32_t k = first; k < loops.GetCount(); ++k)
+                own.Push(loops.At(k));
+            sum += BodyVolume(vertices, own);
+        }
+    }
+    valid = loops.GetCount() > 0;
+    SetBoxFromUsedVertices();
+    if (volume && sum > kGeomEps)
+        *volume = sum * CXAnyHandle::volumeFactor;
+    return true;
+}
 
 bool CXBrep::GetFootprintArea(double& out) const {
     if (!valid)

@@ -35,6 +35,8 @@ class IfcTypedAggregate;
 
 namespace geo {
 
+class CXCutParams;
+
 class CXBrep : public CXAnyHandle {
 public:
     CXBrep() = default;
@@ -76,6 +78,13 @@ public:
     static bool GetElementModelBox(ElemTable& table, RecordIndex i, Vec3& min, Vec3& max);
     bool GetVolume(double& out) const;
     bool GetVolumeAllBodies(double& out) const;
+    // The bodies less what the cuts take off, as a file draws them clipped: the cuts are given in the brep's
+    // coordinates, and those that a boundary polygon limits are left out. Each face keeps what lies on the inner
+    // side of every plane, and each plane closes what it took off with faces of its own (a fan of triangles,
+    // some of them running against the others where the cut face is not convex, so that their sum is the cut
+    // face). volume receives the volume of the cut closed bodies as GetVolume gives it, or 0 when the brep holds
+    // none. False, the brep unchanged, when no cut applies.
+    bool ClipByCuts(const CXCutParams& cuts, double* volume);
     bool GetFootprintArea(double& out) const;
     bool GetSideAreas(double& left, double& right, const Vec3& direction) const;
     bool GetSideAreas2(double& first, double& second, const Vec3& direction1, const Vec3& direction2) const;

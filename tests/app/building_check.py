@@ -387,10 +387,11 @@ def _unit_factors(model):
     return factors
 
 
-def compare_quantities(path, schema, products, elements):
+def compare_quantities(path, schema, products):
     """Each volume quantity of an element, in the file's volume unit (cubic feet among them), is the volume of its
     body as the engine measures it in cubic metres: a wall's whole body (the host's model, which the quantity
-    measures, cuts no holes of doors and windows into walls), another element's less its openings."""
+    measures, cuts no holes of doors and windows into walls) less what planes of its own cut off, another
+    element's less its openings."""
     model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
     factor = _unit_factors(model)["VOLUMEUNIT"]
     bodies = {p["product"]: p for p in products}
@@ -404,9 +405,7 @@ def compare_quantities(path, schema, products, elements):
                 continue
             for obj in a["RelatedObjects"]:
                 p = bodies.get(model[obj][1].get("GlobalId"))
-                host = elements.get(guid_key(p["tag"])) if p and isinstance(p.get("tag"), str) else None
-                if not p or p.get("body") != "Body" or not p["closed"] or (host and host.get("cut")):
-                    # A wall cut by planes of its own: its quantities measure it uncut (not mended yet).
+                if not p or p.get("body") != "Body" or not p["closed"]:
                     continue
                 # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
                 measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \

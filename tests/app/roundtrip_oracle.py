@@ -764,7 +764,7 @@ def prop_building(r, folder, project, options, seed):
         lines += [f"{unit}: {line}" for line in building_check.compare(products, openings, stories, elements,
                                                                       lambda p: _bodiless(p, options), boundaries)
                   + building_check.compare_records(path, r.opts.schema, project)
-                  + building_check.compare_quantities(path, r.opts.schema, products, elements)]
+                  + building_check.compare_quantities(path, r.opts.schema, products)]
     if lines:
         raise Failure("\n".join(lines))
 

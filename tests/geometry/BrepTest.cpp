@@ -1,5 +1,6 @@
 // Brep editing and queries: faces, bodies, mirroring, splitting, edge uses, cap faces, outlines and openings.
 #include "geometry/CXBrep.h"
+#include "geometry/CutParams.h"
 #include "geometry/FaceEditing.h"
 #include "geometry/FaceRelations.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace geo;
 using namespace geotest;
@@ -187,6 +190,74 @@ TEST(Brep, SideAreasLeaveOutTheirHoles) {
     }
     wall.valid = false;
     EXPECT_FALSE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
+}
+
+// A wall 4 long, 0.2 thick and 3 high along x with a 1 x 2 hole through it (x 1.5 to 2.5, z 0.5 to 2.5): one
+// closed body whose front and back faces hold the hole as an inner loop.
+CXBrep HoledWall() {
+    CXBrep wall;
+    wall.vertices = Points({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {0, 0.2, 0}, {4, 0.2, 0}, {4, 0.2, 3},
+                            {0, 0.2, 3}, {1.5, 0, 0.5}, {2.5, 0, 0.5}, {2.5, 0, 2.5}, {1.5, 0, 2.5}, {1.5, 0.2, 0.5},
+                            {2.5, 0.2, 0.5}, {2.5, 0.2, 2.5}, {1.5, 0.2, 2.5}});
+    wall.loops = Indices({0, 1, 2, 3, -1, 8, 11, 10, 9, -2, 4, 7, 6, 5, -1, 12, 13, 14, 15, -2, 0, 4, 5, 1, -2,
+                          3, 2, 6, 7, -2, 0, 3, 7, 4, -2, 1, 5, 6, 2, -2, 8, 9, 13, 12, -2, 11, 15, 14, 10, -2,
+                          8, 12, 15, 11, -2, 9, 10, 14, 13, -2, -3});
+    CollectFaceStarts(wall.loops, wall.faceStarts);
+    wall.bodyEnds.Push(wall.loops.GetCount());
+    wall.valid = true;
+    return wall;
+}
+
+TEST(Brep, ClippedByCutsItMeasuresWhatIsLeft) {
+    CXBrep box;
+    ASSERT_TRUE(box.AddBox(Vec3{0, 0, 0}, Vec3{4, 1, 4}));
+    box.valid = true;
+    const double root = std::sqrt(1.25);
+    struct Case {
+        const char* name;
+        CXBrep body;
+        std::vector<std::pair<Vec3, double>> planes;  // the normal, into the part taken off, and the distance
+        double volume, side, footprint;
+    };
+    const Case cases[] = {
+        // A gable: z above 2 + x / 2 and above 4 - x / 2 go, the second plane cutting the first one's face.
+        {"a gable of two planes", box, {{{-0.5 / root, 0, 1 / root}, 2 / root}, {{0.5 / root, 0, 1 / root}, 4 / root}},
+         8 + 2, 8 + 2, 4},
+        {"a plane past the body takes nothing", box, {{{0, 0, 1}, 5}}, 16, 16, 4},
+        {"a plane through a hole cuts the hole too", HoledWall(), {{{0, 0, 1}, 2}}, 0.2 * (8 - 1.5), 8 - 1.5, 0.8},
+        {"a plane not of unit length", box, {{{0, 0, 2}, 2}}, 4, 4, 4},
+    };
+    for (const Case& c : cases) {
+        CXCutParams cuts;
+        for (const auto& [normal, distance] : c.planes) {
+            CutParams cut;
+            cut.normal = normal;
+            cut.distance = distance;
+            cuts.Add(cut);
+        }
+        CXBrep body = c.body;
+        double volume = -1, left = -1, right = -1, footprint = -1;
+        ASSERT_TRUE(body.ClipByCuts(cuts, &volume)) << c.name;
+        EXPECT_NEAR(volume, c.volume, 1e-9) << c.name;
+        ASSERT_TRUE(body.GetSideAreas(left, right, Vec3{1, 0, 0})) << c.name;
+        EXPECT_NEAR(left, c.side, 1e-9) << c.name;
+        EXPECT_NEAR(right, c.side, 1e-9) << c.name;
+        ASSERT_TRUE(body.GetFootprintArea(footprint)) << c.name;
+        EXPECT_NEAR(footprint, c.footprint, 1e-9) << c.name;
+    }
+    // A cut that a boundary polygon limits is not applied: nothing changes.
+    CXCutParams bounded;
+    CutParams cut;
+    cut.normal = Vec3{0, 0, 1};
+    cut.distance = 2;
+    cut.boundary.AddPoint(Vec3{0, 0, 0});
+    cut.boundary.AddPoint(Vec3{1, 0, 0});
+    cut.boundary.AddPoint(Vec3{1, 1, 0});
+    bounded.Add(cut);
+    CXBrep body = box;
+    double volume = -1;
+    EXPECT_FALSE(body.ClipByCuts(bounded, &volume));
+    EXPECT_EQ(Entries(body.loops), Entries(box.loops));
 }
 
 TEST(Brep, AGroupHoldsEveryFaceJoinedToIt) {

@@ -223,6 +223,10 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
     identity.SetIdentity();
     if (!body.FromElement(table, index, identity, true))
         return false;
+    // The file draws the body clipped by the wall's own cut planes (in the wall's system), and so it is measured.
+    geo::CXCutParams cutsOnStory = cuts;
+    cutsOnStory.TransformAll(placement);
+    body.ClipByCuts(cutsOnStory, nullptr);
     double left = 0, right = 0;
     bool found = false;
     Vec3 u = params.end - params.start;
@@ -254,7 +258,7 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, Rec
         if (exportrun::IsWritableQuantity(wall, "NetSideAreaRight", right))
             sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription, right));
     }
-    return exportrun::ExportQuantityClassification(exporter, table, index, wall, &sides);
+    return exportrun::ExportQuantityClassification(exporter, table, index, wall, &sides, &cutsOnStory);
 }
 
 bool CXWallItem::ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wall,
