@@ -125,7 +125,7 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
 // (a terminal typed as a light fixture a lamp), two equal furnishing elements share one part, and the imported
 // project exported again writes each as its entity in a file that passes the checker. The host keeps no bar
 // dimensions, so a reinforcing bar and a tendon carry the diameter of their bodies and the area of a round bar
-// of it as their mandatory attributes.
+// of it as their mandatory attributes, and a reinforcing mesh bars half as thick as its body at its edges.
 TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheirEntities) {
     const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
                           "service-structural-furniture.ifc";
@@ -135,7 +135,7 @@ TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheir
     std::map<std::string, json> byText;
     for (const json& e : project["elements"])
         byText[e.value("text", std::string())] = e;
-    ASSERT_EQ(byText.size(), 12u);
+    ASSERT_EQ(byText.size(), 13u);
     EXPECT_EQ(byText["Light"]["type"], "lamp");
     EXPECT_EQ(byText["Basin"]["type"], "object");
     EXPECT_EQ(byText["Chair 1"]["libIndex"], byText["Chair 2"]["libIndex"]);
@@ -163,4 +163,7 @@ TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheir
     ASSERT_TRUE(std::regex_search(text, tendon, std::regex("IFCTENDON\\('[^;]*,\\.NOTDEFINED\\.,([-0-9.E]+),([-0-9.E]+),")));
     EXPECT_NEAR(std::stod(tendon[1].str()), 10.0, 1e-6);
     EXPECT_NEAR(std::stod(tendon[2].str()), 7.85398163e-5, 1e-10);
+    // A mesh: bars half as thick as its body each way, at its edges.
+    EXPECT_TRUE(Contains(text, "IFCREINFORCINGMESH\\('[^;]*,'Mesh','Mesh described',[^;]*,\\$,\\$,\\$,6\\.,6\\.,2\\.82743[0-9]*E-05,"
+                               "2\\.82743[0-9]*E-05,2000\\.,1000\\.\\);"));
 }
