@@ -373,7 +373,9 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
     if (!NodeTypeOfLibPartKind(objectKind, &nodeType) || nodeType == 0 || !storey)
         return nullptr;
     IFCRealObjectNode* node = tree.FindByGuid(guid, 0);
-    if (node && node->GetNodeType() == nodeType) {
+    // A lamp that an import made from a light fixture keeps the light-fixture node it came with.
+    const bool lightFixture = node && hostType == kElemLampType && node->GetNodeType() == tree::kNodeLightFixture;
+    if (node && (node->GetNodeType() == nodeType || lightFixture)) {
         tree.NotifyViewersNodeChanged(node);
         return node;   // an existing object node keeps its name
     }

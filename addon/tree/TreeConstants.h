@@ -32,6 +32,7 @@ inline constexpr int32_t kNodePsetFolder = 120;
 inline constexpr int32_t kNodePropertySet = 121;
 inline constexpr int32_t kNodeNotHandled = 122;
 inline constexpr int32_t kNodeFirstGeneric = 123;  // 123 to 168 and 172: the generic element classes
+inline constexpr int32_t kNodeLightFixture = 159; // a lamp imported from a light fixture
 inline constexpr int32_t kNodeLastGeneric = 168;
 inline constexpr int32_t kNodeRailing = 169;
 inline constexpr int32_t kNodeRoof = 170;

@@ -2,6 +2,7 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
 #include "binding/generated/entities/IfcBuildingElementPart.h"
 #include "binding/generated/entities/IfcDistributionControlElement.h"
@@ -20,6 +21,7 @@
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcPile.h"
 #include "binding/generated/entities/IfcPlate.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
 #include "binding/generated/entities/IfcProxy.h"
 #include "binding/generated/entities/IfcReinforcingBar.h"
 #include "binding/generated/entities/IfcReinforcingMesh.h"
@@ -33,15 +35,20 @@
 #include "elements/objects/ObjectExtrudedParts.h"
 #include "export/ExportMaterials.h"
 #include "geometry/CXExtruded.h"
+#include "geometry/CXAnyHandle.h"
 #include "geometry/CXBrep.h"
+#include "geometry/GeoConstants.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "tree/TreeConstants.h"
 #include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace elements {
@@ -316,13 +323,49 @@ IfcObject_Hnd NewIfcPile(IfcObject_Hnd& result, CXIfcExporter& exporter, const I
     return result;
 }
 
+// The extents of an element's bounding box, smallest first, in the file's length unit: from the box
+// representation that the export wrote into its shape. False without one.
+bool BoxExtents(const IfcProductRepresentation_Hnd& shape, double extents[3]) {
+    if (!shape.IsValid())
+        return false;
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations = shape.GetRepresentations();
+    for (int32_t r = 0; r < representations.GetMemberCount(); ++r) {
+        if (!representations[r].IsValid())
+            continue;
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representations[r].GetItems();
+        for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
+            if (!IsIfcBoundingBox(items[k]))
+                continue;
+            const IfcBoundingBox_Hnd box(items[k].GetInstanceId());
+            extents[0] = box.GetXDim().GetReal();
+            extents[1] = box.GetYDim().GetReal();
+            extents[2] = box.GetZDim().GetReal();
+            std::sort(extents, extents + 3);
+            return extents[0] > 0;
+        }
+    }
+    return false;
+}
+
+// The cross-section area, in the file's area unit, of a round bar of that diameter in the file's length unit.
+double RoundBarArea(double diameter) {
+    const double d = diameter / CXAnyHandle::lengthFactor; // host metres
+    return geo::kPi * d * d / 4.0 * CXAnyHandle::areaFactor;
+}
+
 IfcObject_Hnd NewIfcReinforcingBar(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
                                    const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
                                    const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
                                    const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    // The host keeps no bar dimensions: the file's mandatory diameter and area are those of a round bar as thick
+    // as the element's body; an element without a body goes out as a proxy.
+    double extents[3] = {};
+    if (!BoxExtents(shape, extents))
+        return NewIfcBuildingElementProxy(result, exporter, id, history, name, text, objectType, placement, shape, tag);
     result = CreateIfcReinforcingBar(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
-                                     IfcLabel(), IfcPositiveLengthMeasure(), IfcAreaMeasure(),
-                                     IfcPositiveLengthMeasure(), IfcReinforcingBarRoleEnum(),
+                                     IfcLabel(), IfcPositiveLengthMeasure(extents[0]),
+                                     IfcAreaMeasure(RoundBarArea(extents[0])), IfcPositiveLengthMeasure(),
+                                     IfcReinforcingBarRoleEnum(IfcReinforcingBarRoleEnum::NOTDEFINED),
                                      IfcReinforcingBarSurfaceEnum());
     return result;
 }
@@ -331,10 +374,17 @@ IfcObject_Hnd NewIfcReinforcingMesh(IfcObject_Hnd& result, CXIfcExporter& export
                                     const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
                                     const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
                                     const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    // Likewise a mesh: the bars of both directions lie on each other within its body's thickness, and without
+    // a spacing of its own the bars stand at the mesh's edges (the spacing is its length and its width).
+    double extents[3] = {};
+    if (!BoxExtents(shape, extents))
+        return NewIfcBuildingElementProxy(result, exporter, id, history, name, text, objectType, placement, shape, tag);
+    const double diameter = extents[0] / 2.0;
     result = CreateIfcReinforcingMesh(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
                                       IfcLabel(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure(),
-                                      IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure(), IfcAreaMeasure(),
-                                      IfcAreaMeasure(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure());
+                                      IfcPositiveLengthMeasure(diameter), IfcPositiveLengthMeasure(diameter),
+                                      IfcAreaMeasure(RoundBarArea(diameter)), IfcAreaMeasure(RoundBarArea(diameter)),
+                                      IfcPositiveLengthMeasure(extents[2]), IfcPositiveLengthMeasure(extents[1]));
     return result;
 }
 
@@ -342,10 +392,14 @@ IfcObject_Hnd NewIfcTendon(IfcObject_Hnd& result, CXIfcExporter& exporter, const
                            const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
                            const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
                            const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    // A tendon as a bar.
+    double extents[3] = {};
+    if (!BoxExtents(shape, extents))
+        return NewIfcBuildingElementProxy(result, exporter, id, history, name, text, objectType, placement, shape, tag);
     result = CreateIfcTendon(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
-                             IfcLabel(), IfcTendonTypeEnum(kTendonNotDefined), IfcPositiveLengthMeasure(),
-                             IfcAreaMeasure(), IfcForceMeasure(), IfcPressureMeasure(), IfcNormalisedRatioMeasure(),
-                             IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure());
+                             IfcLabel(), IfcTendonTypeEnum(kTendonNotDefined), IfcPositiveLengthMeasure(extents[0]),
+                             IfcAreaMeasure(RoundBarArea(extents[0])), IfcForceMeasure(), IfcPressureMeasure(),
+                             IfcNormalisedRatioMeasure(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure());
     return result;
 }
 
@@ -424,8 +478,13 @@ int16_t ExportOfKind(CXIfcExporter& exporter, ElemTable& table, RecordIndex reco
     request.factory = entry->factory;
     const int16_t answer = GenericElementExport(exporter, table, request);
     const bool distribution = objectKind >= kind::kDistributionControl && objectKind <= kind::kFlowTerminal;
-    if (entry->nodeType != 0 && (distribution || answer >= 0))
-        BindTreeElementNode(exporter, entry->nodeType, table, record, request.result);
+    if (entry->nodeType == 0 || !(distribution || answer >= 0))
+        return answer;
+    // A lamp that an import made from a light fixture keeps its attributes on the light-fixture node.
+    if (table.GetTypeId(record) == kElemLamp &&
+        BindTreeElementNode(exporter, tree::kNodeLightFixture, table, record, request.result))
+        return answer;
+    BindTreeElementNode(exporter, entry->nodeType, table, record, request.result);
     return answer;
 }
 

@@ -58,7 +58,6 @@ namespace {
 
 constexpr int32_t kElemLamp = 7;
 constexpr int32_t kEntityNameSize = 512; // an entity's type name is reported up to 511 characters
-constexpr int32_t kNodeLightFixture = 159;
 constexpr const char* kProxyType = "IFCPROXY_ARBITRARY";
 constexpr const char* kBuildingProxyType = "IFCBUILDINGELEMENTPROXY";
 constexpr const char* kProxyCode = "PR";
@@ -351,7 +350,7 @@ bool ImportIfcDistributionElement(const IfcAnyHandle& element, CXIfcImporter& im
     if (IsIfcFlowTerminal(element) && IsLightFixture(element)) {
         kind.lamp = true;
         kind.typeText = "IFCLIGHTFIXTURE";
-        kind.nodeType = kNodeLightFixture;
+        kind.nodeType = tree::kNodeLightFixture;
     }
     return ImportObjectEntry(element, importer, kind, "Creation of Distribution element is failed. InstNum : #%d!\r\n");
 }

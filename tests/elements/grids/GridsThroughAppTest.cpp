@@ -78,6 +78,13 @@ double NumberParam(const json& element, const char* name) {
     return NAN;
 }
 
+std::string ParamText(const json& element, const char* name) {
+    for (const json& p : element["memo"]["params"])
+        if (p["name"] == name)
+            return p.value("value", std::string());
+    return std::string();
+}
+
 int CountOfType(const json& project, const char* type) {
     int n = 0;
     for (const json& e : project["elements"])
@@ -435,4 +442,44 @@ TEST_F(GridsThroughAppTest, TheAxesOfAGridGoToItsFamiliesWhateverOrderTheirMarke
         }
         EXPECT_TRUE(HasColumnAt(back, 5.0, 4.0));
     }
+}
+
+// Arc axes through the command line: an arc of three quarters counter-clockwise keeps its whole sweep on its
+// marker, and a quarter clockwise becomes a marker that runs counter-clockwise from the axis's end, so both
+// stand over the arcs of the file; exported again, the long arc is written as two axes of its tag split opposite
+// its start and the quarter as one, in a file that passes the checker.
+TEST_F(GridsThroughAppTest, LongAndClockwiseArcAxesKeepTheirArcs) {
+    const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" /
+                          "grid-of-long-and-clockwise-arcs.ifc";
+    EXPECT_EQ(test_support::IfcCheckerReport(file), "");
+    const fs::path empty = folder_ / "empty-for-arcs.json", imported = folder_ / "arcs.json",
+                   again = folder_ / "arcs-again.ifc";
+    std::ofstream(empty) << EmptyProjectWithLibrary().dump(2) << "\n";
+    ASSERT_EQ(RunCommand(App() + "import '" + file.string() + "' '" + empty.string() + "' -o '" + imported.string() +
+                         "' > /dev/null 2>&1"),
+              0);
+    const json project = json::parse(ReadText(imported));
+    struct ArcCase {
+        const char* tag;
+        double angle, sweep; // the marker's turn (its start about the centre) and its sweep
+    };
+    for (const ArcCase& c : {ArcCase{"R", 0.0, 3 * kPi / 2}, ArcCase{"S", -kPi / 2, kPi / 2}}) {
+        SCOPED_TRACE(c.tag);
+        const json* marker = FindMarker(project, c.tag);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(ParamText(*marker, "QV_Type"), "Arc");
+        // The centre; the project leaves out a position at the origin.
+        const json position = marker->value("position", json::array({0.0, 0.0}));
+        EXPECT_NEAR(position[0].get<double>(), 0, kSamePlace);
+        EXPECT_NEAR(position[1].get<double>(), 0, kSamePlace);
+        EXPECT_NEAR(marker->value("angle", 0.0), c.angle, kSamePlace);
+        EXPECT_NEAR(NumberParam(*marker, "QV_Radius"), 5, kSamePlace);
+        EXPECT_NEAR(NumberParam(*marker, "QV_Angle"), c.sweep, kSamePlace);
+    }
+    ASSERT_EQ(RunCommand(App() + "export '" + imported.string() + "' -o '" + again.string() + "' > /dev/null 2>&1"), 0);
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+    const std::string text = ReadText(again);
+    EXPECT_EQ(Count(text, "=IFCGRIDAXIS\\('R',"), 2);
+    EXPECT_EQ(Count(text, "=IFCGRIDAXIS\\('S',"), 1);
+    EXPECT_EQ(Count(text, "=IFCGRIDAXIS\\('A',"), 1);
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -118,4 +119,51 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     EXPECT_EQ(wallHoles, 0);
     EXPECT_EQ(fillers, 3);
     EXPECT_EQ(gridMarkers, 1);
+}
+
+// Building-service, structural and furnishing elements of a file through the command line: each becomes an object
+// (a terminal typed as a light fixture a lamp), two equal furnishing elements share one part, and the imported
+// project exported again writes each as its entity in a file that passes the checker. The host keeps no bar
+// dimensions, so a reinforcing bar and a tendon carry the diameter of their bodies and the area of a round bar
+// of it as their mandatory attributes, and a reinforcing mesh bars half as thick as its body at its edges.
+TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheirEntities) {
+    const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                          "service-structural-furniture.ifc";
+    ASSERT_EQ(test_support::IfcCheckerReport(file), "");
+    ASSERT_EQ(Run("import '" + file.string() + "' -o '" + Path("service.json") + "'"), 0);
+    const json project = json::parse(ReadText(folder_ / "service.json"));
+    std::map<std::string, json> byText;
+    for (const json& e : project["elements"])
+        byText[e.value("text", std::string())] = e;
+    ASSERT_EQ(byText.size(), 13u);
+    EXPECT_EQ(byText["Light"]["type"], "lamp");
+    EXPECT_EQ(byText["Basin"]["type"], "object");
+    EXPECT_EQ(byText["Chair 1"]["libIndex"], byText["Chair 2"]["libIndex"]);
+    EXPECT_NE(byText["Chair 1"]["libIndex"], byText["Tank"]["libIndex"]);
+
+    ASSERT_EQ(Run("export '" + Path("service.json") + "' -o '" + Path("service.ifc") + "'"), 0);
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "service.ifc"), "");
+    const std::string text = ReadText(folder_ / "service.ifc");
+    for (const char* entity :
+         {"IFCFLOWSTORAGEDEVICE('Tank", "IFCFLOWTERMINAL('Light", "IFCFLOWTERMINAL('Basin", "IFCFURNISHINGELEMENT('Chair 1",
+          "IFCFURNISHINGELEMENT('Chair 2", "IFCTRANSPORTELEMENT('Lift", "IFCFOOTING('Footing", "IFCPILE('Pile",
+          "IFCBUILDINGELEMENTPART('Part", "IFCDISTRIBUTIONCONTROLELEMENT('Switch"}) {
+        const std::string name(entity), head = name.substr(0, name.find('('));
+        EXPECT_TRUE(Contains(text, head + "\\('[^']{22}',#\\d+," + name.substr(name.find('(') + 1) + "'")) << entity;
+    }
+    EXPECT_TRUE(Contains(text, "IFCLIGHTFIXTURETYPE\\("));
+    // 20 mm and 10 mm in the file's millimetres, the areas in square metres.
+    std::smatch bar;
+    ASSERT_TRUE(std::regex_search(
+        text, bar, std::regex("IFCREINFORCINGBAR\\('[^;]*,\\$,([-0-9.E]+),([-0-9.E]+),\\$,\\.NOTDEFINED\\.,\\$\\);")))
+        << "no reinforcing bar with a diameter and an area";
+    EXPECT_NEAR(std::stod(bar[1].str()), 20.0, 1e-6);
+    EXPECT_NEAR(std::stod(bar[2].str()), 3.14159265e-4, 1e-9);
+    std::smatch tendon;
+    ASSERT_TRUE(std::regex_search(text, tendon, std::regex("IFCTENDON\\('[^;]*,\\.NOTDEFINED\\.,([-0-9.E]+),([-0-9.E]+),")));
+    EXPECT_NEAR(std::stod(tendon[1].str()), 10.0, 1e-6);
+    EXPECT_NEAR(std::stod(tendon[2].str()), 7.85398163e-5, 1e-10);
+    // A mesh: bars half as thick as its body each way, at its edges.
+    EXPECT_TRUE(Contains(text, "IFCREINFORCINGMESH\\('[^;]*,'Mesh','Mesh described',[^;]*,\\$,\\$,\\$,6\\.,6\\.,2\\.82743[0-9]*E-05,"
+                               "2\\.82743[0-9]*E-05,2000\\.,1000\\.\\);"));
 }

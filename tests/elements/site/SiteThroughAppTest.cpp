@@ -200,3 +200,38 @@ TEST_F(SiteThroughAppTest, ASiteBodyWithoutTerrainBecomesASiteObject) {
         siteParts += entry.path().extension() == ".libpart" && entry.path().filename().string().rfind("IFC2XSI", 0) == 0;
     EXPECT_EQ(siteParts, 1);
 }
+
+// Four sites of one file: the first with coordinates sets the project's location (seconds of a short latitude
+// are 0, its elevation is reported lost), one with a latitude alone is reported incomplete and changes nothing,
+// and one with other coordinates is refused with an error while its building, its two nested sites and the
+// proxy it contains are all imported; the two nested sites of one body share one generated site part.
+TEST_F(SiteThroughAppTest, SitesOfOneProjectKeepTheFirstLocationAndAllTheirElements) {
+    const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" /
+                          "sites-of-one-project.ifc";
+    ASSERT_EQ(Run("import '" + file.string() + "' -o '" + Path("sites.json") + "'", "sites-report.txt"), 0);
+    const std::string report = ReadText(folder_ / "sites-report.txt");
+    EXPECT_EQ(Count(report, "The geographical coordinates of the site is not complete\\. \\(InstNum:#24\\)"), 1);
+    EXPECT_EQ(Count(report, "elevation defined in the IfcSite can't be taken into consideration.*\\(InstNum:#18\\)"), 1);
+    EXPECT_EQ(Count(report, "Error: +One more site with different geographical coordinates.*\\(InstNum: #19\\)"), 1);
+    EXPECT_EQ(Count(report, "different geographical coordinates"), 1);
+
+    const json back = json::parse(ReadText(folder_ / "sites.json"));
+    ASSERT_EQ(back["attributes"]["cities"].size(), 1u);
+    EXPECT_EQ(back["attributes"]["cities"][0]["name"], "First");
+    EXPECT_EQ(back["attributes"]["cities"][0]["latitude"], 47 * 60 + 30);
+    EXPECT_EQ(back["attributes"]["cities"][0]["longitude"], 8 * 60 + 15);
+
+    std::map<std::string, int> byText;
+    std::map<int, int> byPart;
+    for (const json& e : ElementsOfType(back, "object")) {
+        ++byText[e.value("text", std::string())];
+        ++byPart[e["libIndex"].get<int>()];
+    }
+    EXPECT_EQ(byText["Box A"], 1);
+    EXPECT_EQ(byText["Box B"], 1);
+    EXPECT_EQ(byText["Box on site B"], 1);
+    EXPECT_EQ(byText[""], 2); // the two nested sites' bodies
+    EXPECT_EQ(ElementsOfType(back, "object").size(), 5u);
+    // The proxies share one part and the two nested sites another.
+    EXPECT_EQ(byPart.size(), 2u);
+}
