@@ -364,17 +364,22 @@ std::string UnwritableProject(const std::optional<fs::path>& output) {
 
 // The library parts a command's add-on generates, taken away again when the command fails: a failed run leaves
 // nothing in the host's folders (a later import would find the parts and take them for its own). The host
-// makes each part as a new file, never over one that was there.
+// makes each part as a new file, never over one that was there. A stop takes them away through the journal of
+// made files kept in the home meanwhile; a killed run's journal is acted on by the next such command there.
 class GeneratedPartsKeptOnSuccess {
 public:
-    explicit GeneratedPartsKeptOnSuccess(const host::LibraryStore& library)
-        : library_(library), first_(library.createdFiles.size()) {}
+    explicit GeneratedPartsKeptOnSuccess(host::Host& host)
+        : library_(host.Library()), first_(library_.createdFiles.size()) {
+        if (const std::optional<fs::path>& home = host.Files().Root())
+            host::OpenMadeFilesJournal(*home);
+    }
     ~GeneratedPartsKeptOnSuccess() {
-        if (kept_)
-            return;
-        std::error_code ec;
-        for (size_t i = first_; i < library_.createdFiles.size(); ++i)
-            fs::remove(library_.createdFiles[i], ec);
+        if (!kept_) {
+            std::error_code ec;
+            for (size_t i = first_; i < library_.createdFiles.size(); ++i)
+                fs::remove(library_.createdFiles[i], ec);
+        }
+        host::CloseMadeFilesJournal();
     }
     GeneratedPartsKeptOnSuccess(const GeneratedPartsKeptOnSuccess&) = delete;
     GeneratedPartsKeptOnSuccess& operator=(const GeneratedPartsKeptOnSuccess&) = delete;
@@ -936,7 +941,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     int code = kExitOk;
     if (!Start(run, addonPath, into, code))
         return code;
-    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
+    GeneratedPartsKeptOnSuccess parts(run.Host());
     std::string reason;
     if (!run.RequireRunning(reason))
         return Fail(reason);
@@ -993,7 +998,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     if (items > 0 && item >= items && !DataManagerItemOf(item))
         Note("note: the menu lists " + std::to_string(items - 1) + " items; running item " + std::to_string(item) +
              " anyway");
-    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
+    GeneratedPartsKeptOnSuccess parts(run.Host());
     HostResult result = run.Session().Menu(list, item);
     if (result != kOk) {
         // The report's last error says why, as for a failed import.
