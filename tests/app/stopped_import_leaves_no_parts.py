@@ -4,7 +4,8 @@ SIGTERM takes them away on its way out, and the parts of a run killed outright (
 import in that home, which keeps its own. No journal of the made files stays either. The file imported has many
 representation maps, each of which makes a part of its own, so the run is stopped while it makes them.
 
-usage: stopped_import_leaves_no_parts.py --ifc2x2 PROGRAM --fixtures FOLDER --out FOLDER
+usage: stopped_import_leaves_no_parts.py --ifc2x2 PROGRAM --fixtures FOLDER --out FOLDER --ifccheck CHECKER
+                                        --schema SCHEMA
 """
 import argparse
 import os
@@ -99,7 +100,7 @@ def stopped_run(program, home, ifc, project, stop):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--fixtures", "--out"):
+    for option in ("--ifc2x2", "--fixtures", "--out", "--ifccheck", "--schema"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     shutil.rmtree(args.out, ignore_errors=True)
@@ -108,6 +109,10 @@ def main():
     with open(ifc, "w", encoding="ascii") as f:
         f.write(many_maps(args.fixtures))
     problems = []
+    check = subprocess.run([sys.executable, args.ifccheck, "--schema", args.schema, ifc],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if check.returncode != 0:
+        problems.append(f"the checker rejects {ifc}: {check.stdout[-500:]}")
 
     for stop in (signal.SIGINT, signal.SIGTERM):
         name = signal.Signals(stop).name
