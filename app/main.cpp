@@ -384,7 +384,11 @@ public:
     GeneratedPartsKeptOnSuccess(const GeneratedPartsKeptOnSuccess&) = delete;
     GeneratedPartsKeptOnSuccess& operator=(const GeneratedPartsKeptOnSuccess&) = delete;
 
-    void Keep() { kept_ = true; }
+    // The parts stay, and the journal through which a stop would take them away goes at once.
+    void Keep() {
+        kept_ = true;
+        host::CloseMadeFilesJournal();
+    }
 
 private:
     const host::LibraryStore& library_;
@@ -970,9 +974,13 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     // event after its own import pass, and hears the save that follows.
     run.Session().ProjectEvent(kEventOpen);
     std::string error;
-    if (!run.SaveProjectAs(output, error))
-        return Fail(error);
-    parts.Keep();
+    {
+        // The project saved names the parts: a stop that comes meanwhile waits until they are kept with it.
+        const host::StopSignalsHeld held;
+        if (!run.SaveProjectAs(output, error))
+            return Fail(error);
+        parts.Keep();
+    }
     resultLine = ResultLine(output, run.Host().CurrentProject());
     return kExitOk;
 }
@@ -1009,6 +1017,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     // A modeless dialog the command opened (the tree browser) now gets the answered actions, as the host's
     // message loop would hand them over.
     run.Session().PumpDialogs(kMaxPumpRounds);
+    const host::StopSignalsHeld held; // as for an import: the parts are kept with the project saved
     if (output) {
         std::string error;
         if (!run.SaveProjectAs(*output, error))

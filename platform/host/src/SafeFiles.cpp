@@ -420,10 +420,12 @@ void JournalMadeFile(const fs::path& file) {
 void CloseMadeFilesJournal() {
     if (!gJournal.used)
         return;
+    // Gone before it is forgotten: a journal left behind would have the next run take away the files it lists.
+    const StopSignalsHeld held;
+    ::unlink(gJournal.path);
     gJournal.used = 0;
     ::close(gJournal.fd);
     gJournal.fd = -1;
-    ::unlink(gJournal.path);
 }
 
 bool FileReplacement::Open(const fs::path& file, std::string& error) {
