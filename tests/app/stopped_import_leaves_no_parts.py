@@ -138,6 +138,18 @@ def main():
     elif not [f for f in left if f.endswith(".libpart")]:
         problems.append("SIGKILL: the killed run left no part to take away: the check shows nothing")
     else:
+        # A journal of another gone run names files outside the home, directly and by a step up: they stay.
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        outside = [os.path.join(args.out, name) for name in ("outside.txt", "outside-by-a-step-up.txt")]
+        for name in outside:
+            with open(name, "w", encoding="ascii") as f:
+                f.write("kept")
+        planted = os.path.join(home, f"{JOURNAL_PREFIX}{gone.pid}-a1B2c3")
+        with open(planted, "w", encoding="ascii") as f:
+            f.write(os.path.abspath(outside[0]) + "\n" + os.path.abspath(home) + "/../" +
+                    os.path.basename(outside[1]) + "\n")
+        left.append(os.path.relpath(planted, home))
         own = os.path.join(args.out, "own-home")
         small = os.path.join(args.fixtures, "terminal-and-desk-of-one-map.ifc")
         for where in (own, home):
@@ -146,6 +158,9 @@ def main():
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
             if nxt.returncode != 0:
                 problems.append(f"the import after the killed run exited {nxt.returncode}: {nxt.stderr[-500:]}")
+        for name in outside:
+            if not os.path.exists(name):
+                problems.append(f"the next import took away {name}, outside the home, that a journal named")
         # Part names carry the moment they were made: the next run's own are told by their number alone.
         expected = parts_in(own)
         if not expected:

@@ -146,8 +146,9 @@ struct JournalSlot {
 JournalSlot gJournal;
 
 // Unlinks each file a journal lists, one absolute path a line, read through a fixed buffer with calls a signal
-// handler may make. A last line without its end (a write cut short) names nothing.
-void RemoveJournaledFiles(const char* journal) {
+// handler may make. A last line without its end (a write cut short) names nothing. With `under` (a folder's path
+// without its last '/'), only files below that folder and named without a step up ("/../") go.
+void RemoveJournaledFiles(const char* journal, const char* under = nullptr) {
     const int fd = ::open(journal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return;
@@ -169,7 +170,10 @@ void RemoveJournaledFiles(const char* journal) {
                 continue;
             }
             line[length] = '\0';
-            if (length > 0 && line[0] == '/' && !tooLong)
+            const size_t folder = under ? std::strlen(under) : 0;
+            const bool below = !under || (std::strncmp(line, under, folder) == 0 && line[folder] == '/' &&
+                                          !std::strstr(line, "/../"));
+            if (length > 0 && line[0] == '/' && !tooLong && below)
                 ::unlink(line);
             length = 0;
             tooLong = false;
@@ -380,17 +384,21 @@ int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix,
 
 bool OpenMadeFilesJournal(const fs::path& folder) {
     CloseMadeFilesJournal();
-    // A killed run's journal: the files it lists go, then the journal.
-    ForEachLeftover(folder, kJournalPrefix, [](const fs::path& journal) {
+    std::error_code ec;
+    const fs::path home = fs::absolute(folder, ec).lexically_normal();
+    if (ec)
+        return false;
+    // A killed run's journal: the files it lists below the folder go, then the journal.
+    const std::string below = (home / "").string();
+    ForEachLeftover(home, kJournalPrefix, [&below](const fs::path& journal) {
         std::error_code status;
         if (!fs::is_regular_file(fs::symlink_status(journal, status)))
             return 0;
-        RemoveJournaledFiles(journal.c_str());
+        RemoveJournaledFiles(journal.c_str(), below.substr(0, below.size() - 1).c_str());
         return fs::remove(journal, status) ? 1 : 0;
     });
-    std::error_code ec;
-    const std::string pattern = (fs::absolute(folder, ec) / (kJournalPrefix + TemporaryTag())).string();
-    if (ec || pattern.size() >= PATH_MAX)
+    const std::string pattern = (home / (kJournalPrefix + TemporaryTag())).string();
+    if (pattern.size() >= PATH_MAX)
         return false;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -408,7 +416,7 @@ void JournalMadeFile(const fs::path& file) {
     if (!gJournal.used)
         return;
     std::error_code ec;
-    const std::string line = fs::absolute(file, ec).string() + '\n';
+    const std::string line = fs::absolute(file, ec).lexically_normal().string() + '\n';
     // A name with a line break in it would read as two names; such a file is only taken away by its owner.
     if (ec || line.find('\n') != line.size() - 1 || line.size() >= PATH_MAX)
         return;
