@@ -420,7 +420,8 @@ void JournalMadeFile(const fs::path& file) {
     // A name with a line break in it would read as two names; such a file is only taken away by its owner.
     if (ec || line.find('\n') != line.size() - 1 || line.size() >= PATH_MAX)
         return;
-    // One write with O_APPEND: the line is whole in the journal, or cut short and read as no name.
+    // One write with O_APPEND: the line goes in whole, or (the disk full) a piece that names no file joined to
+    // the next line; the file it names is then taken away by its owner alone.
     while (::write(gJournal.fd, line.data(), line.size()) < 0 && errno == EINTR) {
     }
 }
