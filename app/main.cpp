@@ -366,22 +366,31 @@ std::string UnwritableProject(const std::optional<fs::path>& output) {
 
 // The library parts a command's add-on generates, taken away again when the command fails: a failed run leaves
 // nothing in the host's folders (a later import would find the parts and take them for its own). The host
-// makes each part as a new file, never over one that was there.
+// makes each part as a new file, never over one that was there. A stop takes them away through the journal of
+// made files kept in the home meanwhile; a killed run's journal is acted on by the next such command there.
 class GeneratedPartsKeptOnSuccess {
 public:
-    explicit GeneratedPartsKeptOnSuccess(const host::LibraryStore& library)
-        : library_(library), first_(library.createdFiles.size()) {}
+    explicit GeneratedPartsKeptOnSuccess(host::Host& host)
+        : library_(host.Library()), first_(library_.createdFiles.size()) {
+        if (const std::optional<fs::path>& home = host.Files().Root())
+            host::OpenMadeFilesJournal(*home);
+    }
     ~GeneratedPartsKeptOnSuccess() {
-        if (kept_)
-            return;
-        std::error_code ec;
-        for (size_t i = first_; i < library_.createdFiles.size(); ++i)
-            fs::remove(library_.createdFiles[i], ec);
+        if (!kept_) {
+            std::error_code ec;
+            for (size_t i = first_; i < library_.createdFiles.size(); ++i)
+                fs::remove(library_.createdFiles[i], ec);
+        }
+        host::CloseMadeFilesJournal();
     }
     GeneratedPartsKeptOnSuccess(const GeneratedPartsKeptOnSuccess&) = delete;
     GeneratedPartsKeptOnSuccess& operator=(const GeneratedPartsKeptOnSuccess&) = delete;
 
-    void Keep() { kept_ = true; }
+    // The parts stay, and the journal through which a stop would take them away goes at once.
+    void Keep() {
+        kept_ = true;
+        host::CloseMadeFilesJournal();
+    }
 
 private:
     const host::LibraryStore& library_;
@@ -960,7 +969,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     int code = kExitOk;
     if (!Start(run, addonPath, into, code))
         return code;
-    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
+    GeneratedPartsKeptOnSuccess parts(run.Host());
     std::string reason;
     if (!run.RequireRunning(reason))
         return Fail(reason);
@@ -989,9 +998,13 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     // event after its own import pass, and hears the save that follows.
     run.Session().ProjectEvent(kEventOpen);
     std::string error;
-    if (!run.SaveProjectAs(output, error))
-        return Fail(error);
-    parts.Keep();
+    {
+        // The project saved names the parts: a stop that comes meanwhile waits until they are kept with it.
+        const host::StopSignalsHeld held;
+        if (!run.SaveProjectAs(output, error))
+            return Fail(error);
+        parts.Keep();
+    }
     resultLine = ResultLine(output, run.Host().CurrentProject());
     return kExitOk;
 }
@@ -1017,7 +1030,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     if (items > 0 && item >= items && !DataManagerItemOf(item))
         Note("note: the menu lists " + std::to_string(items - 1) + " items; running item " + std::to_string(item) +
              " anyway");
-    GeneratedPartsKeptOnSuccess parts(run.Host().Library());
+    GeneratedPartsKeptOnSuccess parts(run.Host());
     HostResult result = run.Session().Menu(list, item);
     if (result == kErrCancel) {
         // The user's choice, not a failure: nothing was done and nothing is saved.
@@ -1033,6 +1046,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     // A modeless dialog the command opened (the tree browser) now gets the answered actions, as the host's
     // message loop would hand them over.
     run.Session().PumpDialogs(kMaxPumpRounds);
+    const host::StopSignalsHeld held; // as for an import: the parts are kept with the project saved
     if (output) {
         std::string error;
         if (!run.SaveProjectAs(*output, error))

@@ -2,6 +2,7 @@
 #include "host/FileSystem.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
+#include "host/SafeFiles.h"
 
 #include "JsonCodec.h"
 #include "ParamHandles.h"
@@ -193,8 +194,13 @@ HostResult SaveLibPart(AddOnToken, HostLibPartRecord* part) {
     if (!part || !library.creating || library.openSection)
         return kErrBadParameter;
     std::string error;
-    if (!library.Save(*library.creating, error))
-        return kErrFileIO; // errno tells the add-on why, as Save left it (docs/host-library-format.md)
+    {
+        // A stop waits until the new part is in the run's journal, which it takes away on a stop.
+        const StopSignalsHeld held;
+        if (!library.Save(*library.creating, error))
+            return kErrFileIO; // errno tells the add-on why, as Save left it (docs/host-library-format.md)
+        JournalMadeFile(library.creating->file);
+    }
     library.createdFiles.push_back(library.creating->file);
     int32_t index = library.Add(std::move(*library.creating));
     library.creating.reset();

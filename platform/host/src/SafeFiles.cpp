@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -135,8 +136,58 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXC
 constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 struct sigaction gPreviousStop[kStopSignalCount];
 
+// The journal of the files this run made in the home (the parts of a library): a slot like a temporary's, with
+// the descriptor the run appends to.
+struct JournalSlot {
+    volatile sig_atomic_t used = 0;
+    int fd = -1;
+    char path[PATH_MAX] = {};
+};
+JournalSlot gJournal;
+
+// Unlinks each file a journal lists, one absolute path a line, read through a fixed buffer with calls a signal
+// handler may make. A last line without its end (a write cut short) names nothing. With `under` (a folder's path
+// without its last '/'), only files below that folder and named without a step up ("/../") go.
+void RemoveJournaledFiles(const char* journal, const char* under = nullptr) {
+    const int fd = ::open(journal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    char buffer[4096];
+    char line[PATH_MAX];
+    size_t length = 0;
+    bool tooLong = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                tooLong = tooLong || length + 1 >= sizeof line;
+                if (!tooLong)
+                    line[length++] = buffer[i];
+                continue;
+            }
+            line[length] = '\0';
+            const size_t folder = under ? std::strlen(under) : 0;
+            const bool below = !under || (std::strncmp(line, under, folder) == 0 && line[folder] == '/' &&
+                                          !std::strstr(line, "/../"));
+            if (length > 0 && line[0] == '/' && !tooLong && below)
+                ::unlink(line);
+            length = 0;
+            tooLong = false;
+        }
+    }
+    ::close(fd);
+}
+
 void OnStop(int signal) {
     const int saved = errno;
+    if (gJournal.used) {
+        RemoveJournaledFiles(gJournal.path);
+        ::unlink(gJournal.path);
+    }
     // Files first: a staging folder empties before it goes.
     for (const TemporarySlot& slot : gTemporaries)
         if (slot.used && !slot.folder)
@@ -303,7 +354,12 @@ FolderLeftovers& Leftovers() {
 
 } // namespace
 
-int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix, bool folders) {
+namespace {
+
+// Calls `remove` for each entry of `folder` named prefix + PID + "-" + six characters whose process is gone;
+// answers the sum of what it answered.
+int ForEachLeftover(const fs::path& folder, const std::string& prefix,
+                    const std::function<int(const fs::path&)>& remove) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -313,9 +369,72 @@ int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix,
         const long pid = TaggedPid(std::string_view(name).substr(prefix.size()));
         if (pid < 0 || !ProcessGone(pid))
             continue;
-        removed += RemoveLeftover(it->path(), folders);
+        removed += remove(it->path());
     }
     return removed;
+}
+
+constexpr const char* kJournalPrefix = ".ifc2x2-made-";
+
+} // namespace
+
+int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix, bool folders) {
+    return ForEachLeftover(folder, prefix, [folders](const fs::path& entry) { return RemoveLeftover(entry, folders); });
+}
+
+bool OpenMadeFilesJournal(const fs::path& folder) {
+    CloseMadeFilesJournal();
+    std::error_code ec;
+    const fs::path home = fs::absolute(folder, ec).lexically_normal();
+    if (ec)
+        return false;
+    // A killed run's journal: the files it lists below the folder go, then the journal.
+    const std::string below = (home / "").string();
+    ForEachLeftover(home, kJournalPrefix, [&below](const fs::path& journal) {
+        std::error_code status;
+        if (!fs::is_regular_file(fs::symlink_status(journal, status)))
+            return 0;
+        RemoveJournaledFiles(journal.c_str(), below.substr(0, below.size() - 1).c_str());
+        return fs::remove(journal, status) ? 1 : 0;
+    });
+    const std::string pattern = (home / (kJournalPrefix + TemporaryTag())).string();
+    if (pattern.size() >= PATH_MAX)
+        return false;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const StopSignalsHeld held;
+    const int fd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::memcpy(gJournal.path, name.data(), name.size());
+    gJournal.fd = fd;
+    gJournal.used = 1;
+    return true;
+}
+
+void JournalMadeFile(const fs::path& file) {
+    if (!gJournal.used)
+        return;
+    std::error_code ec;
+    const std::string line = fs::absolute(file, ec).lexically_normal().string() + '\n';
+    // A name with a line break in it would read as two names; such a file is only taken away by its owner.
+    if (ec || line.find('\n') != line.size() - 1 || line.size() >= PATH_MAX)
+        return;
+    // One write with O_APPEND: the line goes in whole, or (the disk full) a piece that names no file joined to
+    // the next line; the file it names is then taken away by its owner alone.
+    while (::write(gJournal.fd, line.data(), line.size()) < 0 && errno == EINTR) {
+    }
+}
+
+void CloseMadeFilesJournal() {
+    if (!gJournal.used)
+        return;
+    // Gone before it is forgotten: a journal left behind would have the next run take away the files it lists.
+    const StopSignalsHeld held;
+    ::unlink(gJournal.path);
+    gJournal.used = 0;
+    ::close(gJournal.fd);
+    gJournal.fd = -1;
 }
 
 bool FileReplacement::Open(const fs::path& file, std::string& error) {

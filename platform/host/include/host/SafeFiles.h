@@ -85,6 +85,17 @@ std::string TemporaryTag();
 // stay. Answers how many were removed.
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder, const std::string& prefix, bool folders = false);
 
+// The journal of the files a command makes in the home that a stop must take away with it (the library parts an
+// import generates): a file named ".ifc2x2-made-" + TemporaryTag() in `folder`, listing each made file's absolute
+// path, one a line. The stop handler of InstallStopCleanup removes the files it lists and then the journal. Open
+// first acts on the journals of killed runs in that folder (the files they list below the folder go, then the
+// journals) and answers false
+// when no journal could be made (the run goes on without one); Journal adds a file once it is made (nothing
+// without an open journal); Close removes the journal alone (the files stay, or their owner removed them).
+bool OpenMadeFilesJournal(const std::filesystem::path& folder);
+void JournalMadeFile(const std::filesystem::path& file);
+void CloseMadeFilesJournal();
+
 // Takes the bytes of the file being made, one piece at a time.
 using FileSink = std::function<void(const std::string& bytes)>;
 // Replaces file as ReplaceFileContents does, with the bytes that `produce` hands to its sink piece by piece, so
