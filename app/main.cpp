@@ -917,10 +917,10 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
-// Why a file given to import as STEP cannot be one, told before the add-on runs; empty when it may be. A STEP
-// file starts with "ISO-10303-21;" (after blanks and comments); a project file given by mistake (it starts
-// with '{' and names the project format) points the user to export.
-std::string NotAStepFile(const fs::path& input) {
+// Why a file given to import cannot be IFC, told before the add-on runs; empty when it may be. A STEP file starts
+// with "ISO-10303-21;" (after blanks and comments), an ifcXML file (named .ifcxml or .xml) with '<'; a project file
+// given by mistake (it starts with '{' and names the project format) points the user to export.
+std::string NotAnIfcFile(const fs::path& input, bool xml) {
     std::ifstream in(input, std::ios::binary);
     std::string start(4096, '\0');
     in.read(start.data(), std::streamsize(start.size()));
@@ -930,12 +930,19 @@ std::string NotAStepFile(const fs::path& input) {
         ++at;
     if (at == start.size() && start.size() < 4096)
         return input.string() + " is not an IFC file: it is empty";
-    if (start.compare(at, 12, "ISO-10303-21") == 0 || start.compare(at, 2, "/*") == 0 || at == start.size())
+    if (at == start.size())
+        return {};
+    // An ifcXML file in UTF-16 starts with its byte order mark or a zero byte; the XML reader judges it.
+    const bool xmlStart = start[at] == '<' || start[at] == '\0' || start.compare(0, 2, "\xFF\xFE") == 0 ||
+                          start.compare(0, 2, "\xFE\xFF") == 0;
+    if (xml ? xmlStart : start.compare(at, 12, "ISO-10303-21") == 0 || start.compare(at, 2, "/*") == 0)
         return {};
     const std::string name = Shown(input.string());
     if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
         return name + " is not an IFC file but a project: to write an IFC file from it, run 'ifc2x2 export " +
                name + " -o " + Shown(fs::path(input).replace_extension(".ifc").filename().string()) + "'";
+    if (xml)
+        return name + " is not an IFC file: it does not start with '<' as an ifcXML file does";
     return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
 }
 
@@ -960,9 +967,8 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
                     "the IFC file being imported; nothing was imported");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
-    if (!xml)
-        if (const std::string why = NotAStepFile(input); !why.empty())
-            return Fail(why);
+    if (const std::string why = NotAnIfcFile(input, xml); !why.empty())
+        return Fail(why);
     if (const std::string why = UnwritableProject(output); !why.empty())
         return Fail(why + "; nothing was imported");
     Run run(home);
