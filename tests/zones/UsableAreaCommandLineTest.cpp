@@ -195,4 +195,33 @@ TEST_F(UsableAreaCommandLine, RecalculatingTwoRoomsOfANumberGivesEachItsOwnArea)
     EXPECT_NEAR(eastArea, 28.395, 1e-9);
 }
 
+// The recalculation shows and unlocks the usable-area layer while it works and gives it back its hidden flag, the
+// one it had before the command: the layer the generation hides stays hidden, a shown one stays shown, and neither
+// is left locked.
+TEST_F(UsableAreaCommandLine, RecalculationGivesTheLayerBackItsHiddenFlagUnlocked) {
+    const fs::path generated = folder_ / "generated.json";
+    ASSERT_EQ(RunMenu9(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json", generated, 6), 0);
+    struct Case {
+        bool hidden;
+        bool locked;
+    };
+    for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string("hidden ") + (c.hidden ? "yes" : "no") + ", locked " + (c.locked ? "yes" : "no"));
+        json project = Read(generated);
+        const int layer = LayerIndex(project, "GSA_USABLE_AREA");
+        ASSERT_GT(layer, 0);
+        json& attributes = project["attributes"]["layers"][size_t(layer - 1)];
+        attributes["hidden"] = c.hidden;
+        attributes["locked"] = c.locked;
+        project["selection"] = json::array();
+        const fs::path before = folder_ / "layer-before.json", after = folder_ / "layer-after.json";
+        std::ofstream(before) << project.dump(2);
+        ASSERT_EQ(RunMenu9(before, after, 7), 0);
+        const json result = Read(after);
+        const json& back = result["attributes"]["layers"][size_t(layer - 1)];
+        EXPECT_EQ(back["hidden"], c.hidden);
+        EXPECT_EQ(back["locked"], false);
+    }
+}
+
 } // namespace

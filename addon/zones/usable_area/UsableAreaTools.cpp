@@ -3,6 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "psets/listing/SelectedElements.h"
@@ -240,13 +241,14 @@ void RecalculateUsableAreaZones() {
         return;
     if (!AskYesNoEntry(kAskRecalculate, 0))
         return;
+    // The layer's hidden flag as the user left it, read before the look-up shows the layer: it is given back at
+    // the end.
     int32_t layer = 0;
     bool hidden = false, locked = false;
+    GetLayerFlags(::FindAttributeByName(kAttrLayer, kLayerName), &hidden, &locked);
     bool layerExists = FindLayerByName(kLayerName, &layer);
-    if (layerExists) {
-        GetLayerFlags(layer, &hidden, &locked);
+    if (layerExists)
         SetLayerFlags(layer, false, false);
-    }
     struct Row {
         int32_t index;
         bool onLayer;
