@@ -9,12 +9,13 @@
 
 namespace elements {
 
-// The run's factory, owner history and project; no units or groups of a configuration run.
+// The run's factory, owner history, project and the units its configured quantities created; no groups.
 inline ConfExportContext PropertyContextOf(const CXIfcExporter& exporter) {
     ConfExportContext context;
     context.factory = exporter.GetFactory();
     context.ownerHistory = exporter.GetOwnerHistory();
     context.project = exporter.GetProject();
+    context.createdUnits = &exporter.ConfiguredUnits();
     return context;
 }
 

@@ -180,8 +180,7 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
             services::Elements().ExportHostGroups(context);
         }
         // The side file's groups that the tree did not write (one GlobalId is never written twice).
-        CXPagedArray<IfcNamedUnit_Hnd> createdUnits;
-        ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,
+        ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &context.ConfiguredUnits(),
                                &writtenGroups};
         ExportPsetsFromXml(conf);
         // Last, when every writer is done: one GlobalId per object, shared property sets shared again, the

@@ -58,7 +58,12 @@ struct MembersBeingWritten {
                 singleNames.insert(NameKey(TextOf(single.GetName())));
         }
     }
-    static std::string NameKey(const CXString& name) { return name.GetText() ? name.GetText() : ""; }
+    // Property names are compared ignoring letter case: "Width" in the set keeps out a later "WIDTH".
+    static std::string NameKey(const CXString& name) {
+        CXString key(name.GetText());
+        key.ToUpper();
+        return key.GetText() ? key.GetText() : "";
+    }
     void Add(const IfcProperty_Hnd& member) {
         members.push_back(member);
         changed = true;

@@ -25,6 +25,7 @@
 #include "binding/generated/entities/IfcMaterialLayer.h"
 #include "binding/generated/entities/IfcMaterialLayerSet.h"
 #include "binding/generated/entities/IfcMaterialLayerSetUsage.h"
+#include "binding/generated/entities/IfcNamedUnit.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcOwnerHistory.h"
 #include "binding/generated/entities/IfcPersonAndOrganization.h"
@@ -388,6 +389,9 @@ public:
 
     // ---- property units and type relations, reused within the run ----
     CXPagedArray<IfcUnit>& PropertyUnits() { return propertyUnits_; }
+    // The units the configured quantities of this run have created, reused by every later quantity of the run
+    // (the element steps get the exporter as const, and only add to the list).
+    CXPagedArray<IfcNamedUnit_Hnd>& ConfiguredUnits() const { return configuredUnits_; }
     CXPagedArray<IfcRelDefinesByType_Hnd>& TypeRelations() { return typeRelations_; }
 
 private:
@@ -423,6 +427,7 @@ private:
     uint8_t currentValid_ = 0;
     CXElementRecord current_;
     CXPagedArray<IfcUnit> propertyUnits_;
+    mutable CXPagedArray<IfcNamedUnit_Hnd> configuredUnits_;
     MappableObjList* mappables_ = nullptr;
     MappableObjListDeleter mappablesDeleter_ = nullptr;
     libparts::CXRootConversion* rootConversion_ = nullptr;
