@@ -196,7 +196,9 @@ int32_t UpdatePsetDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t i
                 link = radio - (kFirstLinkRadio - 1);
         std::string path = dialog.GetText(kPathItem, kPathTextLimit);
         std::ifstream probe(std::filesystem::path(path), std::ios::binary);
-        if (path.empty() || !probe)
+        // A folder opens as a stream here but is no file to read.
+        std::error_code ec;
+        if (path.empty() || !probe || std::filesystem::is_directory(path, ec))
             return 0;  // the dialog stays open, without a message
         record_.linkAttribute = link;
         record_.path = path.substr(0, kUpdatePathBuffer - 1);

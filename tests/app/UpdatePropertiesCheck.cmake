@@ -43,6 +43,17 @@ if(last_out MATCHES "Number of updated elements" OR last_err MATCHES "Number of 
   message(FATAL_ERROR "a cancelled update read the file\n${last_out}${last_err}")
 endif()
 
+# Proceed on a path that names no file to read (none there, or a folder) keeps the dialog open without a
+# message: its Cancel then closes it and nothing is read.
+foreach(path "${OUT}/update-properties-nowhere.ifc" "${OUT}")
+  file(WRITE "${OUT}/update-properties-no-file.txt" "dialog 32420\n  text 4 \"${path}\"\n  click 1\n  cancel\n")
+  run(--answers ${OUT}/update-properties-no-file.txt menu 6 ${imported})
+  if(NOT last_err MATCHES "dialog \"Update Property Set\": Cancel" OR "${last_out}${last_err}" MATCHES
+     "cannot be read|not loaded|Number of updated elements")
+    message(FATAL_ERROR "Proceed on ${path} closed the dialog or read something\n${last_out}${last_err}")
+  endif()
+endforeach()
+
 # Proceed with the GlobalId link: the storey takes the set, and the project saved after it exports it.
 file(WRITE "${OUT}/update-properties-answers.txt" "dialog 32420\n  text 4 \"${source}\"\n  click 1\n")
 set(updated "${OUT}/update-properties-updated.json")
