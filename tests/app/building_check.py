@@ -395,11 +395,15 @@ def compare_quantities(path, schema, products):
     model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
     factor = _unit_factors(model)["VOLUMEUNIT"]
     bodies = {p["product"]: p for p in products}
-    lines = []
+    # (product, quantity name) -> [value, quantities]: each volume of the element's own set, and the volumes of the
+    # sets named after a composite's layers (one set a layer), added up.
+    volumes = {}
     for entity, a in model.values():
         if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
             continue
-        for ref in model[a["RelatingPropertyDefinition"]][1]["Quantities"]:
+        quantities = model[a["RelatingPropertyDefinition"]][1]
+        layer = quantities.get("Name")
+        for ref in quantities["Quantities"]:
             q_entity, q = model[ref]
             if q_entity != "IFCQUANTITYVOLUME":
                 continue
@@ -407,13 +411,18 @@ def compare_quantities(path, schema, products):
                 p = bodies.get(model[obj][1].get("GlobalId"))
                 if not p or p.get("body") != "Body" or not p["closed"]:
                     continue
-                # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
-                measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
-                    p.get("net volume", p["volume"])
+                key = (p["product"], q.get("Name"), "layers" if layer else ref)
                 value = float(roundtrip_compare._value(q["VolumeValue"])) * factor
-                if abs(value - measured) > VOLUME_TOLERANCE * max(measured, 1e-9):
-                    lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {q.get('Name')} {value:.6f} m3 "
-                                 f"(the file's unit {factor} m3), its body {measured:.6f} m3")
+                volumes.setdefault(key, [0.0, p])[0] += value
+    lines = []
+    for (_, name, kind), (value, p) in volumes.items():
+        # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
+        measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
+            p.get("net volume", p["volume"])
+        if abs(value - measured) > VOLUME_TOLERANCE * max(measured, 1e-9):
+            what = f"{name} of its layers" if kind == "layers" else name
+            lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {what} {value:.6f} m3 "
+                         f"(the file's unit {factor} m3), its body {measured:.6f} m3")
     return lines
 
 

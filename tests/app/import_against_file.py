@@ -172,7 +172,7 @@ def main():
     approximate = dict(a.split("=", 1) for a in opts.approximate)
     try:
         report = _run(ifc2x2 + ["import", opts.fixture, "-o", project], "the import")
-        products, _ = building_check.read_file(opts.reader, opts.fixture)
+        products = building_check.read_file(opts.reader, opts.fixture)[0]
         _, elements = building_check.read_host(opts.host_model, project)
         kept = kept_global_ids(project, {p["product"] for p in products})
         whole = aggregates(opts.fixture)
