@@ -624,13 +624,23 @@ public:
     // The last line of the report window that tells of an error, from line `from` on, on one line; empty when
     // there is none. The data manager's own codes are no reason a user can act on: the add-on's line about
     // the same failure says it in its words.
+    // Where the add-on said nothing of its own, the data manager's account of the failure (its message, without
+    // the code and the call) is the reason.
     std::string LastReportError(size_t from) {
-        std::string why;
+        std::string why, account;
         std::istringstream report(host_.ReportDisplay(from));
-        for (std::string line; std::getline(report, line);)
-            if (Lower(line).find("error") != std::string::npos && !IsDataManagerCode(line))
-                why = host::OneLine(line);
-        return why;
+        for (std::string line; std::getline(report, line);) {
+            if (!IsDataManagerCode(line)) {
+                if (Lower(line).find("error") != std::string::npos)
+                    why = host::OneLine(line);
+                continue;
+            }
+            const size_t message = line.find("message: ");
+            const size_t call = line.rfind(" -- ");
+            if (message != std::string::npos && call != std::string::npos && call > message + 9)
+                account = host::OneLine(line.substr(message + 9, call - message - 9));
+        }
+        return why.empty() ? account : why;
     }
 
     // The report window's new lines as the window shows them (ending a line where the add-on asked), on

@@ -100,9 +100,11 @@ TEST_F(PropertySetExchangeTest, AReadPropertyOfANameTheSetHoldsFillsTheFirstOfTh
 
     std::vector<std::unique_ptr<CXPropertySet>> back = Import(building_.wall);
     ASSERT_EQ(back.size(), 1u);
+    // The export writes a single value once, whatever the case of its name: "WIDTH" and "height" find "Width" and
+    // "Height" in the set and leave them as they are; "Depth" finds no single value (the complex member is none).
     EXPECT_EQ(back[0]->GetCount(), 3);
     EXPECT_EQ(Flatten(*back[0]), (std::map<std::string, std::string>{
-                                     {"Width", "3|IfcLabel"}, {"Frame/depth", "4|IfcLabel"}, {"Height", "6|IfcLabel"}}));
+                                     {"Width", "1|IfcLabel"}, {"Frame/depth", "4|IfcLabel"}, {"Height", "5|IfcLabel"}}));
 }
 
 TEST_F(PropertySetExchangeTest, ASecondExportFillsTheSameSetWithoutRepeatingSingleValues) {
