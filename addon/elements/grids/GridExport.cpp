@@ -38,11 +38,6 @@ namespace {
 
 std::unique_ptr<GridIntersectionList> gIntersections;
 
-bool IsNull(const HostGuid& guid) {
-    static const HostGuid null{};
-    return std::memcmp(&guid, &null, sizeof guid) == 0;
-}
-
 bool Same(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 Vec3 Unit(const Vec3& v) { return geo::Normalized(v); }
@@ -137,7 +132,7 @@ void ReadMarkers(int32_t objectCount, int32_t storyIndex, const CXElementsForSav
             continue;
         GridExportRecord record;
         record.guidField = object.GetGuidField();
-        if (IsNull(record.guidField) || !ReadMarker(object, others, record))
+        if (IsNullGuid(record.guidField) || !ReadMarker(object, others, record))
             continue;
         records.push_back(record);
     }
@@ -153,7 +148,7 @@ void ReadStructuralTags(int32_t objectCount, int32_t storyIndex, const CXElement
             continue;
         GridExportRecord record;
         record.guidField = object.GetGuidField();
-        if (IsNull(record.guidField) || !ReadText(object, kParamMark, record.tag) ||
+        if (IsNullGuid(record.guidField) || !ReadText(object, kParamMark, record.tag) ||
             record.tag.GetLength() > kMaxMarkChars)
             continue;
         record.kind = kFamilyU;
@@ -177,7 +172,7 @@ bool ReadLinesAndArcs(int32_t storyIndex, std::vector<GridExportRecord>& records
     for (int32_t index = 1; index <= lines; ++index) {
         ElemParamList line(kTypeLine, index);
         Vec3 start, end;
-        if (!line.LoadElement() || line.GetStoryIndex() != storyIndex || IsNull(line.GetGuidField()) ||
+        if (!line.LoadElement() || line.GetStoryIndex() != storyIndex || IsNullGuid(line.GetGuidField()) ||
             !line.GetLineStart(&start) || !line.GetLineEnd(&end))
             continue;
         if (GridExportRecord* record = FirstWithGuidField(records, line.GetGuidField())) {
@@ -193,7 +188,7 @@ bool ReadLinesAndArcs(int32_t storyIndex, std::vector<GridExportRecord>& records
         ElemParamList arc(kTypeArc, index);
         Vec3 centre;
         double radius = 0, begin = 0, end = 0;
-        if (!arc.LoadElement() || arc.GetStoryIndex() != storyIndex || IsNull(arc.GetGuidField()) ||
+        if (!arc.LoadElement() || arc.GetStoryIndex() != storyIndex || IsNullGuid(arc.GetGuidField()) ||
             !arc.GetArcCenter(&centre) || !arc.GetArcRadius(&radius) || !arc.GetArcBeginAngle(&begin) ||
             !arc.GetArcEndAngle(&end))
             continue;
@@ -237,7 +232,7 @@ bool GridHasArc(const std::vector<GridExportRecord>& records, const std::vector<
 } // namespace
 
 void KeepGroupingGlobalId(const HostGuid& key, const IfcAnyHandle& written) {
-    if (IsNull(key))
+    if (IsNullGuid(key))
         return;
     ElemTable table(1);
     if (table.Count() < 1)

@@ -37,11 +37,6 @@ using namespace grid;
 
 namespace {
 
-bool IsNull(const HostGuid& guid) {
-    static const HostGuid null{};
-    return std::memcmp(&guid, &null, sizeof guid) == 0;
-}
-
 // A fresh record of the type on the grid's layer and story; false when the host gives no defaults for it.
 bool PrepareRecord(ElemTable& table, int32_t type, bool withMemo, const GridAxesRequest& request) {
     if (table.Count() < 1)
@@ -329,7 +324,7 @@ bool FindStoryForLevel(double z, int16_t& story, double& level) {
     bool found = false;
     GUID guid;
     for (int32_t index = 0; index >= kLowestStory; --index) {
-        if (!GetStoryGuidByIndex(index, &guid) || IsNull(guid))
+        if (!GetStoryGuidByIndex(index, &guid) || IsNullGuid(guid))
             break;
         const double at = GetStoryLevel(int16_t(index));
         if (at < z + kGridTolerance) {
@@ -340,7 +335,7 @@ bool FindStoryForLevel(double z, int16_t& story, double& level) {
         }
     }
     for (int32_t index = 1; index <= kHighestStory; ++index) {
-        if (!GetStoryGuidByIndex(index, &guid) || IsNull(guid))
+        if (!GetStoryGuidByIndex(index, &guid) || IsNullGuid(guid))
             break;
         const double at = GetStoryLevel(int16_t(index));
         if (at < z + kGridTolerance) {

@@ -28,11 +28,6 @@ using namespace grid;
 
 namespace {
 
-bool IsNullGuid(const HostGuid& guid) {
-    static const HostGuid null{};
-    return std::memcmp(&guid, &null, sizeof guid) == 0;
-}
-
 bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // One grouping element of the host: what its IfcGroup will assign, and the grouping element that holds it.
