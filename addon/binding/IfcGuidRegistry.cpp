@@ -30,8 +30,6 @@ constexpr const char* kRegisteredKinds[] = {
     "IFCEQUIPMENTELEMENT",        "IFCDOOR",               "IFCWINDOW",           "IFCOPENINGELEMENT",
     "IFCROOF",   "IFCSLAB",       "IFCWALL",               "IFCSPACE",            "IFCPROXY"};
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 bool SameGlobalId(const char* a, const char* b) {
     return a && b && std::strncmp(a, b, kGlobalIdCompared) == 0;
 }

@@ -42,7 +42,6 @@ namespace import {
 
 namespace {
 
-const GUID kNullGuid{};
 
 // The GUIDs of the host's selected elements; empty when nothing is selected.
 std::vector<GUID> SelectedElementGuids() {
@@ -226,7 +225,7 @@ int32_t OpenIfcFileForMerge(const char* path, int32_t matchKind) {
                 node = tree->FindByRefName(globalId);
             } else if (matchKind == 2) {
                 GUID guid = GetHostGuidFromExtendedProperties(root);
-                if (std::memcmp(&guid, &kNullGuid, sizeof guid) == 0)
+                if (IsNullGuid(guid))
                     continue;
                 node = tree->FindByGuid(guid, 0);
             } else if (matchKind == 3 && IsIfcSpace(root)) {

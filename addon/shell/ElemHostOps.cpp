@@ -25,13 +25,6 @@ namespace {
 constexpr int32_t kIfcLayerWord = 42;   // list 133: "IFC", the layer of elements without one
 constexpr int32_t kFilterBits = 0x1F;   // the host's element filter takes the low five bits
 
-bool IsNullGuid(const HostGuid& g) {
-    static const HostGuid null{};
-    return std::memcmp(&g, &null, sizeof g) == 0;
-}
-
-bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // A new handle holding one copy of the header.
 HostHandle HeaderHandle(const HostElemHeader& header) {
     HostHandle h = MemHandle::Allocate(int32_t(sizeof(HostElemHeader)));

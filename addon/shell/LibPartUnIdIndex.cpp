@@ -15,8 +15,6 @@ constexpr int kMaxGuidChars = 59;
 
 std::unique_ptr<LibPartUnIdIndex> g_index;
 
-bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Reads "{...}" at p into a GUID; p moves past the closing brace.
 bool ReadBraced(const char*& p, HostGuid& guid) {
     if (*p != '{')

@@ -27,11 +27,6 @@
 
 namespace {
 
-bool IsNullGuid(const GUID& guid) {
-    static const GUID kNull{};
-    return std::memcmp(&guid, &kNull, sizeof(GUID)) == 0;
-}
-
 bool IsValidGlobalId(const CXString& text) {
     if (text.GetLength() != kGlobalIdLength)
         return false;

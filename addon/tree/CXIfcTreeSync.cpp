@@ -87,8 +87,6 @@ bool ElementReference(const IFCRealObjectNode& node, HostElementRef* out) {
     return true;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 void StartPhase(CXProgress* progress, int32_t item, int32_t maximum) {
     if (!progress)
         return;

@@ -20,13 +20,6 @@ namespace {
 
 constexpr int32_t kEllipsisLength = 3;
 
-bool IsNullGuid(const GUID& guid) {
-    static const GUID kNull{};
-    return std::memcmp(&guid, &kNull, sizeof(GUID)) == 0;
-}
-
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 } // namespace
 
 void TruncateWithEllipsis(int32_t n, const char* text, CXString& out) {

@@ -8,12 +8,6 @@
 
 namespace elements::grid {
 
-// Whether a host GUID is the null one: an element, story or link that is not there.
-inline bool IsNullGuid(const hostkit::HostGuid& guid) {
-    static const hostkit::HostGuid null{};
-    return std::memcmp(&guid, &null, sizeof guid) == 0;
-}
-
 // Host element types read and made for grids.
 inline constexpr int32_t kTypeObject = 6;
 inline constexpr int32_t kTypeLine = 19;

@@ -28,8 +28,6 @@ using namespace grid;
 
 namespace {
 
-bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // One grouping element of the host: what its IfcGroup will assign, and the grouping element that holds it.
 struct HostGrouping {
     HostGuid guid{};

@@ -54,11 +54,6 @@ bool BeginsElementRecord(ObjectKind k) {
            (k >= kind::kDistributionControl && k <= kind::kFlowTerminal);
 }
 
-bool IsNullGuid(const hostkit::HostGuid* guid) {
-    static const hostkit::HostGuid kNull{};
-    return !guid || std::memcmp(guid, &kNull, sizeof kNull) == 0;
-}
-
 // The proxy of an object without exporter: the IfcBuildingElementProxy with the body written for it.
 IfcObject_Hnd WriteProxy(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcGloballyUniqueId& id,
                         const IfcObjectPlacement_Hnd& placement, const IfcProductDefinitionShape_Hnd& shape) {
@@ -173,13 +168,13 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
 
 bool CollectOpeningTargets(ElemTable& table, RecordIndex record, IfcTypedAggregate<IfcElement_Hnd>& targets) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
-    if (IsNullGuid(guid))
+    if (!guid || IsNullGuid(*guid))
         return false;
     geo::CXSolidOperation operations(table.GetHostElem(record), *guid);
     operations.ReadOperatorRecords();
     for (int32_t k = 0; k < operations.GetCount(); ++k) {
         const geo::CXElemRefPair& pair = operations.GetRecord(k);
-        if (pair.kind != geo::kSolidSubtract || IsNullGuid(&pair.targetGuid))
+        if (pair.kind != geo::kSolidSubtract || IsNullGuid(pair.targetGuid))
             continue;
         IfcAnyHandle target = TheGuidRegistry().FindRoot(pair.targetGuid);
         if (IsIfcElement(target))

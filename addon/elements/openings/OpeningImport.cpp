@@ -173,11 +173,6 @@ void RemoveUnlinked(const geo::CXSolidOperation& collector, const CXPagedArray<i
     }
 }
 
-bool IsNullGuid(const hostkit::HostGuid& guid) {
-    static const hostkit::HostGuid kNull{};
-    return std::memcmp(&guid, &kNull, sizeof guid) == 0;
-}
-
 bool IsRecess(const IfcOpeningElement_Hnd& opening) {
     const IfcLabel type = opening.GetObjectType();
     return HasText(type) && strcasecmp(type.GetText(), kRecess) == 0;

@@ -42,13 +42,6 @@ Enum NotDefinedValue() {
     return value;
 }
 
-bool IsNullGuid(const GUID& guid) {
-    static const GUID kNull{};
-    return std::memcmp(&guid, &kNull, sizeof kNull) == 0;
-}
-
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // ---- callbacks ----
 
 #define ROOFS_CALLBACK_SIGNATURE(Name)                                                                          \

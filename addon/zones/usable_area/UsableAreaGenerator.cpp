@@ -54,8 +54,6 @@ void StartGenerationPhase(CXProgress* progress, int32_t phase, int32_t maximum) 
     progress->Start(formatted, maximum);
 }
 
-bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 const UsableAreaWall* UsableAreaGenerator::FindWall(int32_t hostIndex) const {
     int32_t slot = FindSlotByHostIndex(wallIndex, hostIndex);
     return slot >= 0 && slot < int32_t(walls.size()) ? &walls[size_t(slot)] : nullptr;

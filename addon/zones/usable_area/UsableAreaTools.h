@@ -28,6 +28,4 @@ void AlertWarningEntry(int32_t entry);
 bool AskYesNoEntry(int32_t entry, int32_t number);
 CXString FormatWithRoomNumber(const CXString& format, const CXString& roomNumber);
 
-bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b);
-
 } // namespace usable

@@ -606,13 +606,6 @@ HostGuid NewGuidValue() {
     return g;
 }
 
-bool IsNullGuid(const HostGuid& g) {
-    static const HostGuid null{};
-    return std::memcmp(&g, &null, sizeof g) == 0;
-}
-
-bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 void FormatGuidText(const HostGuid& g, char text[36]) {
     static const char kDigits[] = "0123456789ABCDEF";
     int at = 0;

@@ -37,8 +37,6 @@ namespace {
 constexpr double kSame = 1e-6;   // host metres
 constexpr double kPi = 3.14159265358979323846;
 
-bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 std::string TextOf(const std::u16string& text) {
     std::string s;
     for (char16_t c : text)

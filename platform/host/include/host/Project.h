@@ -544,8 +544,8 @@ hostkit::HostElemRecord BuiltInDefault(int32_t type);
 
 // A new random GUID (version 4).
 hostkit::HostGuid NewGuidValue();
-bool IsNullGuid(const hostkit::HostGuid& g);
-bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b);
+using hostkit::IsNullGuid;
+using hostkit::SameGuid;
 std::string GuidText(const hostkit::HostGuid& g);
 // The same text (36 characters, upper-case hex digits) into text[0..35], without a terminator: formatted digit by
 // digit, as GUIDs are turned into text for every element the add-on asks about.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace hostkit {
 
@@ -63,6 +64,13 @@ struct HostGuid {
     uint8_t data4[8];
 };
 static_assert(sizeof(HostGuid) == 16);
+
+// Whether a GUID is the null one: an element, story or link that is not there.
+inline bool IsNullGuid(const HostGuid& guid) {
+    static constexpr HostGuid kNull{};
+    return std::memcmp(&guid, &kNull, sizeof guid) == 0;
+}
+inline bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A four-character code: its bytes spell the code from the high byte down ('APPL' = 0x4150504C).
 using HostCode = int32_t;
