@@ -46,12 +46,14 @@ IfcText DescriptionOf(const CXAttributeSet& attributes) {
 // names of its single values at hand. Reading and rewriting the list for every property made a set of n
 // properties cost n*n.
 struct MembersBeingWritten {
-    IfcPropertySet_Hnd set;
+    IfcPropertySet_Hnd set; // not valid while a set of the name is not written yet
+    CXString setName;
     std::vector<IfcProperty_Hnd> members;
     std::unordered_set<std::string> singleNames;
     bool changed = false;
 
-    explicit MembersBeingWritten(const IfcPropertySet_Hnd& written) : set(written), members(MembersOf(written)) {
+    MembersBeingWritten(const IfcPropertySet_Hnd& written, const CXString& name)
+        : set(written), setName(name), members(MembersOf(written)) {
         for (const IfcProperty_Hnd& member : members) {
             IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
             if (single.IsValid())
@@ -90,11 +92,10 @@ void ReportNotFinite(const IfcAnyHandle& object, const CXString& name, const Mem
     CXString entity;
     object.GetEntityName(entity);
     const IfcGloballyUniqueId id = AsIfcRoot(object).GetGlobalId();
-    const CXString setName = TextOf(set.set.GetName());
     gMessageLog.AppendFormat("Error:   %s '%s': the property %s of the property set %s is not a finite number; it is "
                              "not written\n",
                              entity.GetText() ? entity.GetText() : "", id.IsSet() && id.GetText() ? id.GetText() : "",
-                             name.GetText() ? name.GetText() : "", setName.GetText() ? setName.GetText() : "");
+                             name.GetText() ? name.GetText() : "", set.setName.GetText() ? set.setName.GetText() : "");
 }
 
 // A complex property's own members are gathered in `complexMembers` and written by the complex's caller; a single
@@ -107,23 +108,26 @@ void ExportProperty(const ExportTarget& target, const IfcAnyHandle& object, cons
     if (set.singleNames.count(MembersBeingWritten::NameKey(name)))
         return;
     if (property.TypeCode() == psets::kCodeComplex) {
+        // Its members first: a complex property none of whose members is written is left out, since the schema
+        // wants at least one (HasProperties is a set of one or more).
+        std::vector<IfcProperty_Hnd> own;
+        const auto& members = static_cast<const CXPropertyComplex&>(property);
+        for (int32_t i = 0; i < members.GetCount(); ++i)
+            if (const CXProperty* member = members.GetProperty(i))
+                ExportProperty(target, object, *member, set, &own);
+        if (own.empty())
+            return;
         const CXAttribute* usage = property.Attributes().FindByKey(psets::kKeyUsageName);
         IfcComplexProperty_Hnd created = CreateIfcComplexProperty(
             *target.factory, IfcIdentifier(name.GetText()), DescriptionOf(property.Attributes()),
             usage ? IfcIdentifier(usage->value.GetText()) : IfcIdentifier(), IfcTypedAggregate<IfcProperty_Hnd>(true));
         if (!created.IsValid())
             return;
+        SetMembers(created, own);
         if (complexMembers)
             complexMembers->push_back(created);
         else
             set.Add(created);
-        std::vector<IfcProperty_Hnd> own;
-        const auto& members = static_cast<const CXPropertyComplex&>(property);
-        for (int32_t i = 0; i < members.GetCount(); ++i)
-            if (const CXProperty* member = members.GetProperty(i))
-                ExportProperty(target, object, *member, set, &own);
-        if (!own.empty())
-            SetMembers(created, own);
         return;
     }
     if (property.TypeCode() != psets::kCodeSingleValue)
@@ -183,19 +187,6 @@ IfcPropertySet_Hnd CreatePropertySet(const ExportTarget& target, const IfcAnyHan
 
 } // namespace
 
-IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
-                                          const CXPropertySet& set) {
-    if (!object.IsValid() || !target.IsValid())
-        return IfcPropertySet_Hnd();
-    const CXString name = set.GetName();
-    for (const IfcRelDefinesByProperties_Hnd& relation : PropertyRelationsOf(object)) {
-        IfcPropertySet_Hnd present = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
-        if (present.IsValid() && CompareText(present.GetName(), name.GetText()) == kTextsEqual)
-            return present;
-    }
-    return CreatePropertySet(target, object, set, name);
-}
-
 void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
                         const std::vector<const CXPropertySet*>& sets) {
     if (!target.IsValid() || !object.IsValid())
@@ -218,16 +209,20 @@ void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
         }
         const CXString name = set->GetName();
         auto at = written.find(name.GetText());
-        if (at == written.end()) {
-            IfcPropertySet_Hnd created = CreatePropertySet(target, object, *set, name);
-            if (!created.IsValid())
-                continue;
-            at = written.try_emplace(name.GetText(), created).first;
-        }
-        MembersBeingWritten members(at->second);
+        // A set not written yet is made once its properties are: one of which none is written (its values all
+        // of kinds the export does not write) is left out, since the schema wants at least one property.
+        MembersBeingWritten members(at == written.end() ? IfcPropertySet_Hnd() : at->second, name);
         for (int32_t i = 0; i < set->GetCount(); ++i)
             if (const CXProperty* property = set->GetProperty(i))
                 ExportProperty(target, object, *property, members, nullptr);
+        if (at == written.end()) {
+            if (members.members.empty())
+                continue;
+            members.set = CreatePropertySet(target, object, *set, name);
+            if (!members.set.IsValid())
+                continue;
+            written.try_emplace(name.GetText(), members.set);
+        }
         members.WriteBack();
     }
 }

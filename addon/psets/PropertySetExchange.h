@@ -25,10 +25,6 @@ inline constexpr const char* kMakerName = "Halvorsten";
 void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
                         const std::vector<const CXPropertySet*>& sets);
 
-// The IfcPropertySet of object with exactly that name, created with its relationship when there is none.
-IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
-                                          const CXPropertySet& set);
-
 // Appends a new set of a name to the node and answers it (the tree's AddPropertySetNode); null refuses.
 using AddPropertySetFn = std::function<CXPropertySet*(const CXString& name)>;
 

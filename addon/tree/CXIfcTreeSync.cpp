@@ -371,9 +371,12 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
     if (!NodeTypeOfLibPartKind(objectKind, &nodeType) || nodeType == 0 || !storey)
         return nullptr;
     IFCRealObjectNode* node = tree.FindByGuid(guid, 0);
-    // A lamp that an import made from a light fixture keeps the light-fixture node it came with.
+    // A lamp that an import made from a light fixture keeps the light-fixture node it came with, and a controller
+    // made from an electric distribution point the distribution point's.
     const bool lightFixture = node && hostType == kElemLampType && node->GetNodeType() == tree::kNodeLightFixture;
-    if (node && (node->GetNodeType() == nodeType || lightFixture)) {
+    const bool distributionPoint = node && nodeType == tree::kNodeFlowController &&
+                                   node->GetNodeType() == tree::kNodeElectricDistributionPoint;
+    if (node && (node->GetNodeType() == nodeType || lightFixture || distributionPoint)) {
         tree.NotifyViewersNodeChanged(node);
         return node;   // an existing object node keeps its name
     }

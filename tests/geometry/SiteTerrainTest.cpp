@@ -1,6 +1,5 @@
-// Site terrain meshes: one mesh record per geometric set, styled sets read like bare ones, a terrain whose later
-// set fails taken out whole, with the table and the index as they were, and the points placed in plan as the site
-// is.
+// Site terrain meshes: one mesh record per geometric set, styled sets read like bare ones, a set that fails left
+// out while the others stay, and the points placed in plan as the site is.
 #include "geometry/ifc/SiteTerrain.h"
 
 #include "GeometryIfcFixture.h"
@@ -60,20 +59,23 @@ TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
     EXPECT_EQ(untouched, 0);
 }
 
-TEST_F(SiteTerrainTest, AFailedSetTakesTheWholeTerrainOut) {
+TEST_F(SiteTerrainTest, AFailedSetIsLeftOutAndTheOthersStay) {
     Load("products.ifc");
     const CXProduct site(At<IfcProduct_Hnd>(24));
     ElemTable table(1);
     int32_t index = 0;
     gFailAt = 1; // the second set fails
-    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), FakeMesh, &table, &index));
-    EXPECT_EQ(index, 0);
-    EXPECT_EQ(table.Count(), 1);
-    EXPECT_EQ(table.GetTypeId(kFirstRecord), 0); // the first mesh is gone again
+    EXPECT_TRUE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), FakeMesh, &table, &index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.GetTypeId(kFirstRecord), 10); // the first mesh stays
+    EXPECT_EQ(table.GetTypeId(RecordAt(1)), 0);   // the failed set's record is empty again
 
-    // Without a mesh builder no terrain is made.
-    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), nullptr, &table, &index));
-    EXPECT_EQ(index, 0);
+    // Without a mesh builder no terrain is made, and the table is as it was.
+    int32_t none = 1;
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), nullptr, &table, &none));
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(table.GetTypeId(RecordAt(1)), 0);
 }
 
 // A site placed away from the origin and turned: its terrain lies under the buildings placed on the site, its

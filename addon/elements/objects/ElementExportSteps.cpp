@@ -10,6 +10,7 @@
 #include "libparts/IfcRootTypeParams.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
 
 namespace elements {
@@ -78,6 +79,12 @@ bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& t
                          const IfcAnyHandle& entity) {
     CXIfcTree* tree = exporter.GetTree();
     return tree && entity.IsValid() && BindExportedElement(*tree, nodeType, table, record, entity, exporter);
+}
+
+bool HasTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, const ElemTable& table, RecordIndex record) {
+    CXIfcTree* tree = exporter.GetTree();
+    const hostkit::HostGuid* guid = table.GetGuid(record);
+    return tree && guid && tree->FindByGuid(*guid, nodeType) != nullptr;
 }
 
 void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName) {

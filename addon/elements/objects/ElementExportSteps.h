@@ -59,6 +59,8 @@ bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, RecordInde
 // onto it); false when the run has no tree or the tree no such node.
 bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, RecordIndex record,
                          const IfcAnyHandle& entity);
+// Whether the export's model tree has a node of that type for the record's element.
+bool HasTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, const ElemTable& table, RecordIndex record);
 
 // One report line for an element for which no entity could be made.
 void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName);

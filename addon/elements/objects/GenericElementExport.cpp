@@ -1,6 +1,7 @@
 #include "elements/objects/GenericElementExport.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcUnboundCreations.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBoundingBox.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
@@ -75,6 +76,7 @@ constexpr int32_t kNodeControlElement = 123, kNodeFlowElement = 127, kNodeTreatm
 
 // NOTDEFINED, the last literal of each predefined-type enumeration.
 constexpr int32_t kFootingNotDefined = 5, kPileNotDefined = 4, kTendonNotDefined = 5;
+constexpr const char* kDistributionPointNotDefined = "NOTDEFINED";
 
 bool IsObjectOrLamp(int32_t type) { return type == kElemObject || type == kElemLamp; }
 
@@ -293,6 +295,17 @@ IfcObject_Hnd NewIfcDistributionControlElement(IfcObject_Hnd& result, CXIfcExpor
     return result;
 }
 
+// The host keeps no function of a distribution point: it goes out as not defined.
+IfcObject_Hnd NewIfcElectricDistributionPoint(IfcObject_Hnd& result, CXIfcExporter& exporter,
+                                              const IfcGloballyUniqueId& id, const IfcOwnerHistory_Hnd& history,
+                                              const IfcLabel& name, const IfcText& text, const IfcLabel& objectType,
+                                              const IfcObjectPlacement_Hnd& placement,
+                                              const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcElectricDistributionPoint(exporter.Factory(), id, history, name, text, objectType, placement,
+                                                shape, tag, kDistributionPointNotDefined);
+    return result;
+}
+
 IfcObject_Hnd NewIfcBuildingElementProxy(IfcObject_Hnd& result, CXIfcExporter& exporter,
                                          const IfcGloballyUniqueId& id, const IfcOwnerHistory_Hnd& history,
                                          const IfcLabel& name, const IfcText& text, const IfcLabel& objectType,
@@ -476,15 +489,22 @@ int16_t ExportOfKind(CXIfcExporter& exporter, ElemTable& table, RecordIndex reco
     request.storeyPlacement = storeyPlacement;
     request.containedElements = contained;
     request.factory = entry->factory;
+    int32_t nodeType = entry->nodeType;
+    // A controller that an import made from an electric distribution point goes out as one again, with the
+    // attributes its node keeps.
+    if (nodeType == kNodeController && HasTreeElementNode(exporter, tree::kNodeElectricDistributionPoint, table, record)) {
+        request.factory = NewIfcElectricDistributionPoint;
+        nodeType = tree::kNodeElectricDistributionPoint;
+    }
     const int16_t answer = GenericElementExport(exporter, table, request);
     const bool distribution = objectKind >= kind::kDistributionControl && objectKind <= kind::kFlowTerminal;
-    if (entry->nodeType == 0 || !(distribution || answer >= 0))
+    if (nodeType == 0 || !(distribution || answer >= 0))
         return answer;
     // A lamp that an import made from a light fixture keeps its attributes on the light-fixture node.
     if (table.GetTypeId(record) == kElemLamp &&
         BindTreeElementNode(exporter, tree::kNodeLightFixture, table, record, request.result))
         return answer;
-    BindTreeElementNode(exporter, entry->nodeType, table, record, request.result);
+    BindTreeElementNode(exporter, nodeType, table, record, request.result);
     return answer;
 }
 

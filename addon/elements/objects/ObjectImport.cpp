@@ -15,6 +15,7 @@
 #include "binding/generated/entities/IfcFlowTerminal.h"
 #include "binding/generated/entities/IfcFlowTreatmentDevice.h"
 #include "binding/generated/entities/IfcFooting.h"
+#include "binding/generated/IfcUnboundEntities.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
 #include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcObject.h"
@@ -50,7 +51,6 @@
 #include "shell/ElemTable.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace elements {
 
@@ -107,14 +107,8 @@ struct EntityRow {
 };
 
 // The distribution rows, first match wins.
-// The binding has no handle class of IfcElectricDistributionPoint (it has no subtypes): tested by name.
-bool IsElectricDistributionPoint(const IfcAnyHandle& element) {
-    CXString name;
-    return element.GetEntityName(name) && strcasecmp(name.GetText(), "IfcElectricDistributionPoint") == 0;
-}
-
 const EntityRow kDistributionRows[] = {
-    {IsElectricDistributionPoint, "ELECTRICDISTRIBUTIONPOINT", 153},
+    {IsIfcElectricDistributionPoint, "ELECTRICDISTRIBUTIONPOINT", 153},
     {IsIfcFlowController, "FLOWCONTROLLER", 152},
     {IsIfcFlowMovingDevice, "FLOWMOVINGDEVICE", 137},
     {IsIfcFlowFitting, "FLOWFITTING", 130},

@@ -2,6 +2,7 @@
 #include "geometry/ifc/SiteTerrain.h"
 
 #include "binding/IfcTypedAggregate.h"
+#include "foundation/CXMessageLog.h"
 #include "geometry/FaceRelations.h"
 #include "geometry/ifc/BrepImport.h"
 #include "shell/ElemTable.h"
@@ -54,14 +55,20 @@ bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshB
                                                  CXAnyHandle::lengthFactor);
         if (read)
             PlaceSitePoints(site, points);
-        bool ok = read && ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
-                  table->SetElemType(record, kMeshType, false) && table->PrepareMesh(record) != nullptr && build &&
-                  build(*table, record, points, loops, faceStarts, bodyEnds, runs, runStarts);
-        if (ok) {
-            site.PlaceInHost(*table, record, true);
-            ok = table->SetCount(*index + 2);
+        const bool meshed = read && ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
+                            table->SetElemType(record, kMeshType, false) && table->PrepareMesh(record) != nullptr &&
+                            build && build(*table, record, points, loops, faceStarts, bodyEnds, runs, runStarts);
+        if (!meshed) {
+            // One set of no use costs the terrain that set only: the others are meshes of their own.
+            table->ReleaseRecord(record);
+            table->ClearRecord(record);
+            gMessageLog.AppendFormat("\nWarning: #%d (IfcGeometricSet) of the terrain of site #%d: no mesh can be "
+                                     "made of it; it is left out\n",
+                                     int(item.GetStepId()), int(site.product.GetStepId()));
+            continue;
         }
-        if (!ok) {
+        site.PlaceInHost(*table, record, true);
+        if (!table->SetCount(*index + 2)) {
             UndoMeshes(*table, first);
             *index = first;
             return false;

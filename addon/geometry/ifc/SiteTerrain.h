@@ -22,9 +22,11 @@ using HostMeshBuilder = bool (*)(ElemTable& table, RecordIndex i, const PointLis
                                  const IndexList& faceStarts, const IndexList& bodyEnds, const IndexList& runs,
                                  const IndexList& runStarts);
 // One mesh record per geometric set of the representation, from record *index on; afterwards *index designates
-// a fresh empty record at the end of the table. True when a mesh was made and nothing failed. When a set
-// fails, the meshes of this call are taken out again and the table and index are as they were, so that the
-// caller's fallback (a library part for the site) does not duplicate the terrain. Each mesh is filled by build.
+// a fresh empty record at the end of the table. True when a mesh was made. A set of which no mesh can be made
+// (too few points, no hull) is left out and named in the report; the other sets still become meshes. When the
+// table cannot grow, the meshes of this call are taken out again and the table and index are as they were, so
+// that the caller's fallback (a library part for the site) does not duplicate the terrain. Each mesh is filled
+// by build.
 bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshBuilder build, ElemTable* table,
                      int32_t* index);
 

@@ -123,7 +123,8 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
 
 // Building-service, structural and furnishing elements of a file through the command line: each becomes an object
 // (a terminal typed as a light fixture a lamp), two equal furnishing elements share one part, and the imported
-// project exported again writes each as its entity in a file that passes the checker. The host keeps no bar
+// project exported again writes each as its entity (an electric distribution point as one, not as the flow
+// controller its part stands for) in a file that passes the checker. The host keeps no bar
 // dimensions, so a reinforcing bar and a tendon carry the diameter of their bodies and the area of a round bar
 // of it as their mandatory attributes, and a reinforcing mesh bars half as thick as its body at its edges.
 TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheirEntities) {
@@ -135,7 +136,7 @@ TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheir
     std::map<std::string, json> byText;
     for (const json& e : project["elements"])
         byText[e.value("text", std::string())] = e;
-    ASSERT_EQ(byText.size(), 13u);
+    ASSERT_EQ(byText.size(), 15u);
     EXPECT_EQ(byText["Light"]["type"], "lamp");
     EXPECT_EQ(byText["Basin"]["type"], "object");
     EXPECT_EQ(byText["Chair 1"]["libIndex"], byText["Chair 2"]["libIndex"]);
@@ -147,11 +148,15 @@ TEST_F(ObjectsThroughAppTest, ServiceStructuralAndFurnishingElementsGoOutAsTheir
     for (const char* entity :
          {"IFCFLOWSTORAGEDEVICE('Tank", "IFCFLOWTERMINAL('Light", "IFCFLOWTERMINAL('Basin", "IFCFURNISHINGELEMENT('Chair 1",
           "IFCFURNISHINGELEMENT('Chair 2", "IFCTRANSPORTELEMENT('Lift", "IFCFOOTING('Footing", "IFCPILE('Pile",
-          "IFCBUILDINGELEMENTPART('Part", "IFCDISTRIBUTIONCONTROLELEMENT('Switch"}) {
+          "IFCBUILDINGELEMENTPART('Part", "IFCDISTRIBUTIONCONTROLELEMENT('Switch", "IFCFLOWCONTROLLER('Valve"}) {
         const std::string name(entity), head = name.substr(0, name.find('('));
         EXPECT_TRUE(Contains(text, head + "\\('[^']{22}',#\\d+," + name.substr(name.find('(') + 1) + "'")) << entity;
     }
     EXPECT_TRUE(Contains(text, "IFCLIGHTFIXTURETYPE\\("));
+    // The distribution point goes out as the file had it, with its name and description; the host keeps no
+    // function of it.
+    EXPECT_TRUE(Contains(text, "IFCELECTRICDISTRIBUTIONPOINT\\('3Cp0000000000000000041',#\\d+,'Panel','Panel described',"
+                               "[^;]*,\\.NOTDEFINED\\.,\\$\\);"));
     // 20 mm and 10 mm in the file's millimetres, the areas in square metres.
     std::smatch bar;
     ASSERT_TRUE(std::regex_search(

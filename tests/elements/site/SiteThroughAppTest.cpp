@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -234,4 +235,35 @@ TEST_F(SiteThroughAppTest, SitesOfOneProjectKeepTheFirstLocationAndAllTheirEleme
     EXPECT_EQ(ElementsOfType(back, "object").size(), 5u);
     // The proxies share one part and the two nested sites another.
     EXPECT_EQ(byPart.size(), 2u);
+}
+
+// A terrain of three geometric sets, the middle one two points only: the other two become meshes of their own,
+// each the outline of its points (the file's millimetres in metres), and the report names the set left out.
+TEST_F(SiteThroughAppTest, ATerrainKeepsItsGoodSetsAndNamesTheOneLeftOut) {
+    const fs::path file = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" /
+                          "terrain-with-a-bad-set.ifc";
+    ASSERT_EQ(Run("import '" + file.string() + "' -o '" + Path("terrain.json") + "'", "terrain-report.txt"), 0);
+    const std::string report = ReadText(folder_ / "terrain-report.txt");
+    EXPECT_EQ(Count(report, "Warning: #35 \\(IfcGeometricSet\\) of the terrain of site #18: [^\\n]*left out"), 1)
+        << report;
+    EXPECT_EQ(Count(report, "#30 \\(|#40 \\("), 0);
+
+    const json back = json::parse(ReadText(folder_ / "terrain.json"));
+    const std::vector<json> meshes = ElementsOfType(back, "mesh");
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(back["elements"].size(), 2u); // no site object beside them
+    const double boxes[2][4] = {{0, 0, 10, 8}, {30, 0, 36, 6}}; // x and y from, x and y to
+    for (size_t m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+        for (const json& point : meshes[m]["memo"]["coords"])
+            for (int c = 0; c < 2; ++c) {
+                lo[c] = std::min(lo[c], point[c].get<double>());
+                hi[c] = std::max(hi[c], point[c].get<double>());
+            }
+        EXPECT_NEAR(lo[0], boxes[m][0], kSamePlace);
+        EXPECT_NEAR(lo[1], boxes[m][1], kSamePlace);
+        EXPECT_NEAR(hi[0], boxes[m][2], kSamePlace);
+        EXPECT_NEAR(hi[1], boxes[m][3], kSamePlace);
+    }
 }

@@ -122,10 +122,14 @@ TEST_F(PropertySetExchangeTest, SetsWithoutValuesAndUnknownDataTypesWriteNothing
     empty->AddProperty(CXPropertySetFactory::CreateSingleValue("A", "IfcLabel", false, true, nullptr));
     auto odd = std::make_unique<CXPropertySet>("Pset_Odd");
     odd->AddProperty(Single("B", "IfcNoSuchType", "1"));
+    CXPropertyComplex* frame = CXPropertySetFactory::CreateComplex("Frame", false);
+    frame->AddProperty(Single("C", "IfcNoSuchType", "1"));
+    odd->AddProperty(frame);
     pset::ExportPropertySets(target_, building_.wall, {empty.get(), odd.get()});
     EXPECT_TRUE(SetsNamed(building_.wall, "Pset_Empty").empty());
-    ASSERT_EQ(SetsNamed(building_.wall, "Pset_Odd").size(), 1u);
-    EXPECT_TRUE(pset::MembersOf(SetsNamed(building_.wall, "Pset_Odd")[0]).empty());
+    // A set, or a complex property, none of whose properties is written is left out: the schema wants one.
+    EXPECT_TRUE(SetsNamed(building_.wall, "Pset_Odd").empty());
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 0);
 }
 
 TEST_F(PropertySetExchangeTest, TheImportLeavesOutTheHostsOwnSets) {
