@@ -105,6 +105,35 @@ TEST(StepScanner, ErrorsNameTheirPlace) {
     }
 }
 
+// A '.' that starts no enumeration value is told as what was found after it, with how such a value is written.
+TEST(StepScanner, ABadEnumerationValueSaysWhatWasFound) {
+    struct Case {
+        const char* text;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"#1=A(.NOT AN ENUMERATION);", "'.NOT' is followed by a space, not by the '.' that closes it"},
+        {"#1=A(.X\n.);", "'.X' is followed by a line break, not by the '.' that closes it"},
+        {"#1=A(.);", "'.' is followed by ')', not by a name"},
+        {"#1=A(.\x01.);", "'.' is followed by the byte 0x01, not by a name"},
+        {"#1=A(.ELEMENT", "the file ends after '.ELEMENT'"},
+        {"#1=A(.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ)", "'.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE...' is followed by ')', not by the '.' that closes it"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        StepScanner sc(text.data(), text.size());
+        TokenBatch batch;
+        StepError err;
+        bool ok = true;
+        while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+        ASSERT_FALSE(ok) << c.text;
+        EXPECT_EQ(err.code, StepErrorCode::UnterminatedEnum) << c.text;
+        EXPECT_EQ(err.Message(), "line 1, column 6 (#1): bad enumeration value: " + std::string(c.found) +
+                                     " (an enumeration value is written between dots, as .ELEMENT.)")
+            << c.text;
+    }
+}
+
 // Decodes both ways: appended to a text, and where it will stay, in a block of exactly the body's size (the
 // address sanitizer sees a byte written past it).
 std::string Decode(const std::string& body, bool* ok = nullptr) {
