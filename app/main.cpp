@@ -692,12 +692,10 @@ private:
 };
 
 // Common start of the commands that run the add-on on a project.
+// The project and the progress log the command names come before the home's folders: a command refused for them
+// leaves a home that was not there unmade.
 bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>& project, int& exitCode) {
     std::string error;
-    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
-        exitCode = Fail(error);
-        return false;
-    }
     if (project && !run.LoadProject(*project, error)) {
         exitCode = Fail(error);
         return false;
@@ -705,6 +703,10 @@ bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>
     if (!OpenProgressLog(project, project ? &run.Host().Library() : nullptr, error)) {
         Fail(error);
         exitCode = kExitUsage;
+        return false;
+    }
+    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
+        exitCode = Fail(error);
         return false;
     }
     if (!run.LoadAddOn(addonPath, error)) {
