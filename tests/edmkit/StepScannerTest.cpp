@@ -64,6 +64,15 @@ TEST(StepScanner, BatchesEndOnStatementsAndReuseTheBuffer) {
     EXPECT_GT(batches, 50u);
 }
 
+// Scans the whole text a statement at a time; false with the error where the scan stopped.
+bool ScanAll(std::string text, StepError& err) {
+    StepScanner sc(text.data(), text.size());
+    TokenBatch batch;
+    bool ok = true;
+    while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+    return ok;
+}
+
 TEST(StepScanner, ErrorsNameTheirPlace) {
     struct Case {
         const char* text;
@@ -90,12 +99,8 @@ TEST(StepScanner, ErrorsNameTheirPlace) {
         {"#1=A(12abc);", StepErrorCode::BadNumber, 1, 8, 1},
     };
     for (const Case& c : cases) {
-        std::string text = c.text;
-        StepScanner sc(text.data(), text.size());
-        TokenBatch batch;
         StepError err;
-        bool ok = true;
-        while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+        const bool ok = ScanAll(c.text, err);
         EXPECT_FALSE(ok) << c.text;
         EXPECT_EQ(err.code, c.code) << c.text << ": " << err.Message();
         EXPECT_EQ(err.line, c.line) << c.text;
@@ -120,12 +125,8 @@ TEST(StepScanner, ABadEnumerationValueSaysWhatWasFound) {
         {"#1=A(.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ)", "'.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE...' is followed by ')', not by the '.' that closes it"},
     };
     for (const Case& c : cases) {
-        std::string text = c.text;
-        StepScanner sc(text.data(), text.size());
-        TokenBatch batch;
         StepError err;
-        bool ok = true;
-        while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+        const bool ok = ScanAll(c.text, err);
         ASSERT_FALSE(ok) << c.text;
         EXPECT_EQ(err.code, StepErrorCode::UnterminatedEnum) << c.text;
         EXPECT_EQ(err.Message(), "line 1, column 6 (#1): bad enumeration value: " + std::string(c.found) +
