@@ -692,12 +692,10 @@ private:
 };
 
 // Common start of the commands that run the add-on on a project.
+// The project and the progress log the command names come before the home's folders: a command refused for them
+// leaves a home that was not there unmade.
 bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>& project, int& exitCode) {
     std::string error;
-    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
-        exitCode = Fail(error);
-        return false;
-    }
     if (project && !run.LoadProject(*project, error)) {
         exitCode = Fail(error);
         return false;
@@ -705,6 +703,10 @@ bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>
     if (!OpenProgressLog(project, project ? &run.Host().Library() : nullptr, error)) {
         Fail(error);
         exitCode = kExitUsage;
+        return false;
+    }
+    if (!run.CheckHome(error) || !run.BindPreferences(error)) {
+        exitCode = Fail(error);
         return false;
     }
     if (!run.LoadAddOn(addonPath, error)) {
@@ -845,6 +847,46 @@ std::string ResultLine(const fs::path& file, const host::Project& project) {
            (total == 1 ? " element" : " elements") + byType;
 }
 
+// The private folder an export writes into, beside its target, taken away with what is in it however the export
+// ends; a stop signal takes it away as well.
+class StagingFolder {
+public:
+    StagingFolder() = default;
+    ~StagingFolder() {
+        if (folder_.empty())
+            return;
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        host::ForgetTemporary(file_);
+        host::ForgetTemporary(folder_);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // Makes the folder beside target; false with the reason when target's folder cannot be written into.
+    bool Make(const fs::path& target, std::string& error) {
+        std::string name = (target.parent_path() / (kStagingPrefix + host::TemporaryTag())).string();
+        // A stop signal during the export removes the file being written and the folder; one that comes while
+        // the folder is made waits until the folder is known.
+        const host::StopSignalsHeld held;
+        if (!::mkdtemp(name.data())) {
+            error = "cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")";
+            return false;
+        }
+        folder_ = name;
+        file_ = folder_ / target.filename();
+        host::RegisterTemporary(folder_, true);
+        host::RegisterTemporary(file_);
+        return true;
+    }
+
+    // The file the add-on writes, under the target's name.
+    const fs::path& File() const { return file_; }
+
+private:
+    fs::path folder_, file_;
+};
+
 int Export(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& projectFile,
            const fs::path& output, bool from3D, std::string& resultLine) {
     std::string ext = Lower(output.extension().string());
@@ -852,6 +894,24 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
+
+    // The add-on writes into a private folder beside the target, under the target's own name; only a
+    // complete file replaces the target. The folder is made new under an unpredictable name (never one that
+    // someone could have planted with a link in it), and a target that is no regular file is left alone. Both are
+    // settled before the run starts: a target that cannot be written ends the command with the home untouched.
+    fs::path target = fs::absolute(output);
+    std::error_code ec;
+    const fs::file_status targetStatus = fs::symlink_status(target, ec);
+    if (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus) && !fs::is_symlink(targetStatus))
+        return Fail("cannot write " + target.string() + ": it exists and is no regular file");
+    // A killed export's folder beside the target goes first; the process id in the name tells whose it is.
+    host::RemoveLeftoverTemporaries(target.parent_path(), kStagingPrefix, true);
+    StagingFolder staging;
+    std::string error;
+    if (!staging.Make(target, error))
+        return Fail(error);
+    const fs::path& written = staging.File();
+
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -863,29 +923,6 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (!type || !run.Session().Record()->SaveHandler(type->index))
         return Fail("the add-on saves no " + ext + " files");
 
-    // The add-on writes into a private folder beside the target, under the target's own name; only a
-    // complete file replaces the target. The folder is made new under an unpredictable name (never one that
-    // someone could have planted with a link in it), and a target that is no regular file is left alone.
-    fs::path target = fs::absolute(output);
-    std::error_code ec;
-    const fs::file_status targetStatus = fs::symlink_status(target, ec);
-    if (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus) && !fs::is_symlink(targetStatus))
-        return Fail("cannot write " + target.string() + ": it exists and is no regular file");
-    // A killed export's folder beside the target goes first; the process id in the name tells whose it is.
-    host::RemoveLeftoverTemporaries(target.parent_path(), kStagingPrefix, true);
-    std::string stagingName = (target.parent_path() / (kStagingPrefix + host::TemporaryTag())).string();
-    fs::path staging, written;
-    {
-        // A stop signal during the export removes the file being written and the folder; one that comes while
-        // the folder is made waits until the folder is known.
-        const host::StopSignalsHeld held;
-        if (!::mkdtemp(stagingName.data()))
-            return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
-        staging = stagingName;
-        written = staging / target.filename();
-        host::RegisterTemporary(staging, true);
-        host::RegisterTemporary(written);
-    }
     // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
     run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
@@ -904,9 +941,6 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
         else
             resultLine = ResultLine(output, run.Host().CurrentProject());
     }
-    fs::remove_all(staging, ec);
-    host::ForgetTemporary(written);
-    host::ForgetTemporary(staging);
     return exitCode;
 }
 

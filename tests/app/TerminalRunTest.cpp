@@ -128,9 +128,19 @@ std::vector<std::string> Drawings(const std::string& shown) {
     return drawn;
 }
 
+// A drawing's count ("3/13"); empty when it shows none.
+std::string CountOf(const std::string& line) {
+    const size_t bar = line.find("] ");
+    if (bar == std::string::npos)
+        return {};
+    const size_t space = line.find(' ', bar + 2);
+    return space == std::string::npos ? std::string() : line.substr(bar + 2, space - bar - 2);
+}
+
 // Every phase of an export and of an import is named on the line as it runs, the writing of the file included; a
 // bar stands only beside a count; the line never goes blank between two windows, and the last phase stays until the
-// result line takes its place. The add-on reading its own resources is no phase of the user's.
+// result line takes its place. A phase that has ended shows its whole count ("13/13"), though the add-on's last
+// value is its last item's position. The add-on reading its own resources is no phase of the user's.
 TEST_F(TerminalRunTest, EveryPhaseIsNamedAndTheLineNeverGoesBlank) {
     const std::string project = (folder_ / "house.json").string();
     struct Case {
@@ -171,6 +181,18 @@ TEST_F(TerminalRunTest, EveryPhaseIsNamedAndTheLineNeverGoesBlank) {
         EXPECT_EQ(phase, c.phases.size()) << "not named in turn: " << (phase < c.phases.size() ? c.phases[phase] : "")
                                           << "\n" << run.shown;
         EXPECT_NE(drawn.back().find(c.phases.back()), std::string::npos) << drawn.back();
+        // A new window or phase is drawn at once with its name alone: the drawing before it is its phase's last.
+        size_t ended = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const std::string count = CountOf(drawn[i]);
+            if (count.empty() || (i + 1 < drawn.size() && !CountOf(drawn[i + 1]).empty()))
+                continue;
+            const size_t slash = count.find('/');
+            ASSERT_NE(slash, std::string::npos) << drawn[i];
+            EXPECT_EQ(count.substr(0, slash), count.substr(slash + 1)) << "a phase left short of its end: " << drawn[i];
+            ++ended;
+        }
+        EXPECT_GE(ended, c.phases.size() - 1) << run.shown;
     }
 }
 

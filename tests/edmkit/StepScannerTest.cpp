@@ -64,6 +64,15 @@ TEST(StepScanner, BatchesEndOnStatementsAndReuseTheBuffer) {
     EXPECT_GT(batches, 50u);
 }
 
+// Scans the whole text a statement at a time; false with the error where the scan stopped.
+bool ScanAll(std::string text, StepError& err) {
+    StepScanner sc(text.data(), text.size());
+    TokenBatch batch;
+    bool ok = true;
+    while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+    return ok;
+}
+
 TEST(StepScanner, ErrorsNameTheirPlace) {
     struct Case {
         const char* text;
@@ -90,18 +99,39 @@ TEST(StepScanner, ErrorsNameTheirPlace) {
         {"#1=A(12abc);", StepErrorCode::BadNumber, 1, 8, 1},
     };
     for (const Case& c : cases) {
-        std::string text = c.text;
-        StepScanner sc(text.data(), text.size());
-        TokenBatch batch;
         StepError err;
-        bool ok = true;
-        while (ok && !sc.AtEnd()) ok = sc.ScanBatch(batch, 1, err);
+        const bool ok = ScanAll(c.text, err);
         EXPECT_FALSE(ok) << c.text;
         EXPECT_EQ(err.code, c.code) << c.text << ": " << err.Message();
         EXPECT_EQ(err.line, c.line) << c.text;
         EXPECT_EQ(err.column, c.column) << c.text;
         EXPECT_EQ(err.instanceId, c.id) << c.text;
         EXPECT_NE(err.Message().find("line " + std::to_string(c.line)), std::string::npos);
+    }
+}
+
+// A '.' that starts no enumeration value is told as what was found after it, with how such a value is written.
+TEST(StepScanner, ABadEnumerationValueSaysWhatWasFound) {
+    struct Case {
+        const char* text;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"#1=A(.NOT AN ENUMERATION);", "'.NOT' is followed by a space, not by the '.' that closes it"},
+        {"#1=A(.X\n.);", "'.X' is followed by a line break, not by the '.' that closes it"},
+        {"#1=A(.);", "'.' is followed by ')', not by a name"},
+        {"#1=A(.\x01.);", "'.' is followed by the byte 0x01, not by a name"},
+        {"#1=A(.ELEMENT", "the file ends after '.ELEMENT'"},
+        {"#1=A(.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ)", "'.ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE...' is followed by ')', not by the '.' that closes it"},
+    };
+    for (const Case& c : cases) {
+        StepError err;
+        const bool ok = ScanAll(c.text, err);
+        ASSERT_FALSE(ok) << c.text;
+        EXPECT_EQ(err.code, StepErrorCode::UnterminatedEnum) << c.text;
+        EXPECT_EQ(err.Message(), "line 1, column 6 (#1): bad enumeration value: " + std::string(c.found) +
+                                     " (an enumeration value is written between dots, as .ELEMENT.)")
+            << c.text;
     }
 }
 

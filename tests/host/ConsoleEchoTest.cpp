@@ -117,13 +117,15 @@ TEST(ConsoleEchoTest, ATerminalGetsOneLineDrawnOverItselfAndTakenAwayAtTheEnd) {
               "\r\x1b[Kifc2x2: warning: a part was skipped\n"
               "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls");
     // A closed window's line stays until the next window is drawn over it: the screen never goes blank between
-    // two windows.
+    // two windows. A closed window's phase has ended: it is drawn done first.
     before = capture.Text().size();
     capture.Send({Close(), Open("Writing"), Phase("Writing"), Close()});
-    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Writing");
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: [####################] 2/2 Conversion: Walls"
+                                             "\r\x1b[Kifc2x2: Writing");
     // The run's end takes it away.
     capture.Echo().ClearProgressLine();
-    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Writing\r\x1b[K");
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: [####################] 2/2 Conversion: Walls"
+                                             "\r\x1b[Kifc2x2: Writing\r\x1b[K");
 }
 
 TEST(ConsoleEchoTest, ATerminalDrawsTheFirstCountAndTheEndOfAPhaseHoweverSoonTheyCome) {
@@ -141,6 +143,31 @@ TEST(ConsoleEchoTest, ATerminalDrawsTheFirstCountAndTheEndOfAPhaseHoweverSoonThe
     EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
                                              "\r\x1b[Kifc2x2: [########------------] 2/5 Saving"
                                              "\r\x1b[Kifc2x2: [####################] 5/5 Saving");
+}
+
+// The add-on sets each item's position as the item starts: a phase's last value is short of its end. A phase that
+// ends, by the next one starting or its window closing, is drawn done however soon it ends.
+TEST(ConsoleEchoTest, ATerminalDrawsAPhaseThatEndsAsDone) {
+    EchoCapture capture(EchoDetail::Normal, true);
+    capture.SetRedrawInterval(std::chrono::hours(1));
+    capture.Send({Open("Conversion"), Phase("Walls"), Value(0, "0/3"), Value(33, "1/3"), Value(66, "2/3"),
+                  Phase("Slabs"), Value(0, "0/2"), Value(50, "1/2"), Close()});
+    EXPECT_EQ(capture.Text(), "\r\x1b[Kifc2x2: Conversion"
+                              "\r\x1b[Kifc2x2: Conversion: Walls"
+                              "\r\x1b[Kifc2x2: [--------------------] 0/3 Conversion: Walls"
+                              "\r\x1b[Kifc2x2: [####################] 3/3 Conversion: Walls"
+                              "\r\x1b[Kifc2x2: Conversion: Slabs"
+                              "\r\x1b[Kifc2x2: [--------------------] 0/2 Conversion: Slabs"
+                              "\r\x1b[Kifc2x2: [####################] 2/2 Conversion: Slabs");
+    // A phase drawn at its end already is not drawn again; a count that is not the add-on's "value/maximum" is
+    // left as it is.
+    const size_t before = capture.Text().size();
+    capture.Send({Open("Saving"), Phase("Saving"), Value(100, "5/5"), Close(), Open("Other"), Phase("Other"),
+                  Value(40, "some"), Close()});
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
+                                             "\r\x1b[Kifc2x2: [####################] 5/5 Saving"
+                                             "\r\x1b[Kifc2x2: Other"
+                                             "\r\x1b[Kifc2x2: [########------------] some Other");
 }
 
 TEST(ConsoleEchoTest, ATerminalShowsNoWindowOfReadingAResource) {

@@ -96,6 +96,9 @@ void ConsoleEcho::DialogClosed(const Dialog& dialog) {
 
 void ConsoleEcho::Interaction(const InteractionEvent& e) {
     if (e.kind.compare(0, 9, "progress-") == 0) {
+        // A phase that ends (the next one starts, or its window closes) is done: its line shows it so.
+        if (e.kind == "progress-phase" || e.kind == "progress-close")
+            EndPhase();
         // The window's state is kept at every level: a line written in between draws it again.
         if (e.kind == "progress-open") {
             progressOpen_ = true;
@@ -135,6 +138,26 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
         if (detail_ == EchoDetail::Verbose)
             WriteLine(OneLine(e.text));
     }
+}
+
+// The add-on moves its value to each item's position as the item starts, so the last value a phase gets is
+// short of the end (the last item's "12/13"): the phase's end is drawn as its whole count, on the terminal's
+// line, which stays until the next window is drawn over it. The count is the add-on's "value/maximum".
+void ConsoleEcho::EndPhase() {
+    if (!progressOpen_ || maximum_ <= 0 || detail_ != EchoDetail::Normal || !console_.terminal ||
+        ReadsAResource(title_))
+        return;
+    const size_t slash = count_.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == count_.size() ||
+        count_.find_first_not_of("0123456789", slash + 1) != std::string::npos ||
+        count_.find_first_not_of("0123456789") != slash)
+        return;
+    const std::string whole = count_.substr(slash + 1) + "/" + count_.substr(slash + 1);
+    if (value_ >= maximum_ && count_ == whole)
+        return;
+    value_ = maximum_;
+    count_ = whole;
+    DrawProgressLine(true);
 }
 
 void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {

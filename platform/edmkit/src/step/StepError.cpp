@@ -10,7 +10,7 @@ const char* StepErrorName(StepErrorCode code) {
     // A string or comment is unterminated only when no quote or "*/" follows to the end: the file was cut.
     case StepErrorCode::UnterminatedString: return "truncated file (it ends inside a string)";
     case StepErrorCode::UnterminatedComment: return "truncated file (it ends inside a comment)";
-    case StepErrorCode::UnterminatedEnum: return "malformed enumeration";
+    case StepErrorCode::UnterminatedEnum: return "bad enumeration value";
     case StepErrorCode::BadInstanceName: return "malformed instance name";
     case StepErrorCode::BadNumber: return "malformed number";
     case StepErrorCode::BadBinary: return "malformed binary";

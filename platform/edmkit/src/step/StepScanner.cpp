@@ -2,6 +2,8 @@
 #include "step/StepScanner.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace edmkit::step {
 namespace {
@@ -72,6 +74,34 @@ const char* FindControl(const char* p, const char* end) {
     return nullptr;
 }
 
+// At most this many bytes of a word are quoted in an error.
+constexpr size_t kQuotedWord = 32;
+
+// A byte as a reader would name it in an error.
+std::string ByteShown(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ') return "a space";
+    if (c == '\n' || c == '\r') return "a line break";
+    if (c == '\t') return "a tab";
+    if (c > 0x20 && c < 0x7F) return std::string("'") + ch + "'";
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string("the byte 0x") + kHex[c >> 4] + kHex[c & 15];
+}
+
+// Why the '.' at `dot` starts no enumeration value (the word after it stops at `stop`), said as what was found.
+std::string EnumerationDetail(const char* dot, const char* stop, const char* end) {
+    const size_t length = size_t(stop - dot);
+    const std::string word = length > kQuotedWord ? std::string(dot, kQuotedWord) + "..." : std::string(dot, length);
+    std::string found;
+    if (stop >= end)
+        found = "the file ends after '" + word + "'";
+    else if (length == 1)
+        found = "'.' is followed by " + ByteShown(*stop) + ", not by a name";
+    else
+        found = "'" + word + "' is followed by " + ByteShown(*stop) + ", not by the '.' that closes it";
+    return found + " (an enumeration value is written between dots, as .ELEMENT.)";
+}
+
 constexpr std::string_view kIsoTail = "-10303-21";
 constexpr std::string_view kEndIsoTail = "-ISO-10303-21";
 
@@ -118,10 +148,10 @@ void LocateOffset(const char* data, size_t size, uint64_t offset, uint32_t& line
     column = col > UINT32_MAX ? UINT32_MAX : uint32_t(col);
 }
 
-bool StepScanner::Fail(StepErrorCode code, uint64_t offset, const char* detail, StepError& err) const {
+bool StepScanner::Fail(StepErrorCode code, uint64_t offset, std::string detail, StepError& err) const {
     err.code = code;
     err.offset = offset;
-    err.detail = detail;
+    err.detail = std::move(detail);
     LocateOffset(data_, size_, offset, err.line, err.column);
     // The #id of the statement the error lies in, when it starts with one.
     err.instanceId = 0;
@@ -278,8 +308,7 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
                             err);
             while (q < end && kT.word[static_cast<unsigned char>(*q)]) ++q;
             if (q == p + 1 || q >= end || *q != '.')
-                return Fail(StepErrorCode::UnterminatedEnum, uint64_t(p - begin),
-                            "enumeration literal not of the form .NAME.", err);
+                return Fail(StepErrorCode::UnterminatedEnum, uint64_t(p - begin), EnumerationDetail(p, q, end), err);
             ++q;
             if (!emit(TokenKind::Enumeration, p, q)) return tooLong(p);
             p = q;

@@ -99,7 +99,7 @@ public:
     uint64_t Position() const { return pos_; }
 
 private:
-    bool Fail(StepErrorCode code, uint64_t offset, const char* detail, StepError& err) const;
+    bool Fail(StepErrorCode code, uint64_t offset, std::string detail, StepError& err) const;
 
     const char* data_;
     size_t size_;

@@ -52,6 +52,7 @@ private:
     void WriteLine(const std::string& text);
     void VerboseProgress(const InteractionEvent& event);
     void NormalProgress(const InteractionEvent& event);
+    void EndPhase();
     void DrawProgressLine(bool force);
     std::string ProgressLineText() const;
 
