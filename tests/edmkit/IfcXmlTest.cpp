@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -672,7 +673,7 @@ TEST(IfcXmlScanner, ReadsEveryDocumentAsTheGeneralReaderDoes) {
     EXPECT_NE(ReadBoth(cases[5].document, false, false).model.find("IfcLabel('a  b c')"), std::string::npos);
 }
 
-// Files are read whole into memory, by the scanner, and by the general reader when the scanner leaves them.
+// Files are read by the scanner, and by the general reader when the scanner leaves them.
 TEST(IfcXmlScanner, FilesReadByEitherReader) {
     const fs::path dir = TempDir();
     const std::string role = "<IfcActorRole id=\"i1\"><Role>architect</Role></IfcActorRole>\n";
@@ -699,6 +700,71 @@ TEST(IfcXmlScanner, FilesReadByEitherReader) {
     EXPECT_TRUE(ReadXmlFile((kXmlFixtures / "xml_forms.ifcxml").string(), m, Ifc2x2Only(), err, &stats)) << err.Message();
     EXPECT_TRUE(stats.scanned);
     EXPECT_EQ(m.InstanceCount(), 4u);
+}
+
+// A file is read where it is mapped, so a file changed under its read (here from the read's own progress call,
+// after its first megabyte) is refused as such and leaves the model empty: cut short (the mapping's pages past
+// the new end are gone: touching them must not end the process), grown, or rewritten in place at the same size.
+TEST(IfcXmlScanner, AFileChangedWhileItIsReadIsRefused) {
+    std::string points;
+    for (int i = 1; i <= 40000; ++i) // some 5 MB
+        points += "<IfcCartesianPoint id=\"i" + std::to_string(i) + "\"><Coordinates><IfcLengthMeasure>1.</IfcLengthMeasure>"
+                  "<IfcLengthMeasure>" + std::to_string(i) + ".</IfcLengthMeasure></Coordinates></IfcCartesianPoint>\n";
+    const std::string text = Doc(points);
+    const size_t lastDigit = text.rfind("40000.") + 4;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"cut inside a page", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2 + 7); }},
+        {"cut at a page's end", [](const fs::path& f) { // the next byte's page is gone
+             const uintmax_t page = uintmax_t(::sysconf(_SC_PAGESIZE));
+             fs::resize_file(f, fs::file_size(f) / 2 / page * page);
+         }},
+        {"grown", [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::app) << "<!-- more -->\n"; }},
+        {"rewritten", [&](const fs::path& f) { // a digit of the last point: still a well-formed document
+             std::fstream out(f, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(std::streamoff(lastDigit));
+             out << "9";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = TempDir() / ("changed" + std::to_string(&c - cases) + ".ifcxml");
+        std::ofstream(file, std::ios::binary) << text;
+        // An old time stamp, so that the rewrite shows in it however coarse the file system's clock.
+        fs::last_write_time(file, fs::file_time_type{});
+        XmlReadOptions options = Ifc2x2Only();
+        int calls = 0;
+        options.progress = [&](uint64_t, uint64_t) {
+            if (calls++ == 0) c.change(file);
+        };
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_FALSE(ReadXmlFile(file.string(), m, options, err));
+        EXPECT_GE(calls, 1);
+        EXPECT_EQ(err.code, edmiE_IO) << err.Message();
+        EXPECT_NE(err.Message().find("changed while it was read"), std::string::npos) << err.Message();
+        EXPECT_EQ(m.InstanceCount(), 0u);
+    }
+    // Left alone, the same file reads, and the progress follows it.
+    const fs::path file = TempDir() / "unchanged.ifcxml";
+    std::ofstream(file, std::ios::binary) << text;
+    XmlReadOptions options = Ifc2x2Only();
+    uint64_t last = 0;
+    options.progress = [&](uint64_t bytesRead, uint64_t fileSize) {
+        EXPECT_EQ(fileSize, text.size());
+        EXPECT_GT(bytesRead, last);
+        last = bytesRead;
+    };
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    XmlReadStats stats;
+    EXPECT_TRUE(ReadXmlFile(file.string(), m, options, err, &stats)) << err.Message();
+    EXPECT_TRUE(stats.scanned);
+    EXPECT_EQ(m.InstanceCount(), 40000u);
+    EXPECT_GT(last, text.size() / 2);
 }
 
 // ---- The C calls ----------------------------------------------------------------------------------------

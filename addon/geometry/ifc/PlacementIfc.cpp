@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace geo {
@@ -207,6 +208,8 @@ struct PlacementLevel {
 
 // The levels of the open PlacementLevelScope by instance; null outside one.
 std::unordered_map<SdaiInstance, PlacementLevel>* gKeptLevels = nullptr;
+// The placements of the open scope whose chains read whole; null outside one.
+std::unordered_set<SdaiInstance>* gWholeChains = nullptr;
 
 // Reads one level from the model; true when it may be kept: a local placement read without a report line.
 bool ReadPlacementLevel(const IfcObjectPlacement_Hnd& placement, PlacementLevel& level) {
@@ -298,6 +301,7 @@ PlacementLevelScope::PlacementLevelScope() {
     if (gKeptLevels)
         return;
     gKeptLevels = new std::unordered_map<SdaiInstance, PlacementLevel>();
+    gWholeChains = new std::unordered_set<SdaiInstance>();
     outermost_ = true;
 }
 
@@ -306,6 +310,17 @@ PlacementLevelScope::~PlacementLevelScope() {
         return;
     delete gKeptLevels;
     gKeptLevels = nullptr;
+    delete gWholeChains;
+    gWholeChains = nullptr;
+}
+
+bool PlacementLevelScope::ChainReadsWhole(SdaiInstance placement) {
+    return gWholeChains && gWholeChains->count(placement) != 0;
+}
+
+void PlacementLevelScope::NoteChainReadsWhole(SdaiInstance placement) {
+    if (gWholeChains)
+        gWholeChains->insert(placement);
 }
 
 size_t PlacementLevelScope::KeptLevels() { return gKeptLevels ? gKeptLevels->size() : 0; }
@@ -319,6 +334,8 @@ void PlacementLevelScope::LetGoKeptLevels(const std::function<void(size_t done, 
         if (step && ++done % kLevelsPerStep == 0)
             step(done, total);
     }
+    if (gWholeChains)
+        gWholeChains->clear();
     if (step)
         step(total, total);
 }

@@ -170,10 +170,17 @@ IfcAnyHandle UnreadableInItem(const IfcRepresentationItem_Hnd& item) {
 IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
     if (!product.IsValid())
         return IfcAnyHandle();
-    // The chain is followed as far as the placement reader follows it; a cycle ends where it closes.
+    // The chain is followed as far as the placement reader follows it; a cycle ends where it closes. It ends
+    // early at a placement whose chain was found to read whole before (while a PlacementLevelScope is open):
+    // what lies above was looked at to the chain's root. A chain followed to its root notes its placements so.
     std::vector<SdaiInstance> seen;
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
-    for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth && IsIfcLocalPlacement(placement); ++depth) {
+    bool rooted = false;
+    for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth; ++depth) {
+        if (!IsIfcLocalPlacement(placement) || PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId())) {
+            rooted = true;
+            break;
+        }
         if (std::find(seen.begin(), seen.end(), placement.GetInstanceId()) != seen.end())
             break;
         seen.push_back(placement.GetInstanceId());
@@ -183,6 +190,9 @@ IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
             return found;
         placement = local.GetPlacementRelTo();
     }
+    if (rooted)
+        for (SdaiInstance level : seen)
+            PlacementLevelScope::NoteChainReadsWhole(level);
     IfcAnyHandle found;
     ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
         ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {

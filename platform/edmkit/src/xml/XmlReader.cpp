@@ -2,6 +2,7 @@
 // stack of open elements.
 #include "xml/XmlReader.h"
 
+#include "core/MappedFile.h"
 #include "edmkit/sdai_memory.h"
 #include "xml/XmlNames.h"
 #include "xml/XmlScanner.h"
@@ -22,7 +23,6 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1492,7 +1492,7 @@ bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& opti
 // Anything else (a document outside what it takes, not well-formed, not fitting the schema) leaves the model
 // empty for the general XML reader, which reads the document again and words what it finds.
 bool ScanRead(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
-              XmlReadStats* stats) {
+              XmlReadStats* stats, const ScanPassed& passed = {}) {
     ReadReport notes;
     XmlReadOptions own;
     own.namespaces = options.namespaces;
@@ -1501,7 +1501,7 @@ bool ScanRead(const char* data, size_t size, Model& model, const XmlReadOptions&
     bool ok = false;
     try {
         Reader handler(model, own, err, unused);
-        ok = ScanXmlDocument(data, size, handler) && handler.Finish() && notes.Count() == 0;
+        ok = ScanXmlDocument(data, size, handler, passed) && handler.Finish() && notes.Count() == 0;
         if (ok && stats) stats->instances = handler.InstanceCount(), stats->scanned = true;
     } catch (...) {
         ok = false;
@@ -1536,37 +1536,37 @@ bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& op
         model.Clear();
         return false;
     }
-    // The scanner reads the document in memory: the file is read whole (not mapped: a file cut short under a
-    // mapping would stop the process), and the general reader reads the same bytes when it must.
-    // The buffer is anonymous memory in huge pages where the system gives them: a document of many megabytes
-    // then costs a few page faults instead of one per 4 KB.
-    const size_t size = size_t(st.st_size);
-    void* area = options.generalReader || size == 0
-                     ? MAP_FAILED
-                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) {
+    // The scanner reads the document where the file is mapped, with no copy of it: the pages it has passed
+    // leave memory as it goes on (they come back from the file if they are read again), and the general reader
+    // reads the same bytes when it must. A mapping whose file is cut short reads zeros past the cut instead of
+    // stopping the process (MappedFile), and a file that changed is refused whatever the read made of it.
+    if (options.generalReader || st.st_size == 0) {
         WatchedSource source(fd, nullptr, 0);
         return Parse(source, model, options, err, stats);
     }
-    ::madvise(area, size, MADV_HUGEPAGE);
-    struct Unmap {
-        void* area;
-        size_t size;
-        ~Unmap() { ::munmap(area, size); }
-    } unmap{area, size};
-    char* const bytes = static_cast<char*>(area);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, bytes + got, size - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break; // the file was cut short (or cannot be read on): the bytes there are read
-        got += size_t(r);
+    MappedFile file;
+    if (!file.Map(fd, st)) {
+        WatchedSource source(fd, nullptr, 0);
+        return Parse(source, model, options, err, stats);
     }
-    ::close(fd);
     err = XmlError{};
-    if (ScanRead(bytes, got, model, options, err, stats)) return true;
-    WatchedSource source(-1, got ? bytes : "", got);
-    return Parse(source, model, options, err, stats);
+    const ScanPassed passed = [&file, &options](size_t offset) {
+        file.Release(offset);
+        if (options.progress) options.progress(offset, file.size());
+    };
+    bool ok = ScanRead(file.data(), file.size(), model, options, err, stats, passed);
+    if (!ok) {
+        WatchedSource source(-1, file.data(), file.size());
+        ok = Parse(source, model, options, err, stats);
+    }
+    if (file.Changed()) {
+        model.Clear();
+        err = XmlError{};
+        err.code = edmiE_IO;
+        err.detail = path + ": the file changed while it was read";
+        return false;
+    }
+    return ok;
 }
 
 } // namespace edmkit::xml

@@ -39,6 +39,7 @@
 #include "model/Model.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct XmlReadOptions {
     // the XML that ifcXML writers write, and by the general reader only when the scanner does not read it (the
     // two read the same documents to the same models).
     bool generalReader = false;
+    // Told as the fast scanner's read of a file (ReadXmlFile) passes each megabyte or so: the bytes passed and
+    // the file's size. May be empty.
+    std::function<void(uint64_t bytesRead, uint64_t fileSize)> progress;
 };
 
 struct XmlReadStats {
@@ -75,7 +79,9 @@ struct XmlReadStats {
 // Reads a document from memory into `model` (which should be empty). On failure the model is emptied.
 bool ReadXmlBuffer(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
                    XmlReadStats* stats = nullptr);
-// The same from a file, streamed.
+// The same from a file, read where it is mapped (no copy of it is held; the pages read leave memory as the read
+// goes on). A file cut short, grown or rewritten while it is read is refused (edmiE_IO, "changed while it was
+// read") and the model emptied.
 bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& options, XmlError& err,
                  XmlReadStats* stats = nullptr);
 

@@ -262,8 +262,9 @@ private:
 
 class Scanner {
 public:
-    Scanner(const char* data, size_t size, ScanHandler& handler)
-        : p_(data), end_(data + size), handler_(handler) {
+    Scanner(const char* data, size_t size, ScanHandler& handler, const ScanPassed& passed)
+        : begin_(data), p_(data), end_(data + size), handler_(handler), passed_(passed),
+          nextPassed_(passed ? kScanPassedStep : SIZE_MAX) {
         emptyUri_ = Uri(std::string_view());
         xmlUri_ = Uri(kXmlNamespace);
     }
@@ -563,6 +564,10 @@ private:
         std::vector<Open> open;
         for (;;) {
             // p_ is at '<' of a start tag
+            if (size_t(p_ - begin_) >= nextPassed_) {
+                passed_(size_t(p_ - begin_));
+                nextPassed_ = size_t(p_ - begin_) + kScanPassedStep;
+            }
             ++p_;
             std::string_view prefix, local, qname;
             if (!QName(prefix, local, qname)) return false;
@@ -754,9 +759,12 @@ private:
         const XMLCh* uri;
     };
 
+    const char* const begin_;
     const char* p_;
     const char* const end_;
     ScanHandler& handler_;
+    const ScanPassed& passed_;
+    size_t nextPassed_;
     std::unordered_map<std::string, std::u16string> uris_;
     std::vector<Binding> bindings_;
     const XMLCh* emptyUri_ = nullptr;
@@ -772,8 +780,8 @@ private:
 
 } // namespace
 
-bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler) {
-    Scanner scanner(data, size, handler);
+bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler, const ScanPassed& passed) {
+    Scanner scanner(data, size, handler, passed);
     if (!scanner.Run() || handler.Stopped()) return false;
     handler.endDocument();
     return !handler.Stopped();

@@ -13,6 +13,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace edmkit::xml {
@@ -35,8 +36,12 @@ public:
     virtual bool Stopped() const = 0;
 };
 
+// Told the scanner's place in the document (bytes from its start) as it passes each kScanPassedStep bytes.
+using ScanPassed = std::function<void(size_t offset)>;
+inline constexpr size_t kScanPassedStep = size_t(1) << 20;
+
 // Scans the whole document. False when the document is outside what the scanner takes, is not well-formed,
-// or the handler stopped.
-bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler);
+// or the handler stopped. `passed` (may be empty) follows the scan.
+bool ScanXmlDocument(const char* data, size_t size, ScanHandler& handler, const ScanPassed& passed = {});
 
 } // namespace edmkit::xml
