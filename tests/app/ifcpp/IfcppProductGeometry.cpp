@@ -36,6 +36,10 @@
 #include <ifcpp/IFC4/include/IfcBoundingBox.h>
 #include <ifcpp/IFC4/include/IfcBuildingStorey.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator2D.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator3D.h>
+#include <ifcpp/IFC4/include/IfcDirection.h>
+#include <ifcpp/IFC4/include/IfcReal.h>
 #include <ifcpp/IFC4/include/IfcCircle.h>
 #include <ifcpp/IFC4/include/IfcBoolean.h>
 #include <ifcpp/IFC4/include/IfcPlacement.h>
@@ -777,6 +781,108 @@ void PrintBoundary(GeometryConverter& geometry, const IfcRelSpaceBoundary& rel, 
     std::printf("%s, \"points\": [%s]}\n", line.c_str(), list.c_str());
 }
 
+// ---- transformation operators -----------------------------------------------------------------------------------
+// The engine takes an operator's axes as the file gives them: an axis left out stays the default whatever the
+// others say, and axes out of square shear the body. The schema derives the operator's axes (IfcBaseAxis): the
+// given ones made unit and square, in their order, the missing ones completed. Each operator is given its derived
+// axes, all of them, before the engine reads it; every direction is made unit first.
+
+using Ratios = std::vector<double>;
+
+std::optional<Ratios> RatiosOf(const shared_ptr<IfcDirection>& direction, size_t dimension) {
+    if (!direction || direction->m_DirectionRatios.size() < dimension)
+        return std::nullopt;
+    Ratios v(dimension, 0.0);
+    for (size_t i = 0; i < dimension; ++i)
+        if (direction->m_DirectionRatios[i])
+            v[i] = direction->m_DirectionRatios[i]->m_value;
+    return v;
+}
+
+double Dot(const Ratios& a, const Ratios& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+// v less its parts along the unit vectors, made unit; nullopt when nothing is left.
+std::optional<Ratios> SquaredTo(Ratios v, std::initializer_list<const Ratios*> units) {
+    for (const Ratios* u : units) {
+        const double along = Dot(v, *u);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] -= along * (*u)[i];
+    }
+    const double length = std::sqrt(Dot(v, v));
+    if (length < 1e-12)
+        return std::nullopt;
+    for (double& x : v)
+        x /= length;
+    return v;
+}
+
+shared_ptr<IfcDirection> DirectionOf(const Ratios& v) {
+    auto direction = std::make_shared<IfcDirection>();
+    for (double x : v)
+        direction->m_DirectionRatios.push_back(std::make_shared<IfcReal>(x));
+    return direction;
+}
+
+void SquareOperator2D(IfcCartesianTransformationOperator2D& op) {
+    const auto axis1 = RatiosOf(op.m_Axis1, 2), axis2 = RatiosOf(op.m_Axis2, 2);
+    Ratios u1{1, 0}, u2{0, 1};
+    if (axis1) {
+        u1 = SquaredTo(*axis1, {}).value_or(u1);
+        u2 = {-u1[1], u1[0]};
+        if (axis2 && Dot(*axis2, u2) < 0)
+            u2 = {-u2[0], -u2[1]};
+    } else if (axis2) {
+        u2 = SquaredTo(*axis2, {}).value_or(u2);
+        u1 = {u2[1], -u2[0]};
+    }
+    op.m_Axis1 = DirectionOf(u1);
+    op.m_Axis2 = DirectionOf(u2);
+}
+
+void SquareOperator3D(IfcCartesianTransformationOperator3D& op) {
+    const auto axis1 = RatiosOf(op.m_Axis1, 3), axis2 = RatiosOf(op.m_Axis2, 3), axis3 = RatiosOf(op.m_Axis3, 3);
+    const Ratios x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const Ratios u3 = axis3 ? SquaredTo(*axis3, {}).value_or(z) : z;
+    const Ratios firstGuess = axis1 ? *axis1 : (std::abs(Dot(u3, x)) < 1 - 1e-12 ? x : y);
+    const Ratios u1 = SquaredTo(firstGuess, {&u3}).value_or(SquaredTo(y, {&u3}).value_or(x));
+    const Ratios cross{u3[1] * u1[2] - u3[2] * u1[1], u3[2] * u1[0] - u3[0] * u1[2], u3[0] * u1[1] - u3[1] * u1[0]};
+    const Ratios u2 = SquaredTo(axis2 ? *axis2 : y, {&u3, &u1}).value_or(cross);
+    op.m_Axis1 = DirectionOf(u1);
+    op.m_Axis2 = DirectionOf(u2);
+    op.m_Axis3 = DirectionOf(u3);
+}
+
+// A direction of the file made unit: the engine sweeps an extrusion by its depth times its direction as given.
+void MakeUnit(IfcDirection& direction) {
+    double sum = 0;
+    for (const auto& ratio : direction.m_DirectionRatios)
+        if (ratio)
+            sum += ratio->m_value * ratio->m_value;
+    const double length = std::sqrt(sum);
+    if (length < 1e-12 || std::abs(length - 1) < 1e-15)
+        return;
+    for (auto& ratio : direction.m_DirectionRatios)
+        if (ratio)
+            ratio = std::make_shared<IfcReal>(ratio->m_value / length);
+}
+
+void SquareDirectionsAndOperators(const shared_ptr<BuildingModel>& model) {
+    for (const auto& [id, entity] : model->getMapIfcEntities())
+        if (auto direction = dynamic_pointer_cast<IfcDirection>(entity))
+            MakeUnit(*direction);
+    for (const auto& [id, entity] : model->getMapIfcEntities()) {
+        if (auto op3 = dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(entity))
+            SquareOperator3D(*op3);
+        else if (auto op2 = dynamic_pointer_cast<IfcCartesianTransformationOperator2D>(entity))
+            SquareOperator2D(*op2);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -798,6 +904,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the project has no units\n", argv[1]);
         return 1;
     }
+    SquareDirectionsAndOperators(model);
     try {
         GeometryConverter geometry(model);
         geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
