@@ -11,7 +11,8 @@
 // over its plan, its thickness upright; a sloped roof is printed on its slope: each point of its body raised by
 // its distance from the pivot line on the rising side times the slope's tangent (lowered on the other side),
 // which keeps its volume, with "slope" (radians) and "thickness" beside it; a beam that rises, drawn flat too, is
-// printed rising along its length by its slant's tangent, its section upright, with "slant" beside it. The host
+// printed rising along its length by its slant's tangent, its section upright, with "slant" beside it (one drawn
+// from a section it keeps rises in the host's model already). The host
 // facets arcs
 // (host::ArcSegments); a curved wall whose body is an upright prism is printed with its arcs, the volume and box
 // its faceted arcs approximate, as a file draws them; another curved wall keeps its facets and has its "radius",
@@ -19,9 +20,11 @@
 // host's model leaves out) is printed cut by them, as a file draws it, with "cut" beside it. Exit 0: printed; 1: the
 // project or its libraries could not be read.
 #include "host/Host.h"
+#include "host/MemberSection.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
 #include "host/ProjectFile.h"
+#include "host/WallSection.h"
 #include "hostkit/Elements.h"
 
 #include <nlohmann/json.hpp>
@@ -296,7 +299,13 @@ int main(int argc, char** argv) {
             const hostkit::HostBeam beam = e->RecordCopy().beam;
             const double dx = beam.end[0] - beam.begin[0], dy = beam.end[1] - beam.begin[1];
             const double length = std::hypot(dx, dy);
-            if (beam.slantAngle != 0 && length > 0) {
+            // A beam drawn from a section it keeps already rises in the host's model.
+            std::vector<host::SectionPolygon> section;
+            std::string unread;
+            const auto drawing = e->memo.slots.find(hostkit::kMemoExtraOut);
+            const bool drawn = host::HasCustomSection(beam) && drawing != e->memo.slots.end() &&
+                               host::ReadWallSection(drawing->second, section, unread);
+            if (beam.slantAngle != 0 && length > 0 && !drawn) {
                 const double rise = std::tan(beam.slantAngle) / length;
                 for (host::Body3D& body : element.bodies)
                     for (host::Vertex3D& v : body.vertices)

@@ -71,6 +71,25 @@ void ReportUnhandled(const IfcAnyHandle& opening) {
     gMessageLog.Append("\nUnhandled Opening - GUID:").Append(globalId).EndLine();
 }
 
+// An opening of an element other than a wall, cut by its hidden object's solid operation: the element's own shape
+// (its outline and thickness) does not hold it, so whatever shows the element without its solid operations shows
+// it uncut. The import says so, naming the element. (A wall's openings are its doors' and windows' places.)
+void ReportCutBySolidOperation(int32_t elemType, const IfcOpeningElement_Hnd& opening) {
+    if (elemType == hostkit::kElemWall)
+        return;
+    const IfcRelVoidsElement_Hnd voids = opening.GetVoidsElements();
+    const IfcElement_Hnd element = voids.IsValid() ? voids.GetRelatingBuildingElement() : IfcElement_Hnd();
+    if (!element.IsValid())
+        return;
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t step = 0;
+    GetGlobalIdText(opening, &step, globalId, kGlobalIdBuffer);
+    gMessageLog.AppendFormat("Warning: %s: its opening %s is cut by a solid operation of a hidden opening object, "
+                             "not by the element's own shape (a recess, or an opening its outline cannot hold).",
+                             CXIfcImporter::ProductLabel(element).c_str(), globalId);
+    gMessageLog.EndLine();
+}
+
 // The host placement of a transform (origin, vertical and the horizontal direction) and what remains of it.
 void SplitUpright(const geo::LocalTran& tran, geo::LocalTran* upright) {
     if (!geo::NormalizeLocalTran(tran, upright))
@@ -310,7 +329,6 @@ bool CreateOpeningObject(ElemTable& table, RecordIndex index, CXIfcImporter* imp
 
 bool ImportOpeningElement(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
                           IfcAggregate& openings) {
-    (void)elemType;
     if (!guid)
         return false;
     geo::CXSolidOperation collector(nullptr, *guid);
@@ -322,9 +340,10 @@ bool ImportOpeningElement(int32_t elemType, const hostkit::HostGuid* guid, CXIfc
         const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(handle);
         if (!opening.IsValid())
             continue;
-        if (ConvertOpening(opening, importer, collector))
+        if (ConvertOpening(opening, importer, collector)) {
             converted = true;
-        else
+            ReportCutBySolidOperation(elemType, opening);
+        } else
             ReportUnhandled(opening);
     }
     if (converted && collector.GetCount() > 0) {

@@ -16,6 +16,8 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/ElemParamList.h"
+#include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
@@ -65,6 +67,27 @@ IfcAxis2Placement3D_Hnd SitePlacement(CXIfcExporter& context) {
     // Whole numbers, cut toward zero, of whatever size the host gives (a conversion to int would overflow).
     gMessageLog.AppendFormat("Warning: Project Offset - x:%.0f, y:%.0f\n", std::trunc(x) + 0.0, std::trunc(y) + 0.0);
     return context.CreateAxis2Placement3D(Vec3(x * f, y * f, 0.0), Vec3(0, 0, 1), Vec3(1, 0, 0));
+}
+
+// The project holds one site: a terrain that an import brought from another site of its file (nested sites, later
+// sites of the project) goes out in the body of the site written, so its own GlobalId leaves the file. Each such
+// element is named with the GlobalId it came with.
+void NameTerrainsOfOtherSites(const CXSiteElems& written, const CXString& siteGlobalId) {
+    for (int32_t i = 0; i < written.elems.GetCount(); ++i) {
+        int32_t typeId = 0, index = 0;
+        if (!GetSiteElement(written, i, &typeId, &index))
+            break;
+        ElemParamList element(typeId, index);
+        ElemTable* table = element.Table();
+        char stored[kGlobalIdSize] = {};
+        if (!element.LoadElement() || !table || !table->ReadUserDataHeader(kFirstRecord, stored, nullptr) ||
+            stored[0] == 0 || siteGlobalId.IsEqualExact(stored))
+            continue;
+        gMessageLog.AppendFormat("Warning: The element %s (GlobalId %s) goes out in the body of the site %s: the "
+                                 "project holds one site, so the site it came from is not written again.",
+                                 table->GuidText(kFirstRecord).GetText(), stored, siteGlobalId.GetText());
+        gMessageLog.EndLine();
+    }
 }
 
 } // namespace
@@ -127,7 +150,9 @@ services::SiteExportAnswer ExportSite(const services::SiteExportRequest& request
         representations.GetMemberCount() > 0)
         shape = context.CreateProductDefinitionShape(representations, IfcText(kSiteShapeDescription));
     IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(sitePlacement));
-    site = CreateIfcSite(context.Factory(), IfcGloballyUniqueId(NewSiteGlobalId(nodeGlobalId).GetText()),
+    const CXString siteGlobalId = NewSiteGlobalId(nodeGlobalId);
+    NameTerrainsOfOtherSites(context.SiteElems(), siteGlobalId);
+    site = CreateIfcSite(context.Factory(), IfcGloballyUniqueId(siteGlobalId.GetText()),
                          context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, shape, IfcLabel(),
                          ElementComposition(), IfcCompoundPlaneAngleMeasure(), IfcCompoundPlaneAngleMeasure(),
                          IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());

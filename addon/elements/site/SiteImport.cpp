@@ -30,6 +30,7 @@
 #include "import/SpatialImport.h"
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -156,6 +157,14 @@ void ImportOneSite(CXIfcImporter& importer, std::vector<SdaiInstance>& path) {
         std::find(path.begin(), path.end(), site.GetInstanceId()) != path.end()) {
         gMessageLog.AppendFormat("Error: Cyclic decomposition: #%d is part of itself; not followed\n", int(stepId));
         return;
+    }
+    // The project keeps an outer site's GlobalId, so that its export names the site as the file did; the site of
+    // a building imported below replaces it.
+    if (path.empty()) {
+        char projectGlobalId[kGlobalIdBuffer] = {};
+        int32_t projectStepId = 0;
+        GetGlobalIdText(importer.project, &projectStepId, projectGlobalId, kGlobalIdBuffer);
+        CXIfcProjectStore::SetSpatialGlobalIds(projectGlobalId, globalId, nullptr);
     }
     path.push_back(site.GetInstanceId());
 

@@ -36,6 +36,15 @@
 #include <ifcpp/IFC4/include/IfcBoundingBox.h>
 #include <ifcpp/IFC4/include/IfcBuildingStorey.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator2D.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator3D.h>
+#include <ifcpp/IFC4/include/IfcDirection.h>
+#include <ifcpp/IFC4/include/IfcReal.h>
+#include <ifcpp/IFC4/include/IfcCircle.h>
+#include <ifcpp/IFC4/include/IfcBoolean.h>
+#include <ifcpp/IFC4/include/IfcPlacement.h>
+#include <ifcpp/IFC4/include/IfcTrimmedCurve.h>
+#include <ifcpp/IFC4/include/IfcTrimmingSelect.h>
 #include <ifcpp/IFC4/include/IfcConnectionSurfaceGeometry.h>
 #include <ifcpp/IFC4/include/IfcCurveBoundedPlane.h>
 #include <ifcpp/IFC4/include/IfcDoor.h>
@@ -271,46 +280,186 @@ std::pair<double, double> Extent(const Body& body, const Vec& from, const Vec& a
 carve::math::Matrix PlacementMatrix(GeometryConverter& geometry, const shared_ptr<IfcObjectPlacement>& placement,
                                     int entity);
 
-// A grid axis in the project's coordinates: the first and last point of its curve.
-bool AxisLine(GeometryConverter& geometry, const shared_ptr<IfcGridAxis>& axis, Vec& from, Vec& to) {
-    if (!axis || !axis->m_AxisCurve)
+// A grid axis in the project's coordinates: a straight line through the first and last point of its curve, or an
+// arc of a circle. The engine facets a circle trimmed by Cartesian points at the wrong angles where the file's
+// length unit is not the metre, so an arc is read here from its circle and trims.
+struct Axis {
+    Vec from, to;              // a line's ends (an arc's too)
+    bool arc = false;
+    Vec centre;                // an arc's circle
+    double radius = 0;
+    double start = 0, sweep = 0; // its angle at `from` and its signed sweep to `to` (counter-clockwise positive)
+};
+
+// A 2D or 3D Cartesian point of the file in metres.
+Vec FilePoint(const shared_ptr<IfcCartesianPoint>& point) {
+    Vec v = carve::geom::VECTOR(0.0, 0.0, 0.0);
+    for (size_t i = 0; point && i < 3 && i < point->m_Coordinates.size(); ++i)
+        if (point->m_Coordinates[i])
+            v[i] = point->m_Coordinates[i]->m_value * gLengthFactor;
+    return v;
+}
+
+// An IfcTrimmedCurve of an IfcCircle trimmed by Cartesian points, or a whole IfcCircle, as an arc in the grid's
+// placement; false for any other curve.
+bool ArcOf(const shared_ptr<IfcCurve>& curve, const carve::math::Matrix& place, Axis& axis) {
+    auto trimmed = dynamic_pointer_cast<IfcTrimmedCurve>(curve);
+    auto circle = dynamic_pointer_cast<IfcCircle>(trimmed ? trimmed->m_BasisCurve : curve);
+    auto position = circle ? dynamic_pointer_cast<IfcPlacement>(circle->m_Position) : nullptr;
+    if (!circle || !circle->m_Radius || !position)
+        return false;
+    const Vec centre = FilePoint(position->m_Location);
+    Vec first = centre + carve::geom::VECTOR(circle->m_Radius->m_value * gLengthFactor, 0.0, 0.0), last = first;
+    double sweep = 2 * M_PI;
+    if (trimmed) {
+        auto trimPoint = [](const std::vector<shared_ptr<IfcTrimmingSelect>>& trims) -> shared_ptr<IfcCartesianPoint> {
+            for (const auto& trim : trims)
+                if (auto point = dynamic_pointer_cast<IfcCartesianPoint>(trim))
+                    return point;
+            return nullptr;
+        };
+        const auto p1 = trimPoint(trimmed->m_Trim1), p2 = trimPoint(trimmed->m_Trim2);
+        if (!p1 || !p2)
+            return false;
+        first = FilePoint(p1);
+        last = FilePoint(p2);
+        const double a1 = std::atan2(first.y - centre.y, first.x - centre.x);
+        const double a2 = std::atan2(last.y - centre.y, last.x - centre.x);
+        const bool along = !trimmed->m_SenseAgreement || trimmed->m_SenseAgreement->m_value;
+        sweep = along ? a2 - a1 : a1 - a2;
+        while (sweep <= 0)
+            sweep += 2 * M_PI;
+        if (!along)
+            sweep = -sweep;
+    }
+    axis.arc = true;
+    axis.centre = place * centre;
+    axis.from = place * first;
+    axis.to = place * last;
+    axis.radius = circle->m_Radius->m_value * gLengthFactor;
+    axis.start = std::atan2(axis.from.y - axis.centre.y, axis.from.x - axis.centre.x);
+    // The placement turns the arc; a mirroring one turns its sense.
+    const double turn = place._11 * place._22 - place._12 * place._21;
+    axis.sweep = turn < 0 ? -sweep : sweep;
+    return true;
+}
+
+bool AxisOf(GeometryConverter& geometry, const shared_ptr<IfcGridAxis>& gridAxis, Axis& axis) {
+    if (!gridAxis || !gridAxis->m_AxisCurve)
         return false;
     shared_ptr<IfcGrid> grid;
-    for (const auto* list : {&axis->m_PartOfU_inverse, &axis->m_PartOfV_inverse, &axis->m_PartOfW_inverse})
+    for (const auto* list : {&gridAxis->m_PartOfU_inverse, &gridAxis->m_PartOfV_inverse, &gridAxis->m_PartOfW_inverse})
         for (const auto& weak : *list)
             if (!grid)
                 grid = weak.lock();
     if (!grid)
         return false;
     const carve::math::Matrix place = PlacementMatrix(geometry, grid->m_ObjectPlacement, grid->m_entity_id);
+    if (ArcOf(gridAxis->m_AxisCurve, place, axis))
+        return true;
     std::vector<Vec> points, starts;
-    geometry.getRepresentationConverter()->getCurveConverter()->convertIfcCurve(axis->m_AxisCurve, points, starts);
+    geometry.getRepresentationConverter()->getCurveConverter()->convertIfcCurve(gridAxis->m_AxisCurve, points, starts);
     if (points.size() < 2)
         return false;
-    from = place * points.front();
-    to = place * points.back();
-    return (to - from).length() > 1e-9;
+    axis.from = place * points.front();
+    axis.to = place * points.back();
+    return (axis.to - axis.from).length() > 1e-9;
 }
 
-// The crossing in plan of the two lines, each moved to its left by its offset.
-bool Crossing(Vec a0, Vec a1, double offsetA, Vec b0, Vec b1, double offsetB, Vec& at) {
-    auto shift = [](Vec& p0, Vec& p1, double by) {
-        Vec d = p1 - p0;
-        d.z = 0;
-        const double length = d.length();
-        const Vec left = carve::geom::VECTOR(-d.y / length, d.x / length, 0.0);
-        p0 += left * by;
-        p1 += left * by;
-    };
-    shift(a0, a1, offsetA);
-    shift(b0, b1, offsetB);
-    const double dax = a1.x - a0.x, day = a1.y - a0.y, dbx = b1.x - b0.x, dby = b1.y - b0.y;
-    const double det = dax * dby - day * dbx;
-    if (std::abs(det) < 1e-12)
-        return false;
-    const double t = ((b0.x - a0.x) * dby - (b0.y - a0.y) * dbx) / det;
-    at = carve::geom::VECTOR(a0.x + t * dax, a0.y + t * day, a0.z);
-    return true;
+// The axis moved to its left by an offset: a line shifted, an arc's radius shrunk (counter-clockwise) or grown.
+Axis Shifted(Axis axis, double by) {
+    if (axis.arc) {
+        axis.radius += axis.sweep > 0 ? -by : by;
+        return axis;
+    }
+    Vec d = axis.to - axis.from;
+    d.z = 0;
+    const double length = d.length();
+    const Vec left = carve::geom::VECTOR(-d.y / length, d.x / length, 0.0);
+    axis.from += left * by;
+    axis.to += left * by;
+    return axis;
+}
+
+// How far an angle lies outside an arc's sweep (0 on it).
+double OffArc(const Axis& arc, double angle) {
+    double along = (angle - arc.start) * (arc.sweep < 0 ? -1 : 1);
+    along = std::fmod(std::fmod(along, 2 * M_PI) + 2 * M_PI, 2 * M_PI);
+    const double sweep = std::abs(arc.sweep);
+    return along <= sweep ? 0.0 : std::min(along - sweep, 2 * M_PI - along);
+}
+
+// The crossings in plan of a line (through a0 along d) or a circle with a circle.
+void LineAndCircle(Vec a0, Vec d, const Axis& circle, std::vector<Vec>& out) {
+    const double dx = a0.x - circle.centre.x, dy = a0.y - circle.centre.y;
+    const double qa = d.x * d.x + d.y * d.y, qb = 2 * (dx * d.x + dy * d.y);
+    const double qc = dx * dx + dy * dy - circle.radius * circle.radius;
+    const double disc = qb * qb - 4 * qa * qc;
+    if (qa < 1e-18 || disc < -1e-12)
+        return;
+    for (double sign : {-1.0, 1.0}) {
+        const double t = (-qb + sign * std::sqrt(std::max(disc, 0.0))) / (2 * qa);
+        out.push_back(carve::geom::VECTOR(a0.x + t * d.x, a0.y + t * d.y, a0.z));
+    }
+}
+
+void CircleAndCircle(const Axis& a, const Axis& b, std::vector<Vec>& out) {
+    const double dx = b.centre.x - a.centre.x, dy = b.centre.y - a.centre.y, dist = std::hypot(dx, dy);
+    if (dist < 1e-12)
+        return;
+    const double along = (a.radius * a.radius - b.radius * b.radius + dist * dist) / (2 * dist);
+    const double h2 = a.radius * a.radius - along * along;
+    if (h2 < -1e-12)
+        return;
+    const double h = std::sqrt(std::max(h2, 0.0));
+    const double mx = a.centre.x + along * dx / dist, my = a.centre.y + along * dy / dist;
+    for (double sign : {-1.0, 1.0})
+        out.push_back(carve::geom::VECTOR(mx - sign * h * dy / dist, my + sign * h * dx / dist, a.from.z));
+}
+
+// The crossing in plan of two axes, each moved to its left by its offset; of two crossings of an arc, the one on
+// the arcs (the nearer to them when neither is).
+bool Crossing(const Axis& first, double offsetA, const Axis& second, double offsetB, Vec& at) {
+    const Axis a = Shifted(first, offsetA), b = Shifted(second, offsetB);
+    if (!a.arc && !b.arc) {
+        const Vec a0 = a.from, a1 = a.to, b0 = b.from, b1 = b.to;
+        const double dax = a1.x - a0.x, day = a1.y - a0.y, dbx = b1.x - b0.x, dby = b1.y - b0.y;
+        const double det = dax * dby - day * dbx;
+        if (std::abs(det) < 1e-12)
+            return false;
+        const double t = ((b0.x - a0.x) * dby - (b0.y - a0.y) * dbx) / det;
+        at = carve::geom::VECTOR(a0.x + t * dax, a0.y + t * day, a0.z);
+        return true;
+    }
+    std::vector<Vec> found;
+    if (a.arc && b.arc)
+        CircleAndCircle(a, b, found);
+    else if (a.arc)
+        LineAndCircle(b.from, b.to - b.from, a, found);
+    else
+        LineAndCircle(a.from, a.to - a.from, b, found);
+    double best = std::numeric_limits<double>::infinity();
+    for (Vec p : found) {
+        double off = 0;
+        for (const Axis* arc : {&a, &b})
+            if (arc->arc)
+                off += OffArc(*arc, std::atan2(p.y - arc->centre.y, p.x - arc->centre.x));
+        if (off < best) {
+            best = off;
+            p.z = a.from.z;
+            at = p;
+        }
+    }
+    return !found.empty();
+}
+
+// The direction of an axis at a point: a line's, or an arc's tangent in its sense.
+Vec Along(const Axis& axis, const Vec& at) {
+    if (!axis.arc)
+        return axis.to - axis.from;
+    const Vec radial = at - axis.centre;
+    const double sense = axis.sweep < 0 ? -1 : 1;
+    return carve::geom::VECTOR(-radial.y * sense, radial.x * sense, 0.0);
 }
 
 // A grid placement (which the engine leaves out): its origin where its two axes cross, moved by its offsets, its
@@ -320,19 +469,18 @@ bool GridPlacementMatrix(GeometryConverter& geometry, const IfcGridPlacement& pl
     auto point = [&](const shared_ptr<IfcVirtualGridIntersection>& crossing, Vec& at, Vec* along) {
         if (!crossing || crossing->m_IntersectingAxes.size() != 2)
             return false;
-        Vec a0, a1, b0, b1;
-        if (!AxisLine(geometry, crossing->m_IntersectingAxes[0], a0, a1) ||
-            !AxisLine(geometry, crossing->m_IntersectingAxes[1], b0, b1))
+        Axis a, b;
+        if (!AxisOf(geometry, crossing->m_IntersectingAxes[0], a) || !AxisOf(geometry, crossing->m_IntersectingAxes[1], b))
             return false;
         double offsets[3] = {0, 0, 0};
         for (size_t i = 0; i < 3 && i < crossing->m_OffsetDistances.size(); ++i)
             if (crossing->m_OffsetDistances[i])
                 offsets[i] = crossing->m_OffsetDistances[i]->m_value * lengthFactor;
-        if (!Crossing(a0, a1, offsets[0], b0, b1, offsets[1], at))
+        if (!Crossing(a, offsets[0], b, offsets[1], at))
             return false;
-        at.z += offsets[2];
         if (along)
-            *along = a1 - a0;
+            *along = Along(a, at);
+        at.z += offsets[2];
         return true;
     };
     Vec origin, x;
@@ -633,6 +781,108 @@ void PrintBoundary(GeometryConverter& geometry, const IfcRelSpaceBoundary& rel, 
     std::printf("%s, \"points\": [%s]}\n", line.c_str(), list.c_str());
 }
 
+// ---- transformation operators -----------------------------------------------------------------------------------
+// The engine takes an operator's axes as the file gives them: an axis left out stays the default whatever the
+// others say, and axes out of square shear the body. The schema derives the operator's axes (IfcBaseAxis): the
+// given ones made unit and square, in their order, the missing ones completed. Each operator is given its derived
+// axes, all of them, before the engine reads it; every direction is made unit first.
+
+using Ratios = std::vector<double>;
+
+std::optional<Ratios> RatiosOf(const shared_ptr<IfcDirection>& direction, size_t dimension) {
+    if (!direction || direction->m_DirectionRatios.size() < dimension)
+        return std::nullopt;
+    Ratios v(dimension, 0.0);
+    for (size_t i = 0; i < dimension; ++i)
+        if (direction->m_DirectionRatios[i])
+            v[i] = direction->m_DirectionRatios[i]->m_value;
+    return v;
+}
+
+double Dot(const Ratios& a, const Ratios& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+// v less its parts along the unit vectors, made unit; nullopt when nothing is left.
+std::optional<Ratios> SquaredTo(Ratios v, std::initializer_list<const Ratios*> units) {
+    for (const Ratios* u : units) {
+        const double along = Dot(v, *u);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] -= along * (*u)[i];
+    }
+    const double length = std::sqrt(Dot(v, v));
+    if (length < 1e-12)
+        return std::nullopt;
+    for (double& x : v)
+        x /= length;
+    return v;
+}
+
+shared_ptr<IfcDirection> DirectionOf(const Ratios& v) {
+    auto direction = std::make_shared<IfcDirection>();
+    for (double x : v)
+        direction->m_DirectionRatios.push_back(std::make_shared<IfcReal>(x));
+    return direction;
+}
+
+void SquareOperator2D(IfcCartesianTransformationOperator2D& op) {
+    const auto axis1 = RatiosOf(op.m_Axis1, 2), axis2 = RatiosOf(op.m_Axis2, 2);
+    Ratios u1{1, 0}, u2{0, 1};
+    if (axis1) {
+        u1 = SquaredTo(*axis1, {}).value_or(u1);
+        u2 = {-u1[1], u1[0]};
+        if (axis2 && Dot(*axis2, u2) < 0)
+            u2 = {-u2[0], -u2[1]};
+    } else if (axis2) {
+        u2 = SquaredTo(*axis2, {}).value_or(u2);
+        u1 = {u2[1], -u2[0]};
+    }
+    op.m_Axis1 = DirectionOf(u1);
+    op.m_Axis2 = DirectionOf(u2);
+}
+
+void SquareOperator3D(IfcCartesianTransformationOperator3D& op) {
+    const auto axis1 = RatiosOf(op.m_Axis1, 3), axis2 = RatiosOf(op.m_Axis2, 3), axis3 = RatiosOf(op.m_Axis3, 3);
+    const Ratios x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const Ratios u3 = axis3 ? SquaredTo(*axis3, {}).value_or(z) : z;
+    const Ratios firstGuess = axis1 ? *axis1 : (std::abs(Dot(u3, x)) < 1 - 1e-12 ? x : y);
+    const Ratios u1 = SquaredTo(firstGuess, {&u3}).value_or(SquaredTo(y, {&u3}).value_or(x));
+    const Ratios cross{u3[1] * u1[2] - u3[2] * u1[1], u3[2] * u1[0] - u3[0] * u1[2], u3[0] * u1[1] - u3[1] * u1[0]};
+    const Ratios u2 = SquaredTo(axis2 ? *axis2 : y, {&u3, &u1}).value_or(cross);
+    op.m_Axis1 = DirectionOf(u1);
+    op.m_Axis2 = DirectionOf(u2);
+    op.m_Axis3 = DirectionOf(u3);
+}
+
+// A direction of the file made unit: the engine sweeps an extrusion by its depth times its direction as given.
+void MakeUnit(IfcDirection& direction) {
+    double sum = 0;
+    for (const auto& ratio : direction.m_DirectionRatios)
+        if (ratio)
+            sum += ratio->m_value * ratio->m_value;
+    const double length = std::sqrt(sum);
+    if (length < 1e-12 || std::abs(length - 1) < 1e-15)
+        return;
+    for (auto& ratio : direction.m_DirectionRatios)
+        if (ratio)
+            ratio = std::make_shared<IfcReal>(ratio->m_value / length);
+}
+
+void SquareDirectionsAndOperators(const shared_ptr<BuildingModel>& model) {
+    for (const auto& [id, entity] : model->getMapIfcEntities())
+        if (auto direction = dynamic_pointer_cast<IfcDirection>(entity))
+            MakeUnit(*direction);
+    for (const auto& [id, entity] : model->getMapIfcEntities()) {
+        if (auto op3 = dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(entity))
+            SquareOperator3D(*op3);
+        else if (auto op2 = dynamic_pointer_cast<IfcCartesianTransformationOperator2D>(entity))
+            SquareOperator2D(*op2);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -654,6 +904,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the project has no units\n", argv[1]);
         return 1;
     }
+    SquareDirectionsAndOperators(model);
     try {
         GeometryConverter geometry(model);
         geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
