@@ -64,6 +64,8 @@ def read_host(host_model, project):
     for r in records:
         if "box" in r:
             r["box"] = [v + (dx, dy, 0.0)[k % 3] for k, v in enumerate(r["box"])]
+        if "planes" in r:
+            r["planes"] = [[nx, ny, nz, d + nx * dx + ny * dy] for nx, ny, nz, d in r["planes"]]
     stories = [r for r in records if "story" in r and "element" not in r]
     names = {s["story"]: s["name"] for s in stories}
     elements = {guid_key(r["element"]): r for r in records if "element" in r}
