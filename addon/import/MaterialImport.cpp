@@ -171,6 +171,13 @@ void CXMaterialLayerSetRec::Flip() {
     }
 }
 
+void CXMaterialLayerSetRec::Scale(double factor) {
+    for (CXMaterialLayerEntry& layer : layers)
+        layer.thickness *= factor;
+    totalThickness *= factor;
+    offset *= factor;
+}
+
 int16_t CXMaterialLayerSetRec::FindMatchingComposite(const CXString& wanted, int32_t usageFlags,
                                                      CXString& usedName) const {
     CXString candidate;
