@@ -97,6 +97,10 @@ public:
     Vec3 GetGlobalAxis() const { return objectTran.TransformVector(axis); }
     Vec3 TransformVector(const Vec3& v) const { return objectTran.TransformVector(v); }
     double GetVerticalHeight() const;
+    // A slab's or roof's thickness as the host measures it, upright: its thickness across its profile plane
+    // (GetVerticalHeight) over the cosine of the plane's slope; across the plane for a plane within kGeomEps of
+    // the vertical.
+    double GetUprightThickness() const;
     double GetOriginOffsetAlong(const Vec3& v) const;
     bool IsDirectionParallel(const Vec3& v) const;
     bool GetProfileNormal(Vec3& out) const;

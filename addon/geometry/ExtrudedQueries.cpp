@@ -16,6 +16,11 @@ LocalTran CXExtruded::GetSolidTran() const {
 
 double CXExtruded::GetVerticalHeight() const { return std::fabs(Dot(Normalized(direction), kZAxis)) * depth; }
 
+double CXExtruded::GetUprightThickness() const {
+    const double cosine = std::fabs(Normalized(GetSolidTran().TransformVector(kZAxis)).z);
+    return cosine > kGeomEps ? GetVerticalHeight() / cosine : GetVerticalHeight();
+}
+
 double CXExtruded::GetOriginOffsetAlong(const Vec3& v) const {
     LocalTran object = objectTran;
     Vec3 local;

@@ -63,6 +63,20 @@ bool ServesElementTypes(int32_t compositeFlags, int32_t wanted) {
     return offered == 0 || (offered & wanted) == wanted;
 }
 
+// Offers the composite for the element types wanted as well: one layer set that a wall and a roof share comes
+// back as one composite, not as a copy under a new name for the element type imported second.
+bool OfferForElementTypes(int32_t composite, int32_t wanted) {
+    hostkit::HostAttributeRecord attribute{};
+    attribute.kind = hostkit::kAttrComposite;
+    attribute.index = int16_t(composite);
+    if (HostGetAttribute(&attribute) != hostkit::kOk)
+        return false;
+    if (ServesElementTypes(attribute.composite.flags, wanted))
+        return true;
+    attribute.composite.flags |= wanted & (kUsageWalls | kUsageSlabs | kUsageRoofs);
+    return HostChangeAttribute(&attribute, nullptr) == hostkit::kOk;
+}
+
 // The thickness skin i of a composite takes: layer i's, and for the eighth skin of a longer set the sum of the
 // eighth and all later layers.
 double SkinThickness(const std::vector<CXMaterialLayerEntry>& layers, size_t i) {
@@ -157,6 +171,13 @@ void CXMaterialLayerSetRec::Flip() {
     }
 }
 
+void CXMaterialLayerSetRec::Scale(double factor) {
+    for (CXMaterialLayerEntry& layer : layers)
+        layer.thickness *= factor;
+    totalThickness *= factor;
+    offset *= factor;
+}
+
 int16_t CXMaterialLayerSetRec::FindMatchingComposite(const CXString& wanted, int32_t usageFlags,
                                                      CXString& usedName) const {
     CXString candidate;
@@ -173,13 +194,6 @@ int16_t CXMaterialLayerSetRec::FindMatchingComposite(const CXString& wanted, int
         double thickness = 0.0;
         bool matches = GetCompositeInfo(composite, compositeName, &skins, &thickness) && skins == skinCount &&
                        std::fabs(thickness - totalThickness) <= kThicknessTolerance;
-        if (matches && usageFlags != 0) {
-            hostkit::HostAttributeRecord attribute{};
-            attribute.kind = hostkit::kAttrComposite;
-            attribute.index = int16_t(composite);
-            matches = HostGetAttribute(&attribute) == hostkit::kOk &&
-                      ServesElementTypes(attribute.composite.flags, usageFlags);
-        }
         for (int32_t i = 0; matches && i < skinCount; ++i) {
             int32_t fill = 0;
             char fillName[kAttributeNameSize] = {};
@@ -189,7 +203,7 @@ int16_t CXMaterialLayerSetRec::FindMatchingComposite(const CXString& wanted, int
             matches = layers[size_t(i)].name.IsEqualExact(fillName) &&
                       std::fabs(skinThickness - SkinThickness(layers, size_t(i))) <= kThicknessTolerance;
         }
-        if (matches)
+        if (matches && (usageFlags == 0 || OfferForElementTypes(composite, usageFlags)))
             return int16_t(found);
         if (n > kMaxNameSuffix)
             return 0;

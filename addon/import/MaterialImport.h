@@ -37,8 +37,11 @@ public:
     void AddLayer(const CXMaterialLayerEntry& entry);
     // Reverses the layers and moves the offset to the other face.
     void Flip();
-    // An existing composite of the name (or name_1 ... name_1023) with the same skins, or 0 with the first free
-    // name in usedName; a fill bearing the name is answered as that fill's index.
+    // Every layer, the total and the offset times the factor.
+    void Scale(double factor);
+    // An existing composite of the name (or name_1 ... name_1023) with the same skins, offered for the element
+    // types of the usage flags from then on, or 0 with the first free name in usedName; a fill bearing the name is
+    // answered as that fill's index.
     int16_t FindMatchingComposite(const CXString& name, int32_t usageFlags, CXString& usedName) const;
     // The host composite of the set (found or made); "IFC_NOMATERIAL" when none can be had.
     int16_t CreateHostComposite(int32_t usageFlags) const;

@@ -33,6 +33,10 @@ import sys
 import roundtrip_compare
 
 BOX_TOLERANCE = 0.001
+# Host metres within which a composite is as thick as its element.
+THICKNESS_TOLERANCE = 1e-5
+# The host's elements that take a composite as their layers.
+LAYERED_TYPES = ("wall", "slab", "roof")
 VOLUME_TOLERANCE = 0.005
 GRID_REACH = 0.1
 
@@ -64,6 +68,8 @@ def read_host(host_model, project):
     for r in records:
         if "box" in r:
             r["box"] = [v + (dx, dy, 0.0)[k % 3] for k, v in enumerate(r["box"])]
+        if "planes" in r:
+            r["planes"] = [[nx, ny, nz, d + nx * dx + ny * dy] for nx, ny, nz, d in r["planes"]]
     stories = [r for r in records if "story" in r and "element" not in r]
     names = {s["story"]: s["name"] for s in stories}
     elements = {guid_key(r["element"]): r for r in records if "element" in r}
@@ -296,7 +302,9 @@ def _step_value(value):
 def compare_records(path, schema, project):
     """What the file records of each host element against the project the host saved (read as the host's own
     file, not through the add-on): the layer set of a composite element has the composite's skins in their order
-    (by fill name and share of the thickness, whatever the length unit); the property "Layername" is a label and
+    (by fill name and share of the thickness, whatever the length unit), and a wall, slab or roof whose composite
+    is as thick as the element (its upright thickness, as the host measures a roof's) has one; the property
+    "Layername" is a label and
     the pen colour channels are integers. An opening, which carries its filling's
     Tag and its wall's attributes, is left out."""
     with open(project, encoding="utf-8") as f:
@@ -308,6 +316,7 @@ def compare_records(path, schema, project):
     tagged = {ident: elements.get(guid_key(a["Tag"])) for ident, (entity, a) in model.items()
               if isinstance(a.get("Tag"), str) and "GlobalId" in a and entity != "IFCOPENINGELEMENT"}
     lines = []
+    layered = set()
     # True north: the host's angle from the x axis, as the direction the model's contexts give.
     north = (host.get("place") or {}).get("north", 0.0)
     want = [math.cos(north), math.sin(north)]
@@ -326,6 +335,8 @@ def compare_records(path, schema, project):
             for obj in a["RelatedObjects"]:
                 element = tagged.get(obj)
                 index = element.get("fillOrComposite", 0) if element else 0
+                if signature and signature[0] == "layer set":
+                    layered.add(obj)
                 if not (signature and signature[0] == "layer set" and isinstance(index, int) and
                         0 < -index <= len(composites)):
                     continue
@@ -374,6 +385,16 @@ def compare_records(path, schema, project):
                             if tagged.get(obj) is not None:
                                 lines.append(f"{model[obj][1].get('GlobalId')} ({model[obj][1].get('Name')!r}): "
                                              f"{complex_name}.{name} is {kind}({value!r}), not {want}")
+    for obj, element in tagged.items():
+        index = element.get("fillOrComposite", 0) if element else 0
+        if obj in layered or element is None or element.get("type") not in LAYERED_TYPES or \
+                not isinstance(index, int) or not 0 < -index <= len(composites):
+            continue
+        total = sum(s["thickness"] for s in composites[-index - 1].get("skins", []))
+        if abs(total - element.get("thickness", 0.0)) <= THICKNESS_TOLERANCE and "endThickness" not in element:
+            lines.append(f"{model[obj][1].get('GlobalId')} ({model[obj][1].get('Name')!r}): its composite "
+                         f"{composites[-index - 1].get('name')!r} is as thick as the {element['type']}, but it has "
+                         "no layer set")
     return sorted(set(lines))
 
 

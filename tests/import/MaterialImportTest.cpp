@@ -9,6 +9,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "hostkit/Attributes.h"
+#include "hostlayer/HostLayer.h"
 #include "import/MaterialImport.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -150,10 +151,11 @@ TEST_F(MaterialImportTest, BeamsTakeTheirTypesMaterialOrTheNoMaterialFill) {
 
 } // namespace
 
-// A layer set equal to a composite of the project takes that composite when the composite serves the element
-// type: made for it (alone or with other types) or for no type in particular; one made only for other types is
-// not taken, and the set gets a composite of its own under a numbered name.
-TEST_F(MaterialImportTest, AnEqualCompositeIsReusedWhenItServesTheElementType) {
+// A layer set equal to a composite of the project takes that composite whatever types it was made for: made for
+// the element type (alone or with other types) or for no type in particular it stays as it was; one made only for
+// other types is offered for the element type as well, not copied under a numbered name (a wall and a roof of one
+// composite come back with one).
+TEST_F(MaterialImportTest, AnEqualCompositeIsReusedAndOfferedForTheElementType) {
     const int16_t brick = import::FindOrCreateFillIndex("Brick");
     const int16_t insulation = import::FindOrCreateFillIndex("Insulation");
     ASSERT_GT(brick, 0);
@@ -163,9 +165,9 @@ TEST_F(MaterialImportTest, AnEqualCompositeIsReusedWhenItServesTheElementType) {
     struct Case {
         const char* name;
         int32_t compositeFlags;
-        bool reused;
-    } cases[] = {{"For no type", 0, true}, {"For walls", 1, true}, {"For walls and slabs", 3, true},
-                 {"For slabs", 2, false}, {"For roofs", 4, false}};
+        int32_t flagsAfter;
+    } cases[] = {{"For no type", 0, 0}, {"For walls", 1, 1}, {"For walls and slabs", 3, 3},
+                 {"For slabs", 2, 3}, {"For roofs", 4, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(CreateCompositeAttribute(c.name, 2, fills, thicknesses, c.compositeFlags));
@@ -176,9 +178,16 @@ TEST_F(MaterialImportTest, AnEqualCompositeIsReusedWhenItServesTheElementType) {
         set.AddLayer({CXString("Brick"), 0.18});
         set.AddLayer({CXString("Insulation"), 0.12});
         const int32_t before = CompositeCount();
-        const int16_t taken = set.CreateHostComposite(1);
-        EXPECT_EQ(taken == existing, c.reused);
-        EXPECT_EQ(CompositeCount(), before + (c.reused ? 0 : 1));
+        EXPECT_EQ(set.CreateHostComposite(import::kUsageWalls), existing);
+        EXPECT_EQ(CompositeCount(), before);
+        hostkit::HostAttributeRecord attribute{};
+        attribute.kind = hostkit::kAttrComposite;
+        attribute.index = int16_t(-existing);
+        ASSERT_EQ(HostGetAttribute(&attribute), hostkit::kOk);
+        EXPECT_EQ(attribute.composite.flags, c.flagsAfter);
+        double thickness = 0.0;
+        EXPECT_EQ(SkinName(int16_t(existing), 1, &thickness), "Insulation");
+        EXPECT_DOUBLE_EQ(thickness, 0.12);
     }
 }
 

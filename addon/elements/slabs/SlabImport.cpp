@@ -205,6 +205,10 @@ bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab
                 e -= h;
             if (std::fabs(o - e) > kSlabTolerance)
                 gMessageLog.AppendFormatText(IFCXString(MessageKind::Warning, kWarnSlabLayerOffset), step);
+            // The layers lie across a sloped roof's plane; the host's composite fits its upright thickness.
+            const double upright = extruded->GetUprightThickness();
+            if (table.GetTypeId(record) == kElemRoof && h > kSlabTolerance && std::fabs(upright - h) > kSlabTolerance)
+                reader.layerSet.Scale(upright / h);
         }
     }
     reader.ApplyToElement(table, record);

@@ -191,11 +191,20 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     // A polygonal wall's footprint may run beyond its record's faces where the opening stands: the opening
     // reaches across all of it there, or it would stop short of a face and not cut through.
     double low = 0, high = 0;
-    if (w.kind == kWallPolygonal &&
+    const bool across =
+        (w.kind == kWallPolygonal || w.kind == kWallTrapezoid) &&
         wall.FootprintAcross(params.position.x - d.width / 2, params.position.x + d.width / 2, &low, &high) &&
-        high - low > kGeomTolerance) {
+        high - low > kGeomTolerance;
+    if (across && w.kind == kWallPolygonal) {
         params.position.y = low;
         params.depth = high - low;
+    } else if (across) {
+        // A trapezoidal wall grown thicker than at its begin runs beyond the record's faces on its slanted side.
+        // The opening keeps its place on the right-hand face, by which its filling stands; its body starts that
+        // much further right where the slanted face is the right-hand one.
+        const double nearFace = std::min(low, w.faceLow), farFace = std::max(high, w.faceLow + w.thickness);
+        params.acrossShift = nearFace - w.faceLow;
+        params.depth = farFace - nearFace;
     }
     // In a slanted wall the opening reaches across the whole leaning section.
     const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensToLeftFace : d.flags.window.flipByte;

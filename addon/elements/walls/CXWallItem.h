@@ -222,9 +222,9 @@ public:
     bool ArcOpeningDepth(double width, bool fromOtherSide, double depth, double* out) const;
     bool PathPoint(double distance, double offset, double rise, Vec3* point, geo::LocalTran* transform) const;
     bool ArcCentre(Vec3* centre) const;
-    // A polygonal wall's footprint across its line (local y) over the stretch [from, to] along it (local x): the
-    // lowest and highest y of its outline there, corners and edges crossing the stretch. False when the outline
-    // does not reach the stretch.
+    // A polygonal or trapezoidal wall's footprint across its line (local y) over the stretch [from, to] along it
+    // (local x): the lowest and highest y of its outline there, corners and edges crossing the stretch. False when
+    // the outline does not reach the stretch.
     bool FootprintAcross(double from, double to, double* low, double* high) const;
     // For a slanted wall: widens an opening's depth to the whole run of the wall's sections across (position.y
     // then at their first face) and gives its height the vertical extent of the face it sits in on the side

@@ -393,10 +393,14 @@ bool CXExtruded::WriteIfcHoleOpenings(CXIfcExporter& exporter, const IfcElement_
 }
 
 IfcMaterialLayerSetUsage_Hnd CXExtruded::WriteIfcSlabMaterial(CXIfcExporter& exporter) const {
-    const double thickness = std::cos(Angle(direction, kZAxis)) * depth;
+    // The host's composite fits the upright thickness of a sloped roof; the layers lie across its plane, each as
+    // much thinner as the roof's body is.
+    const double across = std::cos(Angle(direction, kZAxis)) * depth;
+    const double upright = GetUprightThickness();
+    const double acrossPerUpright = upright > kGeomEps ? across / upright : 1.0;
     int32_t kind = 0;
-    return ExportIfcMaterialLayerSetUsage(exporter, fillIndex, thickness, thickness, 3, 0, CXAnyHandle::lengthFactor,
-                                          &kind);
+    return ExportIfcMaterialLayerSetUsage(exporter, fillIndex, upright, upright, 3, 0,
+                                          CXAnyHandle::lengthFactor * acrossPerUpright, &kind);
 }
 
 IfcMaterial_Hnd CXExtruded::GetMaterial(CXIfcExporter& exporter) const {
