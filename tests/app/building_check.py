@@ -39,6 +39,8 @@ THICKNESS_TOLERANCE = 1e-5
 LAYERED_TYPES = ("wall", "slab", "roof")
 VOLUME_TOLERANCE = 0.005
 GRID_REACH = 0.1
+# How far a wall's side may turn from its axis's side and still count as that side (cos 25 degrees).
+SIDE_SPREAD = 0.9
 
 
 class ToolError(Exception):
@@ -408,17 +410,38 @@ def _unit_factors(model):
     return factors
 
 
+def _measured_area(p, name):
+    """What an area quantity of an element measures, in square metres, on its body as the engine reads the file
+    (openings not subtracted: the footprint is one face's outline, and the host's model of a wall, which the
+    quantities measure, cuts no holes of doors and windows into it); None where the engine gives no such measure.
+    The footprint: the largest area that faces of one plane cover seen from above. A wall's sides: what its upright
+    faces turned to the left and to the right of its axis (its placement's x direction) cover, for a wall whose
+    upright faces all face its ends or its sides (straight and trapezoidal walls)."""
+    wall = p["entity"] in ("IfcWall", "IfcWallStandardCase")
+    if name == "NetFootprintArea":
+        return p.get("plan area")
+    x = p.get("x axis")
+    if name not in ("NetSideAreaLeft", "NetSideAreaRight") or not wall or not x or "sides" not in p:
+        return None
+    length = math.hypot(x[0], x[1]) or 1.0
+    ux, uy = x[0] / length, x[1] / length
+    if any(max(abs(dx * ux + dy * uy), abs(dy * ux - dx * uy)) < SIDE_SPREAD for dx, dy, _ in p["sides"]):
+        return None
+    turn = 1 if name == "NetSideAreaLeft" else -1
+    return sum(area for dx, dy, area in p["sides"] if (dy * ux - dx * uy) * turn >= SIDE_SPREAD)
+
+
 def compare_quantities(path, schema, products):
-    """Each volume quantity of an element, in the file's volume unit (cubic feet among them), is the volume of its
-    body as the engine measures it in cubic metres: a wall's whole body (the host's model, which the quantity
-    measures, cuts no holes of doors and windows into walls) less what planes of its own cut off, another
-    element's less its openings."""
+    """Each volume and area quantity of an element, in the file's volume and area units (cubic and square feet
+    among them), is what its body measures as the engine reads it in metres: its volume (a wall's whole body, less
+    what planes of its own cut off, another element's less its openings); its footprint and a straight wall's
+    sides (_measured_area)."""
     model = roundtrip_compare.read_model(path, roundtrip_compare.read_schema(schema))
-    factor = _unit_factors(model)["VOLUMEUNIT"]
+    factors = _unit_factors(model)
     bodies = {p["product"]: p for p in products}
-    # (product, quantity name) -> [value, quantities]: each volume of the element's own set, and the volumes of the
-    # sets named after a composite's layers (one set a layer), added up.
-    volumes = {}
+    # (product, quantity name, kind) -> [value, product]: each quantity of the element's own set, and the volumes
+    # of the sets named after a composite's layers (one set a layer), added up.
+    measures = {}
     for entity, a in model.values():
         if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
             continue
@@ -426,24 +449,33 @@ def compare_quantities(path, schema, products):
         layer = quantities.get("Name")
         for ref in quantities["Quantities"]:
             q_entity, q = model[ref]
-            if q_entity != "IFCQUANTITYVOLUME":
+            if q_entity not in ("IFCQUANTITYVOLUME", "IFCQUANTITYAREA"):
                 continue
+            volume = q_entity == "IFCQUANTITYVOLUME"
             for obj in a["RelatedObjects"]:
                 p = bodies.get(model[obj][1].get("GlobalId"))
                 if not p or p.get("body") != "Body" or not p["closed"]:
                     continue
-                key = (p["product"], q.get("Name"), "layers" if layer else ref)
-                value = float(roundtrip_compare._value(q["VolumeValue"])) * factor
-                volumes.setdefault(key, [0.0, p])[0] += value
+                key = (p["product"], q.get("Name"), "layers" if layer and volume else ref)
+                value = float(roundtrip_compare._value(q["VolumeValue" if volume else "AreaValue"]))
+                measures.setdefault(key, [0.0, p, volume])[0] += value
     lines = []
-    for (_, name, kind), (value, p) in volumes.items():
-        # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
-        measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
-            p.get("net volume", p["volume"])
+    for (_, name, kind), (value, p, volume) in measures.items():
+        if volume:
+            # The host's model of a wall, which the quantity measures, has no holes of its doors and windows.
+            measured = p["volume"] if p["entity"] in ("IfcWall", "IfcWallStandardCase") else \
+                p.get("net volume", p["volume"])
+            factor, unit = factors["VOLUMEUNIT"], "m3"
+        else:
+            measured = _measured_area(p, name)
+            factor, unit = factors["AREAUNIT"], "m2"
+            if measured is None:
+                continue
+        value *= factor
         if abs(value - measured) > VOLUME_TOLERANCE * max(measured, 1e-9):
             what = f"{name} of its layers" if kind == "layers" else name
-            lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {what} {value:.6f} m3 "
-                         f"(the file's unit {factor} m3), its body {measured:.6f} m3")
+            lines.append(f"{p['product']} ({p['entity']} '{p['name']}'): {what} {value:.6f} {unit} "
+                         f"(the file's unit {factor} {unit}), its body {measured:.6f} {unit}")
     return lines
 
 

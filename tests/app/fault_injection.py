@@ -19,7 +19,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PRESET = "release"
 BUILD = os.path.join(ROOT, "build", PRESET)
-SEEDS = (304, 306, 311, 546, 681, 30012, 30017, 50006)
+# the round-trip seeds CI runs (oracle_seeds) and those its building property runs (building_seeds)
+SEEDS = (304, 306, 311, 546, 681, 752, 30012, 30017, 50006)
 TARGETS = ("ifc2x2", "ifc2x2_addon", "oracle_project", "ifcxml_validate", "ifcpp_product_geometry", "host_model3d")
 
 # name -> what it does, and its edits (file under addon/, text found exactly once, its replacement)
@@ -64,6 +65,9 @@ FAULTS = {
         ("export/ExportProject.cpp", "if (NearlyEqual(factors.length, kInchFactor)) {",
          "if (NearlyEqual(factors.length, 40.0)) {"),
         ("import/SpatialImport.cpp", '{"INCH", kInchInMetres},', '{"INCH", 0.025},')]),
+    "area-square-metres": ("areas written in square metres where the file's area unit is another (square feet)", [
+        ("export/ExportQuantities.cpp", "IfcAreaMeasure(WrittenQuantity(area))",
+         "IfcAreaMeasure(WrittenQuantity(area / CXAnyHandle::areaFactor))")]),
     "roof-degrees": ("a roof slope read in degrees", [
         ("elements/slabs/SlabHostShape.cpp", "d.slope = slope;", "d.slope = slope * 0.017453292519943295;"),
         ("elements/slabs/RoofFromBrep.cpp", "d.slope = slope;", "d.slope = slope * 0.017453292519943295;")]),

@@ -22,7 +22,7 @@ ifcXML, a new project with or without the example's library). For each seed:
              project (--host-model): every product's box and volume, the storeys' levels, the grids' axes and
              placements, the openings through their elements, the space boundaries in their zones' faces, the
              property values' types (building_check.py); in the seed's length unit and in inches (its volume
-             quantities in cubic feet); the import of the export in the seed's unit makes its doors and windows
+             and area quantities in cubic and square feet); the import of the export in the seed's unit makes its doors and windows
              mirrored as the file says.
 
     roundtrip_oracle.py run (--seeds 1,2,3 | --random N [--first S]) --ifc2x2 CMD --generator GEN --out DIR
@@ -734,7 +734,7 @@ def _bodiless(product, options):
 def prop_building(r, folder, project, options, seed):
     """The export, read by an independent engine, is the host's 3D model of the project: in the seed's length
     unit and in inches, the inch export with its quantities in square and cubic feet (the engine reads every unit
-    in metres, and each volume quantity is its body's volume); the doors and
+    in metres, and each volume and area quantity is what its body measures); the doors and
     windows that the import of the export in the seed's unit makes are mirrored as the file says."""
     if not (r.opts.reader and r.opts.host_model):
         raise Failure("the building property needs --reader and --host-model")

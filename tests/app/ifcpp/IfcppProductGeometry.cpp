@@ -6,18 +6,21 @@
 // {"product": GlobalId, "entity", "id", "name", "tag", "storey": {"name", "elevation"} or null,
 //  "body": "Body" (the representation measured; "Box" when the product has only its bounding box; null without
 //  a body), "box": [x0, y0, z0, x1, y1, z1], "volume", "closed", "placement": its ObjectPlacement's entity,
-//  "origin": [x, y, z], "centroid" (doors and windows of a closed body), "axes" (grids only): {"u": [[tag, [x0, y0, z0], [x1, y1, z1]], ...], "v": [...]}}
+//  "plan area", "sides": [[nx, ny, area], ...] (what the body's faces cover: see Areas), "origin": [x, y, z],
+//  "x axis": its placement's x direction, "centroid" (doors and windows of a closed body), "axes" (grids only):
+//  {"u": [[tag, [x0, y0, z0], [x1, y1, z1]], ...], "v": [...]}}
 //      every product, openings among them, with its body as the file writes it: openings are not subtracted,
 //      so a wall's box and volume are those of its whole body; an element with openings has beside them its
-//      "net box" and "net volume", less its openings as the engine cuts them. Coordinates are the project's, in metres,
-//      whatever length unit the file has; "elevation" is the storey's Elevation in metres (a storey's own line
-//      has its placement's height as the z of its "origin").
+//      "net box" and "net volume", less its openings as the engine cuts them.
+//      Coordinates are the project's, in metres, whatever length unit the file has; "elevation" is the storey's
+//      Elevation in metres (a storey's own line has its placement's height as the z of its "origin").
 // {"opening": GlobalId, "element": GlobalId, "along": [dx, dy, dz], "opening span": [s0, s1],
 //  "element span": [t0, t1]}
 //      for each opening of an element: the line through the middle of the opening's body along the opening's
 //      own axis on which the element's body is thinnest, and where the opening's body and the element's body
-//      (the stretch of it around the middle) lie on it, measured from the middle. An opening that cuts through
-//      its element spans it; "element span" is null when the middle lies outside the element's body.
+//      (the stretch of it around the middle, or the nearest one where the middle lies outside it) lie on it,
+//      measured from the middle. An opening that cuts through its element spans it; "element span" is null when
+//      no such line meets the element's body.
 // {"boundary": the space's GlobalId, "element": GlobalId or null, "points": [[x, y, z], ...] or null}
 //      for each space boundary: the outline of its connection surface (a plane bounded by a curve), placed by its
 //      space, in the project's coordinates and metres; null where it has no such surface.
@@ -186,6 +189,48 @@ double Volume(const Body& body) {
     return std::abs(volume);
 }
 
+// What a body's faces cover, from their outward area vectors: "plan area" the largest area that the faces of one
+// plane cover as seen from above (a prism's footprint, whichever way it is swept), "sides" the upright faces' areas
+// by their outward horizontal direction.
+std::string Areas(const Body& body) {
+    struct Plane {
+        Vec normal;
+        double offset;
+        double area;
+    };
+    std::vector<Plane> planes, sides;
+    auto add = [](std::vector<Plane>& list, const Vec& normal, double offset, double area) {
+        auto same = std::find_if(list.begin(), list.end(), [&](const Plane& plane) {
+            return carve::geom::dot(plane.normal, normal) > 1 - 1e-9 && std::abs(plane.offset - offset) < 1e-6;
+        });
+        if (same == list.end())
+            list.push_back({normal, offset, area});
+        else
+            same->area += area;
+    };
+    for (const auto& loop : body.faces) {
+        Vec area = carve::geom::VECTOR(0.0, 0.0, 0.0);
+        for (size_t i = 0; i < loop.size(); ++i)
+            area += carve::geom::cross(loop[i], loop[(i + 1) % loop.size()]) * 0.5;
+        const double size = area.length();
+        if (size < 1e-12)
+            continue;
+        const Vec normal = area / size;
+        if (std::abs(area.z) > 1e-6 * size)
+            add(planes, normal, carve::geom::dot(normal, loop[0]), std::abs(area.z));
+        else
+            add(sides, normal, 0.0, size);
+    }
+    double plan = 0;
+    for (const Plane& plane : planes)
+        plan = std::max(plan, plane.area);
+    std::string text = "\"plan area\": " + Number(plan) + ", \"sides\": [";
+    for (size_t k = 0; k < sides.size(); ++k)
+        text += (k ? ", [" : "[") + Number(sides[k].normal.x) + ", " + Number(sides[k].normal.y) + ", " +
+                Number(sides[k].area) + "]";
+    return text + "]";
+}
+
 // The centroid of a closed body's volume.
 Vec Centroid(const Body& body) {
     double volume = 0;
@@ -259,10 +304,20 @@ std::vector<double> Crossings(const Body& body, const Vec& from, const Vec& alon
 // The stretch of the body the line lies in around its start, or none when the start lies outside it.
 std::optional<std::pair<double, double>> SpanAround(const Body& body, const Vec& from, const Vec& along) {
     const std::vector<double> at = Crossings(body, from, along);
-    for (size_t i = 0; i + 1 < at.size(); i += 2)
+    // Where `from` lies outside the body, the stretch nearest to it: a wall leaning beside the middle of an opening
+    // drawn square through its whole lean.
+    std::optional<std::pair<double, double>> nearest;
+    double gap = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < at.size(); i += 2) {
         if (at[i] <= 1e-7 && at[i + 1] >= -1e-7)
             return std::make_pair(at[i], at[i + 1]);
-    return std::nullopt;
+        const double away = std::min(std::abs(at[i]), std::abs(at[i + 1]));
+        if (away < gap) {
+            gap = away;
+            nearest = std::make_pair(at[i], at[i + 1]);
+        }
+    }
+    return nearest;
 }
 
 std::pair<double, double> Extent(const Body& body, const Vec& from, const Vec& along) {
@@ -679,7 +734,8 @@ void PrintProduct(const Product& p, GeometryConverter& geometry, double lengthFa
         Bounds(p.body, low, high);
         line += ", \"body\": " + Quoted(p.representation) + ", \"box\": [" + Number(low.x) + ", " + Number(low.y) +
                 ", " + Number(low.z) + ", " + Number(high.x) + ", " + Number(high.y) + ", " + Number(high.z) +
-                "], \"volume\": " + Number(Volume(p.body)) + ", \"closed\": " + (p.body.closed ? "true" : "false");
+                "], \"volume\": " + Number(Volume(p.body)) + ", \"closed\": " + (p.body.closed ? "true" : "false") +
+                ", " + Areas(p.body);
         if (!p.net.Empty()) {
             Bounds(p.net, low, high);
             line += ", \"net box\": [" + Number(low.x) + ", " + Number(low.y) + ", " + Number(low.z) + ", " +
@@ -692,7 +748,9 @@ void PrintProduct(const Product& p, GeometryConverter& geometry, double lengthFa
     }
     line += ", \"placement\": " +
             (ifc->m_ObjectPlacement ? Quoted(ifc->m_ObjectPlacement->className()) : std::string("null"));
-    line += ", \"origin\": " + Point(p.placement * carve::geom::VECTOR(0.0, 0.0, 0.0));
+    const Vec origin = p.placement * carve::geom::VECTOR(0.0, 0.0, 0.0);
+    line += ", \"origin\": " + Point(origin) +
+            ", \"x axis\": " + Point(p.placement * carve::geom::VECTOR(1.0, 0.0, 0.0) - origin);
     if (auto grid = dynamic_pointer_cast<IfcGrid>(ifc)) {
         auto axes = [&](const std::vector<shared_ptr<IfcGridAxis>>& list) {
             std::string out = "[";
