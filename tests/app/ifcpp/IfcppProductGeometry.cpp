@@ -38,7 +38,9 @@
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
 #include <ifcpp/IFC4/include/IfcConnectionSurfaceGeometry.h>
 #include <ifcpp/IFC4/include/IfcCurveBoundedPlane.h>
+#include <ifcpp/IFC4/include/IfcDirection.h>
 #include <ifcpp/IFC4/include/IfcDoor.h>
+#include <ifcpp/IFC4/include/IfcExtrudedAreaSolid.h>
 #include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
 #include <ifcpp/IFC4/include/IfcGrid.h>
@@ -52,6 +54,7 @@
 #include <ifcpp/IFC4/include/IfcPlane.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
 #include <ifcpp/IFC4/include/IfcProject.h>
+#include <ifcpp/IFC4/include/IfcReal.h>
 #include <ifcpp/IFC4/include/IfcRelAggregates.h>
 #include <ifcpp/IFC4/include/IfcRelContainedInSpatialStructure.h>
 #include <ifcpp/IFC4/include/IfcRelFillsElement.h>
@@ -633,6 +636,26 @@ void PrintBoundary(GeometryConverter& geometry, const IfcRelSpaceBoundary& rel, 
     std::printf("%s, \"points\": [%s]}\n", line.c_str(), list.c_str());
 }
 
+// An extrusion's depth is measured along its direction, whatever the length of the direction's ratios (a
+// direction has no magnitude); the engine sweeps by the ratios times the depth, so a leaning solid written with
+// ratios such as (0, 0.3, 1) would come out taller than the file draws it. Its directions are made unit first.
+void MakeExtrusionDirectionsUnit(const std::map<int, shared_ptr<BuildingEntity>>& entities) {
+    for (const auto& [id, entity] : entities) {
+        auto solid = dynamic_pointer_cast<IfcExtrudedAreaSolid>(entity);
+        if (!solid || !solid->m_ExtrudedDirection)
+            continue;
+        auto& ratios = solid->m_ExtrudedDirection->m_DirectionRatios;
+        double squared = 0;
+        for (const auto& ratio : ratios)
+            squared += ratio ? ratio->m_value * ratio->m_value : 0.0;
+        if (!(squared > 0) || std::abs(squared - 1) < 1e-15)
+            continue;
+        for (auto& ratio : ratios)
+            if (ratio)
+                ratio->m_value /= std::sqrt(squared);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -654,6 +677,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the project has no units\n", argv[1]);
         return 1;
     }
+    MakeExtrusionDirectionsUnit(entities);
     try {
         GeometryConverter geometry(model);
         geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
