@@ -10,7 +10,8 @@ imports the file into a new project and pairs each host element with the product
 add-on data keeps. Every product with a body in the file must then be one of:
   kept      the host elements made of it hold its body: their box within BOX_TOLERANCE (metres; less the openings
             the file cuts into it, except for a wall, whose holes of doors and windows the host model does not cut)
-            and their volume within VOLUME_TOLERANCE of the file's reading, whatever its length unit;
+            and their volume within VOLUME_TOLERANCE of the file's reading, whatever its length unit (or those of
+            its parts together, for an element the file also gives as aggregated parts with bodies of their own);
   reported  a line of the import's report names it by its entity, GlobalId and Name (and says why);
   part of   an element that aggregates it was imported with its body (a curtain wall of its members, a roof of
             its slabs) and holds it.
@@ -103,6 +104,13 @@ def aggregates(path):
     return whole
 
 
+def of_parts(parts):
+    """The body the parts of an element make together (they do not overlap): their boxes' union, their volumes'
+    sum, closed when each of them is."""
+    return {"body": "parts", "box": _union([q["box"] for q in parts]), "volume": sum(q.get("volume", 0) for q in parts),
+            "closed": all(q.get("closed") for q in parts)}
+
+
 def compare(products, elements, kept, report, whole, approximate):
     """The silent differences, and the approximate ones (printed apart)."""
     by_id = {}
@@ -125,6 +133,11 @@ def compare(products, elements, kept, report, whole, approximate):
             why = "no element of the import keeps it"
         else:
             why = body_difference(p, hosts)
+            parts = [q for q in products if q.get("body") and whole.get(q["product"]) == p["product"]]
+            if why is not None and parts and body_difference(of_parts(parts), hosts) is None:
+                # An element the file gives twice, as its own (coarser) body and as parts with bodies of their
+                # own, holds what its parts hold: the parts are the finer of the two readings.
+                continue
         if why is None:
             continue
         if p["product"] in approximate:

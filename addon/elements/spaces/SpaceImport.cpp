@@ -198,6 +198,18 @@ void NoteZoneVolume(const IfcAnyHandle& space, const geo::CXBrep& brep, const ge
     NoteBodyApproximated(space, why);
 }
 
+// A zone stands upright over its outline to its full height: a body its half-spaces clip (an attic under its
+// ceiling) keeps the clipping only in the solid operations of the hidden objects made of them, which the zone's
+// own height and volume do not follow. The report names the space with that height.
+void NoteClippedZone(const IfcAnyHandle& space, const geo::CXExtruded& extruded) {
+    char why[256];
+    std::snprintf(why, sizeof why,
+                  "its body is clipped by half-spaces; the zone stands over its plan outline to the unclipped "
+                  "height of %.3f m, the clipping kept only as solid operations of hidden objects",
+                  extruded.GetVerticalHeight());
+    NoteBodyApproximated(space, why);
+}
+
 // A body of faces becomes a zone of its plan outline, from its lowest level to its highest, placed where the
 // space is. A body without an outline makes no zone; the line names the space and why.
 bool ApplyFaceBodyToZone(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
@@ -448,8 +460,10 @@ bool ImportSpace(const IfcAnyHandle& object, CXIfcImporter& importer) {
     if (ImportSpaceBody(table, space, kFirstRecord, importer, extruded) == 0 && CreateImportedElement(table, kFirstRecord, space, importer)) {
         const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         ConvertParamsOnImport(kElemZone, guid, AsIfcObject(space), true);
-        if (extruded.HasCutItems())
+        if (extruded.HasCutItems()) {
             extruded.AddOpeningClippings(kElemZone, guid, &importer, false);
+            NoteClippedZone(space, extruded);
+        }
         AddSpaceNode(importer, table, kFirstRecord, space);
         RegisterImportedElement(table, kFirstRecord, space);
         ImportCommonPsets(space, table, kFirstRecord);

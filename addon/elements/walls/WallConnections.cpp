@@ -9,17 +9,20 @@
 #include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcRelConnectsPathElements.h"
 #include "elements/walls/WallConstants.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "geometry/Intersections.h"
 #include "geometry/Transforms.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/PlacementIfc.h"
+#include "import/CXIfcImporter.h"
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -502,7 +505,79 @@ bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& 
     }
     if (progress)
         progress->Advance(relations.GetMemberCount());
+    ReportJoinedWallPlans();
     return result;
+}
+
+namespace {
+
+struct NotedWallPlans {
+    const void* run = nullptr;  // the importer of the run that noted them
+    std::vector<ImportedWallPlan> plans;
+};
+
+NotedWallPlans& NotedPlans() {
+    static NotedWallPlans noted;
+    return noted;
+}
+
+// A plan's stretch along the unit direction u from the origin o, and its area.
+void Measure(const std::vector<Vec3>& points, const Vec3& o, const Vec3& u, double* from, double* to, double* area) {
+    *from = 1e300;
+    *to = -1e300;
+    double twice = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const double along = geo::Dot(points[k] - o, u);
+        *from = std::min(*from, along);
+        *to = std::max(*to, along);
+        const Vec3& a = points[k];
+        const Vec3& b = points[(k + 1) % points.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    *area = std::fabs(twice) / 2;
+}
+
+} // namespace
+
+void NoteImportedWallPlan(ImportedWallPlan plan) {
+    NotedWallPlans& noted = NotedPlans();
+    const void* run = CXIfcImporter::Get();
+    if (noted.run != run) {
+        noted.plans.clear();
+        noted.run = run;
+    }
+    noted.plans.push_back(std::move(plan));
+}
+
+void ReportJoinedWallPlans() {
+    NotedWallPlans& noted = NotedPlans();
+    std::vector<ImportedWallPlan> plans;
+    plans.swap(noted.plans);
+    if (noted.run != CXIfcImporter::Get())
+        return;
+    for (const ImportedWallPlan& plan : plans) {
+        CXPagedArray<Vec3> points;
+        Vec3 u = plan.end - plan.begin;
+        u.z = 0;
+        if (plan.footprint.size() < 3 || u.Length() < kGeomTolerance ||
+            !ReadWallPolygonAndConnections(plan.guid, &points, nullptr) || points.GetCount() < 3)
+            continue;
+        u = geo::Normalized(u);
+        std::vector<Vec3> host;
+        for (int32_t k = 0; k < points.GetCount(); ++k)
+            host.push_back(Vec3(points.At(k).x, points.At(k).y, 0));
+        double fileFrom = 0, fileTo = 0, fileArea = 0, hostFrom = 0, hostTo = 0, hostArea = 0;
+        Measure(plan.footprint, plan.begin, u, &fileFrom, &fileTo, &fileArea);
+        Measure(host, plan.begin, u, &hostFrom, &hostTo, &hostArea);
+        if (std::fabs(hostFrom - fileFrom) <= kJoinGapTolerance && std::fabs(hostTo - fileTo) <= kJoinGapTolerance &&
+            std::fabs(hostArea - fileArea) <= kJoinedPlanAreaTolerance * std::max(fileArea, kGeomTolerance))
+            continue;
+        gMessageLog.AppendFormat("Warning: %s: the host's joins with the walls it meets give its body another "
+                                 "plan than the file's: %.3f to %.3f m along its line and %.4f m2, where the "
+                                 "file's body runs from %.3f to %.3f m and has %.4f m2",
+                                 plan.label.c_str(), hostFrom, hostTo, hostArea, fileFrom, fileTo, fileArea);
+        gMessageLog.EndLine();
+    }
 }
 
 } // namespace walls

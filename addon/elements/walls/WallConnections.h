@@ -10,6 +10,8 @@
 #include "math/Vec3.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CXIfcExporter;
 class CXProgressSpan;
@@ -61,9 +63,25 @@ bool CloseWallGap(WallLine& a, WallLine& b);
 // Moves the host walls of the two imported IfcWalls as CloseWallGap says; true when nothing was left to do.
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related);
 
+// The plan of an imported straight wall's body as the file draws it, kept until the walls' joins are known: the
+// host joins walls that meet and trims or lengthens their ends, which the file's bodies may not follow (a butt
+// joint at an L corner, an end reaching into the wall it stands on).
+struct ImportedWallPlan {
+    hostkit::HostGuid guid{};
+    std::string label;            // the product as the import's report names it
+    Vec3 begin, end;              // the reference line, in the host's plan
+    std::vector<Vec3> footprint;  // the body's outline in the host's plan (straight sides)
+};
+// Kept for the check after the connections of the run (the list is the run's: a new run empties it).
+void NoteImportedWallPlan(ImportedWallPlan plan);
+// The walls whose bodies the host's joins give other ends or another plan than the file's, each named on a
+// warning line with both; the list of noted walls is emptied.
+void ReportJoinedWallPlans();
+
 // Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
 // (ConnectImportedWalls; the relation's connection types are not looked at). Every pair is handled; the answer
-// is false when any pair could not be joined, true when all were (or there was none).
+// is false when any pair could not be joined, true when all were (or there was none). The walls whose bodies
+// the host's joins then change are reported (ReportJoinedWallPlans).
 bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
                            CXProgressSpan* progress = nullptr);
 

@@ -20,6 +20,7 @@ inline constexpr double kHalfPi = 1.5707963267948966; // the default side angle 
 inline constexpr double kMinLiningValue = 1e-5;     // lining, panel and frame lengths are written at least this
 inline constexpr double kMaxGapToClose = 1.0;       // import: a wall end moves onto its partner up to this (m)
 inline constexpr double kJoinGapTolerance = 0.001;  // import: an end this near its partner's body reaches it (m)
+inline constexpr double kJoinedPlanAreaTolerance = 0.005; // import: a joined wall's plan area within this share of the file's
 inline constexpr int32_t kMaxParams = 1000;         // host parameters read from one part
 inline constexpr int32_t kIfcSectionChars = 199;    // the IFC type section read from a library part
 

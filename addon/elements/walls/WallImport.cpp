@@ -29,6 +29,7 @@
 #include "elements/openings/OpeningImport.h"
 #include "elements/openings/OpeningImportSteps.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConnections.h"
 #include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
@@ -466,8 +467,33 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     return true;
 }
 
+namespace {
+
+// The plan of a straight wall's body read from its footprint (straight sides only), for the check of what the
+// host's joins make of it; left empty for any other wall.
+void PlanOfBody(const CXWallItem& item, ImportedWallPlan* plan) {
+    const geo::CurveEvaluator& contour = item.read.bodyContour;
+    const int32_t kind = item.params.kind;
+    if (!plan || std::fabs(item.params.arcAngle) >= kTol || contour.Arcs.GetCount() != 0 ||
+        contour.Points.GetCount() < 3 || (kind != kWallStraight && kind != kWallTrapezoid && kind != kWallPolygonal))
+        return;
+    // An upright plane (the face of a neighbour clipping a party wall) cuts the footprint: the body's plan is
+    // then not the footprint's.
+    for (int32_t k = 0; k < item.cuts.GetCapacity(); ++k) {
+        const geo::CutParams* cut = item.cuts.GetItem(k);
+        if (cut && cut->normal.Length() > kTol && std::fabs(cut->normal.z) < kTol * cut->normal.Length()) return;
+    }
+    plan->begin = Flat(item.params.start);
+    plan->end = Flat(item.params.end);
+    for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+        plan->footprint.push_back(Flat(contour.Points.At(k)));
+}
+
+} // namespace
+
 int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table,
-                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings) {
+                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings,
+                            ImportedWallPlan* plan) {
     *count = 0;
     *table = nullptr;
     std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
@@ -477,6 +503,7 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
     item->ReadFromIfc(wall, nullptr, openings);
     if (!item->isValid) return -1;
     item->CreateHostElements(table, count, wall, importer.hostFile != 0, fillings);
+    PlanOfBody(*item, plan);
     return 0;
 }
 
@@ -653,11 +680,13 @@ bool RegisterKnownWall(const IfcWall_Hnd& wall, CXIfcImporter& importer) {
 // library-part object (restored tells one that the wall's extended properties restored). False when neither
 // could be made.
 bool MakeWallRecords(CXIfcImporter& importer, const IfcWall_Hnd& wall, IfcElementList& fillings,
-                     IfcAggregate* openings, std::unique_ptr<ElemTable>& table, int32_t* count, bool* restored) {
+                     IfcAggregate* openings, std::unique_ptr<ElemTable>& table, int32_t* count, bool* restored,
+                     ImportedWallPlan* plan) {
     ElemTable* raw = nullptr;
     *restored = false;
-    bool made = TryImportNativeWall(importer, wall, &raw, count, fillings, openings) == 0;
+    bool made = TryImportNativeWall(importer, wall, &raw, count, fillings, openings, plan) == 0;
     if (!made) {
+        plan->footprint.clear();
         fillings = IfcElementList();
         made = ImportWallAsLibPart(importer, wall, count, &raw, restored);
     }
@@ -857,12 +886,18 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     std::unique_ptr<ElemTable> table;
     int32_t count = 0;
     bool restored = false;
-    if (!MakeWallRecords(importer, wall, fillings, openings.get(), table, &count, &restored)) {
+    ImportedWallPlan plan;
+    if (!MakeWallRecords(importer, wall, fillings, openings.get(), table, &count, &restored, &plan)) {
         ImportInPlaceOfWall(importer, wall);
         return true;
     }
     ElemTable& t = *table;
     const WallForFillings fromWall = ImportWallRecord(t, wall, openings.get(), importer, restored);
+    if (!plan.footprint.empty() && t.GetTypeId(kFirstRecord) == kTypeWall && t.GetGuid(kFirstRecord)) {
+        plan.guid = *t.GetGuid(kFirstRecord);
+        plan.label = CXIfcImporter::ProductLabel(wall);
+        NoteImportedWallPlan(std::move(plan));
+    }
     for (int32_t k = 1; k < count; ++k)
         ImportFillingRecord(t, RecordAt(k), fillings, wall, fromWall, importer);
     t.ApplyParamsToHost(kFirstRecord);

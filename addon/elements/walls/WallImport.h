@@ -20,6 +20,7 @@ class IfcAggregate;
 namespace walls {
 
 class CXOpening;
+struct ImportedWallPlan;
 struct WallItemParams;
 
 // The IFC elements of a wall import's records: entry 0 the wall, entry i the door or window (or the opening
@@ -39,9 +40,11 @@ private:
 bool ImportIfcWall(const IfcAnyHandle& wall, CXIfcImporter& importer);
 
 // The native road: 0 when the wall could be read as a native host wall (the records are then prepared in the
-// table handed out, whatever their preparation achieved), -1 otherwise (count 0, no table).
+// table handed out, whatever their preparation achieved), -1 otherwise (count 0, no table). A straight wall's
+// body plan, read from its footprint, goes into plan (when given) for the check of its joins.
 int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table,
-                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings);
+                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings,
+                            ImportedWallPlan* plan = nullptr);
 
 // The library-part road: true when one object record was prepared and placed (count 1 and the table handed
 // out; on false no table is handed out). The part is a generated one, which declares the own-id parameter

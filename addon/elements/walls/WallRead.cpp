@@ -655,6 +655,7 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
         geo::LocalTran path = geo::TranFromPlacement(from, up, geo::Normalized(axis));
         double minimum = 1e300, maximum = -1e300;
         int32_t parallel = 0;
+        double alongAxis = 0;   // the across-value of the last side found parallel to the axis
         std::vector<Vec3> local(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k) {
             Vec3 q;
@@ -668,6 +669,10 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             const Vec3 edge = local[size_t(k)] - local[size_t(k - 1)];
             if (edge.Length() > kTol && std::fabs(edge.y) < kTol * std::max(1.0, edge.Length())) {
                 ++parallel;
+                alongAxis = local[size_t(k)].y;
+                // A side along the axis between the faces (a step in the footprint) leaves no band of one
+                // width: the footprint is taken as the polygon it is.
+                if (std::fabs(alongAxis - minimum) > kTol && std::fabs(alongAxis - maximum) > kTol) return false;
             }
         }
         params.thickness = params.thickness2 = maximum - minimum;
@@ -684,6 +689,13 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             // The right face is given at the start, whichever face runs straight (the host keeps the face on the
             // reference line's side straight: the left one, or the right one when the wall lies left of its line).
             params.faceLow = std::min(corners[0].y, corners[1].y);
+            // The host keeps straight the face on its reference line's side; a quadrilateral whose straight side
+            // is the other face is no trapezoid of the host (drawn as one, it would stand shifted across by the
+            // difference of its widths) and is taken as the polygon it is.
+            const bool lowStraight = params.faceLow >= -kTol;
+            const double straightFace = lowStraight ? params.faceLow : params.faceLow + params.thickness;
+            if (std::fabs(params.thickness - params.thickness2) > kTol && std::fabs(alongAxis - straightFace) > kTol)
+                return false;
         }
     } else {
         if (contour.Arcs.GetCount() == 0) return false;

@@ -445,12 +445,13 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_NE(report.find("Error : Contradicting wallpath (curve) and wallbody (polygon) definitions"),
               std::string::npos);
     EXPECT_EQ(find(5, 20), nullptr);
-    // The trapezoid keeps its two widths.
-    const hostkit::HostWall* trapezoid = find(0, 10);
+    // The quadrilateral widening from 0.2 to 0.4 whose straight side is the face away from its axis: the host's
+    // trapezoid keeps the face on its line's side straight, so it comes in as the polygon it is (the import
+    // against the file compares its body), its line along its straight side's direction from a corner.
+    const hostkit::HostWall* trapezoid = find(0, 10.2);
     ASSERT_NE(trapezoid, nullptr);
-    EXPECT_EQ(trapezoid->form, 1);
-    EXPECT_NEAR(trapezoid->thickness, 0.2, kSame);
-    EXPECT_NEAR(trapezoid->endThickness, 0.4, kSame);
+    EXPECT_EQ(trapezoid->form, 2);
+    EXPECT_GE(trapezoid->poly.points, 4); // the four corners (and the closing point)
     EXPECT_NEAR(trapezoid->end[0], 4, kSame);
     EXPECT_NEAR(trapezoid->height, 2.6, kSame);
     // The tilted revolution is reported with its axis and the wall's number.
@@ -1313,6 +1314,7 @@ TEST_F(WallImportTest, WidthsAndHeightsOfTurnedAndNestedWallsComeBackAsTheFileGa
         double beginX, beginY;
         double length, thickness, endThickness, height;
         bool exactLength; // the begin and end hold the length exactly
+        int32_t form = 0; // the host wall's form (2: polygonal); checked when not 0
     };
     const Case cases[] = {
         {"along x from the origin", 0, 0, 5.0, 0.15 - -0.15, 0.15 - -0.15, 3.0, true},
@@ -1320,8 +1322,12 @@ TEST_F(WallImportTest, WidthsAndHeightsOfTurnedAndNestedWallsComeBackAsTheFileGa
         {"turned by 30 degrees", 20.3, 7.7, 5.0, 0.25 - 0.0, 0.25 - 0.0, 2.9, false},
         {"in a turned placement in a turned placement", 30.490374024946554, 4.544028987060602, 4.2, 0.2 - -0.1,
          0.2 - -0.1, 2.45, false},
-        {"a stepped footprint turned by -30 degrees", 40.3, 1.7, 6.0, 0.45 - 0.0, 0.45 - 0.0, 3.1, false},
-        {"a trapezoid turned by 120 degrees", 50.7, 2.9, 4.0, 0.2 - -0.1, 0.3 - -0.1, 2.8, false},
+        // A stepped footprint and a trapezoid whose straight face is not the one on its line's side (the host's
+        // trapezoid keeps that one straight) are polygonal walls of the file's outlines; the trapezoid's line runs
+        // from the corner of its straight face.
+        {"a stepped footprint turned by -30 degrees", 40.3, 1.7, 6.0, 0.45 - 0.0, 0.45 - 0.0, 3.1, false, 2},
+        {"a trapezoid turned by 120 degrees", 50.7 + 0.1 * std::sqrt(0.75), 2.9 + 0.1 * 0.5, 4.0, 0.2 - -0.1,
+         0.2 - -0.1, 2.8, false, 2},
         {"on a storey turned by 30 degrees", 4.573557158514987, 0.09413429510899185, 5.5, 0.125 - -0.125,
          0.125 - -0.125, 2.6, false},
     };
@@ -1333,6 +1339,8 @@ TEST_F(WallImportTest, WidthsAndHeightsOfTurnedAndNestedWallsComeBackAsTheFileGa
             if (std::hypot(e.Record().wall.begin[0] - c.beginX, e.Record().wall.begin[1] - c.beginY) < kSame)
                 found = &e.Record().wall;
         ASSERT_NE(found, nullptr) << report;
+        if (c.form != 0)
+            EXPECT_EQ(found->form, c.form);
         EXPECT_EQ(found->thickness, c.thickness);
         EXPECT_EQ(found->form == 1 ? found->endThickness : found->thickness, c.endThickness);
         EXPECT_EQ(found->height, c.height);
