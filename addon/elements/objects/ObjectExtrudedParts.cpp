@@ -57,6 +57,51 @@ void Recognize(geo::CurveEvaluator outline, libparts::RecognizedProfile& recogni
     }
 }
 
+// A cut bounded by a polygon takes away the part of the solid that lies in the polygon's tube and on the removed
+// side of its plane. When the whole solid lies on that side, the tube alone is the cut: the part carries it as a
+// cut polygon, where an unbounded plane would take the whole solid away. Cut and solid in the extrusion's parent
+// coordinates.
+bool CutsAsTube(const geo::CXExtruded& extruded, const geo::CutParams& cut) {
+    Vec3 minimum, size;
+    if (cut.boundary.Points.GetCount() < kMinContourPoints || !extruded.GetBoundingBox(&minimum, &size))
+        return false;
+    const geo::LocalTran object = extruded.GetLocalTran();
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 local{minimum.x + ((corner & 1) ? size.x : 0), minimum.y + ((corner & 2) ? size.y : 0),
+                         minimum.z + ((corner & 4) ? size.z : 0)};
+        if (geo::Dot(cut.normal, object.TransformPoint(local)) < cut.distance - kSamePoint)
+            return false;
+    }
+    return true;
+}
+
+// The tube of a cut's boundary polygon (host coordinates) as a cut polygon: its rows where the tube meets the
+// plane z = 0, along the polygon's normal; false for a tube that never meets that plane.
+bool TubeOf(const geo::CurveEvaluator& boundary, libparts::ExtrusionCutPolygon& polygon) {
+    const int32_t count = boundary.Points.GetCount();
+    Vec3 normal{};
+    for (int32_t k = 0; k < count; ++k) {
+        const Vec3 a = boundary.Points.At(k), b = boundary.Points.At((k + 1) % count);
+        normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    const double length = normal.Length();
+    if (length < kSamePoint)
+        return false;
+    const Vec3 direction = normal * (1 / length);
+    if (std::fabs(direction.z) < kSamePoint)
+        return false;
+    polygon.rows.clear();
+    for (int32_t k = 0; k < count; ++k) {
+        const Vec3 p = boundary.Points.At(k);
+        if (k == count - 1 && count > 1 && geo::Distance(p, boundary.Points.At(0)) < kSamePoint)
+            break; // the closing point
+        const Vec3 q = p - direction * (p.z / direction.z);
+        polygon.rows.push_back(libparts::ProfileRow{q.x, q.y, 0});
+    }
+    polygon.direction = direction;
+    return polygon.rows.size() >= size_t(kMinContourPoints);
+}
+
 } // namespace
 
 geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded) {
@@ -104,8 +149,13 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     }
     geo::CutParams cut;
     for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
+        const bool tube = CutsAsTube(extruded, cut);
         cut.InverseTransform(placement);
-        shape.cutPlanes.push_back({cut.normal, cut.distance});
+        libparts::ExtrusionCutPolygon polygon;
+        if (tube && TubeOf(cut.boundary, polygon))
+            shape.cutPolygons.push_back(polygon);
+        else
+            shape.cutPlanes.push_back({cut.normal, cut.distance});
     }
     if (shape.holes.empty() && shape.subProfiles.empty())
         Recognize(extruded.profileShape, shape.recognized);
