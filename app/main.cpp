@@ -352,6 +352,9 @@ std::string OutputRefusal(const std::optional<fs::path>& output, const std::opti
     return why.empty() ? why : "cannot write " + fs::absolute(*output).string() + ": " + why;
 }
 
+// The private folder an export writes into, beside its target: this, the process id, '-' and six characters.
+const std::string kStagingPrefix = ".ifc2x2-export-";
+
 // Why the project a command saves at its end cannot be written where the command line names it, found before the
 // command's work: the save makes a new file beside the target and renames it into place, so one such file is
 // made and taken away again (a missing folder, a file where the folder should be, a full or read-only file
@@ -359,6 +362,8 @@ std::string OutputRefusal(const std::optional<fs::path>& output, const std::opti
 std::string UnwritableProject(const std::optional<fs::path>& output) {
     if (!output)
         return {};
+    // A killed export's folder beside the target goes as a killed save's file does (the probe takes those).
+    host::RemoveLeftoverTemporaries(fs::absolute(*output).parent_path(), kStagingPrefix, true);
     host::FileReplacement probe;
     std::string error;
     return probe.Open(*output, error) ? std::string() : error; // the probe's file goes with it
@@ -807,9 +812,6 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
         std::printf("handlers:    %s\n", handlers.c_str());
     return kExitOk;
 }
-
-// The private folder an export writes into, beside its target: this, the process id, '-' and six characters.
-const std::string kStagingPrefix = ".ifc2x2-export-";
 
 // The add-on's file type for an output file's extension.
 const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const fs::path& file) {

@@ -8,12 +8,14 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
+#include "hostkit/Elements.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "shell/FailedWrites.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace import {
@@ -141,6 +143,27 @@ bool RefusedForUnreadablePosition(const IfcAnyHandle& object, CXIfcImporter& imp
     return true;
 }
 
+// A product whose place or shape lies farther from the origin than a project reaches fails with a line naming
+// the value: made there, its corners would fall together and its body snap to steps of metres.
+bool RefusedForFarPosition(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    if (!IsIfcProduct(object))
+        return false;
+    double value = 0;
+    const IfcAnyHandle far = geo::FindFarPosition(AsIfcProduct(object), hostkit::kMaxCoordinate, &value);
+    if (!far.IsValid())
+        return false;
+    CXString entity, valueEntity;
+    object.GetEntityName(entity);
+    far.GetEntityName(valueEntity);
+    char why[160];
+    std::snprintf(why, sizeof why, "its place or shape lies %g m from the origin (#%d, %s), beyond the %g m a project "
+                  "reaches", value, int(far.GetStepId()), valueEntity.GetText(), hostkit::kMaxCoordinate);
+    gMessageLog.AppendFormat("Error:   #%d (%s): %s; it is not imported\n", int(object.GetStepId()), entity.GetText(),
+                             why);
+    importer.NoteSkipped(object, true, why);
+    return true;
+}
+
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const std::vector<SdaiInstance>& path = VisitPath();
     ImportVisit(object, importer, path.empty() ? IfcAnyHandle() : IfcAnyHandle(path.back()));
@@ -170,7 +193,7 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcA
     const DispatchResult result = ClassifyForImport(object);
     switch (result.verdict) {
     case DispatchVerdict::Importer:
-        if (RefusedForUnreadablePosition(object, importer))
+        if (RefusedForUnreadablePosition(object, importer) || RefusedForFarPosition(object, importer))
             break;
         if (!services::Elements().ImportObject(result.kind, object, importer))
             ReportUnhandledEntity(object, importer);

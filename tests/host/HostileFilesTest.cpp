@@ -189,17 +189,20 @@ long GonePid() {
     return long(child);
 }
 
-// The file a killed run left while it replaced a file goes when this run replaces that file, and only then; a
-// folder is read for such files once per run, at the first replacement in it, so that saving many parts into
-// one library folder does not read the folder once per part: one left after that waits for the next run.
-TEST_F(HostileFilesTest, AKilledRunsFileGoesWhenItsTargetIsReplacedAndTheFolderIsReadOnce) {
+// The files killed runs left while they replaced files of a folder go at this run's first replacement there,
+// whatever file each was to replace (a run killed while it saved one name leaves nothing for good when later runs
+// save others); those of a live process, and names of another form, stay. A folder is read for such files once
+// per run, so that saving many parts into one library folder does not read the folder once per part: one left
+// after that waits for the next run.
+TEST_F(HostileFilesTest, KilledRunsFilesGoAtTheFirstReplacementInTheirFolderAndTheFolderIsReadOnce) {
     const fs::path folder = root / "library";
     fs::create_directories(folder);
     const std::string gone = std::to_string(GonePid()), live = std::to_string(::getpid());
     const std::vector<std::string> leftovers = {".a.part." + gone + "-a1B2c3", ".b.part." + gone + "-x9Y8z7",
-                                                ".b.part.7." + gone + "-q1W2e3"};
+                                                ".b.part.7." + gone + "-q1W2e3", ".c.part." + gone + "-a1B2c3"};
     const std::vector<std::string> kept = {".a.part." + live + "-a1B2c3", ".a.part.a1B2c3",
-                                           ".a.part." + gone + "-a1B2c", ".c.part." + gone + "-a1B2c3"};
+                                           ".a.part." + gone + "-a1B2c", ".a.part." + gone + "-a1B2c!",
+                                           "a.part." + gone + "-a1B2c3"};
     for (const std::string& name : leftovers)
         WriteText(folder / name, "left");
     for (const std::string& name : kept)
@@ -218,19 +221,14 @@ TEST_F(HostileFilesTest, AKilledRunsFileGoesWhenItsTargetIsReplacedAndTheFolderI
     std::string error;
     ASSERT_TRUE(host::ReplaceFileContents(folder / "a.part", "a", error)) << error;
     std::vector<std::string> present = kept;
-    present.insert(present.end(), {leftovers[1], leftovers[2], "a.part"});
+    present.push_back("a.part");
     expect(present);
 
-    // Left after the folder was read: it stays, while one found at the first reading goes with its target.
+    // Left after the folder was read: it stays until the next run.
     const std::string late = ".b.part." + gone + "-l4T3r5";
     WriteText(folder / late, "late");
     ASSERT_TRUE(host::ReplaceFileContents(folder / "b.part", "b", error)) << error;
-    present = kept;
-    present.insert(present.end(), {leftovers[2], late, "a.part", "b.part"});
-    expect(present);
-    ASSERT_TRUE(host::ReplaceFileContents(folder / "b.part.7", "b7", error)) << error;
-    present.erase(std::find(present.begin(), present.end(), leftovers[2]));
-    present.push_back("b.part.7");
+    present.insert(present.end(), {late, "b.part"});
     expect(present);
     // The next run reads the folder afresh.
     EXPECT_EQ(host::RemoveLeftoverTemporaries(folder, ".b.part."), 1);

@@ -160,7 +160,8 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
          "\\(i\\d+\\): expected a finite number \\(IfcLengthMeasure\\) for Elevation, found \"NaN\""},
         // Numbers of a STEP file that are finite one by one and overflow when they are composed.
         {"overflowing-placements.ifc", WithOverflowingPlacements(step),
-         "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
+         "Error:   #\\d+ \\(IfcWallStandardCase\\): (numbers of it are not finite|its place or shape lies [^\n]* from "
+         "the origin [^\n]*; it is not imported)"},
         {"trim-parameters.ifc", WithHugeTrimParameters(step),
          "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
     };
@@ -781,33 +782,41 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
 }
 
 // Nothing a run makes beside the user's files stays: the export's staging folder goes when the export is stopped
-// by a signal, and a killed run's project file in the making or staging folder goes at the next run that writes
-// there; those of a live process, and names of another form, stay.
+// by a signal, and the project files in the making and staging folders of killed runs go at the next run that
+// writes there, whatever it writes (an import's project beside a killed export's folder, another name than the
+// killed run's); those of a live process, and names of another form, stay.
 TEST_F(HostileImportThroughAppTest, NoTemporaryStaysBesideTheUsersFiles) {
     ASSERT_TRUE(exported_);
     const fs::path beside = folder_ / "beside";
     fs::create_directories(beside);
     const std::string gone = std::to_string(GonePid()), live = std::to_string(::getpid());
-    const std::vector<std::string> leftovers = {".out.json." + gone + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c3"};
+    const std::vector<std::string> leftovers = {".out.json." + gone + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c3",
+                                                ".other.json." + gone + "-a1B2c3", ".out.ifc." + gone + "-z9Y8x7"};
     const std::vector<std::string> kept = {".out.json." + live + "-a1B2c3", ".out.json.a1B2c3",
                                            ".ifc2x2-export-" + live + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c",
-                                           ".other.json." + gone + "-a1B2c3"};
+                                           ".other.json." + gone + "-a1B2c"};
     for (const std::string& name : leftovers)
         name.rfind(".ifc2x2-export-", 0) == 0 ? (void)(fs::create_directory(beside / name),
                                                        WriteText(beside / name / "out.ifc", "part"))
                                               : WriteText(beside / name, "part");
     for (const std::string& name : kept)
         WriteText(beside / name, "kept");
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (const fs::directory_entry& e : fs::directory_iterator(beside))
+            all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    auto expected = [&](std::vector<std::string> made) {
+        made.insert(made.end(), kept.begin(), kept.end());
+        std::sort(made.begin(), made.end());
+        return made;
+    };
     ASSERT_EQ(Run("import '" + Path("house.ifc") + "' -o '" + (beside / "out.json").string() + "'"), 0);
+    EXPECT_EQ(names(), expected({"out.json"}));
     ASSERT_EQ(Run("export '" + (beside / "out.json").string() + "' -o '" + (beside / "out.ifc").string() + "'"), 0);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(beside))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {"out.ifc", "out.json"});
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names(), expected({"out.ifc", "out.json"}));
 
     // Stopped while it exports: the signal reaches the add-on's handler first, then the program's.
     const std::string home = (folder_ / "home").string(), project = (beside / "out.json").string(),
@@ -1259,11 +1268,11 @@ TEST_F(HostileImportThroughAppTest, AnObjectReachedOnManyPathsIsImportedOnce) {
     }
 }
 
-// An element quantity that comes out not finite (here the footprint of a slab and of a zone whose outlines reach
-// 1e110 and 1e160 metres: every coordinate is finite, the products of the area are not) is named in the report and
-// left out; the file is written, with the element and its other quantities, and passes the checker. Before, the
-// data manager refused to write the file at all.
-TEST_F(HostileImportThroughAppTest, AQuantityThatIsNotFiniteIsNamedAndLeftOut) {
+// An outline whose quantities would come out not finite (a slab and a zone whose outlines reach 1e110 and 1e160
+// metres: every coordinate is finite, the products of the area are not) lies beyond what a project reaches: the
+// export refuses the project where it reads it, with a line naming the element, the field and the value, and
+// writes nothing. Before, the data manager refused to write the file at all, and later the quantity was left out.
+TEST_F(HostileImportThroughAppTest, AnOutlineWhoseQuantitiesOverflowIsRefusedWhereTheProjectIsRead) {
     const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
     const nlohmann::json project = nlohmann::json::parse(ReadText(house));
     WriteText(folder_ / "quantities-on.txt", "dialog 32590\n  check 23 on\n  ok\n");
@@ -1291,21 +1300,15 @@ TEST_F(HostileImportThroughAppTest, AQuantityThatIsNotFiniteIsNamedAndLeftOut) {
         ASSERT_TRUE(scaled);
         const std::string name = c.name;
         WriteText(folder_ / (name + ".json"), changed.dump());
-        ASSERT_EQ(Run("--answers '" + Path("quantities-on.txt") + "' export '" + Path(name + ".json") + "' -o '" +
+        EXPECT_EQ(Run("--answers '" + Path("quantities-on.txt") + "' export '" + Path(name + ".json") + "' -o '" +
                           Path(name + ".ifc") + "'",
                       name),
-                  0)
+                  1)
             << Output(name);
-        EXPECT_TRUE(std::regex_search(
-            Output(name), std::regex("\nError:   " + std::string(c.entity) +
-                                     " '[0-9A-Za-z_$]{22}': its quantity NetFootprintArea is not finite \\(infinite\\); "
-                                     "it is left out\\.\n")))
+        EXPECT_TRUE(std::regex_search(Output(name), std::regex("elements\\[\\d+\\]: memo: field \"coords\": -?[0-9.]+e\\+"
+                                                               "\\d+ is out of range -1e\\+07 to 1e\\+07 metres")))
             << Output(name);
-        EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / (name + ".ifc")));
-        const std::string written = Exported(name + ".ifc");
-        EXPECT_NE(written.find("IFCQUANTITYVOLUME('NetVolume'"), std::string::npos);
-        EXPECT_NE(written.find("IFCQUANTITYAREA('NetFootprintArea'"), std::string::npos);
-        EXPECT_NE(written.find(std::strcmp(c.entity, "IfcSlab") == 0 ? "IFCSLAB(" : "IFCSPACE("), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder_ / (name + ".ifc")));
     }
 }
 
@@ -1343,11 +1346,11 @@ TEST_F(HostileImportThroughAppTest, ASelectionDialogTheHostCouldNotShowFailsTheI
     }
 }
 
-// An element whose coordinates lie near 1e308 m overflows once written in millimetres: it is named in the report
-// (by its host GUID) and left out, with the openings, doors and windows it holds, and both files are written with
-// the rest; the STEP file passes the checker, the ifcXML file holds no INF or NaN. Before, the STEP file was not
-// written at all ("The STEP physical file is malformed") and the ifcXML file held INF.
-TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOut) {
+// An element whose coordinates lie near 1e308 m (which overflow once written in millimetres) lies beyond what a
+// project reaches: each export refuses the project where it reads it, with a line naming the element, the field
+// and the value, and writes no file. Before, the STEP file was not written at all ("The STEP physical file is
+// malformed") and the ifcXML file held INF; later the element was named and left out.
+TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsRefusedWhereTheProjectIsRead) {
     const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
     nlohmann::json project = nlohmann::json::parse(ReadText(house));
     // The house's library beside it: its objects, and the grid markers the grid is made of, have their parts.
@@ -1409,19 +1412,12 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsNamedAndLeftOu
         for (const char* extension : {".ifc", ".ifcxml"}) {
             SCOPED_TRACE(extension);
             const std::string file = name + extension;
-            EXPECT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
-            EXPECT_NE(Output(file).find(std::string("\nError:   ") + c.line +
-                                        " are not finite in the file's length unit; it is left out.\n"),
-                      std::string::npos)
+            EXPECT_EQ(Run("export '" + Path(name + ".json") + "' -o '" + Path(file) + "'", file), 1) << Output(file);
+            EXPECT_TRUE(std::regex_search(Output(file), std::regex("elements\\[\\d+\\]: (memo: )?field \"[A-Za-z]+\": "
+                                                                   "-?[0-9.]+e\\+\\d+ is out of range -1e\\+07 to "
+                                                                   "1e\\+07 metres")))
                 << Output(file);
-            const std::string written = Exported(file);
-            if (std::string(extension) == ".ifc") {
-                EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
-                EXPECT_NE(written.find(c.kept), std::string::npos);
-            } else {
-                EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
-                EXPECT_TRUE(test_support::PassesIfcXmlValidator(Path(file)));
-            }
+            EXPECT_FALSE(fs::exists(folder_ / file));
         }
     }
 }

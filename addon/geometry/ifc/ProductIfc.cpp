@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace geo {
@@ -106,68 +107,90 @@ bool ReadsWhole(const IfcRealsInPlace& list, int32_t least) {
     return true;
 }
 
-// The point itself when the file gives it and it does not read whole; else an empty handle. The same for a
-// direction.
-IfcAnyHandle Unreadable(const IfcCartesianPoint_Hnd& point) {
-    return point.IsValid() && !ReadsWhole(CoordinatesInPlace(point), 1) ? IfcAnyHandle(point) : IfcAnyHandle();
-}
-IfcAnyHandle Unreadable(const IfcDirection_Hnd& direction) {
-    return direction.IsValid() && !ReadsWhole(DirectionRatiosInPlace(direction), 2) ? IfcAnyHandle(direction)
-                                                                                     : IfcAnyHandle();
+// The tests a position walk puts to each point and direction it meets, each answering the instance itself when
+// it fails, else 0 (instances, not handles: a handle made empty takes no later assignment). Unreadable: the file
+// gives it and it does not read whole.
+struct UnreadableTest {
+    SdaiInstance operator()(const IfcCartesianPoint_Hnd& point) const {
+        return point.IsValid() && !ReadsWhole(CoordinatesInPlace(point), 1) ? point.GetInstanceId() : 0;
+    }
+    SdaiInstance operator()(const IfcDirection_Hnd& direction) const {
+        return direction.IsValid() && !ReadsWhole(DirectionRatiosInPlace(direction), 2) ? direction.GetInstanceId()
+                                                                                         : 0;
+    }
+};
+
+// Far: one of the point's coordinates lies farther than `bound` (host units) from the origin, that coordinate
+// goes to `value`; directions have no place.
+struct FarTest {
+    double bound;
+    double* value;
+    SdaiInstance operator()(const IfcCartesianPoint_Hnd& point) const {
+        if (!point.IsValid())
+            return 0;
+        const IfcRealsInPlace list = CoordinatesInPlace(point);
+        double v = 0;
+        for (int32_t k = 0; k < list.GetMemberCount() && k < 3; ++k)
+            if (list.Get(k, v) && !(std::fabs(v / CXAnyHandle::lengthFactor) <= bound)) {
+                *value = v / CXAnyHandle::lengthFactor;
+                return point.GetInstanceId();
+            }
+        return 0;
+    }
+    SdaiInstance operator()(const IfcDirection_Hnd&) const { return 0; }
+};
+
+// The first of the handles that the test fails; 0 when none does.
+template <class Test, class... Handles>
+SdaiInstance FirstFailing(const Test& test, const Handles&... handles) {
+    SdaiInstance found = 0;
+    ((found = found != 0 ? found : test(handles)), ...);
+    return found;
 }
 
-IfcAnyHandle UnreadableIn(const IfcAxis2Placement& placement) {
+template <class Test>
+SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement& placement) {
     IfcCartesianPoint_Hnd point;
     IfcDirection_Hnd refDirection, axis;
     int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
     GetAxis2PlacementHandles(placement, point, refDirection, axis, flag2D, flag3D);
-    for (IfcAnyHandle found : {Unreadable(point), Unreadable(refDirection), Unreadable(axis)})
-        if (found.IsValid())
-            return found;
-    return IfcAnyHandle();
+    return FirstFailing(test, point, refDirection, axis);
 }
 
-IfcAnyHandle UnreadableIn(const IfcAxis2Placement3D_Hnd& placement) {
+template <class Test>
+SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement3D_Hnd& placement) {
     if (!placement.IsValid())
-        return IfcAnyHandle();
-    for (IfcAnyHandle found : {Unreadable(placement.GetLocation()), Unreadable(placement.GetAxis()),
-                               Unreadable(placement.GetRefDirection())})
-        if (found.IsValid())
-            return found;
-    return IfcAnyHandle();
+        return 0;
+    return FirstFailing(test, placement.GetLocation(), placement.GetAxis(), placement.GetRefDirection());
 }
 
-IfcAnyHandle UnreadableInItem(const IfcRepresentationItem_Hnd& item) {
+template <class Test>
+SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& item) {
     if (IsIfcPolyline(item)) {
         const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = AsIfcPolyline(item).GetPoints();
-        for (int32_t k = 0; k < points.GetMemberCount(); ++k) {
-            const IfcAnyHandle found = Unreadable(points.GetAt(k));
-            if (found.IsValid())
+        for (int32_t k = 0; k < points.GetMemberCount(); ++k)
+            if (const SdaiInstance found = test(points.GetAt(k)))
                 return found;
-        }
     } else if (IsIfcExtrudedAreaSolid(item)) {
         const IfcExtrudedAreaSolid_Hnd solid = AsIfcExtrudedAreaSolid(item);
-        IfcAnyHandle found = UnreadableIn(solid.GetPosition());
-        if (!found.IsValid())
-            found = Unreadable(solid.GetExtrudedDirection());
+        if (const SdaiInstance found = FailingIn(test, solid.GetPosition()))
+            return found;
+        if (const SdaiInstance found = test(solid.GetExtrudedDirection()))
+            return found;
         const IfcProfileDef_Hnd profile = solid.GetSweptArea();
-        if (!found.IsValid() && profile.IsValid() &&
-            profile.IsKindOf(EdmGetEntityDefinition("IfcParameterizedProfileDef"))) {
+        if (profile.IsValid() && profile.IsKindOf(EdmGetEntityDefinition("IfcParameterizedProfileDef"))) {
             const IfcAxis2Placement2D_Hnd position =
                 IfcParameterizedProfileDef_Hnd(profile.GetInstanceId()).GetPosition();
             if (position.IsValid())
-                for (IfcAnyHandle f : {Unreadable(position.GetLocation()), Unreadable(position.GetRefDirection())})
-                    if (!found.IsValid())
-                        found = f;
+                return FirstFailing(test, position.GetLocation(), position.GetRefDirection());
         }
-        return found;
     }
-    return IfcAnyHandle();
+    return 0;
 }
 
-} // namespace
-
-IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
+// The first point or direction of the product's placement chain and representations that the test fails.
+template <class Test>
+IfcAnyHandle FirstFailingPosition(const Test& test, const IfcProduct_Hnd& product) {
     if (!product.IsValid())
         return IfcAnyHandle();
     // The chain is followed as far as the placement reader follows it; a cycle ends where it closes. It ends
@@ -175,9 +198,12 @@ IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
     // what lies above was looked at to the chain's root. A chain followed to its root notes its placements so.
     std::vector<SdaiInstance> seen;
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
+    // Only the test of readable positions notes and reuses chains found whole; another test looks at every level.
+    constexpr bool kNotesChains = std::is_same_v<Test, UnreadableTest>;
     bool rooted = false;
     for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth; ++depth) {
-        if (!IsIfcLocalPlacement(placement) || PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId())) {
+        if (!IsIfcLocalPlacement(placement) ||
+            (kNotesChains && PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId()))) {
             rooted = true;
             break;
         }
@@ -185,23 +211,45 @@ IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
             break;
         seen.push_back(placement.GetInstanceId());
         const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
-        const IfcAnyHandle found = UnreadableIn(local.GetRelativePlacement());
-        if (found.IsValid())
-            return found;
+        if (const SdaiInstance found = FailingIn(test, local.GetRelativePlacement()))
+            return IfcAnyHandle(found);
         placement = local.GetPlacementRelTo();
     }
-    if (rooted)
+    if (rooted && kNotesChains)
         for (SdaiInstance level : seen)
             PlacementLevelScope::NoteChainReadsWhole(level);
-    IfcAnyHandle found;
+    SdaiInstance found = 0;
     ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
         ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
-            found = UnreadableInItem(item);
-            return found.IsValid();
+            found = FailingInItem(test, item);
+            return found != 0;
         });
-        return found.IsValid();
+        return found != 0;
     });
-    return found;
+    return found != 0 ? IfcAnyHandle(found) : IfcAnyHandle();
+}
+
+} // namespace
+
+IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
+    return FirstFailingPosition(UnreadableTest{}, product);
+}
+
+IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value) {
+    IfcAnyHandle found = FirstFailingPosition(FarTest{bound, value}, product);
+    if (found.IsValid() || !product.IsValid())
+        return found;
+    // Each level may lie near while the levels together put the product far away.
+    LocalTran placed;
+    if (!CXProduct(product).GetTransform(&placed))
+        return IfcAnyHandle();
+    const Vec3 origin = placed.TransformPoint(Vec3{0, 0, 0});
+    for (double v : {origin.x, origin.y, origin.z})
+        if (!(std::fabs(v) <= bound)) {
+            *value = v;
+            return IfcAnyHandle(product.GetObjectPlacement().GetInstanceId());
+        }
+    return IfcAnyHandle();
 }
 
 int32_t BodyClassOf(ItemKind kind) {

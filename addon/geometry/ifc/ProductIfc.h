@@ -37,6 +37,12 @@ int32_t BodyClassOf(ItemKind kind);
 // extruded solids' position, direction and profile position. An empty handle when all of them read.
 IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product);
 
+// The first point of those places that lies farther than `bound` (host units) from the origin along an axis, that
+// coordinate in `value` (host units); failing that the product's placement when the chain as a whole puts its
+// origin that far. Far out a coordinate keeps no small parts: the product's corners would fall together. An empty
+// handle, `value` untouched, when everything lies within the bound.
+IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value);
+
 // A representation of one mapped item that only moves and turns its map (a 3D target, or none, of unit scale with
 // orthonormal right-handed axes) and whose map holds one extruded or clipped solid: source becomes the map's
 // representation and mapping the item's move (the map's origin, then the target; host units). Its products then

@@ -211,7 +211,7 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         TakeMemo(*memo, e.memo);
         std::erase_if(e.memo.slots, [&](const auto& slot) { return IsDerivedWallSlot(record, slot.first); });
     }
-    if (!NonFiniteNumberOf(record, e.memo).empty())
+    if (!NonFiniteNumberOf(record, e.memo).empty() || !FarCoordinateOf(record, e.memo).empty())
         return kErrNotFinite;
     if (DrawnFromSection(record)) {
         // The element's own section drawing (a wall's, beam's or column's): refused unless it holds a polygon;
@@ -319,7 +319,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     Memo incoming;
     if (memo)
         TakeMemo(*memo, incoming);
-    if (!NonFiniteNumberOf(changed, incoming).empty())
+    if (!NonFiniteNumberOf(changed, incoming).empty() || !FarCoordinateOf(changed, incoming).empty())
         return kErrNotFinite;
     bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->Header().story;
     // What the host files its walls by (their plan, for joins) is kept unless the wall's plan moved: an import

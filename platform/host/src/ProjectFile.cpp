@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
@@ -32,7 +34,6 @@ constexpr const char* kFormatName = "ifc2x2-host-project";
 constexpr int kFormatVersion = 1;
 constexpr int32_t kMaxAttributes = INT16_MAX; // attributes of one kind (their indices are 16-bit)
 constexpr int16_t kMaxStoryId = INT16_MAX - 1; // the highest story id, so that the next id still fits
-constexpr double kMaxProjectOffset = 1e7;     // metres either way: more than any place on earth is from another
 
 #define ELEM_FIELD(part, member) MakeField<decltype(HostElemRecord{}.part.member)>(#member, offsetof(HostElemRecord, part.member))
 #define ELEM_FIELD_AS(name, part, member) \
@@ -349,6 +350,15 @@ double Num(const Json& v, const std::string& place, const char* key) {
     if (!v.is_number())
         Fail(place, std::string("field \"") + key + "\": expected numbers");
     return v.get<double>();
+}
+
+// A coordinate (metres) within kMaxCoordinate of the origin; else the read fails naming the field and the value.
+void RequireNear(double v, const std::string& place, const char* key) {
+    if (std::fabs(v) <= kMaxCoordinate)
+        return;
+    char range[64];
+    std::snprintf(range, sizeof range, "%g is out of range %g to %g metres", v, -kMaxCoordinate, kMaxCoordinate);
+    Fail(place, std::string("field \"") + key + "\": " + range);
 }
 
 int32_t Int(const Json& v, const std::string& place, const char* key) {
@@ -846,6 +856,8 @@ Element ElementFromJson(const Json& j, const std::string& place) {
     e.SetRecord(record);
     if (j.contains("memo"))
         e.memo = MemoFromJson(j["memo"], place + ".memo");
+    if (const std::string far = FarCoordinateOf(record, e.memo); !far.empty())
+        Fail(place, far);
     if (j.contains("userData")) {
         const Json& u = j["userData"];
         std::string at = place + ".userData";
@@ -1401,15 +1413,9 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
         const Json& o = Tuple(j["offset"], 2, top, "offset");
         p.offsetX = Num(o[0], top, "offset");
         p.offsetY = Num(o[1], top, "offset");
-        // The offset moves every coordinate an export writes: far beyond any place on earth their small parts
-        // are lost (a face's corners fall together) and whole numbers of it overflow.
+        // The offset moves every coordinate an export writes.
         for (double v : {p.offsetX, p.offsetY})
-            if (!(std::fabs(v) <= kMaxProjectOffset)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "field \"offset\": %g is out of range %g to %g metres", v,
-                              -kMaxProjectOffset, kMaxProjectOffset);
-                Fail(top, text);
-            }
+            RequireNear(v, top, "offset");
     }
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
@@ -1669,6 +1675,46 @@ std::string NonFiniteNumberOf(const HostAttributeRecord& record, const std::vect
     for (const HostCompositeSkin& skin : skins)
         if (!std::isfinite(skin.thickness))
             return "field \"thickness\" of a skin";
+    return {};
+}
+
+std::string FarCoordinateOf(const HostElemRecord& record, const Memo& memo) {
+    auto far = [](const std::string& field, double v) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g is out of range %g to %g metres", v, -kMaxCoordinate, kMaxCoordinate);
+        return field + ": " + range;
+    };
+    // The record's plan points and levels: the fields of these names.
+    static constexpr std::string_view kCoordinates[] = {"begin",    "end",           "position", "center", "pivotBegin",
+                                                        "pivotEnd", "stampPosition", "level",    "bottom"};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    for (const FieldDesc& f : FieldsOf(record.header.typeId)) {
+        if (f.kind != FieldKind::F64 ||
+            std::find(std::begin(kCoordinates), std::end(kCoordinates), f.name) == std::end(kCoordinates))
+            continue;
+        for (size_t i = 0; i < f.count; ++i) {
+            double v;
+            std::memcpy(&v, bytes + f.offset + 8 * i, 8);
+            if (!(std::fabs(v) <= kMaxCoordinate))
+                return far(std::string("field \"") + f.name + "\"", v);
+        }
+    }
+    // The polygon's and the mesh's points.
+    for (const NumberSlot& n : kNumberSlots) {
+        if (n.slot != kMemoCoords && n.slot != kMemoMeshPoints)
+            continue;
+        auto slot = memo.slots.find(n.slot);
+        if (slot == memo.slots.end())
+            continue;
+        const std::string& held = slot->second;
+        for (size_t at = 0; at + n.stride <= held.size(); at += n.stride)
+            for (size_t k = 0; k < n.count; ++k) {
+                double v;
+                std::memcpy(&v, held.data() + at + n.offset + 8 * k, 8);
+                if (!(std::fabs(v) <= kMaxCoordinate))
+                    return far(std::string("memo: field \"") + n.name + "\"", v);
+            }
+    }
     return {};
 }
 

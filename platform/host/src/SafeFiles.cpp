@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -270,8 +271,11 @@ long TaggedPid(std::string_view tagged) {
     if (tagged.size() < kTagRandomChars + 2 || tagged[tagged.size() - kTagRandomChars - 1] != '-')
         return -1;
     const std::string_view pid = tagged.substr(0, tagged.size() - kTagRandomChars - 1);
+    const std::string_view random = tagged.substr(tagged.size() - kTagRandomChars);
     const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
-    if (pid.empty() || pid.size() > 10 || !std::all_of(pid.begin(), pid.end(), digit))
+    const auto letterOrDigit = [](unsigned char c) { return std::isalnum(c) != 0; }; // what mkostemp puts there
+    if (pid.empty() || pid.size() > 10 || !std::all_of(pid.begin(), pid.end(), digit) ||
+        !std::all_of(random.begin(), random.end(), letterOrDigit))
         return -1;
     return std::stol(std::string(pid));
 }
@@ -297,39 +301,25 @@ int RemoveLeftover(const fs::path& entry, bool folders) {
     return fs::remove(entry, status) ? 1 : 0;
 }
 
-// The killed runs' files that were to replace files of a folder, found by reading each folder once per run and
-// kept by the name of the file each was to replace: a run that saves many files into one folder (the parts of
-// a library) reads it once, not once per file. A leftover that appears later waits for the next run.
+// The killed runs' files that were to replace files of a folder (named "." + NAME + "." + PID + "-" + six
+// characters, whatever file NAME they were to replace), removed at the first file this run replaces in the
+// folder: a run that saves many files into one folder (the parts of a library) reads it once, not once per
+// file, and a run killed while saving one name leaves nothing for good when later runs save others there. A
+// leftover that appears later waits for the next run.
 class FolderLeftovers {
 public:
-    // Removes the leftovers of `fileName` in `folder` found when the folder was first read.
-    void RemoveFor(const fs::path& folder, const std::string& fileName) {
-        std::vector<fs::path> mine;
+    void RemoveFrom(const fs::path& folder) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             std::error_code ec;
             fs::path key = fs::absolute(folder, ec).lexically_normal();
             if (ec)
                 key = folder;
-            auto [at, first] = folders_.try_emplace(key.string());
-            if (first)
-                Read(folder, at->second);
-            const auto found = at->second.find(fileName);
-            if (found == at->second.end())
+            if (!swept_.insert(key.string()).second)
                 return;
-            mine = std::move(found->second);
-            at->second.erase(found);
         }
-        for (const fs::path& entry : mine)
-            RemoveLeftover(entry, false);
-    }
-
-private:
-    using ByFile = std::unordered_map<std::string, std::vector<fs::path>>;
-
-    // Files named "." + NAME + "." + PID + "-" + six characters whose process is gone, by NAME.
-    static void Read(const fs::path& folder, ByFile& found) {
         std::error_code ec;
+        std::vector<fs::path> found;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (name.size() < 2 || name[0] != '.')
@@ -339,12 +329,15 @@ private:
                 continue;
             const long pid = TaggedPid(std::string_view(name).substr(dot + 1));
             if (pid >= 0 && ProcessGone(pid))
-                found[name.substr(1, dot - 1)].push_back(it->path());
+                found.push_back(it->path());
         }
+        for (const fs::path& entry : found)
+            RemoveLeftover(entry, false);
     }
 
+private:
     std::mutex lock_;
-    std::unordered_map<std::string, ByFile> folders_;
+    std::unordered_set<std::string> swept_;
 };
 
 FolderLeftovers& Leftovers() {
@@ -460,9 +453,9 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
         return fail(Why(lastError_));
     }
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    // A killed run's file beside this one goes first; the process id in the name tells whose a file is.
+    // Killed runs' files beside this one go first; the process id in the name tells whose a file is.
     const std::string prefix = "." + file.filename().string() + ".";
-    Leftovers().RemoveFor(folder, file.filename().string());
+    Leftovers().RemoveFrom(folder);
     std::string pattern = (folder / (prefix + TemporaryTag())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

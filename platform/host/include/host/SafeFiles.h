@@ -30,9 +30,9 @@ bool ReplaceFileContents(const std::filesystem::path& file, const std::string& b
 // The file being made that replaces `file` as ReplaceFileContents does, written a piece at a time by its owner:
 // Open creates the new file beside the target (exclusively, under an unpredictable name), Write adds bytes,
 // Commit renames it over the target. One that is never committed (or whose write failed) is removed and the
-// target stays as it was. Each failure answers false with error "FILE: ...". Open first removes what a killed run
-// left while it replaced the same target (named as TemporaryTag tells); a folder is looked through for such files
-// once per run, at the first Open in it.
+// target stays as it was. Each failure answers false with error "FILE: ...". Open first removes what killed runs
+// left in the folder while they replaced a file there (named "." + NAME + "." + TemporaryTag()); a folder is
+// looked through for such files once per run, at the first Open in it.
 class FileReplacement {
 public:
     FileReplacement() = default;

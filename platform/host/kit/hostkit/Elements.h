@@ -12,6 +12,12 @@
 
 namespace hostkit {
 
+// The farthest a coordinate of a project lies from its origin, either way (metres; the project offset too): more
+// than any place on earth is from another. Far beyond it the small parts of a coordinate are lost (a face's
+// corners fall together, bodies snap to metre steps) and whole numbers of it overflow, so a project or file
+// that gives one is refused where it is read.
+inline constexpr double kMaxCoordinate = 1e7;
+
 // Host element types.
 inline constexpr int32_t kElemWall = 1;
 inline constexpr int32_t kElemColumn = 2;
