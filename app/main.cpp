@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -892,6 +893,12 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
+    // The IFC file written is never the project read: it would replace the user's project.
+    if (IsSameFile(output, projectFile)) {
+        Fail("cannot write " + fs::absolute(output).string() + ": it is the project being exported (" +
+             fs::absolute(projectFile).string() + "); name another file after -o");
+        return kExitUsage;
+    }
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
 
@@ -961,6 +968,32 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
+// A file name as a shell reads it back as one word: quoted when it holds anything but letters, digits and
+// "_-.,/+=:@%", and a relative name that starts with '-' put under "./" so that it is not taken for an option.
+std::string ShellWord(std::string name) {
+    name = Shown(name);
+    if (!name.empty() && name[0] == '-')
+        name = "./" + name;
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_-.,/+=:@%", c);
+    });
+    if (plain)
+        return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The IFC file an export of `project` is suggested to write: beside it, under its stem with .ifc, or with
+// "-export.ifc" when that would be the project itself (a project named .ifc).
+fs::path ExportNameFor(const fs::path& project) {
+    fs::path beside = fs::path(project).replace_extension(".ifc");
+    if (Lower(project.extension().string()) == ".ifc" || IsSameFile(beside, project))
+        beside = fs::path(project).replace_filename(project.stem().string() + "-export.ifc");
+    return beside;
+}
+
 // Why a file given to import cannot be IFC, told before the add-on runs; empty when it may be. A STEP file starts
 // with "ISO-10303-21;" (after blanks and comments), an ifcXML file (named .ifcxml or .xml) with '<'; a project file
 // given by mistake (it starts with '{' and names the project format) points the user to export.
@@ -983,8 +1016,8 @@ std::string NotAnIfcFile(const fs::path& input, bool xml) {
         return {};
     const std::string name = Shown(input.string());
     if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
-        return name + " is not an IFC file but a project: to write an IFC file from it, run 'ifc2x2 export " +
-               name + " -o " + Shown(fs::path(input).replace_extension(".ifc").filename().string()) + "'";
+        return name + " is not an IFC file but a project: to write an IFC file from it, run: ifc2x2 export " +
+               ShellWord(input.string()) + " -o " + ShellWord(ExportNameFor(input).string());
     if (xml)
         return name + " is not an IFC file: it does not start with '<' as an ifcXML file does";
     return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
