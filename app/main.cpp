@@ -1018,6 +1018,11 @@ std::string NotAnIfcFile(const fs::path& input, bool xml) {
     if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
         return name + " is not an IFC file but a project: to write an IFC file from it, run: ifc2x2 export " +
                ShellWord(input.string()) + " -o " + ShellWord(ExportNameFor(input).string());
+    // The name decides how the file is read: a file of the other IFC form is told to be renamed.
+    if (xml && start.compare(at, 12, "ISO-10303-21") == 0)
+        return name + " is a STEP file but is named as ifcXML (.ifcxml or .xml): rename it to end in .ifc";
+    if (!xml && xmlStart)
+        return name + " is an XML file but is named as STEP (.ifc): if it is ifcXML, rename it to end in .ifcxml";
     if (xml)
         return name + " is not an IFC file: it does not start with '<' as an ifcXML file does";
     return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
