@@ -537,7 +537,7 @@ public:
     ~Run() {
         session_.Unload();
         if (Echo())
-            Echo()->ClearProgressLine();
+            Echo()->EndRun();
         PrintReport();
         if (size_t left = host_.Dialogs().PendingScripts())
             Note("note: " + std::to_string(left) + " dialog answers were not used (no such dialog opened)");
