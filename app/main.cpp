@@ -11,6 +11,8 @@
 #include "hostkit/Environment.h"
 #include "win/Resources.h"
 
+#include "BuildLabel.h"
+
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,15 +280,23 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The program's version line, with the add-on's name and description when its library loads; one that does not
+// load is said on standard error, and the program's own version is still told.
 int Version(const std::string& addonPath) {
     host::AddOnLibrary library;
     std::string error;
-    if (!library.Load(addonPath, error))
-        return Fail(error);
     std::string name, description;
-    if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
-        !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
-        return Fail("the add-on library " + library.Path() + " carries no name resource");
+    if (!library.Load(addonPath, error))
+        error = "the add-on could not be loaded: " + error;
+    else if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
+             !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
+        error = "the add-on library " + library.Path() + " carries no name resource";
+    if (!error.empty()) {
+        std::printf("ifc2x2 %s (build %s)\n", IFC2X2_VERSION, IFC2X2_BUILD);
+        std::fflush(stdout);
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(error).c_str());
+        return kExitOk;
+    }
     std::printf("ifc2x2 %s (build %s) with %s: %s\n", IFC2X2_VERSION, IFC2X2_BUILD, name.c_str(),
                 description.c_str());
     return kExitOk;
