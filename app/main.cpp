@@ -29,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -1246,6 +1247,7 @@ int Main(int argc, char** argv) {
     bool versionAsked = false;
     bool optionsEnded = false;
     std::optional<std::string> unknownOption;
+    std::set<std::string> valuedGiven;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         // After "--" every word is a command or a file, also one that starts with '-'.
@@ -1290,6 +1292,11 @@ int Main(int argc, char** argv) {
                 std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
                 return kExitUsage;
             }
+            // One value each: a second one would silently win over the first.
+            if (!valuedGiven.insert(a).second) {
+                std::fprintf(stderr, "ifc2x2: %s given twice (try --help)\n", a.c_str());
+                return kExitUsage;
+            }
             std::string value = argv[++i];
             if (a == "--addon")
                 addonPath = value;
@@ -1329,6 +1336,11 @@ int Main(int argc, char** argv) {
     // "help COMMAND" and "COMMAND --help": the command's help; "help" and "--help" alone: the program's.
     if (command == "help" || helpAsked) {
         const std::vector<std::string> topic(args.begin() + (command == "help" ? 1 : 0), args.end());
+        if (command == "help" && topic.size() > 1) {
+            std::fprintf(stderr, "ifc2x2: unexpected argument '%s' for 'help' (try 'ifc2x2 --help')\n",
+                         Shown(topic[1]).c_str());
+            return kExitUsage;
+        }
         if (topic.empty()) {
             PrintUsage(stdout);
             return kExitOk;
