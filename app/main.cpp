@@ -11,10 +11,13 @@
 #include "hostkit/Environment.h"
 #include "win/Resources.h"
 
+#include "BuildLabel.h"
+
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -277,15 +281,23 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The program's version line, with the add-on's name and description when its library loads; one that does not
+// load is said on standard error, and the program's own version is still told.
 int Version(const std::string& addonPath) {
     host::AddOnLibrary library;
     std::string error;
-    if (!library.Load(addonPath, error))
-        return Fail(error);
     std::string name, description;
-    if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
-        !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
-        return Fail("the add-on library " + library.Path() + " carries no name resource");
+    if (!library.Load(addonPath, error))
+        error = "the add-on could not be loaded: " + error;
+    else if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
+             !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
+        error = "the add-on library " + library.Path() + " carries no name resource";
+    if (!error.empty()) {
+        std::printf("ifc2x2 %s (build %s)\n", IFC2X2_VERSION, IFC2X2_BUILD);
+        std::fflush(stdout);
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(error).c_str());
+        return kExitOk;
+    }
     std::printf("ifc2x2 %s (build %s) with %s: %s\n", IFC2X2_VERSION, IFC2X2_BUILD, name.c_str(),
                 description.c_str());
     return kExitOk;
@@ -541,7 +553,7 @@ public:
     ~Run() {
         session_.Unload();
         if (Echo())
-            Echo()->ClearProgressLine();
+            Echo()->EndRun();
         PrintReport();
         if (size_t left = host_.Dialogs().PendingScripts())
             Note("note: " + std::to_string(left) + " dialog answers were not used (no such dialog opened)");
@@ -894,6 +906,12 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
+    // The IFC file written is never the project read: it would replace the user's project.
+    if (IsSameFile(output, projectFile)) {
+        Fail("cannot write " + fs::absolute(output).string() + ": it is the project being exported (" +
+             fs::absolute(projectFile).string() + "); name another file after -o");
+        return kExitUsage;
+    }
     if (const std::string refusal = OutputRefusal(output, projectFile); !refusal.empty())
         return Fail(refusal);
 
@@ -963,6 +981,32 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
+// A file name as a shell reads it back as one word: quoted when it holds anything but letters, digits and
+// "_-.,/+=:@%", and a relative name that starts with '-' put under "./" so that it is not taken for an option.
+std::string ShellWord(std::string name) {
+    name = Shown(name);
+    if (!name.empty() && name[0] == '-')
+        name = "./" + name;
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_-.,/+=:@%", c);
+    });
+    if (plain)
+        return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The IFC file an export of `project` is suggested to write: beside it, under its stem with .ifc, or with
+// "-export.ifc" when that would be the project itself (a project named .ifc).
+fs::path ExportNameFor(const fs::path& project) {
+    fs::path beside = fs::path(project).replace_extension(".ifc");
+    if (Lower(project.extension().string()) == ".ifc" || IsSameFile(beside, project))
+        beside = fs::path(project).replace_filename(project.stem().string() + "-export.ifc");
+    return beside;
+}
+
 // Why a file given to import cannot be IFC, told before the add-on runs; empty when it may be. A STEP file starts
 // with "ISO-10303-21;" (after blanks and comments), an ifcXML file (named .ifcxml or .xml) with '<'; a project file
 // given by mistake (it starts with '{' and names the project format) points the user to export.
@@ -985,8 +1029,13 @@ std::string NotAnIfcFile(const fs::path& input, bool xml) {
         return {};
     const std::string name = Shown(input.string());
     if (start[at] == '{' && start.find("ifc2x2-host-project") != std::string::npos)
-        return name + " is not an IFC file but a project: to write an IFC file from it, run 'ifc2x2 export " +
-               name + " -o " + Shown(fs::path(input).replace_extension(".ifc").filename().string()) + "'";
+        return name + " is not an IFC file but a project: to write an IFC file from it, run: ifc2x2 export " +
+               ShellWord(input.string()) + " -o " + ShellWord(ExportNameFor(input).string());
+    // The name decides how the file is read: a file of the other IFC form is told to be renamed.
+    if (xml && start.compare(at, 12, "ISO-10303-21") == 0)
+        return name + " is a STEP file but is named as ifcXML (.ifcxml or .xml): rename it to end in .ifc";
+    if (!xml && xmlStart)
+        return name + " is an XML file but is named as STEP (.ifc): if it is ifcXML, rename it to end in .ifcxml";
     if (xml)
         return name + " is not an IFC file: it does not start with '<' as an ifcXML file does";
     return name + " is not an IFC file: it does not start with \"ISO-10303-21;\" as a STEP file does";
@@ -1200,6 +1249,7 @@ int Main(int argc, char** argv) {
     bool versionAsked = false;
     bool optionsEnded = false;
     std::optional<std::string> unknownOption;
+    std::set<std::string> valuedGiven;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         // After "--" every word is a command or a file, also one that starts with '-'.
@@ -1244,6 +1294,11 @@ int Main(int argc, char** argv) {
                 std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
                 return kExitUsage;
             }
+            // One value each: a second one would silently win over the first.
+            if (!valuedGiven.insert(a).second) {
+                std::fprintf(stderr, "ifc2x2: %s given twice (try --help)\n", a.c_str());
+                return kExitUsage;
+            }
             std::string value = argv[++i];
             if (a == "--addon")
                 addonPath = value;
@@ -1283,6 +1338,11 @@ int Main(int argc, char** argv) {
     // "help COMMAND" and "COMMAND --help": the command's help; "help" and "--help" alone: the program's.
     if (command == "help" || helpAsked) {
         const std::vector<std::string> topic(args.begin() + (command == "help" ? 1 : 0), args.end());
+        if (command == "help" && topic.size() > 1) {
+            std::fprintf(stderr, "ifc2x2: unexpected argument '%s' for 'help' (try 'ifc2x2 --help')\n",
+                         Shown(topic[1]).c_str());
+            return kExitUsage;
+        }
         if (topic.empty()) {
             PrintUsage(stdout);
             return kExitOk;

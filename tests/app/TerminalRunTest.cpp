@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,36 @@ TEST_F(TerminalRunTest, EveryPhaseIsNamedAndTheLineNeverGoesBlank) {
             ++ended;
         }
         EXPECT_GE(ended, c.phases.size() - 1) << run.shown;
+    }
+}
+
+// A read that fails leaves its bar where it stopped: the line before the failure never shows the phase complete.
+TEST_F(TerminalRunTest, AFailedReadIsNeverDrawnComplete) {
+    std::ifstream in(std::string(IFC2X2_IMPORT_FIXTURES) + "/house.ifc", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string badEnumeration = whole;
+    const size_t at = badEnumeration.find("\n#14=");
+    ASSERT_NE(at, std::string::npos);
+    badEnumeration.insert(at + 1, "#99999=IFCWALL(.NOT AN ENUMERATION);\n");
+    const Case cases[] = {{"truncated", whole.substr(0, whole.size() / 2)}, {"bad-enumeration", badEnumeration}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder_ / (std::string(c.name) + ".ifc")).string();
+        std::ofstream(file, std::ios::binary) << c.text;
+        const TerminalRun run = RunOnTerminal({"--home", (folder_ / "home").string(), "import", file, "-o",
+                                               (folder_ / (std::string(c.name) + ".json")).string()});
+        ASSERT_EQ(run.exitCode, 1) << run.shown;
+        ASSERT_NE(run.shown.find("Reading the STEP file"), std::string::npos) << run.shown;
+        for (const std::string& line : Drawings(run.shown)) {
+            const std::string count = CountOf(line);
+            const size_t slash = count.find('/');
+            if (slash != std::string::npos)
+                EXPECT_NE(count.substr(0, slash), count.substr(slash + 1)) << "drawn complete: " << line;
+        }
     }
 }
 

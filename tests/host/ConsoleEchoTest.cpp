@@ -157,17 +157,45 @@ TEST(ConsoleEchoTest, ATerminalDrawsAPhaseThatEndsAsDone) {
                               "\r\x1b[Kifc2x2: [--------------------] 0/3 Conversion: Walls"
                               "\r\x1b[Kifc2x2: [####################] 3/3 Conversion: Walls"
                               "\r\x1b[Kifc2x2: Conversion: Slabs"
-                              "\r\x1b[Kifc2x2: [--------------------] 0/2 Conversion: Slabs"
-                              "\r\x1b[Kifc2x2: [####################] 2/2 Conversion: Slabs");
-    // A phase drawn at its end already is not drawn again; a count that is not the add-on's "value/maximum" is
-    // left as it is.
+                              "\r\x1b[Kifc2x2: [--------------------] 0/2 Conversion: Slabs");
+    // A closed window's phase is drawn done once the next window opens. A phase drawn at its end already is not
+    // drawn again; a count that is not the add-on's "value/maximum" is left as it is.
     const size_t before = capture.Text().size();
     capture.Send({Open("Saving"), Phase("Saving"), Value(100, "5/5"), Close(), Open("Other"), Phase("Other"),
                   Value(40, "some"), Close()});
-    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: Saving"
+    EXPECT_EQ(capture.Text().substr(before), "\r\x1b[Kifc2x2: [####################] 2/2 Conversion: Slabs"
+                                             "\r\x1b[Kifc2x2: Saving"
                                              "\r\x1b[Kifc2x2: [####################] 5/5 Saving"
                                              "\r\x1b[Kifc2x2: Other"
                                              "\r\x1b[Kifc2x2: [########------------] some Other");
+}
+
+// The last window's phase is drawn done when the run ends well; an error after it leaves it where it stopped, so
+// that a failed read never shows a complete bar.
+TEST(ConsoleEchoTest, ATerminalDrawsTheLastPhaseDoneOnlyWhenNoErrorFollowsIt) {
+    const std::string stopped = "\r\x1b[Kifc2x2: Reading\r\x1b[Kifc2x2: Reading: Parsing"
+                                "\r\x1b[Kifc2x2: [######--------------] 30/100 Reading: Parsing";
+    {
+        EchoCapture capture(EchoDetail::Normal, true);
+        capture.Send({Open("Reading"), Phase("Parsing"), Value(30, "30/100"), Close()});
+        capture.Echo().EndRun();
+        EXPECT_EQ(capture.Text(), stopped + "\r\x1b[Kifc2x2: [####################] 100/100 Reading: Parsing" +
+                                      "\r\x1b[K");
+    }
+    for (const InteractionEvent& failure :
+         {InteractionEvent{"error", "", 0, 0}, InteractionEvent{"alert", "bad file", hostkit::kAlertError, 1}}) {
+        SCOPED_TRACE(failure.kind);
+        EchoCapture capture(EchoDetail::Normal, true);
+        capture.Send({Open("Reading"), Phase("Parsing"), Value(30, "30/100"), Close()});
+        if (failure.kind == "error")
+            capture.Echo().Error("import failed");
+        else
+            capture.Send({failure});
+        capture.Send({Open("Cleaning up")});
+        capture.Echo().EndRun();
+        EXPECT_EQ(capture.Text().find("100/100"), std::string::npos) << capture.Text();
+        EXPECT_EQ(capture.Text().substr(0, stopped.size()), stopped);
+    }
 }
 
 TEST(ConsoleEchoTest, ATerminalShowsNoWindowOfReadingAResource) {

@@ -62,7 +62,16 @@ void ConsoleEcho::Note(const std::string& text) {
         WriteLine(OneLine(text));
 }
 
-void ConsoleEcho::Error(const std::string& text) { WriteLine(OneLine(text)); }
+// A failure leaves the phase that ran last as it was: its end is no longer drawn as done.
+void ConsoleEcho::Error(const std::string& text) {
+    endPending_ = false;
+    WriteLine(OneLine(text));
+}
+
+void ConsoleEcho::EndRun() {
+    EndPhase();
+    ClearProgressLine();
+}
 
 void ConsoleEcho::ClearProgressLine() {
     if (!lineShown_)
@@ -96,9 +105,12 @@ void ConsoleEcho::DialogClosed(const Dialog& dialog) {
 
 void ConsoleEcho::Interaction(const InteractionEvent& e) {
     if (e.kind.compare(0, 9, "progress-") == 0) {
-        // A phase that ends (the next one starts, or its window closes) is done: its line shows it so.
-        if (e.kind == "progress-phase" || e.kind == "progress-close")
+        // A phase that ends is done once the work goes on: the next phase starts (at once), or, for a window that
+        // closes, the next window opens or the run ends well. A failure in between leaves it where it stopped.
+        if (e.kind == "progress-phase" || (e.kind == "progress-open" && endPending_))
             EndPhase();
+        else if (e.kind == "progress-close")
+            endPending_ = progressOpen_;
         // The window's state is kept at every level: a line written in between draws it again.
         if (e.kind == "progress-open") {
             progressOpen_ = true;
@@ -127,6 +139,8 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
         return;
     }
     if (e.kind == "alert") {
+        if (e.value == hostkit::kAlertError)
+            endPending_ = false;
         if (detail_ == EchoDetail::Quiet && e.value != hostkit::kAlertError)
             return;
         WriteLine(std::string(AlertKindName(e.value)) + ": " + OneLine(e.text) + " (answered " +
@@ -144,8 +158,11 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
 // short of the end (the last item's "12/13"): the phase's end is drawn as its whole count, on the terminal's
 // line, which stays until the next window is drawn over it. The count is the add-on's "value/maximum".
 void ConsoleEcho::EndPhase() {
-    if (!progressOpen_ || maximum_ <= 0 || detail_ != EchoDetail::Normal || !console_.terminal ||
-        ReadsAResource(title_))
+    const bool closed = !progressOpen_;
+    if (closed && !endPending_)
+        return;
+    endPending_ = false;
+    if (maximum_ <= 0 || detail_ != EchoDetail::Normal || !console_.terminal || ReadsAResource(title_))
         return;
     const size_t slash = count_.find('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == count_.size() ||
@@ -157,7 +174,10 @@ void ConsoleEcho::EndPhase() {
         return;
     value_ = maximum_;
     count_ = whole;
+    // A closed window's line stays shown until the next one: its end is drawn on it.
+    progressOpen_ = true;
     DrawProgressLine(true);
+    progressOpen_ = !closed;
 }
 
 void ConsoleEcho::VerboseProgress(const InteractionEvent& e) {

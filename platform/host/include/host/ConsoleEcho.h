@@ -45,6 +45,9 @@ public:
 
     // Takes a progress line off the terminal (the run ends, or something else is about to be written).
     void ClearProgressLine();
+    // The run ends: the phase of the window closed last is drawn done unless an error came after it, then the
+    // progress line is taken off the terminal.
+    void EndRun();
 
     EchoDetail Detail() const { return detail_; }
 
@@ -72,6 +75,7 @@ private:
     std::string drawn_;
     std::chrono::steady_clock::time_point drawnAt_{};
     bool countShown_ = false;  // the line drawn last shows the phase's count
+    bool endPending_ = false;  // the window closed last is drawn done when the work goes on
 
     // Whole lines: the phase (a run of windows of one title) last told, and whether the open window was told.
     std::string toldTitle_;
