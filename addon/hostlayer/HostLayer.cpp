@@ -190,10 +190,14 @@ int32_t ResetResModule(int32_t previousModule) {
 }
 
 void LoadResourceBlock(uint32_t type, int32_t id, HostHandle* out) {
+    LoadModuleResourceBlock(AddOnResourceModule(), type, id, out);
+}
+
+void LoadModuleResourceBlock(int32_t module, uint32_t type, int32_t id, HostHandle* out) {
     if (!out)
         return;
     *out = nullptr;
-    const win::ResourceEntry* entry = win::FindResource(AddOnResourceModule(), type, id);
+    const win::ResourceEntry* entry = win::FindResource(module, type, id);
     if (!entry || entry->size < 4)
         return;
     const unsigned char* p = entry->data;
