@@ -35,10 +35,8 @@ HostResult CopyLocation(const HostFileLocation* source, HostFileLocation** copy)
 }
 
 std::filesystem::path LocationPath(const HostFileLocation* location) {
-    if (!location)
-        return {};
     char buffer[4096];
-    if (GuardedResult<LocationToPathFn>(kSlotLocationToPath, location, buffer, int32_t(sizeof buffer)) != kOk)
+    if (!HostLocationPath(location, buffer, int32_t(sizeof buffer)))
         return {};
     return std::filesystem::path(buffer);
 }
