@@ -2,6 +2,8 @@
 // throws, so that no host exception crosses into the add-on's own code. Private to the host layer and the shell.
 #pragma once
 
+#include "hostlayer/HostFunctions.h"
+
 namespace shellguard {
 
 template <typename R, typename Call>
@@ -19,6 +21,12 @@ void GuardedVoid(Call call) {
         call();
     } catch (...) {
     }
+}
+
+// A host service that answers a result code: kErrMissingService for an empty slot, -1 when the host throws.
+template <typename Fn, typename... Args>
+hostkit::HostResult GuardedResult(hostkit::HostSlot slot, Args... args) {
+    return Guarded<hostkit::HostResult>(-1, [&] { return CallHost<Fn>(slot, hostkit::kErrMissingService, args...); });
 }
 
 } // namespace shellguard

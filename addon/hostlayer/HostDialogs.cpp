@@ -9,6 +9,7 @@
 
 using namespace hostkit;
 using shellguard::Guarded;
+using shellguard::GuardedResult;
 
 namespace hostdlg {
 
@@ -17,9 +18,7 @@ namespace {
 int32_t ItemCall(int32_t handle, int32_t item, int32_t op, HostDialogValue& value) {
     if (handle <= 0)
         return kErrBadParameter;
-    return Guarded<int32_t>(-1, [&] {
-        return CallHost<DialogItemFn>(kSlotDialogItem, kErrMissingService, handle, item, op, &value);
-    });
+    return GuardedResult<DialogItemFn>(kSlotDialogItem, handle, item, op, &value);
 }
 
 HostDialogValue Value() { return HostDialogValue{0, 0, 0.0, nullptr, nullptr, 0}; }
@@ -294,9 +293,7 @@ int32_t OpenModeless(int32_t resourceId, DialogCallbackFn callback, intptr_t use
 }
 
 bool CloseModeless(int32_t handle) {
-    return Guarded<int32_t>(-1, [&] {
-        return CallHost<DialogCloseFn>(kSlotDialogClose, kErrMissingService, handle);
-    }) == kOk;
+    return GuardedResult<DialogCloseFn>(kSlotDialogClose, handle) == kOk;
 }
 
 bool PumpOne() {
@@ -307,10 +304,7 @@ bool ChooseFile(const char* title, const char* typeDescription, const char* exte
     HostFileLocation* location = HostNewLocation(path.c_str());
     if (!location)
         return false;
-    int32_t answer = Guarded<int32_t>(-1, [&] {
-        return CallHost<ChooseFileFn>(kSlotChooseFile, kErrMissingService, title, typeDescription, extension,
-                                      location);
-    });
+    int32_t answer = GuardedResult<ChooseFileFn>(kSlotChooseFile, title, typeDescription, extension, location);
     bool chosen = false;
     char buffer[1024];
     if (answer == kOk && HostLocationPath(location, buffer, sizeof buffer)) {

@@ -22,6 +22,7 @@ bool g_extensionInitialised = false;
 constexpr int32_t kReportPiece = 255;
 
 using shellguard::Guarded;
+using shellguard::GuardedResult;
 using shellguard::GuardedVoid;
 
 void CopyBounded(char* buffer, const char* text, int32_t size) {
@@ -190,10 +191,14 @@ int32_t ResetResModule(int32_t previousModule) {
 }
 
 void LoadResourceBlock(uint32_t type, int32_t id, HostHandle* out) {
+    LoadModuleResourceBlock(AddOnResourceModule(), type, id, out);
+}
+
+void LoadModuleResourceBlock(int32_t module, uint32_t type, int32_t id, HostHandle* out) {
     if (!out)
         return;
     *out = nullptr;
-    const win::ResourceEntry* entry = win::FindResource(AddOnResourceModule(), type, id);
+    const win::ResourceEntry* entry = win::FindResource(module, type, id);
     if (!entry || entry->size < 4)
         return;
     const unsigned char* p = entry->data;
@@ -242,12 +247,6 @@ namespace {
 
 constexpr int32_t kNeutralResult = -1;
 
-// A host service answering a result code: -1 when the host throws, kErrMissingService for an empty slot.
-template <typename Fn, typename... Args>
-int32_t CallResult(HostSlot slot, Args... args) {
-    return Guarded<int32_t>(kNeutralResult, [&] { return CallHost<Fn>(slot, kErrMissingService, args...); });
-}
-
 enum class EnvService { A, B, C, D, None };
 
 struct EnvEntry {
@@ -281,7 +280,7 @@ const EnvEntry kEnvTable[] = {
 constexpr int32_t kEnvTableSize = int32_t(sizeof kEnvTable / sizeof kEnvTable[0]);
 
 int32_t RequestA(HostCode code, void* record) {
-    return CallResult<EnvRequestFn>(kSlotEnvRequestA, code, record, intptr_t(0), intptr_t(0));
+    return GuardedResult<EnvRequestFn>(kSlotEnvRequestA, code, record, intptr_t(0), intptr_t(0));
 }
 
 } // namespace
@@ -297,11 +296,11 @@ int32_t EnvironmentRequest(int32_t index, void* record, intptr_t argument) {
     case EnvService::A:
         return RequestA(e.code, record);
     case EnvService::B:
-        return CallResult<EnvRequestFn>(kSlotEnvRequestB, e.code, record, arg, intptr_t(0));
+        return GuardedResult<EnvRequestFn>(kSlotEnvRequestB, e.code, record, arg, intptr_t(0));
     case EnvService::C:
-        return CallResult<EnvRequestFn>(kSlotEnvRequestC, e.code, record, arg, intptr_t(0));
+        return GuardedResult<EnvRequestFn>(kSlotEnvRequestC, e.code, record, arg, intptr_t(0));
     case EnvService::D:
-        return CallResult<EnvRequestFn>(kSlotEnvRequestD, e.code, record, arg, intptr_t(0));
+        return GuardedResult<EnvRequestFn>(kSlotEnvRequestD, e.code, record, arg, intptr_t(0));
     case EnvService::None:
         break;
     }
@@ -333,7 +332,7 @@ int32_t HostGetCurrentDatabase(HostDatabaseInfo* database) { return RequestA(Mak
 int32_t HostSetCurrentDatabase(HostDatabaseInfo* database) { return RequestA(MakeCode("CDAT"), database); }
 
 int32_t HostSetElementChangeFlag(uint8_t flag) {
-    return CallResult<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), flag);
+    return GuardedResult<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), flag);
 }
 
 namespace {
@@ -351,7 +350,7 @@ int32_t HostReloadLibraryParts(uint8_t flag) {
 }
 
 int32_t HostLibraryTextsRequest(HostCode code, void* a, void* b) {
-    return CallResult<EnvRequestTextsFn>(kSlotEnvRequestTexts, code, a, b);
+    return GuardedResult<EnvRequestTextsFn>(kSlotEnvRequestTexts, code, a, b);
 }
 
 int32_t HostPolygonRequest(void* record) { return RequestA(MakeCode("POLY"), record); }
@@ -363,54 +362,54 @@ int32_t HostRegisterFileType(int32_t index, const char* extension, const char* n
     if (!extension || !name)
         return kErrBadParameter;
     HostFileTypeRecord type{extension, name, typeCode, creator, icon, flags};
-    return CallResult<RegisterFileTypeFn>(kSlotRegisterFileType, index, static_cast<const HostFileTypeRecord*>(&type));
+    return GuardedResult<RegisterFileTypeFn>(kSlotRegisterFileType, index, static_cast<const HostFileTypeRecord*>(&type));
 }
 
 int32_t HostRegisterMenu(int32_t menuListId, int32_t promptListId, int32_t position) {
-    return CallResult<RegisterMenuFn>(kSlotRegisterMenu, menuListId, promptListId, position);
+    return GuardedResult<RegisterMenuFn>(kSlotRegisterMenu, menuListId, promptListId, position);
 }
 
 int32_t HostRegisterAddOnCommand(HostCode command, int32_t version) {
-    return CallResult<RegisterAddOnCommandFn>(kSlotRegisterAddOnCommand, command, version);
+    return GuardedResult<RegisterAddOnCommandFn>(kSlotRegisterAddOnCommand, command, version);
 }
 
 int32_t HostRegisterSettingsPanel(int32_t panelId, int32_t toolType, HostCode variation, int32_t icon,
                                   int32_t titleList, int32_t pageDialog) {
-    return CallResult<RegisterSettingsPanelFn>(kSlotRegisterSettingsPanel, panelId, toolType, variation, icon,
+    return GuardedResult<RegisterSettingsPanelFn>(kSlotRegisterSettingsPanel, panelId, toolType, variation, icon,
                                                titleList, pageDialog);
 }
 
 int32_t HostInstallSaveHandler(int32_t fileTypeIndex, SaveHandlerFn handler) {
-    return CallResult<InstallSaveHandlerFn>(kSlotInstallSaveHandler, fileTypeIndex, handler);
+    return GuardedResult<InstallSaveHandlerFn>(kSlotInstallSaveHandler, fileTypeIndex, handler);
 }
 
 int32_t HostInstallMenuHandler(int32_t menuListId, MenuHandlerFn handler) {
-    return CallResult<InstallMenuHandlerFn>(kSlotInstallMenuHandler, menuListId, handler);
+    return GuardedResult<InstallMenuHandlerFn>(kSlotInstallMenuHandler, menuListId, handler);
 }
 
 int32_t HostInstallCommandHandler(HostCode command, int32_t version, CommandHandlerFn handler) {
-    return CallResult<InstallCommandHandlerFn>(kSlotInstallCommandHandler, command, version, handler);
+    return GuardedResult<InstallCommandHandlerFn>(kSlotInstallCommandHandler, command, version, handler);
 }
 
 int32_t HostInstallElementObserver(int32_t elemType, HostCode variation, NotificationHandlerFn handler) {
-    return CallResult<InstallElementObserverFn>(kSlotInstallElementObserver, elemType, variation, handler);
+    return GuardedResult<InstallElementObserverFn>(kSlotInstallElementObserver, elemType, variation, handler);
 }
 
 int32_t HostInstallNewElementHandler(NotificationHandlerFn handler) {
-    return CallResult<InstallNewElementHandlerFn>(kSlotInstallNewElementHandler, handler);
+    return GuardedResult<InstallNewElementHandlerFn>(kSlotInstallNewElementHandler, handler);
 }
 
 int32_t HostInstallProjectEventHandler(int32_t mask, ProjectEventHandlerFn handler) {
-    return CallResult<InstallProjectEventHandlerFn>(kSlotInstallProjectEventHandler, mask, handler);
+    return GuardedResult<InstallProjectEventHandlerFn>(kSlotInstallProjectEventHandler, mask, handler);
 }
 
 int32_t HostInstallPanelCallbacks(int32_t panelId, PanelCreateFn create, PanelDestroyFn destroy) {
-    return CallResult<InstallPanelCallbacksFn>(kSlotInstallPanelCallbacks, panelId, create, destroy);
+    return GuardedResult<InstallPanelCallbacksFn>(kSlotInstallPanelCallbacks, panelId, create, destroy);
 }
 
 int32_t HostCallAddOnCommand(int32_t developerId, int32_t localId, HostCode command, int32_t version,
                              HostCommandRequest* request, HostHandle params) {
-    return CallResult<CallAddOnCommandFn>(kSlotCallAddOnCommand, developerId, localId, command, version, request,
+    return GuardedResult<CallAddOnCommandFn>(kSlotCallAddOnCommand, developerId, localId, command, version, request,
                                           params);
 }
 
@@ -427,14 +426,14 @@ int32_t HostGetElemCount(int32_t elemType) {
 int32_t HostGetElement(HostElemRecord* elem) {
     if (!elem)
         return kErrBadParameter;
-    int32_t result = CallResult<GetElementFn>(kSlotGetElement, elem);
+    int32_t result = GuardedResult<GetElementFn>(kSlotGetElement, elem);
     int32_t type = elem->header.typeId;
     if (result == kOk && (type == kElemWindow || type == kElemDoor)) {
         // An opening stands on the story of its wall.
         HostElemRecord wall{};
         wall.header.typeId = kElemWall;
         wall.header.guid = elem->window.ownerGuid;
-        if (CallResult<GetElementFn>(kSlotGetElement, &wall) == kOk)
+        if (GuardedResult<GetElementFn>(kSlotGetElement, &wall) == kOk)
             elem->header.story = wall.header.story;
     }
     return result;
@@ -444,21 +443,21 @@ int32_t HostGetElemMemo(const HostGuid* guid, HostElemMemo* memo) {
     if (!guid || !memo)
         return kNeutralResult;
     HostDisposeMemo(memo);
-    return CallResult<GetElemMemoFn>(kSlotGetElemMemo, guid, memo);
+    return GuardedResult<GetElemMemoFn>(kSlotGetElemMemo, guid, memo);
 }
 
 int32_t HostGetElemDefaults(HostElemRecord* elem, HostElemMemo* memo) {
     if (memo)
         HostDisposeMemo(memo);
-    return CallResult<GetElemDefaultsFn>(kSlotGetElemDefaults, elem, memo);
+    return GuardedResult<GetElemDefaultsFn>(kSlotGetElemDefaults, elem, memo);
 }
 
 int32_t HostCreateElement(HostElemRecord* elem, const HostElemMemo* memo) {
-    return CallResult<CreateElementFn>(kSlotCreateElement, elem, memo);
+    return GuardedResult<CreateElementFn>(kSlotCreateElement, elem, memo);
 }
 
 int32_t HostDeleteElements(HostHandle headers, int32_t count) {
-    return CallResult<DeleteElementsFn>(kSlotDeleteElements, headers, count);
+    return GuardedResult<DeleteElementsFn>(kSlotDeleteElements, headers, count);
 }
 
 int32_t HostChangeElement(HostElemRecord* elem, const HostElemRecord* mask, const HostElemMemo* memo,
@@ -472,7 +471,7 @@ int32_t HostChangeElement(HostElemRecord* elem, const HostElemRecord* mask, cons
 }
 
 int32_t HostChangeElemParams(HostHandle headers, int32_t count, const HostElemMemo* memo) {
-    return CallResult<ChangeElemParamsFn>(kSlotChangeElemParams, headers, count, memo);
+    return GuardedResult<ChangeElemParamsFn>(kSlotChangeElemParams, headers, count, memo);
 }
 
 bool HostElementFilter(int32_t elemType, int32_t index, int32_t filter) {
@@ -482,7 +481,7 @@ bool HostElementFilter(int32_t elemType, int32_t index, int32_t filter) {
 }
 
 int32_t HostElementEdit(HostCode edit, HostHandle headers, int32_t count, const void* argument) {
-    return CallResult<ElementEditFn>(kSlotElementEdit, edit, headers, count, argument);
+    return GuardedResult<ElementEditFn>(kSlotElementEdit, edit, headers, count, argument);
 }
 
 void HostDisposeMemo(HostElemMemo* memo) {
@@ -496,74 +495,74 @@ void HostDisposeMemo(HostElemMemo* memo) {
 }
 
 int32_t HostGetSelection(HostSelectionInfo* info, HostHandle* items) {
-    return CallResult<GetSelectionFn>(kSlotGetSelection, info, items);
+    return GuardedResult<GetSelectionFn>(kSlotGetSelection, info, items);
 }
 
 int32_t HostSelectElements(const HostSelectionItem* items, int32_t count, bool add) {
-    return CallResult<SelectElementsFn>(kSlotSelectElements, items, count, int32_t(add ? 1 : 0));
+    return GuardedResult<SelectElementsFn>(kSlotSelectElements, items, count, int32_t(add ? 1 : 0));
 }
 
 int32_t HostGetElemUserData(HostElemUserDataRecord* record) {
-    return CallResult<ElemUserDataFn>(kSlotGetElemUserData, record);
+    return GuardedResult<ElemUserDataFn>(kSlotGetElemUserData, record);
 }
 
 int32_t HostSetElemUserData(HostElemUserDataRecord* record) {
-    return CallResult<ElemUserDataFn>(kSlotSetElemUserData, record);
+    return GuardedResult<ElemUserDataFn>(kSlotSetElemUserData, record);
 }
 
 int32_t HostGetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, HostDefaultDataRecord* record,
                                 HostHandle* data) {
-    return CallResult<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, elemType, defaultIndex, record, data);
+    return GuardedResult<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, elemType, defaultIndex, record, data);
 }
 
 int32_t HostSetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, HostDefaultDataRecord* record,
                                 HostHandle* data) {
-    return CallResult<DefaultAddOnDataFn>(kSlotSetDefaultAddOnData, elemType, defaultIndex, record, data);
+    return GuardedResult<DefaultAddOnDataFn>(kSlotSetDefaultAddOnData, elemType, defaultIndex, record, data);
 }
 
 int32_t HostCloneElemDefault(int32_t elemType, int32_t defaultIndex, int32_t* newIndex) {
-    return CallResult<CloneElemDefaultFn>(kSlotCloneElemDefault, elemType, defaultIndex, newIndex);
+    return GuardedResult<CloneElemDefaultFn>(kSlotCloneElemDefault, elemType, defaultIndex, newIndex);
 }
 
 int32_t HostGetLinkedElements(const HostGuid* guid, HostHandle* links) {
-    return CallResult<GetLinkedElementsFn>(kSlotGetLinkedElements, guid, links);
+    return GuardedResult<GetLinkedElementsFn>(kSlotGetLinkedElements, guid, links);
 }
 
 int32_t HostGetLinkFlags(const HostGuid* a, const HostGuid* b, int32_t* flags) {
-    return CallResult<GetLinkFlagsFn>(kSlotGetLinkFlags, a, b, flags);
+    return GuardedResult<GetLinkFlagsFn>(kSlotGetLinkFlags, a, b, flags);
 }
 
 int32_t HostCreateLink(const HostGuid* a, const HostGuid* b, int32_t flags) {
-    return CallResult<CreateLinkFn>(kSlotCreateLink, a, b, flags);
+    return GuardedResult<CreateLinkFn>(kSlotCreateLink, a, b, flags);
 }
 
 int32_t HostDeleteLink(const HostGuid* a, const HostGuid* b) {
-    return CallResult<DeleteLinkFn>(kSlotDeleteLink, a, b);
+    return GuardedResult<DeleteLinkFn>(kSlotDeleteLink, a, b);
 }
 
 int32_t HostCreateSolidLink(const HostGuid* target, const HostGuid* op, int32_t kind, int32_t flags) {
-    return CallResult<CreateSolidLinkFn>(kSlotCreateSolidLink, target, op, kind, flags);
+    return GuardedResult<CreateSolidLinkFn>(kSlotCreateSolidLink, target, op, kind, flags);
 }
 
 int32_t HostGetSolidLinkTargets(const HostGuid* op, HostHandle* guids) {
-    return CallResult<GetSolidLinksFn>(kSlotGetSolidLinkTargets, op, guids);
+    return GuardedResult<GetSolidLinksFn>(kSlotGetSolidLinkTargets, op, guids);
 }
 
 int32_t HostGetSolidLinkOperators(const HostGuid* target, HostHandle* guids) {
-    return CallResult<GetSolidLinksFn>(kSlotGetSolidLinkOperators, target, guids);
+    return GuardedResult<GetSolidLinksFn>(kSlotGetSolidLinkOperators, target, guids);
 }
 
 int32_t HostGetSolidLinkData(const HostGuid* guid, int32_t* kind, int32_t* flags) {
-    return CallResult<GetSolidLinkDataFn>(kSlotGetSolidLinkData, guid, kind, flags);
+    return GuardedResult<GetSolidLinkDataFn>(kSlotGetSolidLinkData, guid, kind, flags);
 }
 
 int32_t HostGetSolidLinkOperation(const HostGuid* target, const HostGuid* op, int32_t* code) {
-    return CallResult<GetSolidLinkOperationFn>(kSlotGetSolidLinkOperation, target, op, code);
+    return GuardedResult<GetSolidLinkOperationFn>(kSlotGetSolidLinkOperation, target, op, code);
 }
 
 HostGuid HostGuidFromElemId(int32_t elemType, int32_t id) {
     HostGuid guid{};
-    if (CallResult<GuidFromElemIdFn>(kSlotGuidFromElemId, elemType, id, &guid) != kOk)
+    if (GuardedResult<GuidFromElemIdFn>(kSlotGuidFromElemId, elemType, id, &guid) != kOk)
         guid = HostGuid{};
     return guid;
 }
@@ -576,7 +575,7 @@ int32_t HostElemIdFromGuid(const HostGuid* guid) {
 
 int32_t HostGetAttributeCount(int32_t kind) {
     int32_t count = 0;
-    if (CallResult<GetAttributeCountFn>(kSlotGetAttributeCount, kind, &count) != kOk)
+    if (GuardedResult<GetAttributeCountFn>(kSlotGetAttributeCount, kind, &count) != kOk)
         return 0;
     return count;
 }
@@ -585,24 +584,24 @@ int32_t HostGetAttribute(HostAttributeRecord* attr) {
     if (!attr)
         return kErrBadParameter;
     if (attr->kind != kAttrMaterial)
-        return CallResult<GetAttributeFn>(kSlotGetAttribute, attr);
+        return GuardedResult<GetAttributeFn>(kSlotGetAttribute, attr);
     // A material comes with its texture object, which nobody here asked for.
     HostAttributeExtra extra{};
-    int32_t result = CallResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, &extra);
+    int32_t result = GuardedResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, &extra);
     HostDisposeAttributeExtra(&extra);
     return result;
 }
 
 int32_t HostGetAttributeExtra(HostAttributeRecord* attr, HostAttributeExtra* extra) {
-    return CallResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, extra);
+    return GuardedResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, extra);
 }
 
 int32_t HostCreateAttribute(HostAttributeRecord* attr, const HostAttributeExtra* extra) {
-    return CallResult<CreateAttributeFn>(kSlotCreateAttribute, attr, extra);
+    return GuardedResult<CreateAttributeFn>(kSlotCreateAttribute, attr, extra);
 }
 
 int32_t HostChangeAttribute(const HostAttributeRecord* attr, const HostAttributeExtra* extra) {
-    return CallResult<ChangeAttributeFn>(kSlotChangeAttribute, attr, extra);
+    return GuardedResult<ChangeAttributeFn>(kSlotChangeAttribute, attr, extra);
 }
 
 void HostDisposeAttributeExtra(HostAttributeExtra* extra) {
@@ -615,48 +614,48 @@ void HostDisposeAttributeExtra(HostAttributeExtra* extra) {
 
 int32_t HostGetLibPartCount() {
     int32_t count = 0;
-    if (CallResult<GetLibPartCountFn>(kSlotGetLibPartCount, &count) != kOk)
+    if (GuardedResult<GetLibPartCountFn>(kSlotGetLibPartCount, &count) != kOk)
         return 0;
     return count;
 }
 
-int32_t HostSearchLibPart(HostLibPartRecord* part) { return CallResult<SearchLibPartFn>(kSlotSearchLibPart, part); }
-int32_t HostGetLibPart(HostLibPartRecord* part) { return CallResult<GetLibPartFn>(kSlotGetLibPart, part); }
+int32_t HostSearchLibPart(HostLibPartRecord* part) { return GuardedResult<SearchLibPartFn>(kSlotSearchLibPart, part); }
+int32_t HostGetLibPart(HostLibPartRecord* part) { return GuardedResult<GetLibPartFn>(kSlotGetLibPart, part); }
 
 int32_t HostGetLibPartSection(int32_t index, const HostSectionHeader* section, HostHandle* data) {
-    return CallResult<GetLibPartSectionFn>(kSlotGetLibPartSection, index, section, data);
+    return GuardedResult<GetLibPartSectionFn>(kSlotGetLibPartSection, index, section, data);
 }
 
 int32_t HostGetLibPartParams(int32_t index, double* a, double* b, int32_t* count, HostHandle* params) {
-    return CallResult<GetLibPartParamsFn>(kSlotGetLibPartParams, index, a, b, count, params);
+    return GuardedResult<GetLibPartParamsFn>(kSlotGetLibPartParams, index, a, b, count, params);
 }
 
 int32_t HostCreateLibPart(HostLibPartRecord* part) {
     ++g_libraryChanges;
-    return CallResult<CreateLibPartFn>(kSlotCreateLibPart, part);
+    return GuardedResult<CreateLibPartFn>(kSlotCreateLibPart, part);
 }
 
 int32_t HostStartLibPartSection(const HostSectionHeader* section) {
-    return CallResult<StartLibPartSectionFn>(kSlotStartLibPartSection, section);
+    return GuardedResult<StartLibPartSectionFn>(kSlotStartLibPartSection, section);
 }
 
 int32_t HostWriteLibPartSection(const char* data, int32_t length) {
-    return CallResult<WriteLibPartSectionFn>(kSlotWriteLibPartSection, data, length);
+    return GuardedResult<WriteLibPartSectionFn>(kSlotWriteLibPartSection, data, length);
 }
 
 int32_t HostEndLibPartSection() {
     ++g_libraryChanges;
-    return CallResult<EndLibPartSectionFn>(kSlotEndLibPartSection);
+    return GuardedResult<EndLibPartSectionFn>(kSlotEndLibPartSection);
 }
 
 int32_t HostWriteLibPartParams(double defaultSizeA, double defaultSizeB, HostHandle params, int32_t count) {
     ++g_libraryChanges;
-    return CallResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, defaultSizeA, defaultSizeB, params, count);
+    return GuardedResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, defaultSizeA, defaultSizeB, params, count);
 }
 
 int32_t HostSaveLibPart(HostLibPartRecord* part) {
     ++g_libraryChanges;
-    return CallResult<SaveLibPartFn>(kSlotSaveLibPart, part);
+    return GuardedResult<SaveLibPartFn>(kSlotSaveLibPart, part);
 }
 
 void HostDisposeLibPartParams(HostHandle* params) {
@@ -699,26 +698,26 @@ bool HostReadProjectAddOnData(HostHandle* holder) {
 }
 
 int32_t HostStoreProjectAddOnData(HostHandle data) {
-    return CallResult<SetProjectAddOnDataFn>(kSlotSetProjectAddOnData, data);
+    return GuardedResult<SetProjectAddOnDataFn>(kSlotSetProjectAddOnData, data);
 }
 
 int32_t HostGetModuleDataSize(int32_t* size) {
     if (size)
         *size = 0;
-    return CallResult<GetModuleDataSizeFn>(kSlotGetModuleDataSize, size);
+    return GuardedResult<GetModuleDataSizeFn>(kSlotGetModuleDataSize, size);
 }
 
 int32_t HostGetModuleData(HostModuleDataInfo* info, HostHandle data) {
-    return CallResult<GetModuleDataFn>(kSlotGetModuleData, info, data);
+    return GuardedResult<GetModuleDataFn>(kSlotGetModuleData, info, data);
 }
 
 int32_t HostStoreModuleData(const HostModuleDataInfo* info, HostHandle data) {
-    return CallResult<StoreModuleDataFn>(kSlotStoreModuleData, info, data);
+    return GuardedResult<StoreModuleDataFn>(kSlotStoreModuleData, info, data);
 }
 
 int32_t HostGetPreferenceInt(int32_t domain, const char* key, const char* name, int32_t* value,
                              int32_t defaultValue, bool createWhenMissing) {
-    return CallResult<GetPreferenceIntFn>(kSlotGetPreferenceInt, domain, key, name, value, defaultValue,
+    return GuardedResult<GetPreferenceIntFn>(kSlotGetPreferenceInt, domain, key, name, value, defaultValue,
                                           int32_t(createWhenMissing ? 1 : 0));
 }
 
@@ -729,7 +728,7 @@ bool HostGetSpecialLocationPath(int32_t which, char* buffer, int32_t size) {
         return false;
     buffer[0] = 0;
     HostFileLocation* location = nullptr;
-    if (CallResult<GetSpecialLocationFn>(kSlotGetSpecialLocation, which, &location) != kOk || !location)
+    if (GuardedResult<GetSpecialLocationFn>(kSlotGetSpecialLocation, which, &location) != kOk || !location)
         return false;
     bool ok = HostLocationPath(location, buffer, size);
     HostDisposeLocation(location);
@@ -738,7 +737,7 @@ bool HostGetSpecialLocationPath(int32_t which, char* buffer, int32_t size) {
 
 HostFileLocation* HostNewLocation(const char* path) {
     HostFileLocation* location = nullptr;
-    if (!path || CallResult<NewLocationFn>(kSlotNewLocation, path, &location) != kOk)
+    if (!path || GuardedResult<NewLocationFn>(kSlotNewLocation, path, &location) != kOk)
         return nullptr;
     return location;
 }
@@ -748,14 +747,14 @@ bool HostLocationPath(const HostFileLocation* location, char* buffer, int32_t si
         return false;
     buffer[0] = 0;
     // A path that does not fit is no path: the host answers an error rather than a cut text.
-    return CallResult<LocationToPathFn>(kSlotLocationToPath, location, buffer, size) == kOk;
+    return GuardedResult<LocationToPathFn>(kSlotLocationToPath, location, buffer, size) == kOk;
 }
 
 bool HostLocationLastName(const HostFileLocation* location, char* buffer, int32_t size) {
     if (!location || !buffer || size <= 0)
         return false;
     buffer[0] = 0;
-    return CallResult<LocationLastNameFn>(kSlotLocationLastName, location, buffer, size) == kOk;
+    return GuardedResult<LocationLastNameFn>(kSlotLocationLastName, location, buffer, size) == kOk;
 }
 
 // Interaction.
@@ -768,29 +767,29 @@ int32_t HostAlert(int32_t kind, const char* text, const char* detail, const char
 }
 
 int32_t HostChooseFolder(const char* title, HostFileLocation* location) {
-    return CallResult<ChooseFolderFn>(kSlotChooseFolder, title, location);
+    return GuardedResult<ChooseFolderFn>(kSlotChooseFolder, title, location);
 }
 
-int32_t HostOpenCommandStep(const char* name) { return CallResult<OpenCommandStepFn>(kSlotOpenCommandStep, name); }
-int32_t HostCloseCommandStep() { return CallResult<CloseCommandStepFn>(kSlotCloseCommandStep); }
+int32_t HostOpenCommandStep(const char* name) { return GuardedResult<OpenCommandStepFn>(kSlotOpenCommandStep, name); }
+int32_t HostCloseCommandStep() { return GuardedResult<CloseCommandStepFn>(kSlotCloseCommandStep); }
 
 int32_t HostProgressOpen(const char* title, int32_t phases) {
-    return CallResult<ProgressOpenFn>(kSlotProgressOpen, title, phases);
+    return GuardedResult<ProgressOpenFn>(kSlotProgressOpen, title, phases);
 }
 
 int32_t HostProgressPhase(const char* text, int32_t maximum) {
-    return CallResult<ProgressPhaseFn>(kSlotProgressPhase, text, maximum);
+    return GuardedResult<ProgressPhaseFn>(kSlotProgressPhase, text, maximum);
 }
 
-int32_t HostProgressValue(int32_t value) { return CallResult<ProgressValueFn>(kSlotProgressValue, value); }
+int32_t HostProgressValue(int32_t value) { return GuardedResult<ProgressValueFn>(kSlotProgressValue, value); }
 
-int32_t HostProgressText(const char* text) { return CallResult<ProgressTextFn>(kSlotProgressText, text); }
+int32_t HostProgressText(const char* text) { return GuardedResult<ProgressTextFn>(kSlotProgressText, text); }
 
 bool HostProgressCancelled() {
     return Guarded<bool>(false, [&] { return CallHost<ProgressCancelledFn>(kSlotProgressCancelled, 0) != 0; });
 }
 
-int32_t HostProgressClose() { return CallResult<ProgressCloseFn>(kSlotProgressClose); }
+int32_t HostProgressClose() { return GuardedResult<ProgressCloseFn>(kSlotProgressClose); }
 
 void HostWriteDebug(const char* text) {
     if (!text)
@@ -813,7 +812,7 @@ int32_t HostDescribedDialogItem(intptr_t dialog, int32_t operation, int32_t item
 }
 
 int32_t HostGetZoneRelations(const HostGuid* zone, int32_t mask, HostZoneRelationMemo* memo) {
-    return CallResult<GetZoneRelationsFn>(kSlotGetZoneRelations, zone, mask, memo);
+    return GuardedResult<GetZoneRelationsFn>(kSlotGetZoneRelations, zone, mask, memo);
 }
 
 void HostDisposeZoneRelations(HostZoneRelationMemo* memo) {
@@ -825,31 +824,31 @@ void HostDisposeZoneRelations(HostZoneRelationMemo* memo) {
 // The listing database.
 
 int32_t HostGetListComponents(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
-    return CallResult<GetListAssignmentsFn>(kSlotGetListComponents, elemType, elemIndex, entries, count);
+    return GuardedResult<GetListAssignmentsFn>(kSlotGetListComponents, elemType, elemIndex, entries, count);
 }
 
 int32_t HostGetListDescriptors(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
-    return CallResult<GetListAssignmentsFn>(kSlotGetListDescriptors, elemType, elemIndex, entries, count);
+    return GuardedResult<GetListAssignmentsFn>(kSlotGetListDescriptors, elemType, elemIndex, entries, count);
 }
 
 int32_t HostGetListProperties(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
-    return CallResult<GetListAssignmentsFn>(kSlotGetListProperties, elemType, elemIndex, entries, count);
+    return GuardedResult<GetListAssignmentsFn>(kSlotGetListProperties, elemType, elemIndex, entries, count);
 }
 
 int32_t HostListDatabaseCount() {
     int32_t count = 0;
-    if (CallResult<ListDatabaseCountFn>(kSlotListDatabaseCount, &count) != kOk)
+    if (GuardedResult<ListDatabaseCountFn>(kSlotListDatabaseCount, &count) != kOk)
         return 0;
     return count;
 }
 
 int32_t HostListDatabaseGet(HostListDatabase* database) {
-    return CallResult<ListDatabaseGetFn>(kSlotListDatabaseGet, database);
+    return GuardedResult<ListDatabaseGetFn>(kSlotListDatabaseGet, database);
 }
 
-int32_t HostListDatabaseGetItem(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseGetItem, item); }
-int32_t HostListDatabaseSearch(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseSearch, item); }
-int32_t HostListDatabaseGetNext(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseGetNext, item); }
+int32_t HostListDatabaseGetItem(HostListItem* item) { return GuardedResult<ListItemFn>(kSlotListDatabaseGetItem, item); }
+int32_t HostListDatabaseSearch(HostListItem* item) { return GuardedResult<ListItemFn>(kSlotListDatabaseSearch, item); }
+int32_t HostListDatabaseGetNext(HostListItem* item) { return GuardedResult<ListItemFn>(kSlotListDatabaseGetNext, item); }
 
 // Memo conveniences.
 

@@ -43,6 +43,9 @@ int32_t UseOwnResModule();
 int32_t ResetResModule(int32_t previousModule);
 // A resource of the add-on's module ('DATA', 'TEXT', ...) copied into a new handle; null when absent or bad.
 void LoadResourceBlock(uint32_t type, int32_t id, HostHandle* out);
+// The same from a given resource module: the block's first 32-bit word is the length of the payload after it;
+// a block under 4 bytes, or a length that is not positive or exceeds the rest, gives no handle.
+void LoadModuleResourceBlock(int32_t module, uint32_t type, int32_t id, HostHandle* out);
 
 // The report window: texts over 255 characters go in pieces of 255, the flag only with the last.
 void WriteReportText(const char* text, int32_t style, int32_t flag);

@@ -15,11 +15,7 @@ namespace {
 using shellguard::Guarded;
 using shellguard::GuardedVoid;
 
-// A host service that answers a result code: kErrMissingService for an empty slot, -1 when it throws.
-template <typename Fn, typename... Args>
-HostResult Result(HostSlot slot, Args... args) {
-    return Guarded<HostResult>(kNeutral, [&] { return CallHost<Fn>(slot, kErrMissingService, args...); });
-}
+using shellguard::GuardedResult;
 
 } // namespace
 
@@ -35,24 +31,22 @@ void DisposeLocation(HostFileLocation** location) {
 }
 
 HostResult CopyLocation(const HostFileLocation* source, HostFileLocation** copy) {
-    return Result<CopyLocationFn>(kSlotCopyLocation, source, copy);
+    return GuardedResult<CopyLocationFn>(kSlotCopyLocation, source, copy);
 }
 
 std::filesystem::path LocationPath(const HostFileLocation* location) {
-    if (!location)
-        return {};
     char buffer[4096];
-    if (Result<LocationToPathFn>(kSlotLocationToPath, location, buffer, int32_t(sizeof buffer)) != kOk)
+    if (!HostLocationPath(location, buffer, int32_t(sizeof buffer)))
         return {};
     return std::filesystem::path(buffer);
 }
 
 HostResult FolderStatus(const HostFileLocation* location, int32_t needWriting) {
-    return Result<FolderStatusFn>(kSlotFolderStatus, location, needWriting);
+    return GuardedResult<FolderStatusFn>(kSlotFolderStatus, location, needWriting);
 }
 
 HostResult CreateFolder(const HostFileLocation* location) {
-    return Result<CreateFolderFn>(kSlotCreateFolder, location);
+    return GuardedResult<CreateFolderFn>(kSlotCreateFolder, location);
 }
 
 bool LocationExists(const HostFileLocation* location) {
@@ -62,25 +56,25 @@ bool LocationExists(const HostFileLocation* location) {
 }
 
 HostResult OpenFile(const HostFileLocation* location, int32_t mode, HostFile** file) {
-    return Result<OpenFileFn>(kSlotOpenFile, location, mode, file);
+    return GuardedResult<OpenFileFn>(kSlotOpenFile, location, mode, file);
 }
 
 HostResult ReadFile(HostFile* file, void* buffer, int32_t* count) {
-    return Result<ReadFileFn>(kSlotReadFile, file, buffer, count);
+    return GuardedResult<ReadFileFn>(kSlotReadFile, file, buffer, count);
 }
 
 HostResult WriteFile(HostFile* file, const void* buffer, int32_t count) {
-    return Result<WriteFileFn>(kSlotWriteFile, file, buffer, count);
+    return GuardedResult<WriteFileFn>(kSlotWriteFile, file, buffer, count);
 }
 
-HostResult CloseFile(HostFile* file) { return Result<CloseFileFn>(kSlotCloseFile, file); }
-HostResult DiscardFile(HostFile* file) { return Result<DiscardFileFn>(kSlotDiscardFile, file); }
+HostResult CloseFile(HostFile* file) { return GuardedResult<CloseFileFn>(kSlotCloseFile, file); }
+HostResult DiscardFile(HostFile* file) { return GuardedResult<DiscardFileFn>(kSlotDiscardFile, file); }
 
 HostResult GetFileLength(const HostFileLocation* location, int64_t* length) {
-    return Result<GetFileLengthFn>(kSlotGetFileLength, location, length);
+    return GuardedResult<GetFileLengthFn>(kSlotGetFileLength, location, length);
 }
 
-HostResult Model3DOpen(HostModel3D** model) { return Result<Model3DOpenFn>(kSlotModel3DOpen, model); }
+HostResult Model3DOpen(HostModel3D** model) { return GuardedResult<Model3DOpenFn>(kSlotModel3DOpen, model); }
 
 void Model3DClose(HostModel3D* model) {
     if (model)
@@ -92,24 +86,24 @@ int32_t Model3DElementCount(HostModel3D* model) {
 }
 
 HostResult Model3DElement(HostModel3D* model, int32_t position, Host3DElement* elem) {
-    return Result<Model3DElementFn>(kSlotModel3DElement, model, position, elem);
+    return GuardedResult<Model3DElementFn>(kSlotModel3DElement, model, position, elem);
 }
 
 HostResult Model3DBody(HostModel3D* model, int32_t position, int32_t body, Host3DBody* record) {
-    return Result<Model3DBodyFn>(kSlotModel3DBody, model, position, body, record);
+    return GuardedResult<Model3DBodyFn>(kSlotModel3DBody, model, position, body, record);
 }
 
 HostResult Model3DPolygon(HostModel3D* model, int32_t position, int32_t body, int32_t polygon,
                           Host3DPolygon* record) {
-    return Result<Model3DPolygonFn>(kSlotModel3DPolygon, model, position, body, polygon, record);
+    return GuardedResult<Model3DPolygonFn>(kSlotModel3DPolygon, model, position, body, polygon, record);
 }
 
 HostResult Model3DEdge(HostModel3D* model, int32_t position, int32_t body, int32_t edge, Host3DEdge* record) {
-    return Result<Model3DEdgeFn>(kSlotModel3DEdge, model, position, body, edge, record);
+    return GuardedResult<Model3DEdgeFn>(kSlotModel3DEdge, model, position, body, edge, record);
 }
 
 HostResult Model3DVertex(HostModel3D* model, int32_t position, int32_t body, int32_t vertex, Host3DVertex* record) {
-    return Result<Model3DVertexFn>(kSlotModel3DVertex, model, position, body, vertex, record);
+    return GuardedResult<Model3DVertexFn>(kSlotModel3DVertex, model, position, body, vertex, record);
 }
 
 void Model3DRelease(HostModel3D* model, void* record) {
@@ -126,7 +120,7 @@ bool Request3DComponent(int32_t kind, int32_t index, Host3DComponent& c, HostRes
     std::memset(&c, 0, sizeof c);
     c.kind = kind;
     c.index = index;
-    answer = Result<Get3DComponentFn>(kSlotGet3DComponent, &c);
+    answer = GuardedResult<Get3DComponentFn>(kSlotGet3DComponent, &c);
     if (answer == kErr3DThird)
         answer = kOk;
     return answer == kOk || answer == kErr3DSecond || answer == kErr3DFourth;
@@ -222,7 +216,7 @@ HostResult Get3DCount(int32_t kind, int32_t* count) {
 
 HostResult Get3DComponentIds(const HostGuid* elem, int32_t* firstBody, int32_t* lastBody) {
     int32_t first = 0, last = 0;
-    HostResult answer = elem ? Result<Get3DComponentIdsFn>(kSlotGet3DComponentIds, elem, &first, &last)
+    HostResult answer = elem ? GuardedResult<Get3DComponentIdsFn>(kSlotGet3DComponentIds, elem, &first, &last)
                              : kErrBadParameter;
     if (answer != kOk)
         first = last = 0;

@@ -1,6 +1,7 @@
 // The guarded host layer over the simulated host's foundation services.
 #include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
+#include "win/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,46 @@ TEST(HostLayer, ResourceBlocksOfTheAddOnModule) {
     MemHandle::Kill(&h);
     LoadResourceBlock(0x44415441, 4711, &h);
     EXPECT_EQ(h, nullptr);
+}
+
+TEST(HostLayer, ResourceBlocksTakeOnlyTheLengthTheirFirstWordGives) {
+    HostedAddOn addOn;
+    // Little-endian length word, then the payload.
+    static const unsigned char kThreeBytes[] = {3, 0, 0};
+    static const unsigned char kZeroLength[] = {0, 0, 0, 0, 'a'};
+    static const unsigned char kTooLong[] = {2, 0, 0, 0, 'a'};
+    static const unsigned char kNegative[] = {0xff, 0xff, 0xff, 0xff, 'a'};
+    static const unsigned char kExact[] = {2, 0, 0, 0, 'o', 'k'};
+    static const unsigned char kShorter[] = {1, 0, 0, 0, 'x', 'y'};
+    constexpr win::ResType kData = win::kResTypeData;
+    static const win::ResourceEntry kEntries[] = {
+        {kData, 1, kThreeBytes, sizeof kThreeBytes}, {kData, 2, kZeroLength, sizeof kZeroLength},
+        {kData, 3, kTooLong, sizeof kTooLong},       {kData, 4, kNegative, sizeof kNegative},
+        {kData, 5, kExact, sizeof kExact},           {kData, 6, kShorter, sizeof kShorter},
+    };
+    static const win::ResourceTable kTable{"resource-block-cases", kEntries, sizeof kEntries / sizeof kEntries[0]};
+    const win::ModuleHandle module = win::RegisterResourceModule(&kTable);
+    ASSERT_NE(module, win::kNoModule);
+    struct Case {
+        int32_t id;
+        const char* payload; // null: no handle
+    };
+    const Case cases[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, "ok"}, {6, "x"}, {7, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HostHandle h = reinterpret_cast<HostHandle>(&addOn); // overwritten in every case
+        LoadModuleResourceBlock(module, kData, c.id, &h);
+        if (!c.payload) {
+            EXPECT_EQ(h, nullptr);
+            continue;
+        }
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(MemHandle::GetSize(h), int32_t(std::strlen(c.payload)));
+        EXPECT_EQ(std::string(*h, std::strlen(c.payload)), c.payload);
+        MemHandle::Kill(&h);
+    }
+    win::UnregisterResourceModule(module);
+    EXPECT_EQ(addOn.Host().LiveHandleCount(), 0);
 }
 
 TEST(HostLayer, ByteOrderFollowsThePlatformSign) {
