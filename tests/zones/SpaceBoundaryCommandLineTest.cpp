@@ -114,9 +114,10 @@ TEST_F(SpaceBoundaryCommandLine, AFlatZoneOfTheHouseAloneGoesWithoutBoundaries) 
     EXPECT_EQ(after.at("Office East"), before.at("Office East"));
 }
 
-// An element too large for the numbers of the file's length unit is named once and left out of the file; the
-// boundary pass leaves it out too. Before, its faces were reported again and again as corrupt, naming no element.
-TEST_F(SpaceBoundaryCommandLine, AnElementLeftOutOfTheFileIsLeftOutOfTheBoundaries) {
+// An element too large for the numbers of the file's length unit lies beyond the reach of a project: the project
+// is refused where it is read, naming the element's field and value, and no boundary pass begins. Before, its faces
+// were reported again and again as corrupt, naming no element.
+TEST_F(SpaceBoundaryCommandLine, AnElementBeyondAProjectsReachIsRefusedBeforeTheBoundaries) {
     // Grown about the project origin, the element still covers the zones of its storey.
     auto grown = [](const json& point) { return json{point[0].get<double>() * 1e306, point[1].get<double>() * 1e306}; };
     const struct {
@@ -124,14 +125,10 @@ TEST_F(SpaceBoundaryCommandLine, AnElementLeftOutOfTheFileIsLeftOutOfTheBoundari
         const char* guid;
         std::vector<const char*> points;   // its fields grown
         bool polygon;                      // its outline grown too
-        const char* line;
     } cases[] = {
-        {"grown-roof", "00000000-0000-4000-8000-000000000021", {"pivotBegin", "pivotEnd"}, true,
-         "the roof 00000000-0000-4000-80-00-000000000021"},
-        {"grown-slab", "00000000-0000-4000-8000-000000000012", {}, true,
-         "the slab 00000000-0000-4000-80-00-000000000012"},
-        {"grown-wall", "00000000-0000-4000-8000-000000000003", {"begin", "end"}, false,
-         "the wall 00000000-0000-4000-80-00-000000000003"},
+        {"grown-roof", "00000000-0000-4000-8000-000000000021", {"pivotBegin", "pivotEnd"}, true},
+        {"grown-slab", "00000000-0000-4000-8000-000000000012", {}, true},
+        {"grown-wall", "00000000-0000-4000-8000-000000000003", {"begin", "end"}, false},
     };
     json house;
     std::ifstream(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json") >> house;
@@ -154,19 +151,11 @@ TEST_F(SpaceBoundaryCommandLine, AnElementLeftOutOfTheFileIsLeftOutOfTheBoundari
         std::ofstream(source) << project.dump(1);
         const fs::path file = folder_ / (std::string(c.name) + ".ifc");
         std::string output;
-        ASSERT_EQ(Export(source, file, output), 0) << output;
-        EXPECT_NE(output.find(std::string("\nError:   ") + c.line +
-                              ": its coordinates are not finite in the file's length unit; it is left out.\n"),
-                  std::string::npos)
-            << output;
+        EXPECT_NE(Export(source, file, output), 0) << output;
+        EXPECT_NE(output.find(std::string(c.name) + ".json: elements["), std::string::npos) << output;
+        EXPECT_NE(output.find("is out of range -1e+07 to 1e+07 metres"), std::string::npos) << output;
         EXPECT_EQ(output.find("corrupt"), std::string::npos) << output;
-        EXPECT_EQ(output.find("Element and face details"), std::string::npos) << output;
-        EXPECT_TRUE(test_support::PassesIfcChecker(file));
-        // The zones keep their boundaries with the elements that are written.
-        const std::map<std::string, int> relations = RelationsBySpace(Text(file));
-        ASSERT_EQ(relations.size(), 5u);
-        for (const auto& [space, count] : relations)
-            EXPECT_GT(count, 0) << space;
+        EXPECT_FALSE(fs::exists(file));
     }
 }
 

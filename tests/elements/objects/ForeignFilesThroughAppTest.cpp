@@ -292,8 +292,8 @@ TEST_F(ForeignFilesThroughAppTest, AGeneratedLibraryInsideTheProjectFolderTravel
 
 TEST_F(ForeignFilesThroughAppTest, WallsSlabsAndColumnsThatMakeNothingSayWhy) {
     // One wall converts; the others, and every slab and column, make nothing: without a representation, with an
-    // axis alone (left out), with a body of curves or an extrusion of a composite profile, or placed where its
-    // numbers overflow, so that the host refuses to create it (failed).
+    // axis alone (left out), with a body of curves or an extrusion of a composite profile, or placed beyond the
+    // reach of a project (failed).
     std::string report;
     ASSERT_TRUE(Import(Fixture("making-nothing.ifc"), "first.json", &report));
     const char* lines[] = {
@@ -311,7 +311,8 @@ TEST_F(ForeignFilesThroughAppTest, WallsSlabsAndColumnsThatMakeNothingSayWhy) {
         "(IfcCompositeProfileDef) is not supported)\n",
         "\t       1 - IfcColumn (failed: its body (SweptSolid) could not be converted: its profile "
         "(IfcCompositeProfileDef) is not supported)\n",
-        "\t       1 - IfcColumn (failed: the host refused to create its element)\n",
+        "\t       1 - IfcColumn (failed: its place or shape lies 1e+308 m from the origin (#136, IfcCartesianPoint), "
+        "beyond the 1e+07 m a project reaches)\n",
     };
     for (const char* line : lines)
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
