@@ -5,43 +5,14 @@ the written complex property and the set's single value stays as it was. The wri
 
 usage: pset_names_case.py --ifc2x2 PROGRAM --ifc FILE --out FOLDER --checker SCRIPT --schema FILE
 """
-import argparse
-import os
 import re
-import shutil
-import subprocess
 import sys
 
-
-def run(command):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        sys.exit(f"{' '.join(command)} exited {done.returncode}\n{done.stdout}{done.stderr}")
-    return done
+from pset_trip import trip
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--ifc", "--out", "--checker", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    program = [args.ifc2x2, "--home", os.path.join(args.out, "home")]
-    project = os.path.join(args.out, "imported.json")
-    exported = os.path.join(args.out, "exported.ifc")
-    run(program + ["import", args.ifc, "-o", project])
-    run(program + ["export", project, "-o", exported])
-    checked = run(["python3", args.checker, "--schema", args.schema, exported])
-    if "Result:      OK" not in checked.stdout and not re.search(r"Result: +OK", checked.stdout):
-        sys.exit(f"the checker refused {exported}:\n{checked.stdout}")
-
-    instances = {}
-    with open(exported) as f:
-        for line in f:
-            match = re.match(r"#(\d+)=(\w+)\((.*)\);\s*$", line)
-            if match:
-                instances[match.group(1)] = (match.group(2), match.group(3))
+    instances = trip()
 
     def members(references):
         return [instances[n] for n in re.findall(r"#(\d+)", references)]

@@ -6,45 +6,15 @@ them. The export succeeds and the written file passes the checker.
 
 usage: pset_unwritten_left_out.py --ifc2x2 PROGRAM --ifc FILE --out FOLDER --checker SCRIPT --schema FILE
 """
-import argparse
-import os
 import re
-import shutil
-import subprocess
 import sys
 
-
-def run(command):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        sys.exit(f"{' '.join(command)} exited {done.returncode}\n{done.stdout}{done.stderr}")
-    return done
+from pset_trip import trip
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--ifc", "--out", "--checker", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    program = [args.ifc2x2, "--home", os.path.join(args.out, "home")]
-    project = os.path.join(args.out, "imported.json")
-    exported = os.path.join(args.out, "exported.ifc")
-    run(program + ["import", args.ifc, "-o", project])
-    run(program + ["export", project, "-o", exported])
+    instances = trip()
     failures = []
-    checked = subprocess.run(["python3", args.checker, "--schema", args.schema, exported],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
-    if not re.search(r"Result: +OK", checked):
-        failures.append(f"the checker refused {exported}:\n{checked}")
-
-    instances = {}
-    with open(exported) as f:
-        for line in f:
-            match = re.match(r"#(\d+)=(\w+)\((.*)\);\s*$", line)
-            if match:
-                instances[match.group(1)] = (match.group(2), match.group(3))
 
     def members(body):
         return [instances[n] for n in re.findall(r"#(\d+)", body.rsplit("(", 1)[1])]
