@@ -470,7 +470,12 @@ void LogProgress(const host::InteractionEvent& e) {
 }
 
 // Shows on stderr what the host shows the user, as much as --quiet or --verbose ask for.
+// The last error alert of the run, on one line: the reason of a failure the report window does not tell.
+std::string gLastErrorAlert;
+
 void EchoInteraction(const host::InteractionEvent& e) {
+    if (e.kind == "alert" && e.value == hostkit::kAlertError)
+        gLastErrorAlert = host::JoinedLines(e.text);
     LogProgress(e);
     if (Echo())
         Echo()->Interaction(e);
@@ -657,7 +662,9 @@ public:
             if (message != std::string::npos && call != std::string::npos && call > message + 9)
                 account = host::OneLine(line.substr(message + 9, call - message - 9));
         }
-        return why.empty() ? account : why;
+        if (!why.empty())
+            return why;
+        return account.empty() ? gLastErrorAlert : account;
     }
 
     // The report window's new lines as the window shows them (ending a line where the add-on asked), on

@@ -143,7 +143,7 @@ void ConsoleEcho::Interaction(const InteractionEvent& e) {
             endPending_ = false;
         if (detail_ == EchoDetail::Quiet && e.value != hostkit::kAlertError)
             return;
-        WriteLine(std::string(AlertKindName(e.value)) + ": " + OneLine(e.text) + " (answered " +
+        WriteLine(std::string(AlertKindName(e.value)) + ": " + JoinedLines(e.text) + " (answered " +
                   std::to_string(e.answer) + ")");
     } else if (e.kind == "folder" || e.kind == "file") {
         if (detail_ != EchoDetail::Quiet)

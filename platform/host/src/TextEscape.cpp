@@ -69,6 +69,22 @@ std::string OneLine(const std::string& text, bool keepTabs) {
     return EscapeControls(flat);
 }
 
+std::string JoinedLines(const std::string& text) {
+    std::string joined;
+    joined.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] != '\r' && text[at] != '\n') {
+            joined += text[at++];
+            continue;
+        }
+        while (at < text.size() && (text[at] == '\r' || text[at] == '\n'))
+            ++at;
+        if (!joined.empty() && at < text.size() && joined.back() != ' ')
+            joined += ' ';
+    }
+    return OneLine(joined);
+}
+
 std::string EscapeControls(const std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

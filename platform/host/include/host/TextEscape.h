@@ -14,6 +14,9 @@ std::string EscapeControls(const std::string& text);
 // The same on one line: line breaks and tabs become \n, \r and \t as well (messages that quote a file);
 // with keepTabs, tabs stay (the columns of a dialog's list entries).
 std::string OneLine(const std::string& text, bool keepTabs = false);
+// A message of several lines on one line: each run of line breaks becomes one space (an alert's own line ends),
+// then as OneLine.
+std::string JoinedLines(const std::string& text);
 
 // A name as the host stores it: valid UTF-8 of at most maxBytes bytes, cut before the first character that
 // does not fit whole, with each byte that begins or continues no character replaced by '?'. What the host
