@@ -333,7 +333,7 @@ TEST_F(ProjectFileTest, MalformedFilesNameTheFileThePlaceAndTheField) {
     host::Project p;
     std::string error;
     EXPECT_FALSE(host::LoadProject(root / "none.json", p, error));
-    EXPECT_EQ(error, (root / "none.json").string() + ": cannot be opened");
+    EXPECT_EQ(error, (root / "none.json").string() + ": no such file");
 }
 
 // Elements are read one at a time as the text goes by, yet the file reads as a whole: the list may stand before

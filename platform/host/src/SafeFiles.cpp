@@ -73,7 +73,7 @@ bool ReadRegularFile(const fs::path& file, size_t maxBytes, std::string& text, s
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) {
         int e = errno;
-        error = file.string() + (e == ENOENT ? ": cannot be opened" : ": cannot be opened (" + Why(e) + ")");
+        error = file.string() + (e == ENOENT ? ": no such file" : ": cannot be opened (" + Why(e) + ")");
         return false;
     }
     struct stat st {};
