@@ -352,13 +352,18 @@ double Num(const Json& v, const std::string& place, const char* key) {
     return v.get<double>();
 }
 
+// What is wrong with a coordinate (metres) farther than kMaxCoordinate from the origin.
+std::string OutOfReach(double v) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g is out of range %g to %g metres", v, -kMaxCoordinate, kMaxCoordinate);
+    return range;
+}
+
 // A coordinate (metres) within kMaxCoordinate of the origin; else the read fails naming the field and the value.
 void RequireNear(double v, const std::string& place, const char* key) {
     if (std::fabs(v) <= kMaxCoordinate)
         return;
-    char range[64];
-    std::snprintf(range, sizeof range, "%g is out of range %g to %g metres", v, -kMaxCoordinate, kMaxCoordinate);
-    Fail(place, std::string("field \"") + key + "\": " + range);
+    Fail(place, std::string("field \"") + key + "\": " + OutOfReach(v));
 }
 
 int32_t Int(const Json& v, const std::string& place, const char* key) {
@@ -1679,11 +1684,7 @@ std::string NonFiniteNumberOf(const HostAttributeRecord& record, const std::vect
 }
 
 std::string FarCoordinateOf(const HostElemRecord& record, const Memo& memo) {
-    auto far = [](const std::string& field, double v) {
-        char range[64];
-        std::snprintf(range, sizeof range, "%g is out of range %g to %g metres", v, -kMaxCoordinate, kMaxCoordinate);
-        return field + ": " + range;
-    };
+    auto far = [](const std::string& field, double v) { return field + ": " + OutOfReach(v); };
     // The record's plan points and levels: the fields of these names.
     static constexpr std::string_view kCoordinates[] = {"begin",    "end",           "position", "center", "pivotBegin",
                                                         "pivotEnd", "stampPosition", "level",    "bottom"};
