@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An object exported with a conversion configuration whose rows read its parameters in every way a row can
 address them: the pseudo parameters "@_A" (the object's own size A, not its parameter A) and "@_UID" (its GUID in
-the plain form), a cell of an array parameter, an integer parameter (truncated toward zero). Rows that address
+the plain form), a cell of an array parameter, an integer parameter (truncated toward zero), a parameter named in
+another letter case; a text written as each text type a row names. Rows that address
 nothing readable (a pseudo name in another letter case, a cell outside the array, the array as a whole) each give
 one report line and no property; the file passes the checker. The expected values are read from the project the
 test writes.
@@ -37,7 +38,14 @@ ROWS = [
     ("Outside", "tab(3)(1)", "IfcReal", None),
     ("WholeTab", "tab", "IfcReal", None),
     ("Count", "count", "IfcInteger", "IFCINTEGER(-7)"),
+    # A parameter's name in another letter case addresses it, as the host's own look-ups do.
+    ("UpperCount", "COUNT", "IfcInteger", "IFCINTEGER(-7)"),
+    ("UpperCell", "TAB(2)(3)", "IfcReal", "IFCREAL(6.)"),
+    # The text types of the value select hold the text as their own type.
+    ("UidLabel", "@_UID", "IfcLabel", "IFCLABEL('%s')" % (GUID[:21] + "-" + GUID[21:])),
+    ("UidText", "@_UID", "IfcText", "IFCTEXT('%s')" % (GUID[:21] + "-" + GUID[21:])),
 ]
+TEXT_TYPES = ("IfcString", "IfcLabel", "IfcText")
 
 
 def main():
@@ -58,7 +66,7 @@ def main():
     with open(source, "w") as f:
         json.dump(project, f, indent=1)
     rows = "\n".join(f'      <IfcSimpleProperty Name="{name}" Type="{kind}" QVPARAMNAME="{address}" '
-                     f'QVPARAMTYPE="{"String" if kind == "IfcString" else "Length"}"/>'
+                     f'QVPARAMTYPE="{"String" if kind in TEXT_TYPES else "Length"}"/>'
                      for name, address, kind, _ in ROWS)
     config = os.path.join(args.out, "config.xml")
     with open(config, "w") as f:

@@ -55,7 +55,9 @@ TEST_F(ConfiguredValuesTest, PropertiesAreWrittenIntoOneSetAndReadBack) {
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "7")));
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Open", "IfcBoolean", "x")));
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Label", "IfcString", "Oak & \"pine\"")));
-    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Odd", "IfcText", "t")));
+    // A text type of the value select holds the text as that type; a type that is no property value refuses.
+    ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Note", "IfcText", "t")));
+    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Odd", "IfcAreaMeasure", "t")));
     // ... but an existing one takes 0.
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "abc", 1)));
 
@@ -66,7 +68,9 @@ TEST_F(ConfiguredValuesTest, PropertiesAreWrittenIntoOneSetAndReadBack) {
     CXString name;
     EXPECT_TRUE(GetPropertyNameAt(found, 3, name));
     EXPECT_STREQ(name.GetText(), "Label");
-    EXPECT_FALSE(GetPropertyNameAt(found, 4, name));
+    EXPECT_TRUE(GetPropertyNameAt(found, 4, name));
+    EXPECT_STREQ(name.GetText(), "Note");
+    EXPECT_FALSE(GetPropertyNameAt(found, 5, name));
     EXPECT_TRUE(GetPropertyNameAt(found, -1, name));
     EXPECT_STREQ(name.GetText(), "");
 
@@ -78,7 +82,8 @@ TEST_F(ConfiguredValuesTest, PropertiesAreWrittenIntoOneSetAndReadBack) {
     } expects[] = {{"Height", "IfcReal", 1000.0, "2.500000"},
                    {"Count", "IfcInteger", 1.0, "0"},
                    {"Open", "IfcBoolean", 1.0, "0"},
-                   {"Label", "IfcString", 1.0, "Oak & \"pine\""}};
+                   {"Label", "IfcString", 1.0, "Oak & \"pine\""},
+                   {"Note", "IfcText", 1.0, "t"}};
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.name);
         ConfValueRow read = Row("Pset_Test", e.name, e.type, "");

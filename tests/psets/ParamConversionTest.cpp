@@ -217,7 +217,7 @@ const char* kFailingRows = R"(<Ifc_Pset_Config><Usage><AbsentWarning Value="On"/
 <IfcSimpleProperty Name="Quiet" Type="IfcReal" QVPARAMNAME="NoSuchEither" QVPARAMTYPE="Real" OPTIONAL="True"/>
 <IfcSimpleProperty Name="Broken" Type="IfcReal" QVPARAMNAME="TopHeight" QVPARAMTYPE="Length" CalcQVVal="QVParam*(" CalcIfcVal="((IfcParam"/>
 <IfcSimpleProperty Name="Doubled" Type="IfcReal" QVPARAMNAME="TopHeight" QVPARAMTYPE="Length" CalcQVVal="qvparam*2"/>
-<IfcSimpleProperty Name="Wrong" Type="IfcText" QVPARAMNAME="Seats" QVPARAMTYPE="Integer"/>
+<IfcSimpleProperty Name="Wrong" Type="IfcAreaMeasure" QVPARAMNAME="Seats" QVPARAMTYPE="Integer"/>
 </IfcPropertySet></Group></Command></Mapping></Ifc_Pset_Config>)";
 
 TEST_F(ParamConversionTest, FailingRowsAreReportedOneLineEachAndExpressionsThatDoNotParseLeaveTheValue) {

@@ -107,6 +107,14 @@ bool MakeNominalValue(const ConfValueRow& row, bool existing, IfcValue& out) {
         out = IfcValue(IfcLabel(row.value.GetText()));
         return true;
     }
+    // Any text type of the value select ("IfcLabel", "IfcText", "IfcIdentifier", ...) holds the text as that
+    // type.
+    if (GetValueKind(row.dataType) == kValueText) {
+        CXPropertyValue text;
+        text.SetDataType(row.dataType);
+        text.SetText(row.value);
+        return CXPropertyHandler_Brisel::ValueToIfcValue(text, out);
+    }
     return false;
 }
 

@@ -35,7 +35,7 @@ struct ConfValueRow {
     CXString setName;      // the IfcPropertySet name or the IfcElementQuantity's MethodOfMeasurement
     int32_t index = -1;    // position of the property in the set, -1 when it is not in the set yet
     CXString name;         // the IFC property or quantity name
-    CXString dataType;     // "IfcBoolean", "IfcInteger", "IfcReal", "IfcString"; "IfcAreaMeasure", ...
+    CXString dataType;     // "IfcBoolean", "IfcInteger", "IfcReal", "IfcString" or a text type; "IfcAreaMeasure", ...
     CXString value;        // the value text (out for the readers)
     CXString unit;         // quantities: "SQUARE_METER", "SQUARE_FOOT", "SQUARE_INCH" or empty
     double factor = 1.0;   // the row's unit factor

@@ -87,6 +87,15 @@ bool SameTextNoCase(const IfcString& value, const CXString& text) {
     return value.IsSet() == kIfcTrue && CXString(value.GetText()).IsEqual(text);
 }
 
+// A name of the list equal to the given one, letter case ignored as the host's own look-ups of parameters and
+// properties do (the cached hash counts case, so it cannot stand in for the comparison).
+int32_t FindNameNoCase(const CXPagedArray<CXHashString>& names, const CXString& name) {
+    for (int32_t i = 0; i < names.GetCount(); ++i)
+        if (names.At(i).GetString().IsEqual(name))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 // ---- names ----------------------------------------------------------------------------------------------------
@@ -142,20 +151,10 @@ void ParamConversionState::Reset() {
 }
 
 int32_t ParamConversionState::FindPropertyName(const CXString& name) const {
-    CXHashString key(name);
-    for (int32_t i = 0; i < propertyNames_.GetCount(); ++i)
-        if (propertyNames_.At(i) == key)
-            return i;
-    return -1;
+    return FindNameNoCase(propertyNames_, name);
 }
 
-int32_t ParamConversionState::FindParamName(const CXString& name) const {
-    CXHashString key(name);
-    for (int32_t i = 0; i < paramNames_.GetCount(); ++i)
-        if (paramNames_.At(i) == key)
-            return i;
-    return -1;
-}
+int32_t ParamConversionState::FindParamName(const CXString& name) const { return FindNameNoCase(paramNames_, name); }
 
 IfcElementQuantity_Hnd ParamConversionState::QuantityOfSet(const CXString& setName) const {
     for (int32_t i = 0; i < madeQuantities_.GetCount(); ++i)
@@ -236,7 +235,9 @@ bool ParamConversionState::ExportRow(const ConfExportContext& context, ElementPa
                 ReportError(kErrUndefinedParameter, element, setName, row);
             return false;
         }
-        result = element.GetParamTypeAndValue(position, name.GetText(), first, second, type, value);
+        // The parameter's own name: the accessor wants it letter for letter at a given position.
+        result = element.GetParamTypeAndValue(position, paramNames_.At(position).GetText(), first, second, type,
+                                              value);
     }
     if (result != 0) {
         ReportError(result, element, setName, row);
@@ -309,7 +310,8 @@ bool ParamConversionState::ImportRow(ElementParams& element, const CXString& set
             return false;
         }
         ApplyExpression(row.calcIfcVal, "IfcParam", read.value);
-        result = element.SetParamFromText(param, name.GetText(), first, second, read.value.GetText());
+        result = element.SetParamFromText(param, paramNames_.At(param).GetText(), first, second,
+                                          read.value.GetText());
     }
     if (result != 0) {
         ReportError(result, element, setName, row);
