@@ -269,6 +269,34 @@ TEST_F(ParamConversionTest, EachWayAppliesItsFormulaToTheHostSideOfTheUnitFactor
     FreePsetGlobals();
 }
 
+// A row names a parameter in any letter case, as the host's own look-ups do, both ways; a text type other than
+// "IfcString" holds the text as itself.
+TEST_F(ParamConversionTest, ParametersAreNamedInAnyLetterCaseBothWays) {
+    UseConfigurationText(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
+</Group></Groups><Mapping><Command Name="All"><Group Name="Tables"><IfcPropertySet Name="Pset_Case">
+<IfcSimpleProperty Name="Seats" Type="IfcInteger" QVPARAMNAME="SEATS" QVPARAMTYPE="Integer"/>
+<IfcSimpleProperty Name="Finish" Type="IfcText" QVPARAMNAME="finish" QVPARAMTYPE="String"/>
+</IfcPropertySet></Group></Command></Mapping></Ifc_Pset_Config>)");
+    hostkit::HostGuid table = AddTable("Table 1", 0.75, 4, u"Oak", 1.2, 0.8);
+    ASSERT_TRUE(ConvertParamsOnExport(context_, hostkit::kElemObject, table, Wall()));
+    IfcPropertySet_Hnd set = FindPropertySetByName(Wall(), "Pset_Case");
+    ASSERT_TRUE(set.IsValid());
+    EXPECT_DOUBLE_EQ(Real(set, "Seats"), 4.0);
+    ConfValueRow finish;
+    finish.name = "Finish";
+    ASSERT_TRUE(ReadConfPropertyValue(set, -1, finish));
+    EXPECT_STREQ(finish.value.GetText(), "Oak");
+    EXPECT_EQ(TakeLog(), "");
+
+    hostkit::HostGuid other = AddTable("Table 2", 0.1, 1, u"Pine", 0, 0);
+    ConvertParamsOnImport(hostkit::kElemObject, other, Wall(), true);
+    EXPECT_DOUBLE_EQ(HostNumber(other, "Seats"), 4.0);
+    EXPECT_EQ(HostText(other, "Finish"), u"Oak");
+    EXPECT_EQ(TakeLog(), "");
+    FreePsetGlobals();
+    EXPECT_EQ(WriteAndCheck(root_ / "letter-case.ifc"), 0);
+}
+
 const char* kAbsentSetFirst = R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
 </Group></Groups><Mapping><Command Name="All"><Group Name="Tables">
 <IfcPropertySet Name="Pset_Absent"><IfcSimpleProperty Name="Legs" Type="IfcInteger" QVPARAMNAME="Legs" QVPARAMTYPE="Integer" OPTIONAL="True"/></IfcPropertySet>
