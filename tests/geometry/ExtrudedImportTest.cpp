@@ -380,3 +380,43 @@ TEST_F(SlabHolesTest, OnlyOpeningsThroughTheSlabAndInsideItBecomeHoles) {
 }
 
 } // namespace
+
+namespace {
+
+class ExtrusionItemsTest : public geometry_test::GeometryIfcTest {};
+
+// One extruded box in each wrapping a representation may give it: styled items are looked through up to twenty
+// deep, a clipping chain of differences gives one cut plane per half-space, and a representation with two
+// solids side by side, a deeper wrapping or a chain that is no difference is not read as an extrusion.
+TEST_F(ExtrusionItemsTest, AnExtrusionIsReadThroughItsWrappings) {
+    Load("extrusion-items.ifc");
+    struct Case {
+        int32_t representation;
+        const char* what;
+        bool read;
+        int32_t cuts;
+    } cases[] = {
+        {110, "two styled items", true, 0},
+        {130, "twenty styled items", true, 0},
+        {131, "twenty-one styled items", false, 0},
+        {140, "the box beside a clipping of it", false, 0},
+        {160, "a chain of three clippings", true, 3},
+        {170, "a chain whose top is a union", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXExtruded e;
+        EXPECT_EQ(ReadIfc(e, At<IfcRepresentation_Hnd>(c.representation), LocalTran(), false), c.read);
+        EXPECT_EQ(e.valid, c.read);
+        if (!c.read)
+            continue;
+        EXPECT_NEAR(e.depth, 1.0, 1e-9);
+        Vec3 minimum, size;
+        ASSERT_TRUE(e.outer.GetExtent(&minimum, &size));
+        EXPECT_NEAR(size.x, 1.0, 1e-9);
+        EXPECT_NEAR(size.y, 0.5, 1e-9);
+        EXPECT_EQ(e.cutPlanes.GetCount(), c.cuts);
+    }
+}
+
+} // namespace
