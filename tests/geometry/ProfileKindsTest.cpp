@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace geo;
@@ -311,4 +312,97 @@ TEST(ProfileKinds, WallSections) {
         EXPECT_NEAR(left, tc.left, 1e-12);
         EXPECT_NEAR(right, tc.right, 1e-12);
     }
+}
+
+namespace {
+
+std::vector<std::pair<double, double>> PointsOf(const CurveEvaluator& c) {
+    std::vector<std::pair<double, double>> out;
+    for (int32_t k = 0; k < c.Points.GetCount(); ++k)
+        out.emplace_back(std::round(c.Points.At(k).x * 1e9) / 1e9 + 0.0,
+                         std::round(c.Points.At(k).y * 1e9) / 1e9 + 0.0);
+    return out;
+}
+
+std::vector<std::tuple<int32_t, int32_t, double>> ArcsOf(const CurveEvaluator& c) {
+    std::vector<std::tuple<int32_t, int32_t, double>> out;
+    for (int32_t k = 0; k < c.Arcs.GetCount(); ++k)
+        out.emplace_back(c.Arcs.At(k).From, c.Arcs.At(k).To, c.Arcs.At(k).Angle);
+    return out;
+}
+
+} // namespace
+
+// The outlines the makers lay out: vertices in order, closed by a repeat of the first, arc records on the
+// segments they round, radii present only above 0.00001 and limited by their maker's clamps.
+TEST(ProfileOutlines, VerticesAndArcsOfEachMaker) {
+    using Points = std::vector<std::pair<double, double>>;
+    using Arcs = std::vector<std::tuple<int32_t, int32_t, double>>;
+    const double q = kHalfPi;
+    struct Case {
+        const char* what;
+        std::function<void(CurveEvaluator&)> make;
+        Points points;
+        Arcs arcs;
+    } cases[] = {
+        {"circle of diameter 2", [](CurveEvaluator& c) { MakeCircle(c, 2); },
+         {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {{0, 1, q}, {1, 2, q}, {2, 3, q}, {3, 4, q}}},
+        {"hollow circle of diameter 2, wall 0.25", [](CurveEvaluator& c) { MakeCircleHollow(c, 2, 0.25); },
+         {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}, {0, -0.75}, {-0.75, 0}, {0, 0.75}, {0.75, 0}, {0, -0.75}, {0, -1}},
+         {{0, 1, q}, {1, 2, q}, {2, 3, q}, {3, 4, q}, {5, 6, -q}, {6, 7, -q}, {7, 8, -q}, {8, 9, -q}}},
+        {"trapezium, top above the bottom's left end", [](CurveEvaluator& c) { MakeTrapezium(c, 4, 2, 2, 0); },
+         {{2, -1}, {0, 1}, {-2, 1}, {-2, -1}, {2, -1}}, {}},
+        {"trapezium, top offset 1", [](CurveEvaluator& c) { MakeTrapezium(c, 4, 2, 2, 1); },
+         {{2, -1}, {1, 1}, {-1, 1}, {-2, -1}, {2, -1}}, {}},
+        // A T has eight corners when no radius is present.
+        {"T without radii", [](CurveEvaluator& c) { MakeTShape(c, 3, 2, 0.5, 1, 1e-6, 1e-5, 0, 0, 0, 1); },
+         {{1, 2}, {1, 1}, {0.25, 1}, {0.25, -1}, {-0.25, -1}, {-0.25, 1}, {-1, 1}, {-1, 2}, {1, 2}}, {}},
+        // An edge radius as thick as the flange: no flange end vertices, the outline starts into the edge arc.
+        {"T with an edge radius equal to the flange",
+         [](CurveEvaluator& c) { MakeTShape(c, 3, 2, 0.5, 1, 0, 1, 0, 0, 0, 1); },
+         {{1, 2}, {0, 1}, {0.25, 1}, {0.25, -1}, {-0.25, -1}, {-0.25, 1}, {0, 1}, {-1, 2}, {1, 2}},
+         {{0, 1, -q}, {6, 7, -q}}},
+        // rf is limited to D - t - re = 1.5; a limit below 0 leaves a fillet of no length, still recorded.
+        {"L with a fillet beyond its leg", [](CurveEvaluator& c) { MakeLShape(c, 2, 3, 0.5, 5, 0, 0, 0, 0); },
+         {{0, 0}, {3, 0}, {3, 0.5}, {2, 0.5}, {0.5, 2}, {0.5, 2}, {0, 2}, {0, 0}}, {{3, 4, -q}}},
+        {"L whose fillet limit is below 0", [](CurveEvaluator& c) { MakeLShape(c, 1, 3, 0.5, 0.2, 0.5, 0, 0, 0); },
+         {{0, 0}, {3, 0}, {2.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, 1}, {0, 0}},
+         {{1, 2, q}, {3, 4, -q}, {5, 6, q}}},
+        {"crane rail F without a radius",
+         [](CurveEvaluator& c) { MakeCraneRailF(c, 10, 4, 0, 2, 3, 1, 1, 2, 0); },
+         {{2, 0}, {2, 1}, {0.5, 2}, {0.5, 8}, {2, 7}, {2, 10}, {-2, 10}, {-2, 7}, {-0.5, 8}, {-0.5, 2}, {-2, 1},
+          {-2, 0}, {2, 0}},
+         {}},
+        {"crane rail F with a radius beyond half its width and its head depth 3",
+         [](CurveEvaluator& c) { MakeCraneRailF(c, 10, 4, 5, 2, 1.5, 1, 1, 2, 0); },
+         {{2, 0}, {2, 1}, {0.5, 2}, {0.5, 8}, {2, 8.5}, {2, 8.5}, {0.5, 10}, {-0.5, 10}, {-2, 8.5}, {-2, 8.5},
+          {-0.5, 8}, {-0.5, 2}, {-2, 1}, {-2, 0}, {2, 0}},
+         {{5, 6, q}, {7, 8, q}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurveEvaluator outline(kCurvePolygon, 1.0);
+        c.make(outline);
+        EXPECT_EQ(PointsOf(outline), c.points);
+        EXPECT_EQ(ArcsOf(outline), c.arcs);
+    }
+
+    // The I shape: the fillet's vertex and its record on the lower right, then the quarter mirrored twice.
+    CurveEvaluator i(kCurvePolygon, 1.0);
+    MakeIShape(i, 10, 20, 1, 2, 0.5);
+    ASSERT_EQ(i.Points.GetCount(), 17);
+    EXPECT_NEAR(i.Points.At(3).x, 0.5, 1e-12);
+    EXPECT_NEAR(i.Points.At(3).y, -7.5, 1e-12);
+    EXPECT_EQ(ArcsOf(i), (Arcs{{2, 3, -q}, {4, 5, -q}, {10, 11, -q}, {12, 13, -q}}));
+
+    // An ellipse appends to what the contour holds; a rectangle empties it first.
+    CurveEvaluator held(kCurvePolygon, 1.0);
+    held.AddPoint(Vec3{7, 7, 0});
+    MakeEllipse(held, 3, 2);
+    ASSERT_EQ(held.Points.GetCount(), 18);
+    EXPECT_NEAR(held.Points.At(0).x, 7, 1e-12);
+    EXPECT_NEAR(held.Points.At(1).x, 3, 1e-12);
+    EXPECT_NEAR(held.Points.At(5).y, 2, 1e-12);
+    MakeRectangle(held, 2, 1);
+    EXPECT_EQ(PointsOf(held), (Points{{-1, -0.5}, {1, -0.5}, {1, 0.5}, {-1, 0.5}, {-1, -0.5}}));
 }
