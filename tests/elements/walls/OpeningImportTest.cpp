@@ -9,6 +9,7 @@
 #include "elements/walls/DoorWindowImport.h"
 
 #include "OpeningImportFixture.h"
+#include "support/CommandLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,30 @@ TEST_F(OpeningFileTest, OpeningsThatDoNotFitTheWall) {
     // Reached again through the wall's fallback, it is not made twice.
     EXPECT_TRUE(ImportWallOpeningFillers(*importer_, At<IfcElement_Hnd>(kWall)));
     EXPECT_EQ(LiveObjects(), before + 1);
+}
+
+// Only "SweptSolid" representations give an opening's body, and of their extrusions only the first; a hole in its
+// profile is named once and left out, the outer contour making the opening.
+TEST_F(OpeningFileTest, TheFirstSweptSolidExtrusionMakesTheBodyAndItsHolesAreLeftOut) {
+    CXWallItem wall;
+    DescribeWall(wall);
+    CXOpening opening;
+    ASSERT_TRUE(opening.FromIfc(At<IfcOpeningElement_Hnd>(kEmptyOpening), wall, nullptr, nullptr));
+    addOn_.Host().ClearReport();
+
+    IfcTypedAggregate<IfcRepresentation_Hnd> holed(true), brep(true);
+    holed.AddHandle(At<IfcRepresentation_Hnd>(967));
+    brep.AddHandle(At<IfcRepresentation_Hnd>(968));
+    EXPECT_FALSE(opening.FromIfcOpeningBody(brep, wall, nullptr));
+    ASSERT_TRUE(opening.FromIfcOpeningBody(holed, wall, nullptr));
+    EXPECT_NEAR(opening.params.width, 0.8, 1e-9); // the first extrusion's, not #126's 1.0
+    EXPECT_NEAR(opening.params.height, 1.2, 1e-9);
+    EXPECT_EQ(opening.outline.GetCount(), 5);     // the outer contour alone
+    const std::string report = Report();
+    EXPECT_EQ(test_support::CountOf(report, "Warning: Hole in the extrusion shaped opening\. The holes are neglected, "
+                                            "only the contour curve is used\. Extrusion's InstNum: 966\."),
+              1u)
+        << report;
 }
 
 } // namespace openings_test
