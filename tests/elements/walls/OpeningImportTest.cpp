@@ -3,10 +3,13 @@
 // GlobalId while the others are still converted, and no object stays on the hidden layer without its link. The
 // same file's openings read in the wall's terms: sizes, sill, place along the wall, the filling door's style,
 // and the openings that do not fit the wall.
+#include "binding/generated/entities/IfcDoorLiningProperties.h"
+#include "binding/generated/entities/IfcWindowStyle.h"
 #include "elements/openings/OpeningImport.h"
 
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/DoorWindowImport.h"
+#include "elements/walls/DoorWindowParams.h"
 
 #include "OpeningImportFixture.h"
 #include "support/CommandLine.h"
@@ -224,6 +227,26 @@ TEST_F(OpeningFileTest, TheFirstSweptSolidExtrusionMakesTheBodyAndItsHolesAreLef
                                             "only the contour curve is used\. Extrusion's InstNum: 966\."),
               1u)
         << report;
+}
+
+// A door lining that gives its threshold offset keeps the host's offset from the lining's far side; a window
+// style with one panel places it in the middle whatever its file says, and reads its panel and construction.
+TEST_F(OpeningFileTest, AThresholdOffsetAndASingleWindowPanelAreReadAsTheHostKeepsThem) {
+    CXDoorParameters door;
+    ASSERT_TRUE(door.FromIfcLining(At<IfcDoorLiningProperties_Hnd>(980)));
+    ASSERT_TRUE(door.liningSet[5]);
+    EXPECT_NEAR(door.lining[5], 0.05, 1e-12); // 0.1 - 0.02 - 0.03
+
+    CXWindowParameters window;
+    ASSERT_TRUE(window.FromIfcStyle(At<IfcWindowStyle_Hnd>(982)));
+    EXPECT_EQ(window.parametric, 0);
+    EXPECT_EQ(window.operation, 0);    // SINGLE_PANEL
+    EXPECT_EQ(window.construction, 0); // ALUMINIUM
+    ASSERT_EQ(window.panels.GetCount(), 1);
+    EXPECT_EQ(window.panels.At(0).position, 5); // a single panel, not TOP (4)
+    EXPECT_EQ(window.panels.At(0).operation, 1); // SIDEHUNGLEFTHAND
+    EXPECT_NEAR(window.panels.At(0).frameDepth, 0.06, 1e-12);
+    EXPECT_NEAR(window.panels.At(0).frameThickness, 0.04, 1e-12);
 }
 
 } // namespace openings_test
