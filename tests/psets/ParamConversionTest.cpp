@@ -269,8 +269,8 @@ TEST_F(ParamConversionTest, EachWayAppliesItsFormulaToTheHostSideOfTheUnitFactor
     FreePsetGlobals();
 }
 
-// A row names a parameter in any letter case, as the host's own look-ups do, both ways; a text type other than
-// "IfcString" holds the text as itself.
+// A row names a parameter, and a property of its set, in any letter case, as the host's own look-ups do, both
+// ways; a text type other than "IfcString" holds the text as itself.
 TEST_F(ParamConversionTest, ParametersAreNamedInAnyLetterCaseBothWays) {
     UseConfigurationText(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
 </Group></Groups><Mapping><Command Name="All"><Group Name="Tables"><IfcPropertySet Name="Pset_Case">
@@ -292,6 +292,16 @@ TEST_F(ParamConversionTest, ParametersAreNamedInAnyLetterCaseBothWays) {
     ConvertParamsOnImport(hostkit::kElemObject, other, Wall(), true);
     EXPECT_DOUBLE_EQ(HostNumber(other, "Seats"), 4.0);
     EXPECT_EQ(HostText(other, "Finish"), u"Oak");
+    EXPECT_EQ(TakeLog(), "");
+
+    // A row naming the set's property in another letter case finds it too, as the readers of the set do.
+    UseConfigurationText(R"(<Ifc_Pset_Config><Groups><Group Name="Tables"><LibName Type="Object" Name="Table*"/>
+</Group></Groups><Mapping><Command Name="All"><Group Name="Tables"><IfcPropertySet Name="Pset_Case">
+<IfcSimpleProperty Name="SEATS" Type="IfcInteger" QVPARAMNAME="Seats" QVPARAMTYPE="Integer"/>
+</IfcPropertySet></Group></Command></Mapping></Ifc_Pset_Config>)");
+    hostkit::HostGuid third = AddTable("Table 3", 0.1, 1, u"Pine", 0, 0);
+    ConvertParamsOnImport(hostkit::kElemObject, third, Wall(), true);
+    EXPECT_DOUBLE_EQ(HostNumber(third, "Seats"), 4.0);
     EXPECT_EQ(TakeLog(), "");
     FreePsetGlobals();
     EXPECT_EQ(WriteAndCheck(root_ / "letter-case.ifc"), 0);
