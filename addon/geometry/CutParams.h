@@ -36,6 +36,9 @@ public:
     // above a ground-plan point (nothing changes then).
     bool Restrict(double a, double b, double c);
     bool FitStripToCurve(const CurveEvaluator& contour);
+    // A cut without a normal cuts nothing: the reset item that a half-space which could not be read leaves in
+    // its list.
+    bool IsEmpty() const { return normal.Length() <= kGeomEps; }
 
     Vec3 normal;
     double distance = 0;

@@ -119,6 +119,86 @@ TEST(Brep, EdgeUsesAndCapFaces) {
     EXPECT_FALSE(FindParallelCapFaces(wedge.vertices, wedge.loops, bottom, top, distance));
 }
 
+// A slab 4 x 4 and 1 thick with a square hole, every side leaning 0.5 over its height of 1 (its top inset by 0.5,
+// its hole widening upwards by 0.5): the top face first, with the hole as its inner loop, then the bottom and the sides.
+CXBrep SlopedSlabWithAHole() {
+    CXBrep slab;
+    slab.vertices = Points({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0.5, 0.5, 1}, {3.5, 0.5, 1}, {3.5, 3.5, 1},
+                            {0.5, 3.5, 1}, {1.5, 1.5, 0}, {2.5, 1.5, 0}, {2.5, 2.5, 0}, {1.5, 2.5, 0}, {1, 1, 1},
+                            {3, 1, 1}, {3, 3, 1}, {1, 3, 1}});
+    slab.loops = Indices({4, 5, 6, 7, -1, 15, 14, 13, 12, -2, 3, 2, 1, 0, -1, 8, 9, 10, 11, -2, 0, 1, 5, 4, -2,
+                          1, 2, 6, 5, -2, 2, 3, 7, 6, -2, 3, 0, 4, 7, -2, 8, 12, 13, 9, -2, 9, 13, 14, 10, -2,
+                          10, 14, 15, 11, -2, 11, 15, 12, 8, -2, -3});
+    CollectFaceStarts(slab.loops, slab.faceStarts);
+    slab.bodyEnds.Push(slab.loops.GetCount());
+    slab.valid = true;
+    return slab;
+}
+
+TEST(FaceRelations, EdgeAnglesOfHolesAndOpenEdges) {
+    CXBrep slab = SlopedSlabWithAHole();
+    ASSERT_EQ(CountEdgeUses(slab.loops), 3);
+    LocalPlace place;
+    CXPagedArray<double> angles;
+    ASSERT_TRUE(FaceEdgeAngles(slab.vertices, slab.loops, 0, place, angles));
+    // Four outer edges, the inner loop's own entry, four hole edges: the normal of every side, (0, 1, 0.5) turned,
+    // is atan 2 away from the top's.
+    ASSERT_EQ(angles.GetCount(), 9);
+    for (int32_t k = 0; k < 9; ++k)
+        EXPECT_NEAR(angles.At(k), k == 4 ? kHalfPi : std::atan(2.0), 1e-12) << k;
+    EXPECT_NEAR(Distance(place.location, Vec3{0.5, 0.5, 1}), 0, 1e-12); // the first horizontal outer edge
+    EXPECT_NEAR(place.axis.z, 1, 1e-12);
+    EXPECT_NEAR(place.refDirection.x, 1, 1e-12);
+
+    // A box without its right side: the top's edge along it has no neighbour.
+    std::vector<int32_t> entries = Entries(Box(Vec3{0, 0, 0}, Vec3{1, 1, 1}).loops);
+    entries.erase(entries.begin() + 15, entries.begin() + 20);
+    CXBrep open = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    FromVector(open.loops, entries);
+    angles.Clear();
+    EXPECT_FALSE(FaceEdgeAngles(open.vertices, open.loops, 5, place, angles));
+    ASSERT_EQ(angles.GetCount(), 2);
+    EXPECT_NEAR(angles.At(0), kHalfPi, 1e-12); // the edge along the front
+    EXPECT_NEAR(angles.At(1), kHalfPi, 1e-12); // the open edge
+}
+
+TEST(FaceRelations, HullLayersOfASquareAndItsCentre) {
+    IndexList rings, starts, ends, none;
+    ASSERT_TRUE(ConvexHullLayersXY(Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}}), &rings, &starts,
+                                   &ends, none));
+    // The corners clockwise from the first of the lowest x, then the centre alone.
+    EXPECT_EQ(Entries(rings), (std::vector<int32_t>{0, 3, 2, 1, kLoopFace, 4, kLoopFace, kLoopBody}));
+    EXPECT_EQ(Entries(starts), (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(Entries(ends), (std::vector<int32_t>{8}));
+    // Two points at one plan position: only the higher takes part.
+    ASSERT_TRUE(ConvexHullLayersXY(Points({{0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {0, 1, 0}}), &rings, &starts, &ends, none));
+    EXPECT_EQ(Entries(rings), (std::vector<int32_t>{1, 3, 2, kLoopFace, kLoopBody}));
+}
+
+TEST(Brep, OpenBodiesCountOnlyInTheVolumeOfAllBodies) {
+    // The unit box without its bottom: the volume under its faces down to the plan is that of the whole box.
+    std::vector<int32_t> entries = Entries(Box(Vec3{0, 0, 0}, Vec3{1, 1, 1}).loops);
+    entries.erase(entries.begin(), entries.begin() + 5);
+    CXBrep open = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    FromVector(open.loops, entries);
+    CollectFaceStarts(open.loops, open.faceStarts);
+    double volume = -1;
+    EXPECT_FALSE(open.GetVolume(volume));
+    EXPECT_EQ(volume, -1);
+    ASSERT_TRUE(open.GetVolumeAllBodies(volume));
+    EXPECT_NEAR(volume, 1.0 * CXAnyHandle::volumeFactor, 1e-12);
+
+    // A box turned 45 degrees: no side faces across the direction, so neither side has an area.
+    CXBrep turned = Box(Vec3{0, 0, 0}, Vec3{4, 0.2, 3});
+    turned.TransformBy(TranFromPlacement(Vec3{}, kZAxis, Vec3{1, 1, 0}));
+    double left = -1, right = -1;
+    EXPECT_FALSE(turned.GetSideAreas(left, right, Vec3{1, 0, 0}));
+    EXPECT_EQ(left, -1);
+    ASSERT_TRUE(turned.GetSideAreas(left, right, Vec3{1, 1, 0} * (1 / std::sqrt(2.0))));
+    EXPECT_NEAR(left, 12 * CXAnyHandle::areaFactor, 1e-9);
+    EXPECT_NEAR(right, 12 * CXAnyHandle::areaFactor, 1e-9);
+}
+
 TEST(Brep, AxisRectanglesAndTopOutlines) {
     CXBrep box = Box(Vec3{0, -0.1, 0}, Vec3{4, 0.2, 3});
     double bottom = 0, height = 0, depth = 0, offset = 0;

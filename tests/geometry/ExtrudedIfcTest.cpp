@@ -365,6 +365,52 @@ TEST_F(ExtrudedIfcTest, AClippedExtrusionsHalfSpacesCutTheExpectedVolume) {
     EXPECT_NEAR(volume, expected, 1e-9 * expected);
 }
 
+// Cuts as the list holds them, written as half-spaces: a normal of another length than 1 goes out made unit, its
+// distance with it, and the reference direction is picked by the normal's largest component; a cut without a
+// normal (an item a half-space that could not be read left) is not written.
+TEST_F(ExtrudedIfcTest, HalfSpacesAreWrittenWithUnitNormals) {
+    struct Case {
+        Vec3 normal;
+        double distance;
+        Vec3 location, refDirection; // as written, lengths in metres
+    };
+    const Case cases[] = {
+        {{0, 0, 2}, 6, {0, 0, 3}, {0, 1, 0}},
+        {{-3, 0, 0}, 3, {-1, 0, 0}, {0, 1, 0}},
+        {{0, 0.5, 0}, 1, {0, 2, 0}, {1, 0, 0}},
+    };
+    CXCutParams cuts;
+    for (const Case& c : cases) {
+        CutParams cut;
+        cut.normal = c.normal;
+        cut.distance = c.distance;
+        cuts.Add(cut);
+    }
+    cuts.Add(CutParams());
+    IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> written(true);
+    ASSERT_TRUE(cuts.WriteIfcHalfSpaces(*exporter_, CXAnyHandle::lengthFactor, written));
+    ASSERT_EQ(written.GetMemberCount(), 3);
+    SdaiModel model = WriteCheckAndReadBack("half-spaces.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> halfSpaces = Extent(model, "IfcHalfSpaceSolid");
+    ASSERT_EQ(halfSpaces.size(), 3u);
+    const double f = CXAnyHandle::lengthFactor;
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        SdaiInstance position = InstanceAttr(InstanceAttr(halfSpaces[k], "BaseSurface"), "Position");
+        const Vec3 location = PointOf(InstanceAttr(position, "Location")) * (1 / f);
+        const Vec3 axis = DirectionOf(InstanceAttr(position, "Axis"));
+        const Vec3 reference = DirectionOf(InstanceAttr(position, "RefDirection"));
+        const Vec3 unit = Normalized(cases[k].normal);
+        EXPECT_NEAR(Distance(location, cases[k].location), 0, 1e-9);
+        EXPECT_NEAR(Distance(Normalized(axis), unit), 0, 1e-12);
+        EXPECT_NEAR(Distance(Normalized(reference), cases[k].refDirection), 0, 1e-12);
+        SdaiBoolean agreement = sdaiTRUE;
+        sdaiGetAttrBN(halfSpaces[k], "AgreementFlag", sdaiBOOLEAN, &agreement);
+        EXPECT_EQ(agreement, sdaiFALSE);
+    }
+}
+
 TEST_F(ExtrudedIfcTest, ProfileVoidsOrSlabOpenings) {
     CXExtruded slab;
     slab.outer = Outline({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}, {0, 0, 0}}, kProfileRectangle);

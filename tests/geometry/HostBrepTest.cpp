@@ -247,6 +247,50 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
     EXPECT_NEAR(boxLo.z, 3, 1e-6);
 }
 
+// A brep read relative to a given transformation: its vertices in that system lifted to the story's level, or to
+// the level given; the placement is the transformation itself, and no shareable description is attached.
+TEST_F(HostBrepTest, ATransformAndALevelGiveTheVerticesRelativeToThem) {
+    project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
+    const host::Element& wall = AddElement(kElemWall, [](host::Element& e) {
+        e.Record().header.story = 1;
+        HostWall& w = e.Record().wall;
+        w.begin[0] = 0;
+        w.end[0] = 4;
+        w.begin[1] = w.end[1] = 0;
+        w.arcAngle = 0;
+        w.thickness = 0.2;
+        w.height = 3;
+        w.bottom = 0;
+        w.refLine = 1;
+    });
+    ElemTable table(1);
+    ASSERT_TRUE(Fetch(table, wall.RecordCopy().header.guid));
+    // A system at (4, 0) turned a quarter about the vertical: local x along model y, local y along model -x.
+    const LocalTran turned = TranFromPlacement(Vec3{4, 0, 0}, kZAxis, Vec3{0, 1, 0});
+    struct Case {
+        const char* what;
+        const double* level;
+        double bottom; // local z of the wall's foot (model z 3)
+    };
+    const double one = 1.0;
+    const Case cases[] = {{"the story's level", nullptr, 0.0}, {"a level of 1", &one, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXBrep brep;
+        ASSERT_TRUE(brep.FromElementWithTran(table, kFirstRecord, turned, c.level));
+        EXPECT_TRUE(brep.placement.IsEqual(turned));
+        EXPECT_EQ(brep.attached, nullptr);
+        Vec3 lo, hi;
+        ASSERT_TRUE(brep.GetBoundingBox(lo, hi));
+        // The turn maps model (x, y) to local (y, 4 - x): the wall's length 0..4 along local y, its thickness along x.
+        EXPECT_NEAR(lo.y, 0, 1e-9);
+        EXPECT_NEAR(hi.y, 4, 1e-9);
+        EXPECT_NEAR(hi.x - lo.x, 0.2, 1e-9);
+        EXPECT_NEAR(lo.z, c.bottom, 1e-9);
+        EXPECT_NEAR(hi.z, c.bottom + 3, 1e-9);
+    }
+}
+
 TEST_F(HostBrepTest, TheHostsRefusalLeavesTheBrepInvalid) {
     const host::Element& column = AddElement(kElemColumn, [](host::Element& e) {
         e.Record().column.coreWidth = e.Record().column.coreDepth = 0.3;

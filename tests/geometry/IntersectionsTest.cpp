@@ -142,6 +142,90 @@ TEST(Polylines, SharedSegmentInOppositeDirections) {
     EXPECT_EQ(flags, 3);
 }
 
+// Whole lines and circles: where they cross, and the cases that answer false (parallel, skew, zero directions,
+// missing circles). Each case gives the points expected, in the order the function writes them.
+TEST(Lines, CrossingsInPlanAndInSpace) {
+    auto expectPoint = [](const Vec3& got, const Vec3& want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 1e-12) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-12) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-12) << what;
+    };
+    struct LineCase {
+        const char* what;
+        Vec3 p0, d0, p1, d1;
+        bool crosses;
+        Vec3 at;
+    };
+    // In plan: the crossing on the first line, at the height of its point.
+    const LineCase plan[] = {
+        {"upright across", {0, 0, 3}, {1, 0, 0}, {2, -1, 0}, {0, 1, 0}, true, {2, 0, 3}},
+        {"diagonals", {1, 1, 0}, {1, 1, 0}, {0, 2, 0}, {1, -1, 0}, true, {1, 1, 0}},
+        {"parallel", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, false, {}},
+        {"no first direction", {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, false, {}},
+    };
+    for (const LineCase& c : plan) {
+        Vec3 at{9, 9, 9};
+        ASSERT_EQ(LineLineIntersect(c.p0, c.d0, c.p1, c.d1, &at), c.crosses) << c.what;
+        if (c.crosses)
+            expectPoint(at, c.at, c.what);
+    }
+    // In space: the common point, none for skew or parallel lines; coinciding base points are the crossing.
+    const LineCase space[] = {
+        {"upright and level", {1, 2, 0}, {0, 0, 1}, {0, 2, 3}, {1, 0, 0}, true, {1, 2, 3}},
+        {"skew", {1, 2, 0}, {0, 0, 1}, {0, 3, 3}, {1, 0, 0}, false, {}},
+        {"parallel", {1, 2, 0}, {0, 0, 1}, {5, 5, 5}, {0, 0, 2}, false, {}},
+        {"one base point", {1, 1, 1}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}, true, {1, 1, 1}},
+    };
+    for (const LineCase& c : space) {
+        Vec3 at{9, 9, 9};
+        ASSERT_EQ(LineLineIntersect3D(c.p0, c.d0, c.p1, c.d1, at), c.crosses) << c.what;
+        if (c.crosses)
+            expectPoint(at, c.at, c.what);
+    }
+
+    struct CircleCase {
+        const char* what;
+        Vec3 a, b; // the line's two points, or the second circle's centre in a
+        double r1, r2;
+        bool meets;
+        Vec3 first, second;
+    };
+    // The line through a and b and the circle of radius r1 about (1, 1, 2): the point ahead along b - a first,
+    // both at the circle's height.
+    const Vec3 centre{1, 1, 2};
+    const CircleCase lines[] = {
+        {"through the centre", {-5, 1, 0}, {5, 1, 0}, 2, 0, true, {3, 1, 2}, {-1, 1, 2}},
+        {"touching", {-5, 3, 0}, {5, 3, 0}, 2, 0, true, {1, 3, 2}, {1, 3, 2}},
+        {"passing by", {-5, 4, 0}, {5, 4, 0}, 2, 0, false, {}, {}},
+        {"no direction", {-5, 1, 0}, {-5, 1, 0}, 2, 0, false, {}, {}},
+    };
+    for (const CircleCase& c : lines) {
+        Vec3 first, second;
+        ASSERT_EQ(LineCircleIntersect(centre, c.a, c.r1, c.b, &first, &second), c.meets) << c.what;
+        if (c.meets) {
+            expectPoint(first, c.first, c.what);
+            expectPoint(second, c.second, c.what);
+        }
+    }
+    // Two circles about the origin and about a (its height ignored), in the plane of the first: the point left of
+    // the line of centres first.
+    const double root2 = std::sqrt(2.0);
+    const CircleCase circles[] = {
+        {"touching outside", {2, 0, 0}, {}, 1, 1, true, {1, 0, 0}, {1, 0, 0}},
+        {"crossing, centre above", {0, 2, 5}, {}, root2, root2, true, {-1, 1, 0}, {1, 1, 0}},
+        {"apart", {5, 0, 0}, {}, 1, 1, false, {}, {}},
+        {"one centre", {0, 0, 3}, {}, 1, 2, false, {}, {}},
+    };
+    for (const CircleCase& c : circles) {
+        Vec3 first, second;
+        ASSERT_EQ(CirclesIntersect(Vec3{0, 0, 0}, c.a, c.r1, c.r2, &first, &second), c.meets) << c.what;
+        if (c.meets) {
+            expectPoint(first, c.first, c.what);
+            expectPoint(second, c.second, c.what);
+        }
+    }
+}
+
 // Near tangency the discriminants and square roots see values that rounding made slightly negative: every
 // answer stays finite.
 TEST(Tangency, NoNaNForFiniteInput) {

@@ -149,6 +149,8 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     }
     geo::CutParams cut;
     for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
+        if (cut.IsEmpty())
+            continue;
         const bool tube = CutsAsTube(extruded, cut);
         cut.InverseTransform(placement);
         libparts::ExtrusionCutPolygon polygon;

@@ -66,6 +66,8 @@ libparts::ExtrudedShape ArbitraryShapeOf(const geo::CXExtruded& extruded, const 
     }
     geo::CutParams cut;
     for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
+        if (cut.IsEmpty())
+            continue;
         cut.InverseTransform(placement);
         shape.cutPlanes.push_back({cut.normal, cut.distance});
     }

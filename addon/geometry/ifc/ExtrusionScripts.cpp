@@ -342,12 +342,10 @@ bool WriteExtrusionScript(const IfcAnyHandle& solid, const CXCutParams& cuts, CX
     int32_t planes = 0;
     for (int32_t k = 0; k < cuts.GetCount(); ++k) {
         CutParams cut;
-        if (!cuts.Get(cut, k))
+        if (!cuts.Get(cut, k) || cut.IsEmpty())
             continue;
         Vec3 n = cut.normal;
         const Vec3 location = n * cut.distance;
-        if (n.Length() <= kGeomEps)
-            continue;
         n = Normalized(n);
         Vec3 r = std::fabs(n.z) < std::fabs(n.x) ? kZAxis : (std::fabs(n.y) < std::fabs(n.x) ? kYAxis : kXAxis);
         r = Normalized(r - n * Dot(r, n));
