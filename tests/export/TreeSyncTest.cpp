@@ -43,6 +43,9 @@ protected:
         tree_.reset(CreateBriselTree(nullptr));
         ASSERT_TRUE(tree_);
     }
+    // The synchronisation leaves the add-on's side file open, and its text lies in a block of the host: it is
+    // closed while the host is there to take the block back.
+    void TearDown() override { PsetXmlFileCommand(3, 0); }
     int32_t CountOfType(int32_t type) const {
         int32_t n = 0;
         for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)
