@@ -544,10 +544,17 @@ bool CXAnyObjParamSet::WriteParametersToStream(CXStream* stream) {
             set = fresh.release();
         }
         static constexpr const char* kByKind[] = {"", "IfcBoolean", "IfcReal", "IfcInteger", "IfcString"};
+        // A real goes in as the property's own real value, every digit kept: the row's value text shows six
+        // decimals only.
+        const bool real = row.kind == CXTypeEnumRow::kReal;
         CXString value = row.kind == CXTypeEnumRow::kBoolean ? CXString(row.number != 0.0 ? "1" : "0")
-                                                              : row.GetValueText();
-        set->AddProperty(CXPropertySetFactory::CreateSingleValue(TextOf(row.name), kByKind[row.kind], false, true,
-                                                                 TextOf(value)));
+                         : real                              ? CXString()
+                                                             : row.GetValueText();
+        CXPropertySingleValue* property = CXPropertySetFactory::CreateSingleValue(
+            TextOf(row.name), kByKind[row.kind], false, true, TextOf(value));
+        if (property && real)
+            property->SetValueReal(row.number);
+        set->AddProperty(property);
     }
 
     bool result = false;

@@ -126,13 +126,15 @@ bool SplitPageItem(int32_t dialogItem, int32_t* page, int32_t* item) {
 }
 
 // The stored tree of the project decides whether a site can be left out: with a site node "No site" is
-// refused, without one the site export is "No site" and cannot be changed. No stored tree keeps the option.
+// refused, without one the site export is "No site" and cannot be changed. No stored tree keeps the option, and
+// so does a stored tree without a spatial structure (a damaged record is read as the folders alone): it tells
+// nothing about a site.
 void OptionsDialog::FillSiteExport(DialogRef dialog) {
     CXIfcOptions* options = CXIfcOptions::Get();
     noSiteRefused_ = false;
     std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
     bool missing = true;
-    if (!tree || !tree->LoadFromProject(&missing) || missing)
+    if (!tree || !tree->LoadFromProject(&missing) || missing || tree->FindNodeByType(tree::kNodeProject, 0) < 0)
         return;
     if (tree->FindNodeByType(tree::kNodeSite, 0) >= 0) {
         if (options->GetInt(ifcopt::kOffSiteExport) == 0)

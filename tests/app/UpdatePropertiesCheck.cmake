@@ -1,5 +1,6 @@
 # "Update properties..." (menu item 6): the file chosen in its dialog gives its property sets to the objects of the
-# project's tree that it matches by GlobalId, and the next export carries them; a Cancel reads nothing.
+# project's tree that it matches by GlobalId (or, with the third link, its spaces by name), and the next export
+# carries them; a Cancel reads nothing.
 #   IFC2X2    the command line, its words separated by "|" (without --home)
 #   HOME      a folder for the host's files (emptied first)
 #   PROJECT   the project; OUT a folder for the files
@@ -68,4 +69,42 @@ file(STRINGS "${again}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('Reference',\\$,IF
 list(LENGTH lines n)
 if(NOT n EQUAL 1)
   message(FATAL_ERROR "${n} exported storey references read 'Level-G', expected 1")
+endif()
+
+# Proceed with the space-name link (the third choice): a space of the file whose GlobalId is not the project's
+# gives its set to the project's space of its name, and the node keeps its own GlobalId.
+file(READ "${exported}" text)
+string(REGEX MATCH "#([0-9]+)=IFCSPACE\\('([^']*)',#([0-9]+),'001'" space "${text}")
+if(NOT space)
+  message(FATAL_ERROR "no space named 001 in ${exported}")
+endif()
+set(space_line "${CMAKE_MATCH_1}")
+set(space_id "${CMAKE_MATCH_2}")
+set(owner "${CMAKE_MATCH_3}")
+string(REPLACE "IFCSPACE('${space_id}'" "IFCSPACE('0SpaceOfAnotherFile000'" text "${text}")
+set(pset "#900011=IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('Room-L'),$);\n")
+string(APPEND pset "#900012=IFCPROPERTYSET('0PsetSpace000000000000',#${owner},'Pset_SpaceCommon',$,(#900011));\n")
+string(APPEND pset "#900013=IFCRELDEFINESBYPROPERTIES('0DefinesSpace000000000',#${owner},$,$,(#${space_line}),#900012);\n")
+string(REPLACE "ENDSEC;\nEND-ISO" "${pset}ENDSEC;\nEND-ISO" text "${text}")
+set(by_name "${OUT}/update-properties-space-names.ifc")
+file(WRITE "${by_name}" "${text}")
+check(${by_name})
+file(WRITE "${OUT}/update-properties-by-name.txt" "dialog 32420\n  text 4 \"${by_name}\"\n  check 9 on\n  click 1\n")
+set(named "${OUT}/update-properties-by-name.json")
+run(--answers ${OUT}/update-properties-by-name.txt menu 6 ${imported} -o ${named})
+if(NOT "${last_out}${last_err}" MATCHES "Found: 0SpaceOfAnotherFile000 old IFC UID: ${space_id}")
+  message(FATAL_ERROR "the space was not matched by its name\n${last_out}${last_err}")
+endif()
+set(named_export "${OUT}/update-properties-by-name.ifc")
+run(export ${named} -o ${named_export})
+check(${named_export})
+file(READ "${named_export}" again)
+string(REGEX MATCH "#([0-9]+)=IFCSPACE\\('${space_id}',[^;]*'001'" kept "${again}")
+if(NOT kept)
+  message(FATAL_ERROR "the space named 001 lost its GlobalId ${space_id}")
+endif()
+file(STRINGS "${named_export}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('Reference',\\$,IFCIDENTIFIER\\('Room-L'\\)")
+list(LENGTH lines n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "${n} exported space references read 'Room-L', expected 1")
 endif()

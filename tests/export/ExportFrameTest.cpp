@@ -471,6 +471,28 @@ TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {
     EXPECT_FALSE(table.IsValid());
 }
 
+// A table is looked up by its set name; the first one collected answers for two of one name.
+TEST_F(ExportFrameTest, ATableIsFoundByItsSetNameAndTheFirstOfOneNameAnswers) {
+    const auto newTable = [](const char* name) {
+        IfcTable_Hnd table(EdmCreateInstance(EdmGetEntityDefinition("IfcTable")));
+        if (name)
+            table.SetName(IfcString(name));
+        return table;
+    };
+    IfcTable_Hnd unnamed = newTable(nullptr), other = newTable("Surface-Material Table");
+    IfcTable_Hnd first = newTable("Fill-Material Table"), second = newTable("Fill-Material Table");
+    IfcTable_Hnd found;
+    EXPECT_EQ(FindIfcTableByName(*factory_, "Fill-Material Table", &found), 2);
+    EXPECT_EQ(found.GetInstanceId(), first.GetInstanceId());
+    EXPECT_EQ(FindIfcTableByName(*factory_, "Surface-Material Table", nullptr), 2);
+    IfcTable_Hnd none;
+    EXPECT_EQ(FindIfcTableByName(*factory_, "", &none), 0); // an unset name matches no text, not even an empty one
+    EXPECT_EQ(FindIfcTableByName(*factory_, "Fill-Material", &none), 0);
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_NE(unnamed.GetInstanceId(), second.GetInstanceId());
+    EXPECT_TRUE(other.IsValid());
+}
+
 // A zone's extrusion as the host gives it: the plan polygon (storey coordinates) swept up by the height from the
 // zone's bottom.
 geo::CXExtruded ZoneOver(const std::vector<Vec3>& polygon, double bottom, double height) {

@@ -43,6 +43,9 @@ protected:
         tree_.reset(CreateBriselTree(nullptr));
         ASSERT_TRUE(tree_);
     }
+    // The synchronisation leaves the add-on's side file open, and its text lies in a block of the host: it is
+    // closed while the host is there to take the block back.
+    void TearDown() override { PsetXmlFileCommand(3, 0); }
     int32_t CountOfType(int32_t type) const {
         int32_t n = 0;
         for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)
@@ -165,6 +168,39 @@ TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
     IFCRealObjectNode* again = tree_->FindByGuid(reference.guid, tree::kNodeWall);
     ASSERT_TRUE(again);
     EXPECT_EQ(std::string(again->GetIfcReference().globalId.GetText()), globalId);
+}
+
+// A node's new name reaches the name field of its one host element, shortened to fifteen characters with "...";
+// a node standing for two host elements leaves both names alone.
+TEST_F(TreeSyncTest, ANewNodeNameReachesItsOneHostElementShortened) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    ASSERT_TRUE(wall);
+    ASSERT_EQ(wall->GetHostRefCount(), 1);
+    const HostElementRef reference = *wall->GetHostRef(0);
+    const auto hostName = [](const HostElementRef& ref) {
+        ElemTable table(1);
+        table.SetTypeId(kFirstRecord, ref.elemType);
+        table.SetElemIndex(kFirstRecord, ref.elemIndex);
+        EXPECT_TRUE(table.FetchElem(kFirstRecord));
+        const char* field = table.GetHostElem(kFirstRecord)->wall.info;
+        return std::string(field, strnlen(field, sizeof table.GetHostElem(kFirstRecord)->wall.info));
+    };
+    wall->SetNameC("North wall of the hall", true);
+    EXPECT_EQ(hostName(reference), "North wall o...");
+    wall->SetNameC("South", true);
+    EXPECT_EQ(hostName(reference), "South");
+
+    IFCRealObjectNode* other = tree_->NodeAt(tree_->FindNodeByType(tree::kNodeWall, wall->me + 1));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->GetHostRefCount(), 1);
+    const HostElementRef second = *other->GetHostRef(0);
+    const std::string secondName = hostName(second);
+    ASSERT_TRUE(wall->AddHostElementRef(second.guid, second.elemType, second.elemIndex));
+    wall->SetNameC("Both walls", true);
+    EXPECT_EQ(hostName(reference), "South");
+    EXPECT_EQ(hostName(second), secondName);
+    EXPECT_STREQ(wall->GetName().GetText(), "Both walls");
 }
 
 // A wall without a stamp of its own takes the GlobalId that a sibling IFC add-on left in the add-on data of its

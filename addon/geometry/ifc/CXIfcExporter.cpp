@@ -475,7 +475,8 @@ IfcAxis2Placement2D_Hnd CXIfcExporter::CreateAxis2Placement2D(const Vec3& locati
     return made;
 }
 
-IfcLocalPlacement_Hnd CXIfcExporter::NewLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative) {
+IfcLocalPlacement_Hnd CXIfcExporter::CreateLocalPlacement(const IfcAnyHandle& product,
+                                                          const IfcAxis2Placement& relative) {
     IfcObjectPlacement_Hnd relativeTo;
     if (product.IsValid()) {
         IfcProduct_Hnd asProduct = AsIfcProduct(product);
@@ -483,11 +484,6 @@ IfcLocalPlacement_Hnd CXIfcExporter::NewLocalPlacement(const IfcAnyHandle& produ
             relativeTo = asProduct.GetObjectPlacement();
     }
     return CreateIfcLocalPlacement(*factory_, relativeTo, relative);
-}
-
-IfcLocalPlacement_Hnd CXIfcExporter::CreateLocalPlacement(const IfcAnyHandle& product,
-                                                          const IfcAxis2Placement& relative) {
-    return NewLocalPlacement(product, relative);
 }
 
 IfcLocalPlacement_Hnd CXIfcExporter::CreateElementPlacement(const IfcAnyHandle& product, const geo::LocalTran& tran,

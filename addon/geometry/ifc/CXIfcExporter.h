@@ -260,7 +260,6 @@ public:
     // one (placements are never changed once made).
     IfcAxis2Placement2D_Hnd CreateAxis2Placement2D(const Vec3& location, const Vec3& refDirection);
     // PlacementRelTo the product's ObjectPlacement when the product handle is valid, else unset.
-    IfcLocalPlacement_Hnd NewLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative);
     IfcLocalPlacement_Hnd CreateLocalPlacement(const IfcAnyHandle& product, const IfcAxis2Placement& relative);
     // A host element's placement: origin of the transform times scale, its Z and X axes, relative to product.
     IfcLocalPlacement_Hnd CreateElementPlacement(const IfcAnyHandle& product, const geo::LocalTran& tran,
