@@ -938,10 +938,24 @@ void MakeUnit(IfcDirection& direction) {
             ratio = std::make_shared<IfcReal>(ratio->m_value / length);
 }
 
+// A placement whose axis runs along x and whose reference direction is left out: the engine takes x for it and
+// builds no system; the schema takes y then (IfcFirstProjAxis).
+void CompleteReferenceAlongX(IfcAxis2Placement3D& placement) {
+    const auto axis = RatiosOf(placement.m_Axis, 3);
+    if (placement.m_RefDirection || !axis)
+        return;
+    const auto z = SquaredTo(*axis, {});
+    if (z && std::abs((*z)[0]) > 1 - 1e-12)
+        placement.m_RefDirection = DirectionOf({0, 1, 0});
+}
+
 void SquareDirectionsAndOperators(const shared_ptr<BuildingModel>& model) {
     for (const auto& [id, entity] : model->getMapIfcEntities())
         if (auto direction = dynamic_pointer_cast<IfcDirection>(entity))
             MakeUnit(*direction);
+    for (const auto& [id, entity] : model->getMapIfcEntities())
+        if (auto placement = dynamic_pointer_cast<IfcAxis2Placement3D>(entity))
+            CompleteReferenceAlongX(*placement);
     for (const auto& [id, entity] : model->getMapIfcEntities()) {
         if (auto op3 = dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(entity))
             SquareOperator3D(*op3);
