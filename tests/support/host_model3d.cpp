@@ -109,6 +109,16 @@ bool Unfacet(const hostkit::HostWall& wall, const host::Body3D& body, double& vo
     const double away = chord / 2 / std::tan(std::abs(wall.arcAngle) / 2);
     double ox = 0, oy = 0, inner = 0, outer = 0;
     const double z0 = low[2], z1 = high[2];
+    // Upright: each point of its foot has one above it on its top, and each of its top one below it (a band
+    // leaning across its arc has its faces on other circles at its top than at its foot).
+    auto above = [&](const host::Vertex3D& p, double z) {
+        return std::any_of(body.vertices.begin(), body.vertices.end(), [&](const host::Vertex3D& q) {
+            return std::abs(q.z - z) <= 1e-9 && std::hypot(q.x - p.x, q.y - p.y) <= 1e-6;
+        });
+    };
+    for (const host::Vertex3D& v : body.vertices)
+        if (!above(v, std::abs(v.z - z0) <= 1e-9 ? z1 : z0))
+            return false;
     for (double side : {1.0, -1.0}) {
         const double x = cx - dy / chord * away * side, y = cy + dx / chord * away * side;
         double near = 1e300, far = 0;
