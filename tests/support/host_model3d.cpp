@@ -109,6 +109,16 @@ bool Unfacet(const hostkit::HostWall& wall, const host::Body3D& body, double& vo
     const double away = chord / 2 / std::tan(std::abs(wall.arcAngle) / 2);
     double ox = 0, oy = 0, inner = 0, outer = 0;
     const double z0 = low[2], z1 = high[2];
+    // Upright: each point of its foot has one above it on its top, and each of its top one below it (a band
+    // leaning across its arc has its faces on other circles at its top than at its foot).
+    auto above = [&](const host::Vertex3D& p, double z) {
+        return std::any_of(body.vertices.begin(), body.vertices.end(), [&](const host::Vertex3D& q) {
+            return std::abs(q.z - z) <= 1e-9 && std::hypot(q.x - p.x, q.y - p.y) <= 1e-6;
+        });
+    };
+    for (const host::Vertex3D& v : body.vertices)
+        if (!above(v, std::abs(v.z - z0) <= 1e-9 ? z1 : z0))
+            return false;
     for (double side : {1.0, -1.0}) {
         const double x = cx - dy / chord * away * side, y = cy + dx / chord * away * side;
         double near = 1e300, far = 0;
@@ -175,9 +185,14 @@ std::vector<std::vector<host::Vertex3D>> Faces(const host::Body3D& body) {
 // The planes that cut a wall, a column or a beam (its memo's items: a unit normal and a distance in the element's
 // own axes, whose origin is a wall's begin on its bottom, a column's position at its foot, a beam's begin at its
 // level, and whose x runs towards a wall's or beam's end or along a column's angle; the normal points into the part
-// cut off), as a world normal and a point of the plane. The host's model leaves them out; a file draws them.
+// cut off), as a world normal and a point of the plane. The host's model leaves them out; a file draws them. A cut
+// limited to a strip of the plan (its items' last four values: the strip's bounds along its direction, measured in
+// the element's axes) acts only between the two bounds, as a polygon-bounded half-space of a file does.
 struct Cut {
     host::Vertex3D normal, at;
+    bool limited = false;
+    host::Vertex3D strip{0, 0, 0}; // the strip's world direction in the plan, unit
+    double lower = 0, upper = 0;   // its bounds along it, from the world origin
 };
 std::vector<Cut> ElementCuts(const host::Project& project, const host::Element& e, int32_t type) {
     std::vector<Cut> cuts;
@@ -213,31 +228,87 @@ std::vector<Cut> ElementCuts(const host::Project& project, const host::Element& 
         if (std::abs(std::hypot(v[0], v[1], v[2]) - 1) > 1e-6)
             continue;
         const host::Vertex3D n{v[0] * ux - v[1] * uy, v[0] * uy + v[1] * ux, v[2]};
-        cuts.push_back({n, {ox + n.x * v[3], oy + n.y * v[3], level + oz + n.z * v[3]}});
+        Cut cut;
+        cut.normal = n;
+        cut.at = {ox + n.x * v[3], oy + n.y * v[3], level + oz + n.z * v[3]};
+        const double stripLength = std::hypot(v[6], v[7]);
+        if (stripLength > 1e-5) {
+            const double sx = v[6] / stripLength, sy = v[7] / stripLength;
+            cut.limited = true;
+            cut.strip = {sx * ux - sy * uy, sx * uy + sy * ux, 0};
+            const double origin = cut.strip.x * ox + cut.strip.y * oy;
+            cut.lower = v[4] / stripLength + origin;
+            cut.upper = v[5] / stripLength + origin;
+        }
+        cuts.push_back(cut);
     }
     return cuts;
 }
 
-// The faces less what lies beyond the plane; the cut face itself is left out, as it lies in the plane.
+// The part of a face where beyond(p) <= 0, for beyond linear in p.
+template <class Beyond>
+std::vector<host::Vertex3D> Kept(const std::vector<host::Vertex3D>& face, Beyond beyond) {
+    std::vector<host::Vertex3D> kept;
+    for (size_t i = 0; i < face.size(); ++i) {
+        const host::Vertex3D& a = face[i];
+        const host::Vertex3D& b = face[(i + 1) % face.size()];
+        const double da = beyond(a), db = beyond(b);
+        if (da <= 0)
+            kept.push_back(a);
+        if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+            const double t = da / (da - db);
+            kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+        }
+    }
+    return kept;
+}
+
+// The faces less what lies beyond the plane (within its strip, for a limited cut); the faces the cut leaves in the
+// plane, and in the strip's bounding planes, are left out.
 void Clip(std::vector<std::vector<host::Vertex3D>>& faces, const Cut& cut) {
     auto beyond = [&](const host::Vertex3D& p) {
         return (p.x - cut.at.x) * cut.normal.x + (p.y - cut.at.y) * cut.normal.y + (p.z - cut.at.z) * cut.normal.z;
     };
-    for (auto& face : faces) {
-        std::vector<host::Vertex3D> kept;
-        for (size_t i = 0; i < face.size(); ++i) {
-            const host::Vertex3D& a = face[i];
-            const host::Vertex3D& b = face[(i + 1) % face.size()];
-            const double da = beyond(a), db = beyond(b);
-            if (da <= 0)
-                kept.push_back(a);
-            if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-                const double t = da / (da - db);
-                kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
-            }
-        }
-        face = std::move(kept);
+    if (!cut.limited) {
+        for (auto& face : faces)
+            face = Kept(face, beyond);
+        return;
     }
+    auto along = [&](const host::Vertex3D& p) { return p.x * cut.strip.x + p.y * cut.strip.y; };
+    std::vector<std::vector<host::Vertex3D>> pieces;
+    for (const auto& face : faces) {
+        std::vector<host::Vertex3D> within = Kept(face, [&](const host::Vertex3D& p) { return cut.lower - along(p); });
+        within = Kept(within, [&](const host::Vertex3D& p) { return along(p) - cut.upper; });
+        for (auto piece : {Kept(face, [&](const host::Vertex3D& p) { return along(p) - cut.lower; }),
+                           Kept(face, [&](const host::Vertex3D& p) { return cut.upper - along(p); }),
+                           Kept(within, beyond)})
+            if (piece.size() >= 3)
+                pieces.push_back(std::move(piece));
+    }
+    faces = std::move(pieces);
+}
+
+// The volume of faces closed by faces that each lie in the plane of the cut or in a bounding plane of its strip:
+// the flux of the field (p . v) v / |v|^2, whose divergence is 1, for v along both planes (zero through the missing
+// faces). False when the plane stands across the strip (v vanishes).
+bool StripCutVolume(const std::vector<std::vector<host::Vertex3D>>& faces, const Cut& cut, double& volume) {
+    const host::Vertex3D& n = cut.normal;
+    const host::Vertex3D& d = cut.strip;
+    const host::Vertex3D v{n.y * d.z - n.z * d.y, n.z * d.x - n.x * d.z, n.x * d.y - n.y * d.x};
+    const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (squared < 1e-12)
+        return false;
+    volume = 0;
+    for (const auto& face : faces)
+        for (size_t i = 1; i + 1 < face.size(); ++i) {
+            const host::Vertex3D &a = face[0], &b = face[i], &c = face[i + 1];
+            const host::Vertex3D ab{b.x - a.x, b.y - a.y, b.z - a.z}, ac{c.x - a.x, c.y - a.y, c.z - a.z};
+            const host::Vertex3D area{(ab.y * ac.z - ab.z * ac.y) / 2, (ab.z * ac.x - ab.x * ac.z) / 2,
+                                      (ab.x * ac.y - ab.y * ac.x) / 2};
+            const double centre = ((a.x + b.x + c.x) * v.x + (a.y + b.y + c.y) * v.y + (a.z + b.z + c.z) * v.z) / 3;
+            volume += centre / squared * (v.x * area.x + v.y * area.y + v.z * area.z);
+        }
+    return true;
 }
 
 // The volume of closed faces, or of faces closed by a face in the plane through `apex`: cones from the apex.
@@ -340,7 +411,15 @@ int main(int argc, char** argv) {
                         high[k] = std::max(high[k], p[k]);
                     }
                 }
-            volume += cuts.empty() ? SignedVolume(body, moment) : FacesVolume(faces, cuts.front().at);
+            double stripVolume = 0;
+            if (cuts.size() == 1 && cuts.front().limited) {
+                if (StripCutVolume(faces, cuts.front(), stripVolume))
+                    volume += stripVolume;
+                else
+                    closed = false; // a plane across its own strip: its faces between the bounds are not measured
+            } else {
+                volume += cuts.empty() ? SignedVolume(body, moment) : FacesVolume(faces, cuts.front().at);
+            }
             closed = closed && Closed(body);
         }
         const double signedVolume = volume;

@@ -230,6 +230,10 @@ public:
     geo::LocalTran transform;
     bool transformSet = false;
     geo::CXBrep body;
+    // Import: the bounding box a filling written without a body gives in its own system (boxSet), which tells
+    // how deep it stands in its opening.
+    bool boxSet = false;
+    Vec3 boxLow, boxHigh;
     uint8_t hasStylePart = 0;
     // Import: the element is typed by a door or window style, which gives its operation and what of its lining
     // and panels it gives.

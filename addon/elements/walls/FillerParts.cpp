@@ -138,8 +138,15 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
         // height and, from the reveal, in by its lining's depth (where the style gives no lining, through the
         // rest of the opening).
         const double lining = isWindow ? filling.GetWindowLiningDepth() : filling.GetDoorLiningDepth();
-        const double depth = lining > kGeomTolerance ? lining : params.depth - filling.RecordRevealDepth();
-        if (!body.AddBox(Vec3(-params.width / 2, 0, 0), Vec3(params.width, params.height, depth)))
+        double start = 0;
+        double depth = lining > kGeomTolerance ? lining : params.depth - filling.RecordRevealDepth();
+        if (filling.boxSet && filling.boxHigh.y - filling.boxLow.y > kGeomTolerance) {
+            // A bounding box given in place of the body tells the depth: the filling's y points out of the wall
+            // from its placement, which stands the lining's depth short of the reveal.
+            start = -filling.boxHigh.y - lining;
+            depth = filling.boxHigh.y - filling.boxLow.y;
+        }
+        if (!body.AddBox(Vec3(-params.width / 2, 0, start), Vec3(params.width, params.height, depth)))
             return CreateWallHolePart(table, index, isWindow, hole, loops);
     } else {
         FillerBodyInOwnSystem(wall, body);

@@ -431,8 +431,11 @@ bool CXDWParam::FromIfcBody(const IfcBuildingElement_Hnd& element) {
         representation = mapped;
     }
     body = geo::CXBrep();
-    if (!geo::ReadIfc(body, representation))
+    if (!geo::ReadIfc(body, representation)) {
+        geo::CXBrep box;
+        boxSet = geo::ReadIfcBoundingBox(box, representation) && box.GetBoundingBox(boxLow, boxHigh);
         return false;
+    }
     if (scale.x != 1 || scale.y != 1 || scale.z != 1)
         body.ScaleVertices(scale);
     return body.valid;

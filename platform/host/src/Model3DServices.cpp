@@ -507,6 +507,17 @@ bool BodyOf(const Project& project, const JoinedWallOutlines* walls, const Eleme
         double w = c.coreWidth + 2 * c.veneerThickness, d = c.coreDepth + 2 * c.veneerThickness;
         if (w <= 0 || d <= 0 || c.height <= 0)
             return false;
+        if (c.value[0] == 1) {
+            // A round column: a circle of its width about its position, faceted as every arc of the model.
+            const int segments = ArcSegments(2 * M_PI);
+            std::vector<Vertex3D> circle;
+            for (int k = 0; k < segments; ++k) {
+                const double t = 2 * M_PI * k / segments;
+                circle.push_back(Vertex3D{c.position[0] + w / 2 * std::cos(t), c.position[1] + w / 2 * std::sin(t), 0});
+            }
+            body = Prism(circle, base + c.level, base + c.level + c.height);
+            return true;
+        }
         body = Prism(Rectangle(c.position[0] - dx * w / 2, c.position[1] - dy * w / 2, dx, dy, w, -d / 2, d / 2),
                      base + c.level, base + c.level + c.height);
         return true;

@@ -36,7 +36,14 @@
 #include <ifcpp/geometry/Carve/GeometryConverter.h>
 #include <ifcpp/model/BuildingModel.h>
 #include <ifcpp/reader/ReaderSTEP.h>
+#include <ifcpp/IFC4/include/IfcArbitraryClosedProfileDef.h>
+#include <ifcpp/IFC4/include/IfcAxis2Placement3D.h>
+#include <ifcpp/IFC4/include/IfcBooleanResult.h>
 #include <ifcpp/IFC4/include/IfcBoundingBox.h>
+#include <ifcpp/IFC4/include/IfcExtrudedAreaSolid.h>
+#include <ifcpp/IFC4/include/IfcPolygonalBoundedHalfSpace.h>
+#include <ifcpp/IFC4/include/IfcPolyline.h>
+#include <ifcpp/IFC4/include/IfcProfileTypeEnum.h>
 #include <ifcpp/IFC4/include/IfcBuildingStorey.h>
 #include <ifcpp/IFC4/include/IfcCartesianPoint.h>
 #include <ifcpp/IFC4/include/IfcCartesianTransformationOperator2D.h>
@@ -75,6 +82,7 @@
 #include <ifcpp/IFC4/include/IfcWindow.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -930,15 +938,146 @@ void MakeUnit(IfcDirection& direction) {
             ratio = std::make_shared<IfcReal>(ratio->m_value / length);
 }
 
+// A placement whose axis runs along x and whose reference direction is left out: the engine takes x for it and
+// builds no system; the schema takes y then (IfcFirstProjAxis).
+void CompleteReferenceAlongX(IfcAxis2Placement3D& placement) {
+    const auto axis = RatiosOf(placement.m_Axis, 3);
+    if (placement.m_RefDirection || !axis)
+        return;
+    const auto z = SquaredTo(*axis, {});
+    if (z && std::abs((*z)[0]) > 1 - 1e-12)
+        placement.m_RefDirection = DirectionOf({0, 1, 0});
+}
+
 void SquareDirectionsAndOperators(const shared_ptr<BuildingModel>& model) {
     for (const auto& [id, entity] : model->getMapIfcEntities())
         if (auto direction = dynamic_pointer_cast<IfcDirection>(entity))
             MakeUnit(*direction);
+    for (const auto& [id, entity] : model->getMapIfcEntities())
+        if (auto placement = dynamic_pointer_cast<IfcAxis2Placement3D>(entity))
+            CompleteReferenceAlongX(*placement);
     for (const auto& [id, entity] : model->getMapIfcEntities()) {
         if (auto op3 = dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(entity))
             SquareOperator3D(*op3);
         else if (auto op2 = dynamic_pointer_cast<IfcCartesianTransformationOperator2D>(entity))
             SquareOperator2D(*op2);
+    }
+}
+
+// ---- polygon-bounded half-spaces on an upright plane --------------------------------------------------------------
+// The engine builds a polygon-bounded half-space as the boundary's prism cut off where its axis meets the base plane.
+// A plane parallel to that axis (an upright cut bounded by a plan polygon, as a mitre at a join is written) is
+// never met, and the engine takes the whole prism. The region the schema means is then the prism of the part of the
+// polygon on the half-space's side of the plane: each such operand is given to the engine as that prism, reaching
+// kUprightCutReach metres along its axis either way.
+
+constexpr double kUprightCutReach = 1000;
+constexpr double kParallel = 1e-9;
+
+struct Frame {
+    Ratios origin, x, y, z;
+};
+
+// An axis placement's origin and axes, as the schema derives them; nullopt without one.
+std::optional<Frame> FrameOf(const shared_ptr<IfcAxis2Placement3D>& placement) {
+    if (!placement)
+        return std::nullopt;
+    Frame frame;
+    frame.origin = {0, 0, 0};
+    if (placement->m_Location)
+        for (size_t i = 0; i < 3 && i < placement->m_Location->m_Coordinates.size(); ++i)
+            if (placement->m_Location->m_Coordinates[i])
+                frame.origin[i] = placement->m_Location->m_Coordinates[i]->m_value;
+    const Ratios x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    frame.z = SquaredTo(RatiosOf(placement->m_Axis, 3).value_or(z), {}).value_or(z);
+    frame.x = SquaredTo(RatiosOf(placement->m_RefDirection, 3).value_or(x), {&frame.z})
+                  .value_or(SquaredTo(y, {&frame.z}).value_or(x));
+    frame.y = {frame.z[1] * frame.x[2] - frame.z[2] * frame.x[1], frame.z[2] * frame.x[0] - frame.z[0] * frame.x[2],
+               frame.z[0] * frame.x[1] - frame.z[1] * frame.x[0]};
+    return frame;
+}
+
+// The part of a plan polygon where inside(u, v) >= 0, for inside linear in (u, v).
+template <class Inside>
+std::vector<std::array<double, 2>> KeptPart(const std::vector<std::array<double, 2>>& polygon, Inside inside) {
+    std::vector<std::array<double, 2>> kept;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % polygon.size()];
+        const double da = inside(a[0], a[1]), db = inside(b[0], b[1]);
+        if (da >= 0)
+            kept.push_back(a);
+        if ((da > 0 && db < 0) || (da < 0 && db > 0)) {
+            const double t = da / (da - db);
+            kept.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+        }
+    }
+    return kept;
+}
+
+shared_ptr<IfcCartesianPoint> PointAt(std::initializer_list<double> coordinates, int& nextId) {
+    auto point = std::make_shared<IfcCartesianPoint>(nextId++);
+    for (double c : coordinates)
+        point->m_Coordinates.push_back(std::make_shared<IfcLengthMeasure>(c));
+    return point;
+}
+
+// The prism of the half-space's part of the polygon, or null where the operand is none of this kind.
+shared_ptr<IfcExtrudedAreaSolid> UprightCutPrism(const IfcPolygonalBoundedHalfSpace& bounded, double reach,
+                                                  int& nextId) {
+    const auto plane = dynamic_pointer_cast<IfcPlane>(bounded.m_BaseSurface);
+    const auto outline = dynamic_pointer_cast<IfcPolyline>(bounded.m_PolygonalBoundary);
+    if (!plane || !outline || !bounded.m_AgreementFlag)
+        return nullptr;
+    const std::optional<Frame> base = FrameOf(plane->m_Position), frame = FrameOf(bounded.m_Position);
+    if (!base || !frame || std::abs(Dot(base->z, frame->z)) > kParallel)
+        return nullptr;
+    std::vector<std::array<double, 2>> polygon;
+    for (const auto& point : outline->m_Points)
+        if (point && point->m_Coordinates.size() >= 2 && point->m_Coordinates[0] && point->m_Coordinates[1])
+            polygon.push_back({point->m_Coordinates[0]->m_value, point->m_Coordinates[1]->m_value});
+    if (polygon.size() > 1 && polygon.front() == polygon.back())
+        polygon.pop_back();
+    // The half-space lies where the plane's normal points, unless the agreement flag is true.
+    const double side = bounded.m_AgreementFlag->m_value ? -1 : 1;
+    const std::vector<std::array<double, 2>> kept = KeptPart(polygon, [&](double u, double v) {
+        double beyond = 0;
+        for (size_t i = 0; i < 3; ++i)
+            beyond += (frame->origin[i] + u * frame->x[i] + v * frame->y[i] - base->origin[i]) * base->z[i];
+        return side * beyond;
+    });
+    if (kept.size() < 3)
+        return nullptr;
+    auto curve = std::make_shared<IfcPolyline>(nextId++);
+    for (const auto& p : kept)
+        curve->m_Points.push_back(PointAt({p[0], p[1]}, nextId));
+    curve->m_Points.push_back(curve->m_Points.front());
+    auto profile = std::make_shared<IfcArbitraryClosedProfileDef>(nextId++);
+    profile->m_ProfileType = std::make_shared<IfcProfileTypeEnum>(IfcProfileTypeEnum::ENUM_AREA);
+    profile->m_OuterCurve = curve;
+    auto position = std::make_shared<IfcAxis2Placement3D>(nextId++);
+    position->m_Location = PointAt({frame->origin[0] - reach * frame->z[0], frame->origin[1] - reach * frame->z[1],
+                                    frame->origin[2] - reach * frame->z[2]},
+                                   nextId);
+    position->m_Axis = DirectionOf(frame->z);
+    position->m_RefDirection = DirectionOf(frame->x);
+    auto prism = std::make_shared<IfcExtrudedAreaSolid>(nextId++);
+    prism->m_SweptArea = profile;
+    prism->m_Position = position;
+    prism->m_ExtrudedDirection = DirectionOf({0, 0, 1});
+    prism->m_Depth = std::make_shared<IfcPositiveLengthMeasure>(2 * reach);
+    return prism;
+}
+
+void BoundUprightCuts(const shared_ptr<BuildingModel>& model, double lengthFactor) {
+    int nextId = model->getMaxUsedEntityId() + 1;
+    for (const auto& [id, entity] : model->getMapIfcEntities()) {
+        auto result = dynamic_pointer_cast<IfcBooleanResult>(entity);
+        auto bounded = result ? dynamic_pointer_cast<IfcPolygonalBoundedHalfSpace>(result->m_SecondOperand) : nullptr;
+        if (!bounded)
+            continue;
+        if (auto prism = UprightCutPrism(*bounded, kUprightCutReach / lengthFactor, nextId))
+            result->m_SecondOperand = prism;
     }
 }
 
@@ -964,6 +1103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SquareDirectionsAndOperators(model);
+    BoundUprightCuts(model, model->getUnitConverter()->getLengthInMeterFactor());
     try {
         GeometryConverter geometry(model);
         geometry.setMessageCallBack(reader.get(), &ifcpp_read::OnReaderMessage);
