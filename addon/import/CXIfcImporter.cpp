@@ -240,18 +240,26 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
                              int64_t(builder.InstanceCount()));
     gMessageLog.Append(builder.Finish(&skipReasons_, &finishing).c_str());
     // Products of the file that the walk of its spatial structure never reached: the spatial structure itself
-    // and the openings (which come in with the elements they cut) aside.
-    std::map<std::string, int32_t> unreached;
+    // and the openings (which come in with the elements they cut) aside. Those the file marks deleted (by their
+    // owner history) were passed over on purpose, and are named so.
+    std::map<std::string, int32_t> unreached, deleted;
     const int32_t rootCount = roots.GetMemberCount();
     CXProgressSpan walking(progress, 2 * import::kReportThirdSteps, 3 * import::kReportThirdSteps, rootCount);
     for (int32_t i = 0; i < rootCount; ++i) {
         walking.Advance(i);
         IfcRoot_Hnd root = roots[i];
         if (!IsIfcProduct(root) || IsIfcSpatialStructureElement(root) || IsIfcOpeningElement(root) ||
-            root.IsDeletedObject() || builder.WasVisited(int64_t(root.GetStepId())))
+            builder.WasVisited(int64_t(root.GetStepId())))
             continue;
         CXString name;
         root.GetEntityName(name);
+        if (root.IsDeletedObject()) {
+            if (++deleted[name.GetText()] <= import::kMaxVerdictLinesPerEntity) {
+                gMessageLog.Append(import::NotImportedLine(ProductLabel(root), import::kMarkedDeleted).c_str());
+                gMessageLog.EndLine();
+            }
+            continue;
+        }
         const IfcProduct_Hnd product = AsIfcProduct(root);
         if (++unreached[name.GetText()] <= import::kMaxVerdictLinesPerEntity && product.IsValid() &&
             product.GetRepresentation().IsValid()) {
@@ -260,7 +268,7 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
         }
     }
     walking.Advance(rootCount);
-    gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached).c_str());
+    gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached, deleted).c_str());
 }
 
 // ---- values the host refused ----------------------------------------------------------------------------------------

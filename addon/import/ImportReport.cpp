@@ -181,19 +181,26 @@ std::string NotImportedLine(const std::string& label, const std::string& why) {
     return "Warning: " + label + ": not imported: " + (why.empty() ? std::string("no reason was given") : why);
 }
 
-std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached) {
-    int32_t failed = 0, notConverted = 0, notReached = 0;
+std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached,
+                                  const std::map<std::string, int32_t>& deleted) {
+    int32_t failed = 0, notConverted = 0, notReached = 0, markedDeleted = 0;
     for (const auto& [key, count] : skipped)
         (std::get<0>(key) == 0 ? failed : notConverted) += count;
     for (const auto& entry : unreached)
         notReached += entry.second;
-    if (failed == 0 && notConverted == 0 && notReached == 0)
+    for (const auto& entry : deleted)
+        markedDeleted += entry.second;
+    if (failed == 0 && notConverted == 0 && notReached == 0 && markedDeleted == 0)
         return std::string();
     char line[400];
-    std::snprintf(line, sizeof line,
-                  "Skipped: %d products not converted, %d products not reached, %d products failed\n",
+    std::snprintf(line, sizeof line, "Skipped: %d products not converted, %d products not reached, %d products failed",
                   int(notConverted), int(notReached), int(failed));
     std::string report = line;
+    if (markedDeleted > 0) {
+        std::snprintf(line, sizeof line, ", %d products marked deleted", int(markedDeleted));
+        report += line;
+    }
+    report += "\n";
     for (const auto& [key, count] : skipped) {
         const std::string& why = std::get<2>(key);
         std::snprintf(line, sizeof line, "\t%8d - %.100s (%s%s%.200s)\n", int(count), std::get<1>(key).c_str(),
@@ -203,6 +210,11 @@ std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<s
     for (const auto& [name, count] : unreached) {
         std::snprintf(line, sizeof line, "\t%8d - %.100s (not reached: in no storey, building or site)\n",
                       int(count), name.c_str());
+        report += line;
+    }
+    for (const auto& [name, count] : deleted) {
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (not imported: %s)\n", int(count), name.c_str(),
+                      kMarkedDeleted);
         report += line;
     }
     return report + "\n";

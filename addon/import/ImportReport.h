@@ -90,14 +90,20 @@ private:
 };
 
 // What the import skipped: the file's products that made no host element, either visited and failed or not
-// converted (`skipped`, with the reasons the steps gave) or never reached by the walk of the spatial structure
-// (`unreached`), with their counts; empty when nothing was skipped. The lines follow the report's totals:
-//   "Skipped: N products not converted, M products not reached, F products failed" and one line each,
-//   "\t%8d - Entity (failed: why)", "(not converted: why)" or "(not reached: in no storey, building or site)".
+// converted (`skipped`, with the reasons the steps gave), never reached by the walk of the spatial structure
+// (`unreached`) or passed over as the file marks them deleted (`deleted`), with their counts by entity; empty when
+// nothing was skipped. The lines follow the report's totals:
+//   "Skipped: N products not converted, M products not reached, F products failed" (", D products marked deleted"
+//   when there are any) and one line each, "\t%8d - Entity (failed: why)", "(not converted: why)",
+//   "(not reached: in no storey, building or site)" or "(not imported: its owner history marks it deleted)".
 // The line naming a product the import left out, with why (no line break).
 std::string NotImportedLine(const std::string& label, const std::string& why);
 
-std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached);
+std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached,
+                                  const std::map<std::string, int32_t>& deleted = {});
+
+// Why a product the file marks deleted (its owner history's ChangeAction) is not imported.
+inline constexpr const char* kMarkedDeleted = "its owner history marks it deleted";
 
 // The host type name of a trace record's type field ("1" Wall ... "22" Circle; anything else "Undefined").
 const char* HostTypeNameOfField(const std::string& field);

@@ -2,6 +2,7 @@
 #include "shell/CXIfcOptions.h"
 
 #include "foundation/CXMessageLog.h"
+#include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
@@ -486,7 +487,8 @@ CXElementsForSave::CXElementsForSave(bool reportSelection) : reportSelection_(re
         layerFilter_ = true;
         int32_t count = recenv::GetAttributeCount(kAttrLayer);
         for (int32_t index = 1; index <= count; ++index)
-            if (recenv::IsLayerShown(index))
+            // The export shows every layer while it runs: the layers the user sees are those it did not show.
+            if (CXLayerStateKeeper::IsShownToTheUser(index))
                 visibleLayers_.Push(int16_t(index));
     }
     if (scope == 3 || scope == 4) {

@@ -14,6 +14,8 @@ public:
     CXLayerStateKeeper(const CXLayerStateKeeper&) = delete;
     CXLayerStateKeeper& operator=(const CXLayerStateKeeper&) = delete;
     int32_t ChangedCount() const { return changed_.GetCount(); }
+    // Whether the user sees the layer: the host shows it, and no keeper living now has shown it for its step.
+    static bool IsShownToTheUser(int32_t layer);
 
 private:
     struct LayerState {

@@ -10,6 +10,7 @@
 #include "shell/FailedWrites.h"
 #include "shell/LibPartSubtypeCache.h"
 #include "shell/LibPartUnIdIndex.h"
+#include "shell/EnvironmentServices.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <ctime>
 
 using namespace hostkit;
 using namespace elemrec;
@@ -30,7 +30,7 @@ std::filesystem::path gCreatingFolder;
 namespace {
 
 constexpr int32_t kNameChars = 127;              // library-part names, UTF-16 characters
-constexpr int32_t kUniqueNameChars = 123;        // names with the time suffix
+constexpr int32_t kUniqueNameBuffer = 256;       // a name made unique (MakeUniqueLibPartName)
 constexpr int32_t kKindMismatchWarning = 20;     // list 132
 constexpr const char* kMissingPartName = "MissingLibraryPart";
 constexpr const char* kIfcLibObjFolder = "IFC_LIB_OBJ";
@@ -62,18 +62,6 @@ void SetWideName(HostLibPartRecord& part, const char* name) {
     std::memset(part.name, 0, sizeof part.name);
     HostNarrowToWide(name, part.name, kNameChars + 1);
     part.name[kNameChars] = 0;
-}
-
-int32_t SearchByName(int32_t kind, const char* name) {
-    HostLibPartRecord part{};
-    part.kind = kind;
-    SetWideName(part, name);
-    HostResult result = HostSearchLibPart(&part);
-    if (part.location)
-        hostrec::DisposeLocation(&part.location);
-    if (result != kOk || part.missing)
-        return 0;
-    return part.index;
 }
 
 // The own and parent unique ids of a part by index; false when the host has no such part.
@@ -126,7 +114,7 @@ int32_t FindLibPartForElemType(int32_t type, const char* name) {
     int32_t kind = 0;
     if (!LibPartKindOfElemType(type, &kind) || !name)
         return 0;
-    return SearchByName(kind, name);
+    return FindLibPartByName(name, kind);
 }
 
 int32_t SearchLibPartByShortName(int32_t kind, const char* fourCharacters) {
@@ -134,7 +122,7 @@ int32_t SearchLibPartByShortName(int32_t kind, const char* fourCharacters) {
         return 0;
     char name[5] = {};
     std::strncpy(name, fourCharacters, 4);
-    return SearchByName(kind, name);
+    return FindLibPartByName(name, kind);
 }
 
 int32_t SearchLibPartByUnID(int32_t kind, const char* unId) {
@@ -321,14 +309,10 @@ int32_t ElemTable::CreateLibPart(RecordIndex i, int32_t kind, const char* name, 
     CXString text;
     text.Append(name ? name : "", std::min<int32_t>(kNameChars, name ? int32_t(std::strlen(name)) : 0));
     if (uniqueSuffix) {
-        uint64_t now = uint64_t(std::time(nullptr));
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%x%x", uint32_t(now), uint32_t(now >> 32));
-        // The suffix is what makes the name unique: the name gives way to it.
-        int32_t suffixLength = int32_t(std::strlen(suffix));
-        if (text.GetLength() + suffixLength > kUniqueNameChars)
-            text.Truncate(kUniqueNameChars - suffixLength);
-        text.Append(suffix);
+        char unique[kUniqueNameBuffer];
+        StrCopyBounded(unique, text.GetText(), kUniqueNameBuffer);
+        MakeUniqueLibPartName(unique);
+        text = unique;
     }
     SetWideName(part, text.GetText());
     part.creating = 1;
@@ -427,16 +411,16 @@ bool ElemTable::SetSpecialObjectType(RecordIndex i, const char* name) {
     int32_t index = 0;
     switch (type) {
     case kElemLamp:
-        index = SearchByName(kLibLamp, name);
+        index = FindLibPartByName(name, kLibLamp);
         break;
     case kElemObject:
-        index = SearchByName(kLibObject, name);
+        index = FindLibPartByName(name, kLibObject);
         break;
     case kElemWindow:
-        index = SearchByName(kLibWindow, name);
+        index = FindLibPartByName(name, kLibWindow);
         break;
     case kElemDoor:
-        index = SearchByName(kLibDoor, name);
+        index = FindLibPartByName(name, kLibDoor);
         break;
     default:
         return false;

@@ -15,7 +15,6 @@ using namespace elemrec;
 
 namespace {
 
-constexpr int32_t kColorChannels = 256;
 constexpr int32_t kFarColor = 196608;  // 3 x 256^2: only closer pens count
 
 // The record's contour pen, or null for types without one.
@@ -392,7 +391,6 @@ bool ElemTable::SetPenByColor(RecordIndex i, int32_t color) {
     case kElemRoof: e.roof.attr[1] = int16_t(found); break;
     default: break;
     }
-    (void)kColorChannels;
     return true;
 }
 

@@ -464,19 +464,12 @@ void MakeUniqueLibPartName(char* name) {
         return;
     ++calls;
     name[kLibPartNameBuffer - 1] = 0;
-    if (std::strlen(name) > size_t(kLibPartNameMax))
-        name[kLibPartNameMax] = 0;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%x%x", unsigned(uint32_t(std::time(nullptr))), unsigned(calls));
-    size_t nameLength = std::strlen(name);
-    size_t suffixLength = std::strlen(suffix);
-    const char* kept = suffix;
-    if (nameLength + suffixLength > size_t(kLibPartNameMax)) {
-        size_t excess = nameLength + suffixLength - size_t(kLibPartNameMax);
-        kept = excess >= suffixLength ? suffix + suffixLength : suffix + excess;
-    }
-    size_t room = size_t(kLibPartNameBuffer) - 1 - nameLength;
-    std::strncat(name, kept, room);
+    const size_t room = size_t(kLibPartNameMax) - std::strlen(suffix);
+    if (std::strlen(name) > room)
+        name[room] = 0;
+    std::strcat(name, suffix);
 }
 
 void ReleaseLibPartLocation(HostLibPartRecord* part) {

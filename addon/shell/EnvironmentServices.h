@@ -82,7 +82,9 @@ int32_t FindLibPartByName(const char* name, int32_t kind);               // 0 wh
 bool GetLibPartNameByIndex(int32_t index, int32_t* kind, char* name, int32_t size);
 void GetLibPartDefaultSize(int32_t index, double* a, double* b);         // 1.0 both on failure
 int32_t GetElemCountOfType(int32_t elemType);
-// Makes a generated part's name unique: cut to 123 characters, then the time and a call counter in hexadecimal.
+// Makes a generated part's name unique: the time and a call counter in hexadecimal follow it, the whole within 123
+// characters. The name gives way to the suffix (a name of 123 characters keeps its first ones), so that two names
+// made in the same second differ.
 void MakeUniqueLibPartName(char* name /* 256 bytes */);
 
 // Releases the file location that the host attached to a library-part record.

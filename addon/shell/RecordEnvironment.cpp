@@ -45,8 +45,6 @@ int32_t FindLayerByName(const char* name) {
 
 int32_t GetAttributeCount(int32_t kind) { return HostGetAttributeCount(kind); }
 
-bool IsLayerShown(int32_t index) { return ::IsLayerShown(index); }
-
 void GetMaterialName(int32_t index, char* buffer) {
     buffer[0] = 0;
     if (index > 0)

@@ -20,7 +20,6 @@ void GetLayerName(int32_t index, char* buffer);
 // The layer of that name, made visible and unlocked; 0 when missing or when the change fails.
 int32_t FindLayerByName(const char* name);
 int32_t GetAttributeCount(int32_t kind);
-bool IsLayerShown(int32_t index);
 // A material's name; empty for a missing one.
 void GetMaterialName(int32_t index, char* buffer);
 // Fill name above 0; the name of composite -index at 0 or below.

@@ -146,6 +146,12 @@ TEST(ImportReport, SkippedProductsAreCountedByEntityWithWhy) {
               "\t       2 - IfcVirtualElement (not converted)\n"
               "\t       1 - IfcBuildingElementProxy (not reached: in no storey, building or site)\n\n");
     EXPECT_EQ(import::SkippedProductsReport({}, {}), "");
+    // Products passed over as deleted alone make a report of their own, counted in the totals' line.
+    EXPECT_EQ(import::SkippedProductsReport({}, {}, {{"IfcColumn", 1}, {"IfcWall", 2}}),
+              "Skipped: 0 products not converted, 0 products not reached, 0 products failed, 3 products marked "
+              "deleted\n"
+              "\t       1 - IfcColumn (not imported: its owner history marks it deleted)\n"
+              "\t       2 - IfcWall (not imported: its owner history marks it deleted)\n\n");
 }
 
 // A file of many products of one kind lists the first few and counts the rest in one line.

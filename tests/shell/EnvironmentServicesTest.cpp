@@ -104,16 +104,25 @@ TEST_F(EnvFixture, VersionsNamesAndTexts) {
     EXPECT_DOUBLE_EQ(version, 13.0);
     EXPECT_EQ(release, 1);
 
+    // A name of 123 characters gives way to the suffix: the whole stays within 123 and still ends in hexadecimal.
     char name[256];
     std::memset(name, 'a', 123);
     name[123] = 0;
     MakeUniqueLibPartName(name);
-    EXPECT_EQ(std::string(name), std::string(123, 'a'));
+    EXPECT_EQ(std::strlen(name), 123u);
+    const size_t kept = std::strspn(name, "a");
+    EXPECT_LT(kept, 123u);
+    EXPECT_EQ(std::strspn(name + kept, "0123456789abcdef"), 123u - kept);
     std::strcpy(name, "Wall");
     MakeUniqueLibPartName(name);
     EXPECT_EQ(std::string(name, 4), "Wall");
     EXPECT_GT(std::strlen(name), 5u);
     EXPECT_EQ(std::strspn(name + 4, "0123456789abcdef"), std::strlen(name) - 4);
+    // Two names made of one name in the same second differ.
+    char again[256];
+    std::strcpy(again, "Wall");
+    MakeUniqueLibPartName(again);
+    EXPECT_STRNE(name, again);
 
     EXPECT_EQ(CompareNoCaseAscii("abc", "ABC"), 0);
     EXPECT_LT(CompareNoCaseAscii("abc", "abd"), 0);
