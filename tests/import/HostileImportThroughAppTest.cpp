@@ -1422,9 +1422,10 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsRefusedWhereTh
     }
 }
 
-// A storey at a level beyond the file's length unit is named and left out with what stands on it; the other storeys
-// and their elements are written (before, the STEP file was not written at all and the ifcXML file held INF).
-TEST_F(HostileImportThroughAppTest, AStoreyBeyondTheLengthUnitIsNamedAndLeftOut) {
+// A story at a level beyond what a project reaches (1e308 m, beyond the file's length unit too) is refused where the
+// project is read, with a line naming the story, its field and the value, and nothing is written (before, the
+// STEP file was not written at all and the ifcXML file held INF; then the storey was left out of the file).
+TEST_F(HostileImportThroughAppTest, AStoryBeyondAProjectsReachIsRefusedWhereTheProjectIsRead) {
     const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
     nlohmann::json project = nlohmann::json::parse(ReadText(house));
     project["libraries"] = {(house.parent_path() / "library").string()};
@@ -1434,17 +1435,10 @@ TEST_F(HostileImportThroughAppTest, AStoreyBeyondTheLengthUnitIsNamedAndLeftOut)
     for (const char* extension : {".ifc", ".ifcxml"}) {
         SCOPED_TRACE(extension);
         const std::string file = std::string("far-storey") + extension;
-        EXPECT_EQ(Run("export '" + Path("far-storey.json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
-        EXPECT_NE(Output(file).find("\nError:   the storey 'Far Floor': its level is not finite in the file's length "
-                                    "unit; it is left out with its elements.\n"),
+        EXPECT_EQ(Run("export '" + Path("far-storey.json") + "' -o '" + Path(file) + "'", file), 1) << Output(file);
+        EXPECT_NE(Output(file).find("stories[3]: field \"level\": 1e+308 is out of range -1e+07 to 1e+07 metres"),
                   std::string::npos)
             << Output(file);
-        const std::string written = Exported(file);
-        EXPECT_NE(written.find("Office Floor"), std::string::npos);
-        EXPECT_EQ(written.find("Far Floor"), std::string::npos);
-        if (std::string(extension) == ".ifc")
-            EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
-        else
-            EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
+        EXPECT_FALSE(fs::exists(folder_ / file));
     }
 }
