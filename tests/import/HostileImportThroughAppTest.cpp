@@ -465,7 +465,7 @@ bool RewriteStoredTree(const fs::path& project, const std::string& from, const s
 
 } // namespace
 
-// A door's size that is no finite number (NaN in an ifcXML file, 1e308 kilometres in a STEP file, a NaN kept in a
+// A door's size that is no finite number (NaN in an ifcXML file, 1e308 hectometres in a STEP file, a NaN kept in a
 // project stored before) never reaches the stored model tree and never stops an export: the reader or the import
 // names the instance and the attribute, the export names the door and writes the rest, and the written file
 // passes the checker.
@@ -476,11 +476,12 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
     std::string nan = xml;
     nan.replace(nan.find("<OverallHeight>2100</OverallHeight>"), 35, "<OverallHeight>NaN</OverallHeight>");
-    std::string kilometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
-                                        "IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.)");
+    // Hectometres: the house stays within a project's reach (in kilometres its walls' outlines lie beyond it).
+    std::string hectometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
+                                        "IFCSIUNIT(*,.LENGTHUNIT.,.HECTO.,.METRE.)");
     const std::regex door("(IFCDOOR\\([^;]*,)2100\\.,(\\d+\\.\\);)");
-    kilometres = std::regex_replace(kilometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
-    ASSERT_NE(kilometres.find("1.E308"), std::string::npos);
+    hectometres = std::regex_replace(hectometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
+    ASSERT_NE(hectometres.find("1.E308"), std::string::npos);
     struct Case {
         const char* name;
         std::string text;
@@ -489,7 +490,7 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     const Case cases[] = {
         {"nan-door.ifcxml", nan,
          "\\(i\\d+\\): expected a finite number \\(IfcPositiveLengthMeasure\\) for OverallHeight, found \"NaN\""},
-        {"kilometre-door.ifc", kilometres,
+        {"hectometre-door.ifc", hectometres,
          "Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite number \\([^)]*\\); it is left "
          "unset"},
     };
