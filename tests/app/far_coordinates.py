@@ -118,25 +118,37 @@ def reexport_failures(args, case, project):
     return failures + checker_rejections(args.ifccheck, args.schema, [exported])
 
 
-def shape_case(args, text, case, old, new, far, value, line, terrain):
+def import_case(args, text, case, old, new):
+    """Imports the text with `old` replaced by `new`: the finished run, what it said, and the project's path."""
     source = os.path.join(args.out, f"{case}.ifc")
     assert old in text
     with open(source, "w", encoding="utf-8") as f:
         f.write(text.replace(old, new))
     project = os.path.join(args.out, f"{case}.json")
     imported = run(args, "import", source, "-o", project)
-    said = imported.stdout + imported.stderr
+    return imported, imported.stdout + imported.stderr, project
+
+
+def naming_failures(case, said, products, far, value):
+    """Each product beyond the bound named as not imported, with the value when one is given; none within."""
+    failures = []
+    for global_id, label in products.items():
+        named = [line for line in said.splitlines() if label in line and "not imported" in line]
+        if global_id in far:
+            if not named:
+                failures.append(f"{case}: {label} lies beyond the bound and no line names it:\n{said}")
+            elif value and value not in named[0]:
+                failures.append(f"{case}: the line naming {label} does not name the value {value}: {named[0]}")
+        elif named:
+            failures.append(f"{case}: {label} lies within the bound and is refused: {named[0]}")
+    return failures
+
+
+def shape_case(args, text, case, old, new, far, value, line, terrain):
+    imported, said, project = import_case(args, text, case, old, new)
     if imported.returncode != 0:
         return [f"{case}: the import exited {imported.returncode}:\n{said}"]
-    failures = []
-    for global_id, label in SHAPES.items():
-        named = [text for text in said.splitlines() if label in text and "not imported" in text]
-        if global_id in far and not named:
-            failures.append(f"{case}: {label} lies beyond the bound and no line names it:\n{said}")
-        elif global_id in far and value and value not in named[0]:
-            failures.append(f"{case}: the line naming {label} does not name the value {value}: {named[0]}")
-        elif global_id not in far and named:
-            failures.append(f"{case}: {label} lies within the bound and is refused: {named[0]}")
+    failures = naming_failures(case, said, SHAPES, far, value)
     if line and not re.search(line, said):
         failures.append(f"{case}: no line of the import says /{line}/:\n{said}")
     with open(project, encoding="utf-8") as f:
@@ -152,23 +164,8 @@ def shape_case(args, text, case, old, new, far, value, line, terrain):
 
 
 def file_case(args, text, case, old, new, far, value):
-    failures = []
-    source = os.path.join(args.out, f"{case}.ifc")
-    assert old in text
-    with open(source, "w", encoding="utf-8") as f:
-        f.write(text.replace(old, new))
-    project = os.path.join(args.out, f"{case}.json")
-    imported = run(args, "import", source, "-o", project)
-    said = imported.stdout + imported.stderr
-    for global_id, label in TOPS.items():
-        named = [line for line in said.splitlines() if label in line and "not imported" in line]
-        if global_id in far:
-            if not named:
-                failures.append(f"{case}: {label} lies beyond the bound and no line names it:\n{said}")
-            elif value not in named[0]:
-                failures.append(f"{case}: the line naming {label} does not name the value {value}: {named[0]}")
-        elif named:
-            failures.append(f"{case}: {label} lies within the bound and is refused: {named[0]}")
+    imported, said, project = import_case(args, text, case, old, new)
+    failures = naming_failures(case, said, TOPS, far, value)
     kept = len(TOPS) - len(far)
     if kept == 0:
         return failures
