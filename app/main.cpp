@@ -313,11 +313,17 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
 
 // Whether writing `output` would replace `input`: the same file under another name, through a hard link or a
 // symbolic link (also one whose folder part is a link). An output that does not exist yet is compared by the
-// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input.
+// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input. Two
+// names of which neither exists yet (a progress log and the output the run is to write) are one file when they
+// resolve to the same path.
 bool IsSameFile(const fs::path& output, const fs::path& input) {
     const std::optional<std::pair<dev_t, ino_t>> in = FileIdentity(input);
-    if (!in)
-        return false;
+    if (!in) {
+        std::error_code outError, inError;
+        const fs::path out = fs::weakly_canonical(fs::absolute(output), outError);
+        const fs::path into = fs::weakly_canonical(fs::absolute(input), inError);
+        return !outError && !inError && out == into;
+    }
     if (const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(output))
         return *out == *in;
     std::error_code ec;

@@ -32,6 +32,7 @@
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/SIPrefixes.h"
+#include "hostkit/Elements.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "import/ImportDispatch.h"
@@ -498,6 +499,28 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
         level = repaired;
     }
     IfcLabel name = storey.GetName();
+    if (!(std::fabs(level) <= hostkit::kMaxCoordinate)) {
+        // A level farther than a project reaches: the placement's level when that lies within reach, else no story
+        // (its elements, placed through it, lie as far). Said once, when the storey's story is made.
+        double made = 0.0;
+        const bool first = !importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made);
+        if (std::fabs(d) <= hostkit::kMaxCoordinate) {
+            if (first)
+                gMessageLog.AppendFormat("Warning: #%d (IfcBuildingStorey) '%s': its Elevation %g m lies beyond the "
+                                         "%g m a project reaches; the story is placed at its placement's level "
+                                         "%.4f\n",
+                                         int(storey.GetStepId()), TextOrEmpty(name), level, hostkit::kMaxCoordinate, d);
+            level = d;
+        } else {
+            if (first)
+                gMessageLog.AppendFormat("Error:   #%d (IfcBuildingStorey) '%s': its level lies %g m from the origin "
+                                         "(%s), beyond the %g m a project reaches; it and its elements are not "
+                                         "imported\n",
+                                         int(storey.GetStepId()), TextOrEmpty(name), level,
+                                         level == d ? "its placement" : "its Elevation", hostkit::kMaxCoordinate);
+            return -1;
+        }
+    }
     table.InitStoryRecord(index, level, TextOrEmpty(name), storey.GetStepId());
     return 0;
 }
@@ -536,8 +559,12 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     const IfcBuildingStorey_Hnd storey = importer.storey;
     made->storey = storey;
     ElemTable table(1);
-    if (StoreyRecordFromIfc(importer, importer.building, storey, table, kFirstRecord) != 0)
+    if (StoreyRecordFromIfc(importer, importer.building, storey, table, kFirstRecord) != 0) {
+        // Without its story the storey's elements would land on whatever story is current.
+        if (importer.storeyLevels)
+            importer.storeyLevels->NoteWithoutStory(storey.GetInstanceId());
         return false;
+    }
     ElemRecord* record = table.GetRecord(kFirstRecord);
     // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
     record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);

@@ -46,7 +46,8 @@ bool CollectStoreysFromContainment(const IfcTypedAggregate<IfcRelContainedInSpat
 bool SortStoreysByElevation(StoreyList* storeys, double lengthFactor);
 // The storey's elevation in host metres: its Elevation when set and not 0, else its placement height.
 double StoreyElevation(const IfcBuildingStorey_Hnd& storey, double lengthFactor);
-// Fills story record `index` of the table for the storey; 0 when filled.
+// Fills story record `index` of the table for the storey; 0 when filled, -1 when the storey has no story (its
+// level lies beyond what a project reaches, named in a line).
 int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& building,
                             const IfcBuildingStorey_Hnd& storey, ElemTable& table, RecordIndex index);
 

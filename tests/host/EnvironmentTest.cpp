@@ -299,6 +299,27 @@ TEST_F(EnvironmentTest, StoriesTakeNoNumberThatIsNotFiniteAndNoBrokenName) {
     EXPECT_EQ(project().FindStory(0)->name, "Keller ? S?d");
 }
 
+// A story never lies farther than a project reaches (10,000 km): a level given so far, or one a story put above or
+// below would reach, is refused and the stories stay as they were.
+TEST_F(EnvironmentTest, StoriesTakeNoLevelBeyondAProjectsReach) {
+    ASSERT_EQ(Story(kStorySetHeightAndLevel, 0, 2e5, 9.9e6), kOk);
+    const struct {
+        int32_t kind;
+        double height;
+        double level;
+    } cases[] = {
+        {kStorySetLevel, 0.0, 9.2e15},           {kStorySetLevel, 0.0, -1.00001e7},
+        {kStorySetHeightAndLevel, 3.0, 1e59},    {kStoryInsertAbove, 3.0, 0.0}, // 9.9e6 + 2e5 above
+        {kStoryInsertBelow, 2e7, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.height << " " << c.level);
+        EXPECT_EQ(Story(c.kind, 0, c.height, c.level), kErrNotFinite);
+    }
+    EXPECT_EQ(Stories(), std::vector<std::string>{"0:Ground Floor@990000000"});
+    EXPECT_EQ(Story(kStorySetLevel, 0, 0.0, -1e7), kOk) << "the bound itself is within reach";
+}
+
 // Story ids are 16-bit and never reused: once the last id is given, no story is added (the id would wrap).
 TEST_F(EnvironmentTest, NoStoryIsAddedWhenTheIdsAreUsedUp) {
     project().nextStoryId = INT16_MAX - 1;

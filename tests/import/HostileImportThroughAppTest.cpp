@@ -465,7 +465,7 @@ bool RewriteStoredTree(const fs::path& project, const std::string& from, const s
 
 } // namespace
 
-// A door's size that is no finite number (NaN in an ifcXML file, 1e308 kilometres in a STEP file, a NaN kept in a
+// A door's size that is no finite number (NaN in an ifcXML file, 1e308 hectometres in a STEP file, a NaN kept in a
 // project stored before) never reaches the stored model tree and never stops an export: the reader or the import
 // names the instance and the attribute, the export names the door and writes the rest, and the written file
 // passes the checker.
@@ -476,11 +476,12 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
     std::string nan = xml;
     nan.replace(nan.find("<OverallHeight>2100</OverallHeight>"), 35, "<OverallHeight>NaN</OverallHeight>");
-    std::string kilometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
-                                        "IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.)");
+    // Hectometres: the house stays within a project's reach (in kilometres its walls' outlines lie beyond it).
+    std::string hectometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
+                                        "IFCSIUNIT(*,.LENGTHUNIT.,.HECTO.,.METRE.)");
     const std::regex door("(IFCDOOR\\([^;]*,)2100\\.,(\\d+\\.\\);)");
-    kilometres = std::regex_replace(kilometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
-    ASSERT_NE(kilometres.find("1.E308"), std::string::npos);
+    hectometres = std::regex_replace(hectometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
+    ASSERT_NE(hectometres.find("1.E308"), std::string::npos);
     struct Case {
         const char* name;
         std::string text;
@@ -489,7 +490,7 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     const Case cases[] = {
         {"nan-door.ifcxml", nan,
          "\\(i\\d+\\): expected a finite number \\(IfcPositiveLengthMeasure\\) for OverallHeight, found \"NaN\""},
-        {"kilometre-door.ifc", kilometres,
+        {"hectometre-door.ifc", hectometres,
          "Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite number \\([^)]*\\); it is left "
          "unset"},
     };
@@ -1422,9 +1423,10 @@ TEST_F(HostileImportThroughAppTest, AnElementBeyondTheLengthUnitIsRefusedWhereTh
     }
 }
 
-// A storey at a level beyond the file's length unit is named and left out with what stands on it; the other storeys
-// and their elements are written (before, the STEP file was not written at all and the ifcXML file held INF).
-TEST_F(HostileImportThroughAppTest, AStoreyBeyondTheLengthUnitIsNamedAndLeftOut) {
+// A story at a level beyond what a project reaches (1e308 m, beyond the file's length unit too) is refused where the
+// project is read, with a line naming the story, its field and the value, and nothing is written (before, the
+// STEP file was not written at all and the ifcXML file held INF; then the storey was left out of the file).
+TEST_F(HostileImportThroughAppTest, AStoryBeyondAProjectsReachIsRefusedWhereTheProjectIsRead) {
     const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
     nlohmann::json project = nlohmann::json::parse(ReadText(house));
     project["libraries"] = {(house.parent_path() / "library").string()};
@@ -1434,17 +1436,10 @@ TEST_F(HostileImportThroughAppTest, AStoreyBeyondTheLengthUnitIsNamedAndLeftOut)
     for (const char* extension : {".ifc", ".ifcxml"}) {
         SCOPED_TRACE(extension);
         const std::string file = std::string("far-storey") + extension;
-        EXPECT_EQ(Run("export '" + Path("far-storey.json") + "' -o '" + Path(file) + "'", file), 0) << Output(file);
-        EXPECT_NE(Output(file).find("\nError:   the storey 'Far Floor': its level is not finite in the file's length "
-                                    "unit; it is left out with its elements.\n"),
+        EXPECT_EQ(Run("export '" + Path("far-storey.json") + "' -o '" + Path(file) + "'", file), 1) << Output(file);
+        EXPECT_NE(Output(file).find("stories[3]: field \"level\": 1e+308 is out of range -1e+07 to 1e+07 metres"),
                   std::string::npos)
             << Output(file);
-        const std::string written = Exported(file);
-        EXPECT_NE(written.find("Office Floor"), std::string::npos);
-        EXPECT_EQ(written.find("Far Floor"), std::string::npos);
-        if (std::string(extension) == ".ifc")
-            EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / file));
-        else
-            EXPECT_FALSE(std::regex_search(written, std::regex(">\\s*-?(INF|NaN)\\s*<"))) << file;
+        EXPECT_FALSE(fs::exists(folder_ / file));
     }
 }

@@ -93,18 +93,36 @@ void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* e
     gMessageLog.EndLine();
 }
 
-void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool writtenWithoutBody) {
+namespace {
+
+// The line of an element without a body: its GUID, GlobalId and library part, why, and what became of it.
+void ReportBodyLacking(ElemTable& table, RecordIndex record, const char* why, bool writtenWithoutBody) {
     char partName[512] = {}; // a library-part name is named up to 511 characters
     if (!table.GetLibPartName(record, partName, int32_t(sizeof partName)))
         partName[0] = 0;
     const IfcGloballyUniqueId globalId = GetElementGlobalId(table, record);
-    gMessageLog.AppendFormat("Warning: The element %s (GlobalId %s, library part '%s') has no 3D body in the host: its "
-                             "library part built none (a 3D script the host refused or that makes nothing). %s",
+    gMessageLog.AppendFormat("Warning: The element %s (GlobalId %s, library part '%s') %s. %s",
                              table.GuidText(record).GetText(), globalId.GetText() ? globalId.GetText() : "",
-                             partName,
+                             partName, why,
                              writtenWithoutBody ? "The element is written without a body."
                                                 : "The element is left out of the file.");
     gMessageLog.EndLine();
+}
+
+} // namespace
+
+void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool writtenWithoutBody) {
+    ReportBodyLacking(table, record,
+                      "has no 3D body in the host: its library part built none (a 3D script the host refused or that "
+                      "makes nothing)",
+                      writtenWithoutBody);
+}
+
+void ReportElementBodyWithoutFaces(ElemTable& table, RecordIndex record, bool writtenWithoutBody) {
+    ReportBodyLacking(table, record,
+                      "has a 3D body of which no face can be written: its corners fall together in the file (a "
+                      "sliver, or a small body far from the origin)",
+                      writtenWithoutBody);
 }
 
 void AppendBoundingBoxRepresentation(CXIfcExporter& exporter, const geo::CXBrep& body,

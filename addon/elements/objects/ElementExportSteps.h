@@ -68,6 +68,9 @@ void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* e
 // part whose 3D script the host refused or that builds nothing): its GUID, GlobalId and library part, and whether
 // the element is written without a body or left out.
 void ReportElementWithoutBody(ElemTable& table, RecordIndex record, bool writtenWithoutBody);
+// The same line for an element whose 3D body the host built but of which no face can be written: its corners fall
+// together once written (a sliver, or a small body far from the origin, where coordinates keep no small parts).
+void ReportElementBodyWithoutFaces(ElemTable& table, RecordIndex record, bool writtenWithoutBody);
 
 // Appends the "BoundingBox" representation of a body's box to a product's representations (nothing for a body
 // without a box or one too small to write).

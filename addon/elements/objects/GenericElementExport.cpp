@@ -104,6 +104,16 @@ IfcLocalPlacement_Hnd PlacementUnder(CXIfcExporter& exporter, const IfcObjectPla
     return CreateIfcLocalPlacement(exporter.Factory(), storeyPlacement, IfcAxis2Placement(relative));
 }
 
+// The placement of the element's frame under the storey's, as a body read in that frame writes it.
+IfcLocalPlacement_Hnd FramePlacement(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& storeyPlacement,
+                                     const geo::TranMat34& frame) {
+    Vec3 origin, zAxis, xAxis;
+    geo::TranMat34::GetOriginAndAxes(frame, origin, zAxis, xAxis);
+    geo::CXBrep framed;
+    framed.placement = geo::TranFromPlacement(origin, zAxis, xAxis);
+    return framed.WritePlacement(storeyPlacement, exporter);
+}
+
 } // namespace
 
 // An existing proxy's faceted "Body" against the new body: 1 same shape in place, 2 moved (the proxy then got
@@ -214,12 +224,16 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
                 representations.AddHandle(boundary);
         }
         AppendBoundingBoxRepresentation(exporter, body, representations);
-        if (representations.GetMemberCount() > 0) {
+        if (representations.GetMemberCount() > 0)
             productShape = exporter.CreateProductDefinitionShape(representations);
-            placement = body.WritePlacement(request.storeyPlacement, exporter);
-        }
-    } else if (!request.result.IsValid()) {
-        ReportElementWithoutBody(table, i, true);
+        else
+            ReportElementBodyWithoutFaces(table, i, true);
+        placement = body.WritePlacement(request.storeyPlacement, exporter);
+    } else {
+        if (!request.result.IsValid())
+            ReportElementWithoutBody(table, i, true);
+        // Without a body the element still stands where the host has it.
+        placement = FramePlacement(exporter, request.storeyPlacement, frame);
     }
 
     if (!leaveExistingProxy) {

@@ -137,6 +137,8 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
         if (list.GetMemberCount() > 0) {
             shape = exporter.CreateProductDefinitionShape(list);
             placement = body.WritePlacement(storeyPlacement, exporter);
+        } else if (!existing.IsValid()) {
+            ReportElementBodyWithoutFaces(table, i, false);
         }
     } else if (!existing.IsValid()) {
         ReportElementWithoutBody(table, i, false);

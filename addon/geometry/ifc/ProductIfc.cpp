@@ -4,7 +4,18 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcArbitraryProfileDefWithVoids.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcClosedShell.h"
+#include "binding/generated/entities/IfcCompositeCurve.h"
+#include "binding/generated/entities/IfcCompositeCurveSegment.h"
+#include "binding/generated/entities/IfcFaceBound.h"
+#include "binding/generated/entities/IfcGeometricSet.h"
+#include "binding/generated/entities/IfcManifoldSolidBrep.h"
+#include "binding/generated/entities/IfcOpenShell.h"
+#include "binding/generated/entities/IfcPolyLoop.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "binding/generated/entities/IfcCartesianTransformationOperator.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
@@ -111,6 +122,7 @@ bool ReadsWhole(const IfcRealsInPlace& list, int32_t least) {
 // it fails, else 0 (instances, not handles: a handle made empty takes no later assignment). Unreadable: the file
 // gives it and it does not read whole.
 struct UnreadableTest {
+    static constexpr bool kEveryPoint = false; // the body readers name what they cannot read inside faces and sets
     SdaiInstance operator()(const IfcCartesianPoint_Hnd& point) const {
         return point.IsValid() && !ReadsWhole(CoordinatesInPlace(point), 1) ? point.GetInstanceId() : 0;
     }
@@ -122,17 +134,30 @@ struct UnreadableTest {
 
 // Far: one of the point's coordinates lies farther than `bound` (host units) from the origin, that coordinate
 // goes to `value`; directions have no place.
+// With `placed`, the point is tested where that transform puts it.
 struct FarTest {
+    static constexpr bool kEveryPoint = true;
     double bound;
     double* value;
+    const LocalTran* placed = nullptr;
     SdaiInstance operator()(const IfcCartesianPoint_Hnd& point) const {
         if (!point.IsValid())
             return 0;
         const IfcRealsInPlace list = CoordinatesInPlace(point);
         double v = 0;
+        double at[3] = {0, 0, 0};
         for (int32_t k = 0; k < list.GetMemberCount() && k < 3; ++k)
-            if (list.Get(k, v) && !(std::fabs(v / CXAnyHandle::lengthFactor) <= bound)) {
-                *value = v / CXAnyHandle::lengthFactor;
+            if (list.Get(k, v))
+                at[k] = v / CXAnyHandle::lengthFactor;
+        if (placed) {
+            const Vec3 moved = placed->TransformPoint(Vec3{at[0], at[1], at[2]});
+            at[0] = moved.x;
+            at[1] = moved.y;
+            at[2] = moved.z;
+        }
+        for (double coordinate : at)
+            if (!(std::fabs(coordinate) <= bound)) {
+                *value = coordinate;
                 return point.GetInstanceId();
             }
         return 0;
@@ -164,8 +189,115 @@ SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement3D_Hnd& placemen
     return FirstFailing(test, placement.GetLocation(), placement.GetAxis(), placement.GetRefDirection());
 }
 
+// The first member of the list whose visit answers an instance; 0 when none does.
+template <class T, class Visit>
+SdaiInstance FirstFailingMember(const IfcTypedAggregate<T>& list, Visit visit) {
+    IfcTypedIterator<T> it(list);
+    for (int32_t k = 0; k < list.GetMemberCount() && it.IsValid(); ++k, it.Next())
+        if (const SdaiInstance found = visit(it.Current()))
+            return found;
+    return 0;
+}
+
 template <class Test>
-SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& item) {
+SdaiInstance FailingInPoints(const Test& test, const IfcTypedAggregate<IfcCartesianPoint_Hnd>& points) {
+    return FirstFailingMember(points, [&](const IfcCartesianPoint_Hnd& point) { return test(point); });
+}
+
+// A polyline's points, or those of a composite curve's segments (nested at most kMaxCurveDepth deep).
+template <class Test>
+SdaiInstance FailingInCurve(const Test& test, const IfcAnyHandle& curve, int32_t depth = 0) {
+    if (IsIfcPolyline(curve))
+        return FailingInPoints(test, AsIfcPolyline(curve).GetPoints());
+    if (!IsIfcCompositeCurve(curve) || depth >= kMaxCurveDepth)
+        return 0;
+    return FirstFailingMember(AsIfcCompositeCurve(curve).GetSegments(), [&](const IfcCompositeCurveSegment_Hnd& s) {
+        return s.IsValid() ? FailingInCurve(test, s.GetParentCurve(), depth + 1) : SdaiInstance(0);
+    });
+}
+
+// The points of the poly loops that bound the faces.
+template <class Test>
+SdaiInstance FailingInFaces(const Test& test, const IfcTypedAggregate<IfcFace_Hnd>& faces) {
+    return FirstFailingMember(faces, [&](const IfcFace_Hnd& face) {
+        if (!face.IsValid())
+            return SdaiInstance(0);
+        return FirstFailingMember(face.GetBounds(), [&](const IfcFaceBound_Hnd& bound) {
+            const IfcLoop_Hnd loop = bound.IsValid() ? bound.GetBound() : IfcLoop_Hnd();
+            return IsIfcPolyLoop(loop) ? FailingInPoints(test, AsIfcPolyLoop(loop).GetPolygon()) : SdaiInstance(0);
+        });
+    });
+}
+
+template <class Test>
+SdaiInstance FailingInFaceSet(const Test& test, const IfcConnectedFaceSet_Hnd& set) {
+    return set.IsValid() ? FailingInFaces(test, set.GetCfsFaces()) : 0;
+}
+
+// The points of a profile's outline: an arbitrary profile's outer curve and its voids' curves.
+template <class Test>
+SdaiInstance FailingInOutline(const Test& test, const IfcProfileDef_Hnd& profile) {
+    if (!IsIfcArbitraryClosedProfileDef(profile))
+        return 0;
+    if (const SdaiInstance found = FailingInCurve(test, AsIfcArbitraryClosedProfileDef(profile).GetOuterCurve()))
+        return found;
+    if (!IsIfcArbitraryProfileDefWithVoids(profile))
+        return 0;
+    return FirstFailingMember(AsIfcArbitraryProfileDefWithVoids(profile).GetInnerCurves(),
+                              [&](const IfcCurve_Hnd& curve) { return FailingInCurve(test, curve); });
+}
+
+template <class Test>
+SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth = 0);
+
+// The points of every shape the item holds, looked at by a test that wants them all (a coordinate's reach): faces
+// of breps and surface models, members of geometric sets, the items a mapped item maps and a clipping's solid.
+template <class Test>
+SdaiInstance FailingInShapePoints(const Test& test, const IfcRepresentationItem_Hnd& item, int32_t depth) {
+    if (IsIfcManifoldSolidBrep(item))
+        return FailingInFaceSet(test, AsIfcManifoldSolidBrep(item).GetOuter());
+    if (IsIfcFaceBasedSurfaceModel(item))
+        return FirstFailingMember(AsIfcFaceBasedSurfaceModel(item).GetFbsmFaces(),
+                                  [&](const IfcConnectedFaceSet_Hnd& set) { return FailingInFaceSet(test, set); });
+    if (IsIfcShellBasedSurfaceModel(item))
+        return FirstFailingMember(AsIfcShellBasedSurfaceModel(item).GetSbsmBoundary(), [&](const IfcShell& shell) {
+            if (shell.IsIfcClosedShell())
+                return FailingInFaceSet(test, shell.AsIfcClosedShell());
+            return shell.IsIfcOpenShell() ? FailingInFaceSet(test, shell.AsIfcOpenShell()) : SdaiInstance(0);
+        });
+    if (IsIfcGeometricSet(item))
+        return FirstFailingMember(AsIfcGeometricSet(item).GetElements(), [&](const IfcGeometricSetSelect& member) {
+            if (member.IsIfcPoint())
+                return IsIfcCartesianPoint(member.AsIfcPoint()) ? test(AsIfcCartesianPoint(member.AsIfcPoint()))
+                                                                : SdaiInstance(0);
+            return member.IsIfcCurve() ? FailingInCurve(test, member.AsIfcCurve()) : SdaiInstance(0);
+        });
+    if (depth >= kMaxMappedItemDepth)
+        return 0;
+    if (IsIfcMappedItem(item)) {
+        const IfcRepresentationMap_Hnd map = AsIfcMappedItem(item).GetMappingSource();
+        const IfcRepresentation_Hnd source = map.IsValid() ? map.GetMappedRepresentation() : IfcRepresentation_Hnd();
+        SdaiInstance found = 0;
+        if (source.IsValid())
+            ForEachItem(source, [&](const IfcRepresentationItem_Hnd& mapped) {
+                found = FailingInItem(test, mapped, depth + 1);
+                return found != 0;
+            });
+        return found;
+    }
+    if (IsIfcBooleanClippingResult(item)) {
+        const IfcBooleanOperand first = AsIfcBooleanClippingResult(item).GetFirstOperand();
+        if (first.IsIfcSolidModel())
+            return FailingInItem(test, first.AsIfcSolidModel(), depth + 1);
+        if (first.IsIfcBooleanResult())
+            return FailingInItem(test, first.AsIfcBooleanResult(), depth + 1);
+    }
+    return 0;
+}
+
+template <class Test>
+SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth) {
+    const IfcRepresentationItem_Hnd item = Test::kEveryPoint ? UnwrapStyledItem(given) : given;
     if (IsIfcPolyline(item)) {
         const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = AsIfcPolyline(item).GetPoints();
         for (int32_t k = 0; k < points.GetMemberCount(); ++k)
@@ -182,8 +314,13 @@ SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& it
             const IfcAxis2Placement2D_Hnd position =
                 IfcParameterizedProfileDef_Hnd(profile.GetInstanceId()).GetPosition();
             if (position.IsValid())
-                return FirstFailing(test, position.GetLocation(), position.GetRefDirection());
+                if (const SdaiInstance found = FirstFailing(test, position.GetLocation(), position.GetRefDirection()))
+                    return found;
         }
+        if constexpr (Test::kEveryPoint)
+            return FailingInOutline(test, profile);
+    } else if constexpr (Test::kEveryPoint) {
+        return FailingInShapePoints(test, item, depth);
     }
     return 0;
 }
@@ -250,6 +387,12 @@ IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double
             return IfcAnyHandle(product.GetObjectPlacement().GetInstanceId());
         }
     return IfcAnyHandle();
+}
+
+IfcAnyHandle FindFarPointOfItem(const IfcRepresentationItem_Hnd& item, const LocalTran& placed, double bound,
+                                double* value) {
+    const SdaiInstance found = FailingInItem(FarTest{bound, value, &placed}, item);
+    return found != 0 ? IfcAnyHandle(found) : IfcAnyHandle();
 }
 
 int32_t BodyClassOf(ItemKind kind) {

@@ -43,6 +43,12 @@ IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product);
 // handle, `value` untouched, when everything lies within the bound.
 IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value);
 
+// The first point of the item, looked at as FindFarPosition looks at a product's items, that lies farther than
+// `bound` (host units) from the origin along an axis once `placed` puts it in the project; that coordinate in
+// `value`. An empty handle, `value` untouched, when every point lies within the bound.
+IfcAnyHandle FindFarPointOfItem(const IfcRepresentationItem_Hnd& item, const LocalTran& placed, double bound,
+                                double* value);
+
 // A representation of one mapped item that only moves and turns its map (a 3D target, or none, of unit scale with
 // orthonormal right-handed axes) and whose map holds one extruded or clipped solid: source becomes the map's
 // representation and mapping the item's move (the map's origin, then the target; host units). Its products then

@@ -5,6 +5,7 @@
 #include "foundation/CXMessageLog.h"
 #include "geometry/FaceRelations.h"
 #include "geometry/ifc/BrepImport.h"
+#include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 
 namespace geo {
@@ -34,6 +35,23 @@ void PlaceSitePoints(const CXProduct& site, PointList& points) {
     }
 }
 
+// True when a point of the set lies farther from the origin than a project reaches once the site places it, with
+// a line naming the set, the point and the value: a mesh made there would keep no small parts.
+bool IsFarSet(const CXProduct& site, const IfcRepresentationItem_Hnd& set) {
+    LocalTran placed;
+    if (!site.GetTransform(&placed))
+        return false;
+    double value = 0;
+    const IfcAnyHandle far = FindFarPointOfItem(set, placed, hostkit::kMaxCoordinate, &value);
+    if (!far.IsValid())
+        return false;
+    gMessageLog.AppendFormat("\nError:   #%d (IfcGeometricSet) of the terrain of site #%d: its point #%d lies %g m "
+                             "from the origin, beyond the %g m a project reaches; it is left out\n",
+                             int(set.GetStepId()), int(site.product.GetStepId()), int(far.GetStepId()), value,
+                             hostkit::kMaxCoordinate);
+    return true;
+}
+
 } // namespace
 
 bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshBuilder build, ElemTable* table,
@@ -46,7 +64,7 @@ bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshB
     IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
     for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
         const IfcRepresentationItem_Hnd item = UnwrapStyledItem(it.Current());
-        if (!IsIfcGeometricSet(item))
+        if (!IsIfcGeometricSet(item) || IsFarSet(site, item))
             continue;
         PointList points;
         IndexList loops, faceStarts, bodyEnds, runs, runStarts;

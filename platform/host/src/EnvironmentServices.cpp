@@ -101,6 +101,13 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
                             c.kind == kStorySetHeightAndLevel || c.kind == kStorySetHeight;
     if ((setsLevel && !std::isfinite(c.level)) || (setsHeight && !std::isfinite(c.height)))
         return kErrNotFinite;
+    // Nor a level farther than a project reaches, given or reached by a story put above or below.
+    const double level = c.kind == kStoryInsertAbove   ? story->level + story->height
+                         : c.kind == kStoryInsertBelow ? story->level - c.height
+                                                       : c.level;
+    if ((setsLevel || c.kind == kStoryInsertAbove || c.kind == kStoryInsertBelow) &&
+        !(std::fabs(level) <= kMaxCoordinate))
+        return kErrNotFinite;
     project.NoteChange();
     switch (c.kind) {
     case kStoryMakeCurrent:

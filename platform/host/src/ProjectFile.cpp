@@ -1381,6 +1381,7 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
             if (story.name.size() > size_t(kStoryNameMax))
                 Fail(at, "field \"name\": longer than 32 bytes");
             story.level = NumberField(s, "level", at, 0.0);
+            RequireNear(story.level, at, "level");
             story.height = NumberField(s, "height", at, 3.0);
             if (story.height <= 0.0)
                 Fail(at, "field \"height\": must be positive");
@@ -1700,9 +1701,9 @@ std::string FarCoordinateOf(const HostElemRecord& record, const Memo& memo) {
                 return far(std::string("field \"") + f.name + "\"", v);
         }
     }
-    // The polygon's and the mesh's points.
+    // The polygon's and the mesh's points, and the heights of the mesh's outline.
     for (const NumberSlot& n : kNumberSlots) {
-        if (n.slot != kMemoCoords && n.slot != kMemoMeshPoints)
+        if (n.slot != kMemoCoords && n.slot != kMemoMeshPoints && n.slot != kMemoMeshLevels)
             continue;
         auto slot = memo.slots.find(n.slot);
         if (slot == memo.slots.end())

@@ -48,9 +48,9 @@ std::string NonFiniteNumberOf(const hostkit::HostAttributeRecord& record,
                               const std::vector<hostkit::HostCompositeSkin>& skins);
 // The same for library-part parameters alone.
 std::string NonFiniteParameterOf(const std::vector<StoredParam>& params);
-// The first coordinate of an element (its record's plan points and levels, its polygon's and mesh's points) that
-// lies farther than hostkit::kMaxCoordinate from the origin, as "field \"begin\": VALUE is out of range ...";
-// empty when all lie within. Refused on the way in as a number that is not finite is.
+// The first coordinate of an element (its record's plan points and levels, its polygon's and mesh's points, its mesh's
+// outline heights) that lies farther than hostkit::kMaxCoordinate from the origin, as "field \"begin\": VALUE is out of
+// range ..."; empty when all lie within. Refused on the way in as a number that is not finite is.
 std::string FarCoordinateOf(const hostkit::HostElemRecord& record, const Memo& memo);
 
 // Element type names of the file ("wall", "column", ...) and back; 0 for an unknown name.

@@ -1,5 +1,6 @@
 // The library-part script interpreter: statements, expressions, transformations, primitives and cuts.
 #include "host/Script.h"
+#include "hostkit/Elements.h"
 
 #include "ScriptLexer.h"
 #include "ScriptLimits.h"
@@ -480,6 +481,17 @@ std::vector<std::vector<P3>> Interpreter::Contours(const std::vector<Row>& rows)
 }
 
 void Interpreter::Emit(Solid solid) {
+    // Farther out than a project reaches a coordinate keeps no small parts: the body's corners would fall together.
+    for (const Face& face : solid)
+        for (const Loop& loop : face)
+            for (const P3& p : loop)
+                for (double v : {p.x, p.y, p.z})
+                    if (!(std::fabs(v) <= hostkit::kMaxCoordinate)) {
+                        char text[160];
+                        std::snprintf(text, sizeof text, "a corner of the body lies %g m from the part's origin, "
+                                      "beyond the %g m a project reaches", v, hostkit::kMaxCoordinate);
+                        Fail(text);
+                    }
     std::vector<Solid> pieces{std::move(solid)};
 
     for (const Cut& cut : cuts_) {
