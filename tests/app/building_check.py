@@ -273,6 +273,14 @@ def compare_boundaries(products, boundaries, elements):
     return lines
 
 
+def compare_spaces_bounded(products, boundaries):
+    """Each space has space boundaries, for an export whose options ask for them: the host's zone is bounded on
+    every side, by an element or virtually."""
+    bounded = {b["boundary"] for b in boundaries}
+    return [f"the space {p['product']} ('{p.get('name')}') has no space boundaries, though the options ask for them"
+            for p in products if p["entity"] == "IfcSpace" and p["product"] not in bounded]
+
+
 # The host record's fields that hold a real number (each other field a whole number, a text or an attribute's
 # name): what the extended properties of an element say of them is a number measure, a whole number an integer, a
 # text or an attribute's name a descriptive measure.

@@ -765,6 +765,8 @@ def prop_building(r, folder, project, options, seed):
                                                                       lambda p: _bodiless(p, options), boundaries)
                   + building_check.compare_records(path, r.opts.schema, project)
                   + building_check.compare_quantities(path, r.opts.schema, products)]
+        if options["space boundaries"] == "on":
+            lines += [f"{unit}: {line}" for line in building_check.compare_spaces_bounded(products, boundaries)]
     if lines:
         raise Failure("\n".join(lines))
 
