@@ -39,8 +39,10 @@ THICKNESS_TOLERANCE = 1e-5
 LAYERED_TYPES = ("wall", "slab", "roof")
 VOLUME_TOLERANCE = 0.005
 GRID_REACH = 0.1
-# How far a wall's side may turn from its axis's side and still count as that side (cos 25 degrees).
-SIDE_SPREAD = 0.9
+# How far a wall's side may turn from its axis's side and still count as that side (cos 15 degrees): a trapezoidal
+# wall's slanted side turns less, while the mitred end of a wall meeting a thicker one in an L turns more (24
+# degrees where 0.14 m meets 0.31 m), and is an end, not a side.
+SIDE_SPREAD = 0.966
 
 
 class ToolError(Exception):
