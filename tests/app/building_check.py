@@ -39,8 +39,10 @@ THICKNESS_TOLERANCE = 1e-5
 LAYERED_TYPES = ("wall", "slab", "roof")
 VOLUME_TOLERANCE = 0.005
 GRID_REACH = 0.1
-# How far a wall's side may turn from its axis's side and still count as that side (cos 25 degrees).
-SIDE_SPREAD = 0.9
+# How far a wall's side may turn from its axis's side and still count as that side (cos 15 degrees): a trapezoidal
+# wall's slanted side turns less, while the mitred end of a wall meeting a thicker one in an L turns more (24
+# degrees where 0.14 m meets 0.31 m), and is an end, not a side.
+SIDE_SPREAD = 0.966
 
 
 class ToolError(Exception):
@@ -271,6 +273,14 @@ def compare_boundaries(products, boundaries, elements):
                    for plane in zone["planes"]):
             lines.append(f"{label}: its outline lies in no face of its zone")
     return lines
+
+
+def compare_spaces_bounded(products, boundaries):
+    """Each space has space boundaries, for an export whose options ask for them: the host's zone is bounded on
+    every side, by an element or virtually."""
+    bounded = {b["boundary"] for b in boundaries}
+    return [f"the space {p['product']} ('{p.get('name')}') has no space boundaries, though the options ask for them"
+            for p in products if p["entity"] == "IfcSpace" and p["product"] not in bounded]
 
 
 # The host record's fields that hold a real number (each other field a whole number, a text or an attribute's

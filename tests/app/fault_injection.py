@@ -39,6 +39,9 @@ FAULTS = {
          "return NewSingleValue(target, row.name, IfcValue(IfcReal(x)));")]),
     "value-type-layer": ("a property value written as another type (the layer name as IfcText)", [
         ("psets/ElementProperties.cpp", 'IfcValue(IfcLabel(layer.GetText()))', 'IfcValue(IfcText(layer.GetText()))')]),
+    "boundaries-dropped": ("space boundaries left out though the options ask for them", [
+        ("export/ExportSpatial.cpp", "if (CXIfcOptions::IsFlag46Clear()) services::Zones().ExportSpaceBoundaries(context);",
+         "if (false) services::Zones().ExportSpaceBoundaries(context);")]),
     "boundaries-mm": ("space boundaries always in millimetres", [
         ("zones/space_boundaries/BoundaryExport.cpp", "double ExportLengthScale() { return GetUnitFactors().length; }",
          "double ExportLengthScale() { return 1000.0; }")]),

@@ -765,6 +765,8 @@ def prop_building(r, folder, project, options, seed):
                                                                       lambda p: _bodiless(p, options), boundaries)
                   + building_check.compare_records(path, r.opts.schema, project)
                   + building_check.compare_quantities(path, r.opts.schema, products)]
+        if options["space boundaries"] == "on":
+            lines += [f"{unit}: {line}" for line in building_check.compare_spaces_bounded(products, boundaries)]
     if lines:
         raise Failure("\n".join(lines))
 
@@ -897,6 +899,13 @@ def read_fixture(path):
                 seed = int(words[1])
             else:
                 raise OSError(f"{path}: cannot read the line '{line.strip()}' of its options")
+    # The host reads a project's libraries from their folders as its file names them, relative to the project's
+    # own: one that is not there leaves its doors, windows and objects without parts, and the host and the
+    # export draw nothing of them to compare.
+    with open(path, encoding="utf-8") as f:
+        for library in json.load(f).get("libraries", []):
+            if not os.path.isdir(os.path.join(os.path.dirname(os.path.abspath(path)), library)):
+                raise OSError(f"{path}: its library {library} is not there")
     return dict(options, _items=items, _keep=None, _properties=properties, _seed=seed)
 
 

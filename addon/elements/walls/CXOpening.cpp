@@ -206,6 +206,19 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
         params.acrossShift = nearFace - w.faceLow;
         params.depth = farFace - nearFace;
     }
+    // A wall drawn from its own sections stands its doors and windows between its record's faces, wherever the
+    // sections lie: where they reach beyond those faces, a second sweep reaches across both, so that the opening
+    // cuts through the body. The first stays between the record's faces, which the import reads back from it.
+    double sectionLow = 0, sectionHigh = 0;
+    params.sectionShift = params.sectionDepth = 0;
+    if (wall.SectionsAcross(&sectionLow, &sectionHigh)) {
+        const double nearFace = std::min(sectionLow, w.faceLow);
+        const double farFace = std::max(sectionHigh, w.faceLow + w.thickness);
+        if (nearFace < w.faceLow - kGeomTolerance || farFace > w.faceLow + w.thickness + kGeomTolerance) {
+            params.sectionShift = nearFace - w.faceLow;
+            params.sectionDepth = farFace - nearFace;
+        }
+    }
     // In a slanted wall the opening reaches across the whole leaning section.
     const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensToLeftFace : d.flags.window.flipByte;
     if (!wall.AdjustForSlantedWall(side != 0, &params.depth, &params.height, &params.position))
@@ -280,7 +293,7 @@ IfcLocalPlacement_Hnd CXOpening::WriteOpeningPlacement(CXIfcExporter& exporter, 
     return exporter.CreateLocalPlacement(wallHandle, IfcAxis2Placement(axes));
 }
 
-void CXOpening::IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start) const {
+void CXOpening::IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start, double shift, double depth) const {
     // The opening is placed in its style's first system, so its body is written in that system: the same swept
     // solid in the wall, its profile moved onto the face where the system starts and turned with it, swept along
     // the system's Y, which runs across the wall from that face.
@@ -288,8 +301,8 @@ void CXOpening::IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start) const
     if (!first.ComputeInverse())
         return;
     const geo::LocalTran intoFirst(first.invRow0, first.invRow1, first.invRow2, first.invOrigin);
-    const double nearFace = intoFirst.TransformPoint(Vec3(0, params.acrossShift, 0)).y;
-    const double farFace = intoFirst.TransformPoint(Vec3(0, params.acrossShift + params.depth, 0)).y;
+    const double nearFace = intoFirst.TransformPoint(Vec3(0, shift, 0)).y;
+    const double farFace = intoFirst.TransformPoint(Vec3(0, shift + depth, 0)).y;
     const Vec3 styled(0, std::min(nearFace, farFace), 0);
     geo::LocalTran plain = geo::TranFromPlacement(start, Vec3(0, -1, 0), Vec3(1, 0, 0));
     geo::LocalTran solid = geo::TranFromPlacement(styled, Vec3(0, -1, 0), Vec3(1, 0, 0));
@@ -321,19 +334,35 @@ IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& export
         outer.AddPoint(Vec3(-w / 2, 0, 0));
     }
     // The profile stands in the opening's XZ plane and is swept through the wall along +Y.
-    geo::ExtrudedSolidParams solid;
-    solid.location = Vec3(0, params.acrossShift, 0);
-    solid.axis = Vec3(0, -1, 0);
-    solid.refDirection = Vec3(1, 0, 0);
-    if (filling.hasStylePart)
-        IntoStyleSystem(outer, solid.location);
-    solid.direction = Vec3(0, 0, -1);
-    solid.depthOrAngle = params.depth;
-    solid.outer = &outer;
+    const geo::CurveEvaluator profileOutline = outer;
+    auto sweep = [&](double shift, double depth, geo::CurveEvaluator& outline) {
+        geo::ExtrudedSolidParams solid;
+        solid.location = Vec3(0, shift, 0);
+        solid.axis = Vec3(0, -1, 0);
+        solid.refDirection = Vec3(1, 0, 0);
+        if (filling.hasStylePart)
+            IntoStyleSystem(outline, solid.location, shift, depth);
+        solid.direction = Vec3(0, 0, -1);
+        solid.depthOrAngle = depth;
+        solid.outer = &outline;
+        return solid;
+    };
+    geo::ExtrudedSolidParams solid = sweep(params.acrossShift, params.depth, outer);
     geo::CXExtruded writer;
     writer.WriteIfcSolidWithCuts(exporter, solid.contextKind, solid);
     if (!solid.result.IsValid())
         return IfcProductDefinitionShape_Hnd();
+    if (params.sectionDepth > kGeomTolerance) {
+        // Both sweeps in one body: the first one alone is what a reader of the record's faces takes.
+        geo::CurveEvaluator across = profileOutline;
+        const geo::ExtrudedSolidParams second = sweep(params.sectionShift, params.sectionDepth, across);
+        IfcSolidModel_Hnd secondSolid;
+        if (writer.WriteIfcExtrudedAreaSolid(exporter, secondSolid, second)) {
+            IfcTypedAggregate<IfcRepresentationItem_Hnd> items = solid.result.GetItems();
+            items.AddHandle(secondSolid);
+            solid.result.SetItems(items);
+        }
+    }
     IfcTypedAggregate<IfcRepresentation_Hnd> representations;
     representations.AddHandle(solid.result);
     return exporter.CreateProductDefinitionShape(representations);

@@ -52,6 +52,10 @@ struct CXOpeningParams {
     double depth = 0;
     double baseShift = 0;
     double acrossShift = 0;     // where the body starts across the wall from the placement (negative: right)
+    // A second sweep of the profile through the wall, where the wall's body reaches beyond the faces the first
+    // one spans: where it starts across the wall from the placement, and how deep (0: none).
+    double sectionShift = 0;
+    double sectionDepth = 0;
 };
 
 // One parameter of a wall part as the opening-head reader takes it: its name, host parameter type and value.
@@ -128,7 +132,7 @@ public:
     IfcProductDefinitionShape_Hnd WriteOpeningShape(CXIfcExporter& exporter) const;
     // The opening's profile (in its plane, swept along +Y from start) moved into the first style system, and
     // start with it.
-    void IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start) const;
+    void IntoStyleSystem(geo::CurveEvaluator& outline, Vec3& start, double shift, double depth) const;
     // The filler's representations in its own system (its placement, already written): the body the host's 3D
     // model gives the door or window, as a faceted brep when the option "Door/Window as BREP" is on, and its
     // bounding box; size gets the box's extent. A filling the host gives no body is described by the box of its

@@ -53,6 +53,21 @@ bool CXWallItem::ArcCentre(Vec3* centre) const {
     return true;
 }
 
+bool CXWallItem::SectionsAcross(double* low, double* high) const {
+    if (!low || !high || params.kind != kWallProfiled || params.isSlanted || IsArched())
+        return false;
+    bool found = false;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k) {
+        Vec3 corner, size;
+        if (!polygons.At(k).GetExtent(&corner, &size))
+            continue;
+        *low = found ? std::min(*low, corner.x) : corner.x;
+        *high = found ? std::max(*high, corner.x + size.x) : corner.x + size.x;
+        found = true;
+    }
+    return found && std::isfinite(*low) && std::isfinite(*high);
+}
+
 bool CXWallItem::FootprintAcross(double from, double to, double* low, double* high) const {
     if (!low || !high || to < from)
         return false;

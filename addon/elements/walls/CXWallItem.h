@@ -226,6 +226,9 @@ public:
     // (local x): the lowest and highest y of its outline there, corners and edges crossing the stretch. False when
     // the outline does not reach the stretch.
     bool FootprintAcross(double from, double to, double* low, double* high) const;
+    // A wall drawn from its own sections (not slanted, not arched): how far they reach across its line (local y,
+    // left positive), the lowest and highest of all of them. False for any other wall.
+    bool SectionsAcross(double* low, double* high) const;
     // For a slanted wall: widens an opening's depth to the whole run of the wall's sections across (position.y
     // then at their first face) and gives its height the vertical extent of the face it sits in on the side
     // (the first face when side differs from flipped). False for a missing pointer; true and nothing changed for
