@@ -1,5 +1,5 @@
-// The fast XML scanner: one pass over the bytes, a class table per byte, names and attributes converted to
-// UTF-16 for the handler, character data handed over where it stands in the document.
+// The fast XML scanner: one pass over the bytes, a class table per byte, element names converted to UTF-16 for
+// the handler, attributes and character data handed over where they stand in the document.
 #include "xml/XmlScanner.h"
 
 #include "xml/XmlNames.h"
@@ -184,80 +184,6 @@ struct RawAttr {
     std::string_view prefix, local, qname;
     const char* value;  // in the document, or null when the value is in the scanner's own text
     size_t valueAt, valueLength;
-};
-
-// The attributes of one element as the handler reads them.
-class ScanAttributes : public xercesc::Attributes {
-public:
-    struct Entry {
-        const XMLCh* uri;
-        const XMLCh* local; // interned by the scanner
-        size_t value;       // offset in text_
-        std::string_view qname;
-    };
-    void Clear() {
-        entries_.clear();
-        text_.Clear();
-    }
-    void Add(const XMLCh* uri, const XMLCh* local, std::string_view qname, std::string_view value) {
-        entries_.push_back(Entry{uri, local, text_.Put(value), qname});
-    }
-
-    XMLSize_t getLength() const override { return entries_.size(); }
-    const XMLCh* getURI(const XMLSize_t i) const override { return i < entries_.size() ? entries_[i].uri : nullptr; }
-    const XMLCh* getLocalName(const XMLSize_t i) const override {
-        return i < entries_.size() ? entries_[i].local : nullptr;
-    }
-    const XMLCh* getQName(const XMLSize_t i) const override {
-        if (i >= entries_.size()) return nullptr;
-        qnames_.Clear();
-        return qnames_.At(qnames_.Put(entries_[i].qname));
-    }
-    const XMLCh* getType(const XMLSize_t i) const override { return i < entries_.size() ? kCdata : nullptr; }
-    const XMLCh* getValue(const XMLSize_t i) const override {
-        return i < entries_.size() ? text_.At(entries_[i].value) : nullptr;
-    }
-    bool getIndex(const XMLCh* const uri, const XMLCh* const localPart, XMLSize_t& index) const override {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (Same(entries_[i].uri, uri) && Same(getLocalName(i), localPart)) return index = i, true;
-        return false;
-    }
-    int getIndex(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        XMLSize_t i = 0;
-        return getIndex(uri, localPart, i) ? int(i) : -1;
-    }
-    bool getIndex(const XMLCh* const qName, XMLSize_t& index) const override {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (Same(getQName(i), qName)) return index = i, true;
-        return false;
-    }
-    int getIndex(const XMLCh* const qName) const override {
-        XMLSize_t i = 0;
-        return getIndex(qName, i) ? int(i) : -1;
-    }
-    const XMLCh* getType(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        return getIndex(uri, localPart) >= 0 ? kCdata : nullptr;
-    }
-    const XMLCh* getType(const XMLCh* const qName) const override { return getIndex(qName) >= 0 ? kCdata : nullptr; }
-    const XMLCh* getValue(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        const int i = getIndex(uri, localPart);
-        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
-    }
-    const XMLCh* getValue(const XMLCh* const qName) const override {
-        const int i = getIndex(qName);
-        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
-    }
-
-private:
-    static constexpr XMLCh kCdata[] = {u'C', u'D', u'A', u'T', u'A', 0};
-    static bool Same(const XMLCh* a, const XMLCh* b) {
-        if (!a || !b) return a == b;
-        while (*a && *a == *b) ++a, ++b;
-        return *a == *b;
-    }
-    std::vector<Entry> entries_;
-    WideTexts text_;
-    mutable WideTexts qnames_;
 };
 
 class Scanner {
@@ -613,7 +539,7 @@ private:
             if (prefix == "xmlns" || prefix == "xml") return false;
             const XMLCh* uri = Resolve(prefix);
             if (!uri) return false;
-            attrs_.Clear();
+            attrs_.clear();
             named_.clear();
             for (const RawAttr& a : raw_) {
                 if ((a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns") continue;
@@ -623,9 +549,9 @@ private:
                     for (const auto& [otherUri, otherLocal] : named_)
                         if (otherUri == attrUri && otherLocal == a.local) return false;
                 named_.emplace_back(attrUri, a.local);
-                attrs_.Add(attrUri, names_.Intern(a.local), a.qname, Value(a));
+                attrs_.push_back(ScanAttribute{attrUri, a.local, Value(a)});
             }
-            handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_);
+            handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_.data(), attrs_.size());
             if (handler_.Stopped()) return false;
             if (empty) {
                 handler_.EndElement();
@@ -773,7 +699,7 @@ private:
     std::vector<std::pair<const XMLCh*, std::string_view>> named_;
     std::string values_;
     std::string piece_;
-    ScanAttributes attrs_;
+    std::vector<ScanAttribute> attrs_;
     NameTable names_;
     size_t references_ = 0;
 };
