@@ -538,13 +538,17 @@ public:
 
     // ---- Events of the fast scanner ----------------------------------------------------------------------
 
-    void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
+    bool StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
                       size_t count) override {
-        if (failed_) return;
+        if (failed_) return false;
         internedNames_ = true;
         Start(uri, localname, std::u16string_view(localname, length), Read(attrs, count));
+        return !failed_;
     }
-    void EndElement() override { endElement(nullptr, nullptr, nullptr); }
+    bool EndElement() override {
+        endElement(nullptr, nullptr, nullptr);
+        return !failed_;
+    }
     void Text(std::string_view utf8) override {
         if (failed_) return;
         Frame& top = stack_.back();
@@ -768,12 +772,12 @@ private:
         for (const ScanAttribute* at = attrs; at != attrs + count; ++at) {
             const std::string_view name = at->local;
             if (!*at->uri) {
-                if (name == "id") a.id = at->value;
-                else if (name == "ref") a.ref = at->value;
-                else if (name == "href") a.href = at->value;
+                if (Is(name, "id")) a.id = at->value;
+                else if (Is(name, "ref")) a.ref = at->value;
+                else if (Is(name, "href")) a.href = at->value;
                 else if (name == kSchemaNameAttribute) a.schemaName = at->value;
-            } else if (name == "nil" && IsXsi(at->uri)) {
-                a.nil = at->value == "true" || at->value == "1";
+            } else if (Is(name, "nil") && IsXsi(at->uri)) {
+                a.nil = Is(at->value, "true") || Is(at->value, "1");
             }
         }
         return a;
@@ -800,6 +804,11 @@ private:
             *to = *text;
         }
         return a;
+    }
+    // A name or value compared with a short text of known length.
+    template <size_t N>
+    static bool Is(std::string_view s, const char (&text)[N]) {
+        return s.size() == N - 1 && std::memcmp(s.data(), text, N - 1) == 0;
     }
     static bool Is(const XMLCh* s, const char16_t* text) {
         while (*text && *s == *text) ++s, ++text;

@@ -27,6 +27,7 @@ struct Tables {
     uint8_t attribute[256]; // kStop: quotes, '<', '&', white space but the space, controls, bytes above 0x7F
     uint8_t nameStart[256];
     uint8_t name[256];     // letters, digits, '.', '-', '_' (the colon is taken apart)
+    uint8_t space[256];    // the space, tab, line feed and carriage return
     Tables() {
         for (int c = 0; c < 256; ++c) {
             text[c] = (c < 0x20 && c != '\t' && c != '\n') || c == '<' || c == '&' || c == '\r' || c == ']' || c >= 0x80
@@ -36,12 +37,28 @@ struct Tables {
             const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
             nameStart[c] = letter;
             name[c] = letter || (c >= '0' && c <= '9') || c == '.' || c == '-';
+            space[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         }
     }
 };
 const Tables kTables;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) { return kTables.space[uint8_t(c)]; }
+
+// The first byte from `at` on that `stops`, or `end`: four bytes a step while there are four (a local pointer
+// keeps the loop in registers).
+template <class Stops>
+[[gnu::always_inline]] inline const char* RunEnd(const char* at, const char* const end, Stops stops) {
+    while (end - at >= 4) {
+        if (stops(at[0])) return at;
+        if (stops(at[1])) return at + 1;
+        if (stops(at[2])) return at + 2;
+        if (stops(at[3])) return at + 3;
+        at += 4;
+    }
+    while (at < end && !stops(*at)) ++at;
+    return at;
+}
 
 // The length of the well-formed UTF-8 sequence at p of a character XML allows (not U+FFFE, U+FFFF), 0 otherwise.
 size_t CharLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
@@ -209,10 +226,7 @@ private:
         return size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
     }
     void SkipSpace() {
-        const char* q = p_;
-        const char* const end = end_;
-        while (q < end && IsSpace(*q)) ++q;
-        p_ = q;
+        p_ = RunEnd(p_, end_, [](char c) { return !IsSpace(c); });
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, each part in its order, the encoding UTF-8.
@@ -351,9 +365,7 @@ private:
 
     // The end of the name characters from `at` (a local pointer keeps the loop in registers).
     const char* NameEnd(const char* at) const {
-        const char* const end = end_;
-        while (at < end && kTables.name[uint8_t(*at)]) ++at;
-        return at;
+        return RunEnd(at, end_, [](char c) { return !kTables.name[uint8_t(c)]; });
     }
 
     // A name (ASCII), split at its one colon.
@@ -410,12 +422,7 @@ private:
     // and no white space but spaces, else normalised (white space as spaces, references replaced) into values_.
     bool AttributeValue(char quote, RawAttr& a) {
         const char* at = p_;
-        {
-            const char* q = p_;
-            const char* const end = end_;
-            while (q < end && kTables.attribute[uint8_t(*q)] == kPlain) ++q;
-            p_ = q;
-        }
+        p_ = RunEnd(p_, end_, [](char c) { return kTables.attribute[uint8_t(c)] != kPlain; });
         if (p_ < end_ && *p_ == quote) {
             a.value = at;
             a.valueLength = size_t(p_ - at);
@@ -551,11 +558,10 @@ private:
                 named_.emplace_back(attrUri, a.local);
                 attrs_.push_back(ScanAttribute{attrUri, a.local, Value(a)});
             }
-            handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_.data(), attrs_.size());
-            if (handler_.Stopped()) return false;
+            if (!handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_.data(), attrs_.size()))
+                return false;
             if (empty) {
-                handler_.EndElement();
-                if (handler_.Stopped()) return false;
+                if (!handler_.EndElement()) return false;
                 if (bindings_.size() != bindingsBefore) bindings_.resize(bindingsBefore);
                 if (open.empty()) return true;
             } else {
@@ -578,8 +584,7 @@ private:
                     SkipSpace();
                     if (p_ >= end_ || *p_ != '>') return false;
                     ++p_;
-                            handler_.EndElement();
-                    if (handler_.Stopped()) return false;
+                    if (!handler_.EndElement()) return false;
                     if (bindings_.size() != o.bindings) bindings_.resize(o.bindings);
                     open.pop_back();
                     if (open.empty()) return true;
@@ -609,12 +614,7 @@ private:
     bool Content() {
         const char* run = p_;
         for (;;) {
-            {
-                const char* q = p_;
-                const char* const end = end_;
-                while (q < end && kTables.text[uint8_t(*q)] == kPlain) ++q;
-                p_ = q;
-            }
+            p_ = RunEnd(p_, end_, [](char c) { return kTables.text[uint8_t(c)] != kPlain; });
             if (p_ >= end_) return false;
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '<') {

@@ -30,10 +30,10 @@ class ScanHandler {
 public:
     virtual ~ScanHandler() = default;
     // The namespace and local name of an element (UTF-16, held until the next event; one pointer per namespace
-    // for the whole scan), the name's length, and its `count` attributes.
-    virtual void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
+    // for the whole scan), the name's length, and its `count` attributes. Both answer whether the read goes on.
+    virtual bool StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
                               size_t count) = 0;
-    virtual void EndElement() = 0;
+    virtual bool EndElement() = 0;
     // Character data, in pieces that together are the element's text. White space that follows the end of an
     // element (its end tag, or an empty element's tag) is not handed over: the reader ignores it, as it
     // ignores white space between elements and around a value's wrapper element.
