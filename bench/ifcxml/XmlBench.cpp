@@ -1,14 +1,16 @@
 // Timed benchmark of the ifcXML writer and reader: a generated IFC 2x2 STEP file (30 MB by default), or the
 // STEP file named by --file, is read into a model, which is then written as an ifcXML document and read back;
 // prints MB/s of the document. --general reads with the general XML reader alone (the reader before the fast
-// scanner).
+// scanner). --write-back writes the model of the last read as a STEP file, numbered with the ids it was read
+// with, so that the models two builds read can be compared byte for byte.
 //
-//   edmkit_xml_bench [--size MB | --file STEP] [--rounds N] [--general] [--keep-file]
+//   edmkit_xml_bench [--size MB | --file STEP] [--rounds N] [--general] [--keep-file] [--write-back STEP]
 #include "StepGenerator.h"
 
 #include "model/Model.h"
 #include "schema/Schema.h"
 #include "step/StepFile.h"
+#include "step/StepWriter.h"
 #include "xml/XmlNames.h"
 #include "xml/XmlReader.h"
 #include "xml/XmlWriter.h"
@@ -38,15 +40,19 @@ int main(int argc, char** argv) {
     double mb = 30;
     int rounds = 3;
     bool keep = false, general = false;
-    std::string given;
+    std::string given, writeBack;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) mb = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) given = argv[++i];
         else if (!std::strcmp(argv[i], "--general")) general = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep-file")) keep = true;
+        else if (!std::strcmp(argv[i], "--write-back") && i + 1 < argc) writeBack = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--size MB | --file STEP] [--rounds N] [--general] [--keep-file]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--size MB | --file STEP] [--rounds N] [--general] [--keep-file]"
+                         " [--write-back STEP]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -93,6 +99,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto t2 = Clock::now();
+        if (!writeBack.empty() && k + 1 == rounds) {
+            step::StepError werr;
+            step::StepWriteOptions wo;
+            wo.keepStepIds = true;
+            if (!step::WriteStepFile(writeBack, back, nullptr, wo, werr)) {
+                std::fprintf(stderr, "write back: %s\n", werr.Message().c_str());
+                return 1;
+            }
+        }
         bestWrite = std::min(bestWrite, Seconds(t0, t1));
         bestRead = std::min(bestRead, Seconds(t1, t2));
         xmlBytes = ws.bytes;

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -341,6 +342,14 @@ struct AttrKey {
     bool derived;
 };
 
+// The attributes of an element that the reader looks at, read once as the element starts: values as UTF-8,
+// held until the next element starts.
+struct ElementAttrs {
+    std::optional<std::string_view> id, ref, href;
+    std::optional<std::string_view> schemaName; // doc:express's
+    bool nil = false;
+};
+
 class Reader : public xercesc::DefaultHandler, public ScanHandler {
 public:
     Reader(Model& model, const XmlReadOptions& options, XmlError& err, const Utf8Watch& utf8)
@@ -439,11 +448,12 @@ public:
 
     void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
                       const Attributes& attrs) override {
-        Start(uri, localname, View(localname), attrs);
+        if (failed_) return;
+        Start(uri, localname, View(localname), Read(attrs));
     }
 
     // An element of namespace `uri` named `localname` (`name` as a view of it).
-    void Start(const XMLCh* const uri, const XMLCh* const localname, std::u16string_view name, const Attributes& attrs) {
+    void Start(const XMLCh* const uri, const XMLCh* const localname, std::u16string_view name, const ElementAttrs& a) {
         if (failed_) return;
         Where(line_, column_);
         if (stack_.size() > kMaxElementDepth) {
@@ -463,19 +473,19 @@ public:
             }
             Push(FrameKind::Root);
             return;
-        case FrameKind::Root: return StartRootChild(ns, name, attrs);
+        case FrameKind::Root: return StartRootChild(ns, name, a);
         case FrameKind::Skip: Push(FrameKind::Skip); return;
-        case FrameKind::Uos: return StartTopInstance(ns, name, attrs);
-        case FrameKind::Entity: return StartAttribute(ns, name, attrs);
+        case FrameKind::Uos: return StartTopInstance(ns, name, a);
+        case FrameKind::Entity: return StartAttribute(ns, name, a);
         case FrameKind::Reference:
             return Misfit("a reference (ref) has no content, found <" + Narrow(localname) + ">");
         case FrameKind::Nil:
             return Misfit("an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
         case FrameKind::Text:
-            if (StartWrappedNumber(name, attrs)) return;
+            if (StartWrappedNumber(name, a)) return;
             return Expected("the text of " + TypeName(top.value), localname);
-        case FrameKind::Choice: return StartChoice(ns, name, attrs);
-        case FrameKind::Aggregate: return StartMember(ns, name, attrs);
+        case FrameKind::Choice: return StartChoice(ns, name, a);
+        case FrameKind::Aggregate: return StartMember(ns, name, a);
         }
     }
 
@@ -528,11 +538,17 @@ public:
 
     // ---- Events of the fast scanner ----------------------------------------------------------------------
 
-    void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const Attributes& attrs) override {
+    bool StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
+                      size_t count) override {
+        if (failed_) return false;
         internedNames_ = true;
-        Start(uri, localname, std::u16string_view(localname, length), attrs);
+        Start(uri, localname, std::u16string_view(localname, length), Read(attrs, count));
+        return !failed_;
     }
-    void EndElement() override { endElement(nullptr, nullptr, nullptr); }
+    bool EndElement() override {
+        endElement(nullptr, nullptr, nullptr);
+        return !failed_;
+    }
     void Text(std::string_view utf8) override {
         if (failed_) return;
         Frame& top = stack_.back();
@@ -686,13 +702,10 @@ private:
     }
     // An element named after nothing of the schema, where an instance or value is expected. Its id is kept: the
     // references to it are then told apart from references to ids that no element has.
-    void SkipUnknown(std::u16string_view name, const Attributes& attrs, const std::string& expected) {
+    void SkipUnknown(std::u16string_view name, const ElementAttrs& a, const std::string& expected) {
         std::string n;
         AppendUtf8(n, name.data(), name.size());
-        if (report_) {
-            const ElementAttrs a = Read(attrs);
-            if (a.id && !a.ref) skippedIds_.try_emplace(IdIndex(a.id), &*skippedNames_.insert(n).first);
-        }
+        if (report_ && a.id && !a.ref) skippedIds_.try_emplace(IdIndex(*a.id), &*skippedNames_.insert(n).first);
         MisfitOnce("<" + n + ">", "expected " + expected + ", found <" + n + ">");
     }
     // A value that does not fit, found at its end: a strict read fails; a lenient one reports it and leaves
@@ -753,28 +766,49 @@ private:
         return int32_t(activeBuilders_++);
     }
 
-    struct ElementAttrs {
-        const XMLCh* id = nullptr;
-        const XMLCh* ref = nullptr;
-        const XMLCh* href = nullptr;
-        bool nil = false;
-    };
-
-    ElementAttrs Read(const Attributes& attrs) const {
+    // From the fast scanner: names and values as it has them.
+    ElementAttrs Read(const ScanAttribute* attrs, size_t count) const {
+        ElementAttrs a;
+        for (const ScanAttribute* at = attrs; at != attrs + count; ++at) {
+            const std::string_view name = at->local;
+            if (!*at->uri) {
+                if (Is(name, "id")) a.id = at->value;
+                else if (Is(name, "ref")) a.ref = at->value;
+                else if (Is(name, "href")) a.href = at->value;
+                else if (name == kSchemaNameAttribute) a.schemaName = at->value;
+            } else if (Is(name, "nil") && IsXsi(at->uri)) {
+                a.nil = Is(at->value, "true") || Is(at->value, "1");
+            }
+        }
+        return a;
+    }
+    // From the general XML reader: the values looked at are made UTF-8.
+    ElementAttrs Read(const Attributes& attrs) {
         ElementAttrs a;
         for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
             const XMLCh* uri = attrs.getURI(i);
             const XMLCh* name = attrs.getLocalName(i);
+            std::optional<std::string_view>* to = nullptr;
+            std::string* text = nullptr;
             if (!uri || !*uri) {
-                if (Is(name, u"id")) a.id = attrs.getValue(i);
-                else if (Is(name, u"ref")) a.ref = attrs.getValue(i);
-                else if (Is(name, u"href")) a.href = attrs.getValue(i);
+                if (Is(name, u"id")) to = &a.id, text = &attrTexts_[0];
+                else if (Is(name, u"ref")) to = &a.ref, text = &attrTexts_[1];
+                else if (Is(name, u"href")) to = &a.href, text = &attrTexts_[2];
+                else if (EqualsAscii(View(name), kSchemaNameAttribute)) to = &a.schemaName, text = &attrTexts_[3];
             } else if (IsXsi(uri) && Is(name, u"nil")) {
                 const XMLCh* v = attrs.getValue(i);
                 a.nil = Is(v, u"true") || Is(v, u"1");
             }
+            if (!to) continue;
+            *text = Narrow(attrs.getValue(i));
+            *to = *text;
         }
         return a;
+    }
+    // A name or value compared with a short text of known length.
+    template <size_t N>
+    static bool Is(std::string_view s, const char (&text)[N]) {
+        return s.size() == N - 1 && std::memcmp(s.data(), text, N - 1) == 0;
     }
     static bool Is(const XMLCh* s, const char16_t* text) {
         while (*text && *s == *text) ++s, ++text;
@@ -790,12 +824,14 @@ private:
 
     // The index of an id, made on first sight (a definition or a reference). Ids "i<N>", which writers
     // give out densely, are found by their number; other ids by their text.
-    uint32_t IdIndex(const XMLCh* value) {
+    uint32_t IdIndex(std::string_view value) {
         uint64_t n = 0;
-        size_t len = 0;
-        if (value[0] == 'i' && value[1] >= '1' && value[1] <= '9') {
-            for (len = 1; value[len] >= '0' && value[len] <= '9' && len <= 10; ++len) n = n * 10 + (value[len] - '0');
-            if (value[len] != 0 || n > UINT32_MAX) n = 0;
+        const size_t size = value.size();
+        if (size >= 2 && value[0] == 'i' && value[1] >= '1' && value[1] <= '9') {
+            size_t len = 1;
+            for (; len < size && value[len] >= '0' && value[len] <= '9' && len <= 10; ++len)
+                n = n * 10 + uint64_t(value[len] - '0');
+            if (len != size || n > UINT32_MAX) n = 0;
         }
         if (n && n < kDenseIdLimit) {
             if (n >= byNumber_.size()) byNumber_.resize(size_t(std::max<uint64_t>(n + 1, byNumber_.size() * 2)), 0);
@@ -808,9 +844,7 @@ private:
             }
             return slot - 1;
         }
-        key_.clear();
-        std::u16string_view v = View(value);
-        AppendUtf8(key_, v.data(), v.size());
+        key_.assign(value);
         auto [it, added] = ids_.try_emplace(key_, uint32_t(targets_.size()));
         if (added) {
             targets_.push_back(nullptr);
@@ -930,7 +964,7 @@ private:
 
     // A child of the root: the header, a uos, or in the draft's document form doc:express (checked) and
     // doc:schema_population, which carry nothing for the model.
-    void StartRootChild(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+    void StartRootChild(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
         if ((ns_ == Ns::Common || ns_ == Ns::Document) && EqualsAscii(name, kHeaderElement)) {
             Push(FrameKind::Skip);
             return;
@@ -938,18 +972,15 @@ private:
         if (EqualsAscii(name, kUosElement)) return StartUos(ns);
         if (ns_ != Ns::Document)
             return Expected("ex:iso_10303_28_header or uos", reinterpret_cast<const XMLCh*>(name.data()));
-        if (EqualsAscii(name, kExpressElement) && !CheckSchemaName(attrs)) return;
+        if (EqualsAscii(name, kExpressElement) && !CheckSchemaName(a)) return;
         Push(FrameKind::Skip);
     }
 
     // doc:express names the schema of the data. Modelling programs write documents of the ifcXML 2x2 namespace
     // whose data is of IFC 2x3: a strict read refuses them, a lenient one says so once and then skips, element
     // by element, what this schema lacks. False when the read stops.
-    bool CheckSchemaName(const Attributes& attrs) {
-        std::string named;
-        for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
-            if (View(attrs.getURI(i)).empty() && EqualsAscii(View(attrs.getLocalName(i)), kSchemaNameAttribute))
-                named = Narrow(attrs.getValue(i));
+    bool CheckSchemaName(const ElementAttrs& a) {
+        const std::string named(a.schemaName.value_or(std::string_view()));
         const std::string& own = model_.Schema().name;
         if (named.empty() || SameSchemaName(named, own)) return true;
         const std::string what =
@@ -992,7 +1023,7 @@ private:
         Push(FrameKind::Uos);
     }
 
-    void StartTopInstance(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+    void StartTopInstance(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
         if (adoptUos_ && ns_ == Ns::Other && AcceptedNamespace(ns)) {
             uosNamespace_.assign(ns);
             adoptUos_ = false;
@@ -1001,10 +1032,9 @@ private:
         const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
         if (!e) {
             const std::string expected = "an instance (an element named after an entity of " + model_.Schema().name + ")";
-            if (ns_ == Ns::Uos) return SkipUnknown(name, attrs, expected);
+            if (ns_ == Ns::Uos) return SkipUnknown(name, a, expected);
             return Expected(expected, reinterpret_cast<const XMLCh*>(name.data()));
         }
-        ElementAttrs a = Read(attrs);
         if (a.ref) return Misfit("an instance of the uos is written whole, not as a reference (ref)");
         StartInstance(*e, a, nullptr, Dest{}, true);
     }
@@ -1015,7 +1045,7 @@ private:
         uint32_t idx = UINT32_MAX;
         uint32_t stepId = 0;
         if (a.id) {
-            idx = IdIndex(a.id);
+            idx = IdIndex(*a.id);
             if (targets_[idx]) return Misfit("the id '" + IdName(idx) + "' is defined twice");
             // "i<N>" keeps N as the instance's STEP id when no other instance has it.
             const uint32_t n = idNumbers_[idx];
@@ -1035,7 +1065,7 @@ private:
         seen_.resize(seen_.size() + inst->AttrCount(), 0);
     }
 
-    void StartAttribute(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+    void StartAttribute(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
         Frame& owner = stack_.back();
         const EntityDef& e = owner.inst->Entity();
         const AttrKey* key = nullptr;
@@ -1067,7 +1097,7 @@ private:
         const TypeDesc& t = e.stepAttributes[key->slot]->type;
         Dest d;
         d.slot = owner.inst->Slot(key->slot);
-        if (Read(attrs).nil) return void(Push(FrameKind::Nil)); // the slot stays unset
+        if (a.nil) return void(Push(FrameKind::Nil)); // the slot stays unset
         StartContent(&t, t, d);
         if (!failed_) stack_.back().attribute = e.stepAttributes[key->slot];
     }
@@ -1106,9 +1136,9 @@ private:
                             bool optionalMember) {
         if (!Accepts(*declared, e)) return Misfit(e.name + " is not " + TypeName(*declared));
         if (a.href && !a.ref)
-            return Misfit("a reference into another document (href=\"" + Narrow(a.href) + "\") is not read");
+            return Misfit("a reference into another document (href=\"" + std::string(*a.href) + "\") is not read");
         if (a.ref) {
-            const uint32_t idx = IdIndex(a.ref);
+            const uint32_t idx = IdIndex(*a.ref);
             if (Instance* target = targets_[idx]) {
                 if (!Fits(*declared, &e, *target)) return Misfit(RefMismatch(*declared, &e, *target, idx));
                 Model::SetInstance(Open(d), *target);
@@ -1150,23 +1180,23 @@ private:
         }
     }
 
-    void StartChoice(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+    void StartChoice(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
         Frame& f = stack_.back();
         if (f.children++ > 0) return Expected("the end of " + TypeName(f.value) + " (one value only)",
                                               reinterpret_cast<const XMLCh*>(name.data()));
         const TypeDesc* declared = f.declared;
         const Dest d = f.dest;
-        StartValueElement(ns, name, attrs, *declared, d, false);
+        StartValueElement(ns, name, a, *declared, d, false);
     }
 
     // One element that holds a value of `t` (an entity or a select) for `d`. A number named by a type the select
     // does not have (<IfcReal> or <IfcLengthMeasure> where a trimming takes an IfcParameterValue) is read as the
     // select's number type when it has just one.
-    void StartValueElement(std::u16string_view ns, std::u16string_view name, const Attributes& attrs,
+    void StartValueElement(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a,
                            const TypeDesc& t, const Dest& d, bool optionalMember) {
         if (ns_ == Ns::Uos || ns_ == Ns::Common) {
             if (const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr)
-                return StartEntityElement(*e, Read(attrs), &t, d, optionalMember);
+                return StartEntityElement(*e, a, &t, d, optionalMember);
             if (t.primitive == sdaiADB) {
                 const DefinedTypeDef* sel = t.Select();
                 if (const DefinedTypeDef* dt = FindValueType(name)) {
@@ -1175,11 +1205,11 @@ private:
                         if (!number) return Misfit(dt->name + " is not a type of " + TypeName(t));
                         dt = number;
                     }
-                    return StartTyped(*dt, Read(attrs), d, optionalMember);
+                    return StartTyped(*dt, a, d, optionalMember);
                 }
             }
             if (ns_ == Ns::Uos && !FindValueType(name))
-                return SkipUnknown(name, attrs, "an element holding a value of " + TypeName(t));
+                return SkipUnknown(name, a, "an element holding a value of " + TypeName(t));
         }
         Expected("an element holding a value of " + TypeName(t), reinterpret_cast<const XMLCh*>(name.data()));
     }
@@ -1197,11 +1227,11 @@ private:
     // An element named after a number type (<IfcPositiveLengthMeasure>, <IfcReal-wrapper>, ex:double-wrapper)
     // wrapping the value of an attribute or member that is a number: its text is the value. False when the element
     // is not such a wrapper here.
-    bool StartWrappedNumber(std::u16string_view name, const Attributes& attrs) {
+    bool StartWrappedNumber(std::u16string_view name, const ElementAttrs& a) {
         const Frame top = stack_.back();
         if (!IsNumber(top.value.primitive) || top.children || !TrimXmlSpace(text_).empty()) return false;
         if (!IsNumberElement(name)) return false;
-        if (Read(attrs).nil) return false;
+        if (a.nil) return false;
         stack_.back().children = 1;
         StartContent(top.declared, top.value, top.dest);
         return true;
@@ -1216,7 +1246,7 @@ private:
         return dt && IsNumberType(*dt);
     }
 
-    void StartMember(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+    void StartMember(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
         Frame& f = stack_.back();
         const TypeDesc& e = *f.value.element;
         const bool optional = f.value.optionalMembers;
@@ -1231,17 +1261,17 @@ private:
             // A number member may come in any number's wrapper, of a base type or a defined one.
             const bool number = IsNumber(e.primitive) && IsNumberElement(name);
             if (nested || draftInteger || number || (wrapper && EqualsAscii(name, wrapper))) {
-                if (Read(attrs).nil) return StartNilMember(d, optional);
+                if (a.nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
         }
         if (ns_ == Ns::Uos) {
             if (e.primitive == sdaiINSTANCE || e.primitive == sdaiADB)
-                return StartValueElement(ns, name, attrs, e, d, optional);
+                return StartValueElement(ns, name, a, e, d, optional);
             if (e.definedType) {
                 const DefinedTypeDef* dt = FindValueType(name);
                 if (dt == e.definedType) {
-                    if (Read(attrs).nil) return StartNilMember(d, optional);
+                    if (a.nil) return StartNilMember(d, optional);
                     return StartContent(&e, e, d);
                 }
             }
@@ -1418,6 +1448,7 @@ private:
     mutable std::unordered_map<NameKey, NameInfo, NameKeyHash> known_;
     std::u16string_view viewedUriText_;
     std::string key_;
+    std::string attrTexts_[4]; // id, ref, href, schema_name as the general reader's element gave them
     std::vector<Pending> pending_;
     uint32_t currentSource_ = UINT32_MAX;
     // Lenient reading: the keys of what was named once, the names of elements skipped as unknown and the ids

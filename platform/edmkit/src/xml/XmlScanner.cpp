@@ -1,5 +1,5 @@
-// The fast XML scanner: one pass over the bytes, a class table per byte, names and attributes converted to
-// UTF-16 for the handler, character data handed over where it stands in the document.
+// The fast XML scanner: one pass over the bytes, a class table per byte, element names converted to UTF-16 for
+// the handler, attributes and character data handed over where they stand in the document.
 #include "xml/XmlScanner.h"
 
 #include "xml/XmlNames.h"
@@ -27,6 +27,7 @@ struct Tables {
     uint8_t attribute[256]; // kStop: quotes, '<', '&', white space but the space, controls, bytes above 0x7F
     uint8_t nameStart[256];
     uint8_t name[256];     // letters, digits, '.', '-', '_' (the colon is taken apart)
+    uint8_t space[256];    // the space, tab, line feed and carriage return
     Tables() {
         for (int c = 0; c < 256; ++c) {
             text[c] = (c < 0x20 && c != '\t' && c != '\n') || c == '<' || c == '&' || c == '\r' || c == ']' || c >= 0x80
@@ -36,12 +37,28 @@ struct Tables {
             const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
             nameStart[c] = letter;
             name[c] = letter || (c >= '0' && c <= '9') || c == '.' || c == '-';
+            space[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         }
     }
 };
 const Tables kTables;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) { return kTables.space[uint8_t(c)]; }
+
+// The first byte from `at` on that `stops`, or `end`: four bytes a step while there are four (a local pointer
+// keeps the loop in registers).
+template <class Stops>
+[[gnu::always_inline]] inline const char* RunEnd(const char* at, const char* const end, Stops stops) {
+    while (end - at >= 4) {
+        if (stops(at[0])) return at;
+        if (stops(at[1])) return at + 1;
+        if (stops(at[2])) return at + 2;
+        if (stops(at[3])) return at + 3;
+        at += 4;
+    }
+    while (at < end && !stops(*at)) ++at;
+    return at;
+}
 
 // The length of the well-formed UTF-8 sequence at p of a character XML allows (not U+FFFE, U+FFFF), 0 otherwise.
 size_t CharLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
@@ -186,80 +203,6 @@ struct RawAttr {
     size_t valueAt, valueLength;
 };
 
-// The attributes of one element as the handler reads them.
-class ScanAttributes : public xercesc::Attributes {
-public:
-    struct Entry {
-        const XMLCh* uri;
-        const XMLCh* local; // interned by the scanner
-        size_t value;       // offset in text_
-        std::string_view qname;
-    };
-    void Clear() {
-        entries_.clear();
-        text_.Clear();
-    }
-    void Add(const XMLCh* uri, const XMLCh* local, std::string_view qname, std::string_view value) {
-        entries_.push_back(Entry{uri, local, text_.Put(value), qname});
-    }
-
-    XMLSize_t getLength() const override { return entries_.size(); }
-    const XMLCh* getURI(const XMLSize_t i) const override { return i < entries_.size() ? entries_[i].uri : nullptr; }
-    const XMLCh* getLocalName(const XMLSize_t i) const override {
-        return i < entries_.size() ? entries_[i].local : nullptr;
-    }
-    const XMLCh* getQName(const XMLSize_t i) const override {
-        if (i >= entries_.size()) return nullptr;
-        qnames_.Clear();
-        return qnames_.At(qnames_.Put(entries_[i].qname));
-    }
-    const XMLCh* getType(const XMLSize_t i) const override { return i < entries_.size() ? kCdata : nullptr; }
-    const XMLCh* getValue(const XMLSize_t i) const override {
-        return i < entries_.size() ? text_.At(entries_[i].value) : nullptr;
-    }
-    bool getIndex(const XMLCh* const uri, const XMLCh* const localPart, XMLSize_t& index) const override {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (Same(entries_[i].uri, uri) && Same(getLocalName(i), localPart)) return index = i, true;
-        return false;
-    }
-    int getIndex(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        XMLSize_t i = 0;
-        return getIndex(uri, localPart, i) ? int(i) : -1;
-    }
-    bool getIndex(const XMLCh* const qName, XMLSize_t& index) const override {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (Same(getQName(i), qName)) return index = i, true;
-        return false;
-    }
-    int getIndex(const XMLCh* const qName) const override {
-        XMLSize_t i = 0;
-        return getIndex(qName, i) ? int(i) : -1;
-    }
-    const XMLCh* getType(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        return getIndex(uri, localPart) >= 0 ? kCdata : nullptr;
-    }
-    const XMLCh* getType(const XMLCh* const qName) const override { return getIndex(qName) >= 0 ? kCdata : nullptr; }
-    const XMLCh* getValue(const XMLCh* const uri, const XMLCh* const localPart) const override {
-        const int i = getIndex(uri, localPart);
-        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
-    }
-    const XMLCh* getValue(const XMLCh* const qName) const override {
-        const int i = getIndex(qName);
-        return i >= 0 ? getValue(XMLSize_t(i)) : nullptr;
-    }
-
-private:
-    static constexpr XMLCh kCdata[] = {u'C', u'D', u'A', u'T', u'A', 0};
-    static bool Same(const XMLCh* a, const XMLCh* b) {
-        if (!a || !b) return a == b;
-        while (*a && *a == *b) ++a, ++b;
-        return *a == *b;
-    }
-    std::vector<Entry> entries_;
-    WideTexts text_;
-    mutable WideTexts qnames_;
-};
-
 class Scanner {
 public:
     Scanner(const char* data, size_t size, ScanHandler& handler, const ScanPassed& passed)
@@ -283,10 +226,7 @@ private:
         return size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
     }
     void SkipSpace() {
-        const char* q = p_;
-        const char* const end = end_;
-        while (q < end && IsSpace(*q)) ++q;
-        p_ = q;
+        p_ = RunEnd(p_, end_, [](char c) { return !IsSpace(c); });
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, each part in its order, the encoding UTF-8.
@@ -425,9 +365,7 @@ private:
 
     // The end of the name characters from `at` (a local pointer keeps the loop in registers).
     const char* NameEnd(const char* at) const {
-        const char* const end = end_;
-        while (at < end && kTables.name[uint8_t(*at)]) ++at;
-        return at;
+        return RunEnd(at, end_, [](char c) { return !kTables.name[uint8_t(c)]; });
     }
 
     // A name (ASCII), split at its one colon.
@@ -484,12 +422,7 @@ private:
     // and no white space but spaces, else normalised (white space as spaces, references replaced) into values_.
     bool AttributeValue(char quote, RawAttr& a) {
         const char* at = p_;
-        {
-            const char* q = p_;
-            const char* const end = end_;
-            while (q < end && kTables.attribute[uint8_t(*q)] == kPlain) ++q;
-            p_ = q;
-        }
+        p_ = RunEnd(p_, end_, [](char c) { return kTables.attribute[uint8_t(c)] != kPlain; });
         if (p_ < end_ && *p_ == quote) {
             a.value = at;
             a.valueLength = size_t(p_ - at);
@@ -613,7 +546,7 @@ private:
             if (prefix == "xmlns" || prefix == "xml") return false;
             const XMLCh* uri = Resolve(prefix);
             if (!uri) return false;
-            attrs_.Clear();
+            attrs_.clear();
             named_.clear();
             for (const RawAttr& a : raw_) {
                 if ((a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns") continue;
@@ -623,13 +556,12 @@ private:
                     for (const auto& [otherUri, otherLocal] : named_)
                         if (otherUri == attrUri && otherLocal == a.local) return false;
                 named_.emplace_back(attrUri, a.local);
-                attrs_.Add(attrUri, names_.Intern(a.local), a.qname, Value(a));
+                attrs_.push_back(ScanAttribute{attrUri, a.local, Value(a)});
             }
-            handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_);
-            if (handler_.Stopped()) return false;
+            if (!handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_.data(), attrs_.size()))
+                return false;
             if (empty) {
-                handler_.EndElement();
-                if (handler_.Stopped()) return false;
+                if (!handler_.EndElement()) return false;
                 if (bindings_.size() != bindingsBefore) bindings_.resize(bindingsBefore);
                 if (open.empty()) return true;
             } else {
@@ -652,8 +584,7 @@ private:
                     SkipSpace();
                     if (p_ >= end_ || *p_ != '>') return false;
                     ++p_;
-                            handler_.EndElement();
-                    if (handler_.Stopped()) return false;
+                    if (!handler_.EndElement()) return false;
                     if (bindings_.size() != o.bindings) bindings_.resize(o.bindings);
                     open.pop_back();
                     if (open.empty()) return true;
@@ -683,12 +614,7 @@ private:
     bool Content() {
         const char* run = p_;
         for (;;) {
-            {
-                const char* q = p_;
-                const char* const end = end_;
-                while (q < end && kTables.text[uint8_t(*q)] == kPlain) ++q;
-                p_ = q;
-            }
+            p_ = RunEnd(p_, end_, [](char c) { return kTables.text[uint8_t(c)] != kPlain; });
             if (p_ >= end_) return false;
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '<') {
@@ -773,7 +699,7 @@ private:
     std::vector<std::pair<const XMLCh*, std::string_view>> named_;
     std::string values_;
     std::string piece_;
-    ScanAttributes attrs_;
+    std::vector<ScanAttribute> attrs_;
     NameTable names_;
     size_t references_ = 0;
 };

@@ -1,7 +1,7 @@
 // A fast scanner of the XML that ifcXML documents are written in: UTF-8 in memory, elements, attributes,
 // namespaces, character data with the predefined entities and character references, CDATA sections, comments
-// and processing instructions. It hands the same SAX2 events as the general XML reader to a handler, with
-// character data as UTF-8, and builds no document tree.
+// and processing instructions. It hands the events of the general XML reader's SAX2 interface to a handler,
+// with attributes, their values and character data as UTF-8 where it has them, and builds no document tree.
 //
 // What it does not take (a DTD, another encoding, names that are not ASCII, more entity references than the
 // general reader allows) and whatever is not well-formed make it answer false: the document is then read
@@ -10,7 +10,7 @@
 // which gives them.
 #pragma once
 
-#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/XercesDefs.hpp>
 
 #include <cstddef>
 #include <functional>
@@ -18,14 +18,22 @@
 
 namespace edmkit::xml {
 
+// An attribute of an element other than a namespace declaration: its namespace (as an element's), its local
+// name and its value with references replaced and white space made spaces (UTF-8, held until the next event).
+struct ScanAttribute {
+    const XMLCh* uri;
+    std::string_view local;
+    std::string_view value;
+};
+
 class ScanHandler {
 public:
     virtual ~ScanHandler() = default;
     // The namespace and local name of an element (UTF-16, held until the next event; one pointer per namespace
-    // for the whole scan), the name's length, and its attributes other than namespace declarations.
-    virtual void StartElement(const XMLCh* uri, const XMLCh* localname, size_t length,
-                              const xercesc::Attributes& attrs) = 0;
-    virtual void EndElement() = 0;
+    // for the whole scan), the name's length, and its `count` attributes. Both answer whether the read goes on.
+    virtual bool StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
+                              size_t count) = 0;
+    virtual bool EndElement() = 0;
     // Character data, in pieces that together are the element's text. White space that follows the end of an
     // element (its end tag, or an empty element's tag) is not handed over: the reader ignores it, as it
     // ignores white space between elements and around a value's wrapper element.
