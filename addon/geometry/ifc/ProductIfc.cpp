@@ -142,14 +142,14 @@ struct FarTest {
 
 // The first of the handles that the test fails; 0 when none does.
 template <class Test, class... Handles>
-SdaiInstance FirstFailing(const Test& test, const Handles&... handles) {
+SdaiInstance FirstFailing(Test& test, const Handles&... handles) {
     SdaiInstance found = 0;
     ((found = found != 0 ? found : test(handles)), ...);
     return found;
 }
 
 template <class Test>
-SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement& placement) {
+SdaiInstance FailingIn(Test& test, const IfcAxis2Placement& placement) {
     IfcCartesianPoint_Hnd point;
     IfcDirection_Hnd refDirection, axis;
     int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
@@ -158,14 +158,14 @@ SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement& placement) {
 }
 
 template <class Test>
-SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement3D_Hnd& placement) {
+SdaiInstance FailingIn(Test& test, const IfcAxis2Placement3D_Hnd& placement) {
     if (!placement.IsValid())
         return 0;
     return FirstFailing(test, placement.GetLocation(), placement.GetAxis(), placement.GetRefDirection());
 }
 
 template <class Test>
-SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& item) {
+SdaiInstance FailingInItem(Test& test, const IfcRepresentationItem_Hnd& item) {
     if (IsIfcPolyline(item)) {
         const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = AsIfcPolyline(item).GetPoints();
         for (int32_t k = 0; k < points.GetMemberCount(); ++k)
@@ -188,22 +188,34 @@ SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& it
     return 0;
 }
 
-// The first point or direction of the product's placement chain and representations that the test fails.
-template <class Test>
-IfcAnyHandle FirstFailingPosition(const Test& test, const IfcProduct_Hnd& product) {
-    if (!product.IsValid())
-        return IfcAnyHandle();
+// Both tests in one walk: an unreadable point or direction ends the walk (it is what the product is refused for),
+// a far point is kept, the first of them, and the walk goes on to look for an unreadable one after it.
+struct PositionTests {
+    UnreadableTest unreadable;
+    FarTest far;
+    SdaiInstance farFound = 0;
+    template <class H>
+    SdaiInstance operator()(const H& handle) {
+        if (const SdaiInstance found = unreadable(handle))
+            return found;
+        if (farFound == 0)
+            farFound = far(handle);
+        return 0;
+    }
+};
+
+// The first point or direction of the product's placement chain and representations that does not read whole;
+// failing that, in tests.farFound, the first that lies far.
+SdaiInstance FirstFailingPosition(PositionTests& tests, const IfcProduct_Hnd& product) {
     // The chain is followed as far as the placement reader follows it; a cycle ends where it closes. It ends
-    // early at a placement whose chain was found to read whole before (while a PlacementLevelScope is open):
-    // what lies above was looked at to the chain's root. A chain followed to its root notes its placements so.
+    // early at a placement whose chain was found to read whole and near before (while a PlacementLevelScope is
+    // open): what lies above was looked at to the chain's root. A chain followed to its root notes its placements
+    // so when every level of it passed both tests.
     std::vector<SdaiInstance> seen;
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
-    // Only the test of readable positions notes and reuses chains found whole; another test looks at every level.
-    constexpr bool kNotesChains = std::is_same_v<Test, UnreadableTest>;
     bool rooted = false;
     for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth; ++depth) {
-        if (!IsIfcLocalPlacement(placement) ||
-            (kNotesChains && PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId()))) {
+        if (!IsIfcLocalPlacement(placement) || PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId())) {
             rooted = true;
             break;
         }
@@ -211,45 +223,51 @@ IfcAnyHandle FirstFailingPosition(const Test& test, const IfcProduct_Hnd& produc
             break;
         seen.push_back(placement.GetInstanceId());
         const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
-        if (const SdaiInstance found = FailingIn(test, local.GetRelativePlacement()))
-            return IfcAnyHandle(found);
+        if (const SdaiInstance found = FailingIn(tests, local.GetRelativePlacement()))
+            return found;
         placement = local.GetPlacementRelTo();
     }
-    if (rooted && kNotesChains)
+    if (rooted && tests.farFound == 0)
         for (SdaiInstance level : seen)
             PlacementLevelScope::NoteChainReadsWhole(level);
     SdaiInstance found = 0;
     ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
         ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
-            found = FailingInItem(test, item);
+            found = FailingInItem(tests, item);
             return found != 0;
         });
         return found != 0;
     });
-    return found != 0 ? IfcAnyHandle(found) : IfcAnyHandle();
+    return found;
 }
 
 } // namespace
 
-IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
-    return FirstFailingPosition(UnreadableTest{}, product);
-}
-
-IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value) {
-    IfcAnyHandle found = FirstFailingPosition(FarTest{bound, value}, product);
-    if (found.IsValid() || !product.IsValid())
-        return found;
+PositionFault FindPositionFault(const IfcProduct_Hnd& product, double bound) {
+    PositionFault fault;
+    if (!product.IsValid())
+        return fault;
+    PositionTests tests{UnreadableTest{}, FarTest{bound, &fault.farValue}};
+    fault.unreadable = FirstFailingPosition(tests, product);
+    if (fault.unreadable != 0) {
+        fault.farValue = 0;
+        return fault;
+    }
+    fault.far = tests.farFound;
+    if (fault.far != 0)
+        return fault;
     // Each level may lie near while the levels together put the product far away.
     LocalTran placed;
     if (!CXProduct(product).GetTransform(&placed))
-        return IfcAnyHandle();
+        return fault;
     const Vec3 origin = placed.TransformPoint(Vec3{0, 0, 0});
     for (double v : {origin.x, origin.y, origin.z})
         if (!(std::fabs(v) <= bound)) {
-            *value = v;
-            return IfcAnyHandle(product.GetObjectPlacement().GetInstanceId());
+            fault.farValue = v;
+            fault.far = product.GetObjectPlacement().GetInstanceId();
+            return fault;
         }
-    return IfcAnyHandle();
+    return fault;
 }
 
 int32_t BodyClassOf(ItemKind kind) {
