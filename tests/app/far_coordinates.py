@@ -42,7 +42,7 @@ FILE_CASES = [
     # The building brings the site's far origin back: each level is looked at, not only where the chain ends, for
     # every product standing on it, the second as the first.
     ("site-far-building-back", BUILDING_PLACEMENT, BUILDING_PLACEMENT.replace("#14", "#200") +
-     "\n#200=IFCAXIS2PLACEMENT3D(#201,$,$);\n#201=IFCCARTESIANPOINT((-9.2E15,0.,0.));", set(TOPS), "9.2e+15"),
+     "\n#200=IFCAXIS2PLACEMENT3D(#201,$,$);\n#201=IFCCARTESIANPOINT((-9.2E15,0.,0.));", set(TOPS), "-9.2e+15"),
 ]
 
 # (case, element type, field, value): the first element of the type gets the value in its field.
