@@ -305,6 +305,26 @@ void IfcAggregate::CopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, 
         EdmCopyAttrAggr(instance, attribute, Id());
 }
 
+bool IfcAggregate::TryCopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, bool setFlavour) {
+    if (holder_)
+        return false;
+    const bool wasPresent = present_;
+    if (setFlavour)
+        EnsureSet();
+    else
+        EnsureList();
+    const SdaiAggr id = Id();
+    const int32_t copied = id != 0 && EdmTryCopyAttrAggr(instance, attribute, id) ? EdmGetMemberCount(id) : -1;
+    if (copied > 0)
+        return true;
+    if (id != 0)
+        EdmDeleteAggr(id);
+    holder_->aggregateId = 0;
+    ReleaseHolder(holder_);
+    present_ = wasPresent;
+    return copied == 0;
+}
+
 // ---- IfcAggregateIterator ----
 
 IfcAggregateIterator* IfcAggregateIterator::New(const IfcAggregate& aggregate) {

@@ -81,6 +81,10 @@ public:
     // The same from the aggregate an instance's attribute holds (`count` members), read by the toolkit where
     // the model keeps it: no id is handed out for it.
     void CopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t count, bool setFlavour);
+    // The same for a list that holds no aggregate yet, with no count asked first (the toolkit reads the attribute's
+    // aggregate once): true when the members were copied, the list as it was when there are none; false, the list
+    // as it was, when the toolkit refused the copy (an unset attribute among the reasons).
+    bool TryCopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, bool setFlavour);
     void Clear();
 
     int32_t GetElementCode() const { return elementCode_; }

@@ -168,6 +168,11 @@ bool IfcReadInstanceMembers(SdaiInstance instance, SdaiAttr attribute, std::vect
 bool IfcCopyAttributeInto(IfcAggregate& target, SdaiInstance instance, SdaiAttr attribute, bool setFlavour) {
     if (!Usable(instance, attribute))
         return false;
+    // The members are copied at once, the attribute's aggregate (or an inverse's members) found once; an empty
+    // aggregate leaves the list as it was. A refused copy (an unset attribute among the reasons) leaves it so too and
+    // is told apart by the count below.
+    if (target.TryCopyFromAttribute(instance, attribute, setFlavour))
+        return true;
     // Counting reads no member, so "unset" is the attribute's (an inverse reads as a view, never unset).
     const int32_t count = EdmReadAggrValues(instance, attribute, sdaiINSTANCE, 0, nullptr);
     if (count == kEdmAggrUnset)

@@ -917,6 +917,15 @@ int32_t EdmCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr targ
     return Status("EDMICopyAttrAggr", kEdmNoExpectedCode, [&] { return edmiCopyAttrAggr(instance, attribute, target); });
 }
 
+bool EdmTryCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target) {
+    try {
+        QuietUnsetScope quiet; // an unset attribute or member is answered, not thrown
+        return edmiCopyAttrAggr(instance, attribute, target) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count) {
     return Status("EDMICopyAggr", kEdmNoExpectedCode,
                   [&] { return edmiCopyAggr(source, sourceIndex, target, targetIndex, count); });

@@ -315,6 +315,10 @@ int32_t EdmReadAggrValues(SdaiInstance instance, SdaiAttr attribute, int32_t typ
 // Appends copies of the members of the attribute's aggregate to `target`, with no id handed out for the
 // attribute's aggregate: the toolkit's status (label "EDMICopyAttrAggr"), 99 after a caught error.
 int32_t EdmCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target);
+// The same copy without a log line: true when the toolkit copied the members; false when it refused (an unset
+// attribute or member, an attribute that holds no aggregate), target as it was, so that the caller can take the
+// path that reports as it does.
+bool EdmTryCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target);
 bool EdmAppendInt(SdaiAggr aggregate, int32_t typeCode, int32_t value);
 bool EdmAppendReal(SdaiAggr aggregate, int32_t typeCode, double value);
 // Answers whether the text was appended (an error is logged).

@@ -126,12 +126,10 @@ void ReportUnhandledEntity(const IfcAnyHandle& object, CXIfcImporter& importer) 
 // A product whose place or shape rests on a point or direction the file gives but that does not read (a value
 // the reader could not take) fails with a line naming both: made with the origin or a default axis instead, its
 // element would stand where the file never put it, with nothing saying so.
-bool RefusedForUnreadablePosition(const IfcAnyHandle& object, CXIfcImporter& importer) {
-    if (!IsIfcProduct(object))
+bool RefusedForUnreadablePosition(const IfcAnyHandle& object, SdaiInstance instance, CXIfcImporter& importer) {
+    if (instance == 0)
         return false;
-    const IfcAnyHandle unreadable = geo::FindUnreadablePosition(AsIfcProduct(object));
-    if (!unreadable.IsValid())
-        return false;
+    const IfcAnyHandle unreadable(instance);
     CXString entity, valueEntity;
     object.GetEntityName(entity);
     unreadable.GetEntityName(valueEntity);
@@ -145,13 +143,10 @@ bool RefusedForUnreadablePosition(const IfcAnyHandle& object, CXIfcImporter& imp
 
 // A product whose place or shape lies farther from the origin than a project reaches fails with a line naming
 // the value: made there, its corners would fall together and its body snap to steps of metres.
-bool RefusedForFarPosition(const IfcAnyHandle& object, CXIfcImporter& importer) {
-    if (!IsIfcProduct(object))
+bool RefusedForFarPosition(const IfcAnyHandle& object, SdaiInstance instance, double value, CXIfcImporter& importer) {
+    if (instance == 0)
         return false;
-    double value = 0;
-    const IfcAnyHandle far = geo::FindFarPosition(AsIfcProduct(object), hostkit::kMaxCoordinate, &value);
-    if (!far.IsValid())
-        return false;
+    const IfcAnyHandle far(instance);
     CXString entity, valueEntity;
     object.GetEntityName(entity);
     far.GetEntityName(valueEntity);
@@ -193,8 +188,12 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcA
     const DispatchResult result = ClassifyForImport(object);
     switch (result.verdict) {
     case DispatchVerdict::Importer:
-        if (RefusedForUnreadablePosition(object, importer) || RefusedForFarPosition(object, importer))
-            break;
+        if (IsIfcProduct(object)) {
+            const geo::PositionFault fault = geo::FindPositionFault(AsIfcProduct(object), hostkit::kMaxCoordinate);
+            if (RefusedForUnreadablePosition(object, fault.unreadable, importer) ||
+                RefusedForFarPosition(object, fault.far, fault.farValue, importer))
+                break;
+        }
         if (!services::Elements().ImportObject(result.kind, object, importer))
             ReportUnhandledEntity(object, importer);
         break;

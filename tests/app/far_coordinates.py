@@ -8,8 +8,9 @@ usage: far_coordinates.py --ifc2x2 PROGRAM --fixture IFC --shapes IFC --project 
                           --schema SCHEMA
 
 The IFC file (two vanity tops on a site, the second placed turned) is imported with its site moved as far as each
-case says, or with only the second top's own placement moved: every product beyond the bound is named by entity,
-GlobalId and Name with the value and made into no element, every product within it is imported, and the project
+case says, or with only the second top's own placement moved, or with the building's placement moving the far site
+back to the origin: every product beyond the bound is named by entity, GlobalId and Name with the value and made
+into no element, every product within it is imported, and the project
 exported again writes each element with a placement and a body. The project (the house) is checked and exported with
 one element's coordinate moved far: both commands fail with a line naming the element, the field and the value.
 
@@ -32,6 +33,7 @@ from concurrent_home import checker_rejections
 BOUND = 1e7  # metres
 SITE_POINT = "#142=IFCCARTESIANPOINT((9.2E15,0.,0.));"
 TURNED_POINT = "#82=IFCCARTESIANPOINT((6.,2.5,0.));"
+BUILDING_PLACEMENT = "#19=IFCLOCALPLACEMENT(#17,#14);"
 TOPS = {
     "3Vt0000000000000000008": "IfcFurnishingElement 3Vt0000000000000000008 'Vanity top with a bridged sink'",
     "3Vt0000000000000000009": "IfcFurnishingElement 3Vt0000000000000000009 'Vanity top with an inner sink'",
@@ -44,6 +46,10 @@ FILE_CASES = [
     ("site-below", SITE_POINT, SITE_POINT.replace("9.2E15", "-2.E7"), set(TOPS), "-2e+07"),
     ("turned-top-1e59", SITE_POINT, SITE_POINT.replace("9.2E15", "0."), {"3Vt0000000000000000009"}, "1e+59"),
     ("site-within", SITE_POINT, SITE_POINT.replace("9.2E15", "9.E6"), set(), None),
+    # The building brings the site's far origin back: each level is looked at, not only where the chain ends, for
+    # every product standing on it, the second as the first.
+    ("site-far-building-back", BUILDING_PLACEMENT, BUILDING_PLACEMENT.replace("#14", "#200") +
+     "\n#200=IFCAXIS2PLACEMENT3D(#201,$,$);\n#201=IFCCARTESIANPOINT((-9.2E15,0.,0.));", set(TOPS), "-9.2e+15"),
 ]
 
 # The second file: a site with a terrain, one storey, and on it a slab of an arbitrary outline, a faceted brep and a

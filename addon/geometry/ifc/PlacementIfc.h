@@ -72,8 +72,9 @@ public:
     // once at the end: the levels of a large model are millions of nodes, seconds to free without a step. The
     // scope stays open and keeps what is read after.
     static void LetGoKeptLevels(const std::function<void(size_t done, size_t total)>& step);
-    // Local placements whose chain, from them up to its root, was found to read whole (FindUnreadablePosition):
-    // the check of each product stops where its chain meets one checked before. Nothing is noted outside a scope.
+    // Local placements whose chain, from them up to its root, was found to read whole and lie near
+    // (FindPositionFault): the check of each product stops where its chain meets one checked before. Nothing is
+    // noted outside a scope.
     static bool ChainReadsWhole(SdaiInstance placement);
     static void NoteChainReadsWhole(SdaiInstance placement);
 

@@ -163,18 +163,20 @@ struct FarTest {
         return 0;
     }
     SdaiInstance operator()(const IfcDirection_Hnd&) const { return 0; }
+    // The test of the points inside shapes, outlines and styled items: the same.
+    const FarTest& ShapePointTest() const { return *this; }
 };
 
 // The first of the handles that the test fails; 0 when none does.
 template <class Test, class... Handles>
-SdaiInstance FirstFailing(const Test& test, const Handles&... handles) {
+SdaiInstance FirstFailing(Test& test, const Handles&... handles) {
     SdaiInstance found = 0;
     ((found = found != 0 ? found : test(handles)), ...);
     return found;
 }
 
 template <class Test>
-SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement& placement) {
+SdaiInstance FailingIn(Test& test, const IfcAxis2Placement& placement) {
     IfcCartesianPoint_Hnd point;
     IfcDirection_Hnd refDirection, axis;
     int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
@@ -183,7 +185,7 @@ SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement& placement) {
 }
 
 template <class Test>
-SdaiInstance FailingIn(const Test& test, const IfcAxis2Placement3D_Hnd& placement) {
+SdaiInstance FailingIn(Test& test, const IfcAxis2Placement3D_Hnd& placement) {
     if (!placement.IsValid())
         return 0;
     return FirstFailing(test, placement.GetLocation(), placement.GetAxis(), placement.GetRefDirection());
@@ -200,13 +202,13 @@ SdaiInstance FirstFailingMember(const IfcTypedAggregate<T>& list, Visit visit) {
 }
 
 template <class Test>
-SdaiInstance FailingInPoints(const Test& test, const IfcTypedAggregate<IfcCartesianPoint_Hnd>& points) {
+SdaiInstance FailingInPoints(Test& test, const IfcTypedAggregate<IfcCartesianPoint_Hnd>& points) {
     return FirstFailingMember(points, [&](const IfcCartesianPoint_Hnd& point) { return test(point); });
 }
 
 // A polyline's points, or those of a composite curve's segments (nested at most kMaxCurveDepth deep).
 template <class Test>
-SdaiInstance FailingInCurve(const Test& test, const IfcAnyHandle& curve, int32_t depth = 0) {
+SdaiInstance FailingInCurve(Test& test, const IfcAnyHandle& curve, int32_t depth = 0) {
     if (IsIfcPolyline(curve))
         return FailingInPoints(test, AsIfcPolyline(curve).GetPoints());
     if (!IsIfcCompositeCurve(curve) || depth >= kMaxCurveDepth)
@@ -218,7 +220,7 @@ SdaiInstance FailingInCurve(const Test& test, const IfcAnyHandle& curve, int32_t
 
 // The points of the poly loops that bound the faces.
 template <class Test>
-SdaiInstance FailingInFaces(const Test& test, const IfcTypedAggregate<IfcFace_Hnd>& faces) {
+SdaiInstance FailingInFaces(Test& test, const IfcTypedAggregate<IfcFace_Hnd>& faces) {
     return FirstFailingMember(faces, [&](const IfcFace_Hnd& face) {
         if (!face.IsValid())
             return SdaiInstance(0);
@@ -230,13 +232,13 @@ SdaiInstance FailingInFaces(const Test& test, const IfcTypedAggregate<IfcFace_Hn
 }
 
 template <class Test>
-SdaiInstance FailingInFaceSet(const Test& test, const IfcConnectedFaceSet_Hnd& set) {
+SdaiInstance FailingInFaceSet(Test& test, const IfcConnectedFaceSet_Hnd& set) {
     return set.IsValid() ? FailingInFaces(test, set.GetCfsFaces()) : 0;
 }
 
 // The points of a profile's outline: an arbitrary profile's outer curve and its voids' curves.
 template <class Test>
-SdaiInstance FailingInOutline(const Test& test, const IfcProfileDef_Hnd& profile) {
+SdaiInstance FailingInOutline(Test& test, const IfcProfileDef_Hnd& profile) {
     if (!IsIfcArbitraryClosedProfileDef(profile))
         return 0;
     if (const SdaiInstance found = FailingInCurve(test, AsIfcArbitraryClosedProfileDef(profile).GetOuterCurve()))
@@ -248,12 +250,12 @@ SdaiInstance FailingInOutline(const Test& test, const IfcProfileDef_Hnd& profile
 }
 
 template <class Test>
-SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth = 0);
+SdaiInstance FailingInItem(Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth = 0);
 
 // The points of every shape the item holds, looked at by a test that wants them all (a coordinate's reach): faces
 // of breps and surface models, members of geometric sets, the items a mapped item maps and a clipping's solid.
 template <class Test>
-SdaiInstance FailingInShapePoints(const Test& test, const IfcRepresentationItem_Hnd& item, int32_t depth) {
+SdaiInstance FailingInShapePoints(Test& test, const IfcRepresentationItem_Hnd& item, int32_t depth) {
     if (IsIfcManifoldSolidBrep(item))
         return FailingInFaceSet(test, AsIfcManifoldSolidBrep(item).GetOuter());
     if (IsIfcFaceBasedSurfaceModel(item))
@@ -296,8 +298,11 @@ SdaiInstance FailingInShapePoints(const Test& test, const IfcRepresentationItem_
 }
 
 template <class Test>
-SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth) {
+SdaiInstance FailingInItem(Test& test, const IfcRepresentationItem_Hnd& given, int32_t depth) {
     const IfcRepresentationItem_Hnd item = Test::kEveryPoint ? UnwrapStyledItem(given) : given;
+    if constexpr (Test::kEveryPoint)
+        if (item.GetInstanceId() != given.GetInstanceId()) // inside a styled item: only what wants every point
+            return FailingInItem(test.ShapePointTest(), item, depth);
     if (IsIfcPolyline(item)) {
         const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = AsIfcPolyline(item).GetPoints();
         for (int32_t k = 0; k < points.GetMemberCount(); ++k)
@@ -318,29 +323,57 @@ SdaiInstance FailingInItem(const Test& test, const IfcRepresentationItem_Hnd& gi
                     return found;
         }
         if constexpr (Test::kEveryPoint)
-            return FailingInOutline(test, profile);
+            return FailingInOutline(test.ShapePointTest(), profile);
     } else if constexpr (Test::kEveryPoint) {
-        return FailingInShapePoints(test, item, depth);
+        return FailingInShapePoints(test.ShapePointTest(), item, depth);
     }
     return 0;
 }
 
-// The first point or direction of the product's placement chain and representations that the test fails.
-template <class Test>
-IfcAnyHandle FirstFailingPosition(const Test& test, const IfcProduct_Hnd& product) {
-    if (!product.IsValid())
-        return IfcAnyHandle();
+// Both tests in one walk: an unreadable point or direction ends the walk (it is what the product is refused for),
+// a far point is kept, the first of them, and the walk goes on to look for an unreadable one after it.
+struct PositionTests {
+    // Points inside shapes, outlines and styled items are only looked at for their reach: the body readers name
+    // what they cannot read there.
+    struct FarOnly {
+        static constexpr bool kEveryPoint = true;
+        PositionTests* tests = nullptr;
+        template <class H>
+        SdaiInstance operator()(const H& handle) const {
+            if (tests->farFound == 0)
+                tests->farFound = tests->far(handle);
+            return 0;
+        }
+        const FarOnly& ShapePointTest() const { return *this; }
+    };
+    static constexpr bool kEveryPoint = true;
+    UnreadableTest unreadable;
+    FarTest far;
+    SdaiInstance farFound = 0;
+    FarOnly farOnly{this};
+    template <class H>
+    SdaiInstance operator()(const H& handle) {
+        if (const SdaiInstance found = unreadable(handle))
+            return found;
+        if (farFound == 0)
+            farFound = far(handle);
+        return 0;
+    }
+    const FarOnly& ShapePointTest() const { return farOnly; }
+};
+
+// The first point or direction of the product's placement chain and representations that does not read whole;
+// failing that, in tests.farFound, the first that lies far.
+SdaiInstance FirstFailingPosition(PositionTests& tests, const IfcProduct_Hnd& product) {
     // The chain is followed as far as the placement reader follows it; a cycle ends where it closes. It ends
-    // early at a placement whose chain was found to read whole before (while a PlacementLevelScope is open):
-    // what lies above was looked at to the chain's root. A chain followed to its root notes its placements so.
+    // early at a placement whose chain was found to read whole and near before (while a PlacementLevelScope is
+    // open): what lies above was looked at to the chain's root. A chain followed to its root notes its placements
+    // so when every level of it passed both tests.
     std::vector<SdaiInstance> seen;
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
-    // Only the test of readable positions notes and reuses chains found whole; another test looks at every level.
-    constexpr bool kNotesChains = std::is_same_v<Test, UnreadableTest>;
     bool rooted = false;
     for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth; ++depth) {
-        if (!IsIfcLocalPlacement(placement) ||
-            (kNotesChains && PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId()))) {
+        if (!IsIfcLocalPlacement(placement) || PlacementLevelScope::ChainReadsWhole(placement.GetInstanceId())) {
             rooted = true;
             break;
         }
@@ -348,50 +381,57 @@ IfcAnyHandle FirstFailingPosition(const Test& test, const IfcProduct_Hnd& produc
             break;
         seen.push_back(placement.GetInstanceId());
         const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
-        if (const SdaiInstance found = FailingIn(test, local.GetRelativePlacement()))
-            return IfcAnyHandle(found);
+        if (const SdaiInstance found = FailingIn(tests, local.GetRelativePlacement()))
+            return found;
         placement = local.GetPlacementRelTo();
     }
-    if (rooted && kNotesChains)
+    if (rooted && tests.farFound == 0)
         for (SdaiInstance level : seen)
             PlacementLevelScope::NoteChainReadsWhole(level);
     SdaiInstance found = 0;
     ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
         ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
-            found = FailingInItem(test, item);
+            found = FailingInItem(tests, item);
             return found != 0;
         });
         return found != 0;
     });
-    return found != 0 ? IfcAnyHandle(found) : IfcAnyHandle();
+    return found;
 }
 
 } // namespace
 
-IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
-    return FirstFailingPosition(UnreadableTest{}, product);
-}
-
-IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value) {
-    IfcAnyHandle found = FirstFailingPosition(FarTest{bound, value}, product);
-    if (found.IsValid() || !product.IsValid())
-        return found;
+PositionFault FindPositionFault(const IfcProduct_Hnd& product, double bound) {
+    PositionFault fault;
+    if (!product.IsValid())
+        return fault;
+    PositionTests tests{UnreadableTest{}, FarTest{bound, &fault.farValue}};
+    fault.unreadable = FirstFailingPosition(tests, product);
+    if (fault.unreadable != 0) {
+        fault.farValue = 0;
+        return fault;
+    }
+    fault.far = tests.farFound;
+    if (fault.far != 0)
+        return fault;
     // Each level may lie near while the levels together put the product far away.
     LocalTran placed;
     if (!CXProduct(product).GetTransform(&placed))
-        return IfcAnyHandle();
+        return fault;
     const Vec3 origin = placed.TransformPoint(Vec3{0, 0, 0});
     for (double v : {origin.x, origin.y, origin.z})
         if (!(std::fabs(v) <= bound)) {
-            *value = v;
-            return IfcAnyHandle(product.GetObjectPlacement().GetInstanceId());
+            fault.farValue = v;
+            fault.far = product.GetObjectPlacement().GetInstanceId();
+            return fault;
         }
-    return IfcAnyHandle();
+    return fault;
 }
 
 IfcAnyHandle FindFarPointOfItem(const IfcRepresentationItem_Hnd& item, const LocalTran& placed, double bound,
                                 double* value) {
-    const SdaiInstance found = FailingInItem(FarTest{bound, value, &placed}, item);
+    FarTest test{bound, value, &placed};
+    const SdaiInstance found = FailingInItem(test, item);
     return found != 0 ? IfcAnyHandle(found) : IfcAnyHandle();
 }
 

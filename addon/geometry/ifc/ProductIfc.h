@@ -29,23 +29,31 @@ enum class ItemKind : int32_t { None, Brep, SurfaceModel, Mapped, Extruded, Clip
 ItemKind ClassifyItem(const IfcAnyHandle& item);
 int32_t BodyClassOf(ItemKind kind);
 
-// The first point or direction that the file gives for the product's place or shape but that does not read whole:
-// its list unset, too short or too long, or a member that is no number (what a reader leaves of a value it could
-// not read). The readers would take such a point for the origin and such a direction for a default axis, so the
-// product's element would stand somewhere the file never said. Looked at: the product's placement chain (every
-// level's location, axis and reference direction) and, in its representations, the polylines' points and the
-// extruded solids' position, direction and profile position. An empty handle when all of them read.
-IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product);
+// What keeps a product's place or shape from being made where the file puts it, looked at in the product's placement
+// chain (every level's location, axis and reference direction) and, in its representations, the polylines' points
+// and the extruded solids' position, direction and profile position:
+// - unreadable: the first point or direction given that does not read whole: its list unset, too short or too
+//   long, or a member that is no number (what a reader leaves of a value it could not read). The readers would
+//   take such a point for the origin and such a direction for a default axis, so the product's element would
+//   stand somewhere the file never said.
+// - far, when nothing is unreadable: the first point (also those inside breps, surface models, profile outlines,
+//   geometric sets, styled, mapped and clipped items) that lies farther than `bound` (host units) from the origin
+//   along an axis, that coordinate in farValue (host units); failing that the product's placement when the chain
+//   as a whole puts its origin that far. Far out a coordinate keeps no small parts: the product's corners would
+//   fall together.
+// Both 0 when everything reads and lies within the bound (instances, not handles: a handle made empty takes no
+// later assignment). While a PlacementLevelScope is open, a chain found whole and near is noted and not looked at
+// again (the bound is to be the same for every product of the scope).
+struct PositionFault {
+    SdaiInstance unreadable = 0;
+    SdaiInstance far = 0;
+    double farValue = 0;
+};
+PositionFault FindPositionFault(const IfcProduct_Hnd& product, double bound);
 
-// The first point of those places that lies farther than `bound` (host units) from the origin along an axis, that
-// coordinate in `value` (host units); failing that the product's placement when the chain as a whole puts its
-// origin that far. Far out a coordinate keeps no small parts: the product's corners would fall together. An empty
-// handle, `value` untouched, when everything lies within the bound.
-IfcAnyHandle FindFarPosition(const IfcProduct_Hnd& product, double bound, double* value);
-
-// The first point of the item, looked at as FindFarPosition looks at a product's items, that lies farther than
-// `bound` (host units) from the origin along an axis once `placed` puts it in the project; that coordinate in
-// `value`. An empty handle, `value` untouched, when every point lies within the bound.
+// The first point of the item, looked at as FindPositionFault looks at a product's items for their reach, that
+// lies farther than `bound` (host units) from the origin along an axis once `placed` puts it in the project; that
+// coordinate in `value`. An empty handle, `value` untouched, when every point lies within the bound.
 IfcAnyHandle FindFarPointOfItem(const IfcRepresentationItem_Hnd& item, const LocalTran& placed, double bound,
                                 double* value);
 
