@@ -122,7 +122,6 @@ bool ReadsWhole(const IfcRealsInPlace& list, int32_t least) {
 // it fails, else 0 (instances, not handles: a handle made empty takes no later assignment). Unreadable: the file
 // gives it and it does not read whole.
 struct UnreadableTest {
-    static constexpr bool kEveryPoint = false; // the body readers name what they cannot read inside faces and sets
     SdaiInstance operator()(const IfcCartesianPoint_Hnd& point) const {
         return point.IsValid() && !ReadsWhole(CoordinatesInPlace(point), 1) ? point.GetInstanceId() : 0;
     }
