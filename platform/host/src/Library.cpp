@@ -236,7 +236,9 @@ std::string LibPartToJson(const LibPart& part) {
         params.push_back(ParamToJson(p));
     j["parameters"] = std::move(params);
     Json sections = Json::array();
+    size_t room = 4096; // the text is mostly the sections', a few in a hundred longer where line ends are escaped
     for (const LibSection& s : part.sections) {
+        room += s.bytes.size() + s.bytes.size() / 16;
         Json e{{"code", CodeToText(s.code)}};
         if (s.subIndex)
             e["subIndex"] = s.subIndex;
@@ -251,7 +253,7 @@ std::string LibPartToJson(const LibPart& part) {
         sections.push_back(std::move(e));
     }
     j["sections"] = std::move(sections);
-    return Pretty(j);
+    return Pretty(j, room);
 }
 
 bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPart& part, std::string& error) {
