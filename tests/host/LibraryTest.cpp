@@ -272,6 +272,29 @@ TEST_F(LibraryTest, ALoopOfParentsEndsTheChain) {
     EXPECT_FALSE(host.Library().DerivesFrom(a, host::kBaseObjectUnId));
 }
 
+// The folders are listed again when a project is saved, to learn where the run's parts land: a file still holding
+// the text the run wrote is not parsed again, one changed since is read as any other (and a malformed one still
+// stops the save).
+TEST_F(LibraryTest, APartFileTheRunWroteIsNotReadAgainUnlessChanged) {
+    HostLibPartRecord door{};
+    ASSERT_EQ(CreatePart(u"Door 90", kLibDoor, "", door), kOk);
+    std::string error;
+    host::LibraryStore listed;
+    ASSERT_TRUE(listed.LoadFolder(root / "lib", error, &host.Library())) << error;
+    ASSERT_EQ(listed.Count(), 1);
+    EXPECT_EQ(listed.Find(1)->file.filename(), "Door 90.libpart");
+    EXPECT_TRUE(listed.Find(1)->name.empty()) << "taken as written, not parsed";
+    host::SaveChanges changes;
+    ASSERT_TRUE(host.SavingChanges(changes, error)) << error;
+    EXPECT_EQ(changes.libIndex, (std::vector<int32_t>{0, 1}));
+
+    std::ofstream(root / "lib" / "Door 90.libpart") << R"({"format": "ifc2x2-library-part"})";
+    host::LibraryStore again;
+    EXPECT_FALSE(again.LoadFolder(root / "lib", error, &host.Library()));
+    EXPECT_FALSE(host.SavingChanges(changes, error));
+    EXPECT_NE(error.find("Door 90.libpart"), std::string::npos) << error;
+}
+
 TEST_F(LibraryTest, AMalformedPartFileNamesTheFileAndTheField) {
     std::filesystem::create_directories(root / "lib");
     std::ofstream(root / "lib" / "Bad.libpart")

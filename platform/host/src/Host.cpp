@@ -168,7 +168,7 @@ bool Host::SavingChanges(SaveChanges& changes, std::string& error) const {
     // What the next run reads from those folders, and where each part of this run lands in it.
     LibraryStore reloaded;
     for (const std::filesystem::path& folder : folders)
-        if (!reloaded.LoadFolder(folder, error))
+        if (!reloaded.LoadFolder(folder, error, &library))
             return false;
     std::map<std::filesystem::path, int32_t> indexOfFile;
     for (int32_t index = 1; index <= reloaded.Count(); ++index)

@@ -981,8 +981,9 @@ Json BorrowedBytes(const void* data, size_t size) {
     return Json::binary(std::move(reference), kBorrowedBytesSubtype);
 }
 
-std::string Pretty(const Json& value) {
+std::string Pretty(const Json& value, size_t room) {
     std::string out;
+    out.reserve(room);
     PrettyWriter(out).Write(value, 0);
     out += '\n';
     return out;

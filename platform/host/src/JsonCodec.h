@@ -183,8 +183,9 @@ StoredParam ParamFromJson(const Json& value, const std::string& place);
 // use of the value sees only the reference.
 Json BorrowedBytes(const void* data, size_t size);
 
-// JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.
-std::string Pretty(const Json& value);
+// JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line. `room`: the
+// bytes the text is expected to take, held from the start so that a long text is not copied as it grows.
+std::string Pretty(const Json& value, size_t room = 0);
 // Writes the object `value` as Pretty does, except that the value of its member `streamed` is not taken from
 // `value` but is the array of the documents that `next` gives one at a time (false when none is left), so that
 // no more than one of them needs to exist at once. The text is the same as Pretty's of the object with that

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <system_error>
 
@@ -48,7 +49,27 @@ void LibraryStore::Clear() {
     openSection.reset();
 }
 
-bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
+namespace {
+
+// The file's full path, the same however it was reached.
+std::string FullPath(const fs::path& file) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(file, ec);
+    return (ec ? file.lexically_normal() : full).string();
+}
+
+std::pair<size_t, size_t> Fingerprint(const std::string& text) {
+    return {text.size(), std::hash<std::string>{}(text)};
+}
+
+} // namespace
+
+bool LibraryStore::Wrote(const fs::path& file, const std::string& text) const {
+    auto found = written_.find(FullPath(file));
+    return found != written_.end() && found->second == Fingerprint(text);
+}
+
+bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error, const LibraryStore* wrote) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return true;
@@ -83,7 +104,7 @@ bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
         if (!ReadRegularFile(file, kMaxLibPartFileBytes, text, error))
             return false;
         LibPart part;
-        if (!LibPartFromJson(text, file.string(), part, error))
+        if (!(wrote && wrote->Wrote(file, text)) && !LibPartFromJson(text, file.string(), part, error))
             return false;
         part.file = file;
         parts_.push_back(std::move(part));
@@ -170,7 +191,10 @@ bool LibraryStore::Save(const LibPart& part, std::string& error) const {
         errno = 0;
         return false;
     }
-    return ReplaceFileContents(part.file, text, error);
+    if (!ReplaceFileContents(part.file, text, error))
+        return false;
+    written_[FullPath(part.file)] = Fingerprint(text);
+    return true;
 }
 
 bool LibraryStore::DerivesFrom(const std::string& unId, const std::string& ancestorUnId) const {
@@ -210,9 +234,11 @@ std::string LibPartToJson(const LibPart& part) {
     Json params = Json::array();
     for (const StoredParam& p : part.params)
         params.push_back(ParamToJson(p));
-    j["parameters"] = params;
+    j["parameters"] = std::move(params);
     Json sections = Json::array();
+    size_t room = 4096; // the text is mostly the sections', a few in a hundred longer where line ends are escaped
     for (const LibSection& s : part.sections) {
+        room += s.bytes.size() + s.bytes.size() / 16;
         Json e{{"code", CodeToText(s.code)}};
         if (s.subIndex)
             e["subIndex"] = s.subIndex;
@@ -224,10 +250,10 @@ std::string LibPartToJson(const LibPart& part) {
             e["text"] = s.bytes;
         else
             e["data"] = Base64Encode(s.bytes);
-        sections.push_back(e);
+        sections.push_back(std::move(e));
     }
-    j["sections"] = sections;
-    return Pretty(j);
+    j["sections"] = std::move(sections);
+    return Pretty(j, room);
 }
 
 bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPart& part, std::string& error) {

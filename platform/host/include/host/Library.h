@@ -50,8 +50,10 @@ inline constexpr const char* kBaseObjectUnId =
 class LibraryStore {
 public:
     // Reads every part file of a folder (missing folders hold nothing). False with the file, place and
-    // field named when a part file is malformed; parts read before it stay.
-    bool LoadFolder(const std::filesystem::path& folder, std::string& error);
+    // field named when a part file is malformed; parts read before it stay. With wrote, a file that holds the
+    // very text that store last wrote to it is not parsed again (it was made from a part, so it reads): its part
+    // holds its file only, for a caller that wants to know where the parts lie, not what they say.
+    bool LoadFolder(const std::filesystem::path& folder, std::string& error, const LibraryStore* wrote = nullptr);
     void Clear();
 
     int32_t Count() const { return int32_t(parts_.size()); }
@@ -89,11 +91,14 @@ private:
     // that cost grow with the library.
     void Index() const;
     void IndexPart(size_t position) const;
+    bool Wrote(const std::filesystem::path& file, const std::string& text) const;
 
     std::vector<LibPart> parts_;
     mutable bool indexed_ = false;
     mutable std::unordered_map<std::string, int32_t> byMain_;              // main GUID -> first part with it
     mutable std::unordered_map<std::string, std::vector<int32_t>> byName_; // name -> its parts, by index
+    // The text Save last wrote to each file (by the file's full path): its length and hash.
+    mutable std::unordered_map<std::string, std::pair<size_t, size_t>> written_;
 };
 
 // The main GUID of a unique id ("{main}-{revision}"), upper-cased; empty when malformed.
