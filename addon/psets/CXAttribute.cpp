@@ -40,10 +40,12 @@ CXAttrText::CXAttrText(const CXAttrText& other) noexcept : block_(other.block_) 
 }
 
 CXAttrText& CXAttrText::operator=(const CXAttrText& other) noexcept {
-    if (other.block_)
-        other.block_->refs.fetch_add(1, std::memory_order_relaxed);
+    // Taken before the release: a text given itself would otherwise lose its block to Release's null.
+    Block* block = other.block_;
+    if (block)
+        block->refs.fetch_add(1, std::memory_order_relaxed);
     Release();
-    block_ = other.block_;
+    block_ = block;
     return *this;
 }
 

@@ -293,6 +293,7 @@ TEST_F(NodeClassesTest, AttributeTextsTakeWhatTheyAreGiven) {
     // Given itself or a copy of itself, and kept when every other holder has gone.
     CXAttrText& same = shared;
     shared = same;
+    EXPECT_STREQ(shared.GetText(), "longer");
     shared = own;
     own.Clear();
     EXPECT_STREQ(shared.GetText(), "longer text");
