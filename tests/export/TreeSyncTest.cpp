@@ -43,6 +43,10 @@ protected:
         tree_.reset(CreateBriselTree(nullptr));
         ASSERT_TRUE(tree_);
     }
+    void TearDown() override {
+        tree_.reset();
+        PsetXmlFileCommand(3, 0); // the side file the tree read goes with the add-on, as when it unloads
+    }
     int32_t CountOfType(int32_t type) const {
         int32_t n = 0;
         for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)
