@@ -43,9 +43,10 @@ protected:
         tree_.reset(CreateBriselTree(nullptr));
         ASSERT_TRUE(tree_);
     }
-    // The synchronisation leaves the add-on's side file open, and its text lies in a block of the host: it is
-    // closed while the host is there to take the block back.
-    void TearDown() override { PsetXmlFileCommand(3, 0); }
+    void TearDown() override {
+        tree_.reset();
+        PsetXmlFileCommand(3, 0); // the side file the tree read goes with the add-on, as when it unloads
+    }
     int32_t CountOfType(int32_t type) const {
         int32_t n = 0;
         for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)

@@ -2,6 +2,7 @@
 // its element's storey, and a node of another type is replaced.
 #include "elements/ConverterTable.h"
 #include "host/ProjectFile.h"
+#include "psets/config/PsetSideFile.h"
 #include "services/Services.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override {
         tree_.reset();
+        PsetXmlFileCommand(3, 0); // the side file the tree read goes with the add-on, as when it unloads
         services::UninstallAll();
     }
     int32_t CountOfType(int32_t type) const {
