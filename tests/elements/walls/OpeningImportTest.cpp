@@ -223,8 +223,8 @@ TEST_F(OpeningFileTest, TheFirstSweptSolidExtrusionMakesTheBodyAndItsHolesAreLef
     EXPECT_NEAR(opening.params.height, 1.2, 1e-9);
     EXPECT_EQ(opening.outline.GetCount(), 5);     // the outer contour alone
     const std::string report = Report();
-    EXPECT_EQ(test_support::CountOf(report, "Warning: Hole in the extrusion shaped opening\. The holes are neglected, "
-                                            "only the contour curve is used\. Extrusion's InstNum: 966\."),
+    EXPECT_EQ(test_support::CountOf(report, "Warning: Hole in the extrusion shaped opening. The holes are neglected, "
+                                            "only the contour curve is used. Extrusion's InstNum: 966."),
               1u)
         << report;
 }
