@@ -271,12 +271,13 @@ bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store) {
     ExportWriteModel model;
     if (!model.Open(kDefaultsModel))
         return false;
+    bool built = false;
     {
         CXIfcExporter context(&model.Factory(), nullptr, nullptr, nullptr);
-        BuildPersonAndOrganization(store, context, nullptr);
+        built = BuildPersonAndOrganization(store, context, nullptr);
     }
-    model.WriteStep(PersonOrgDefaultsPath(), nullptr);
-    return true;
+    // What cannot be made or written leaves the file of the defaults saved before as it is.
+    return built && model.WriteStep(PersonOrgDefaultsPath(), nullptr);
 }
 
 bool LoadPersonOrgDefaults(CXPersonOrgDefaults& store) {

@@ -1,12 +1,14 @@
 // The options dialog.
 #include "ui/OptionsDialog.h"
 
+#include "export/CXPersonOrgDefaults.h"
 #include "foundation/IFCXString.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/RecordUtilities.h"
 #include "tree/CXIfcTree.h"
 #include "tree/TreeConstants.h"
+#include "ui/Alerts.h"
 #include "ui/Choosers.h"
 #include "ui/ExteriorLayersDialog.h"
 #include "ui/PersonOrgDialog.h"
@@ -274,7 +276,9 @@ int32_t OptionsDialog::StorePages(DialogRef dialog) {
     StoreLayers(dialog);
     ReadPersonPage(dialog, CurrentPersonOrgDefaults());
     ReadOrgPage(dialog, CurrentPersonOrgDefaults());
-    SavePersonOrgFromDialog();
+    if (!SavePersonOrgFromDialog())
+        AlertPrintf("The person and organization could not be saved to \"%s\": they hold for this session only.",
+                    PersonOrgDefaultsPath().string().c_str());
     options->Save();
     // "Restore Default" confirmed: the saved data-manager connection goes with the other settings.
     if (beforeRestore_)

@@ -79,3 +79,27 @@ if(NOT rc EQUAL 0 OR NOT EXISTS "${window3d}")
   message(FATAL_ERROR "the export from the 3D window wrote nothing (exit ${rc})\n${out}${err}")
 endif()
 check("${window3d}")
+
+# A defaults file that cannot be written (a folder stands in its place): the dialog's OK says so, and the names
+# typed still reach this export's file.
+file(GLOB_RECURSE kept "${HOME}/*/_edm_person_org_t2x2_.ifc")
+list(LENGTH kept count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the defaults file was not found in the home (${kept})")
+endif()
+file(REMOVE "${kept}")
+file(MAKE_DIRECTORY "${kept}")
+set(unsaved "${OUT}/options-export-unsaved.ifc")
+file(WRITE "${OUT}/options-person-unsaved.txt" "dialog 32590\n  text 55 \"Berg\"\n  ok\n")
+execute_process(COMMAND ${command} --home ${HOME} --answers ${OUT}/options-person-unsaved.txt export ${PROJECT}
+                        -o ${unsaved}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT "${out}${err}" MATCHES "The person and organization could not be saved to \"[^\"]*_edm_person_org_t2x2_.ifc\"")
+  message(FATAL_ERROR "a defaults file that could not be written was not told (exit ${rc})\n${out}${err}")
+endif()
+file(READ "${unsaved}" content)
+if(NOT content MATCHES "IFCPERSON\\([^;]*'Berg'")
+  message(FATAL_ERROR "the person typed in the dialog did not reach the file when the defaults could not be saved")
+endif()
+check("${unsaved}")
+file(REMOVE_RECURSE "${kept}")
