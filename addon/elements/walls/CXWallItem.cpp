@@ -245,7 +245,9 @@ bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
         return false;
     const WallDesc& d = record->desc.wall;
     const hostkit::HostWall& w = record->elem.wall;
-    params.kind = d.kind == 4 ? kWallTrapezoid : d.kind == 5 ? kWallPolygonal
+    // A trapezoid whose two ends are equally thick is a straight wall, as the import reads such a body.
+    const bool trapezoid = d.kind == 4 && std::fabs(d.thickness - d.endThickness) > kGeomTolerance;
+    params.kind = trapezoid ? kWallTrapezoid : d.kind == 5 ? kWallPolygonal
                   : std::fabs(d.arcAngle) >= kArcAngleZero ? kWallArched
                                                            : kWallStraight;
     params.start = Vec3(d.begin[0], d.begin[1], d.bottom);
