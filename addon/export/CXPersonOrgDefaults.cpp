@@ -265,7 +265,9 @@ IfcPersonAndOrganization_Hnd CreateDefaultPersonAndOrganization(CXIfcExporter& c
 
 std::filesystem::path PersonOrgDefaultsPath() { return EdmAddOnDataFolder() / kDefaultsFolder / kDefaultsFile; }
 
-bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store) {
+bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store, bool* written) {
+    if (written)
+        *written = false;
     // A write model of the defaults' own name: the model of the record is the home's model of the last export
     // or import, which later commands read and which the options dialog must leave as it is.
     ExportWriteModel model;
@@ -277,7 +279,10 @@ bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store) {
         built = BuildPersonAndOrganization(store, context, nullptr);
     }
     // What cannot be made or written leaves the file of the defaults saved before as it is.
-    return built && model.WriteStep(PersonOrgDefaultsPath(), nullptr);
+    const bool done = built && model.WriteStep(PersonOrgDefaultsPath(), nullptr);
+    if (written)
+        *written = done;
+    return true;
 }
 
 bool LoadPersonOrgDefaults(CXPersonOrgDefaults& store) {

@@ -62,8 +62,9 @@ IfcPersonAndOrganization_Hnd CreateDefaultPersonAndOrganization(CXIfcExporter& c
 
 // The store's file: "_edm_person_org_t2x2_.ifc" in "EDMDB" of the add-on data folder.
 std::filesystem::path PersonOrgDefaultsPath();
-// Writes the store's file; false only when no write model could be made.
-bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store);
+// Writes the store's file; false only when no write model could be made (the database's own failure is told where
+// a run needs it). `written`, when given, says whether the file was written.
+bool SavePersonOrgDefaults(const CXPersonOrgDefaults& store, bool* written = nullptr);
 // Empties the store and fills it from the file (a missing file leaves it empty); false only when the local
 // database cannot be prepared.
 bool LoadPersonOrgDefaults(CXPersonOrgDefaults& store);

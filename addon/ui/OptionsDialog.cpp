@@ -276,7 +276,7 @@ int32_t OptionsDialog::StorePages(DialogRef dialog) {
     StoreLayers(dialog);
     ReadPersonPage(dialog, CurrentPersonOrgDefaults());
     ReadOrgPage(dialog, CurrentPersonOrgDefaults());
-    if (!SavePersonOrgFromDialog())
+    if (bool written = false; SavePersonOrgFromDialog(&written) && !written)
         AlertPrintf("The person and organization could not be saved to \"%s\": they hold for this session only.",
                     PersonOrgDefaultsPath().string().c_str());
     options->Save();

@@ -115,10 +115,10 @@ void LoadPersonOrgForDialog() {
     CopyStoreToDialog(store, CurrentPersonOrgDefaults());
 }
 
-bool SavePersonOrgFromDialog() {
+bool SavePersonOrgFromDialog(bool* written) {
     CXPersonOrgDefaults& store = ThePersonOrgDefaults();
     CopyDialogToStore(CurrentPersonOrgDefaults(), store);
-    return SavePersonOrgDefaults(store);
+    return SavePersonOrgDefaults(store, written);
 }
 
 } // namespace ui

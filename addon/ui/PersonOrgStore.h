@@ -16,7 +16,7 @@ void CopyDialogToStore(const PersonOrgDefaults& copy, CXPersonOrgDefaults& store
 // The dialog opens: the export's store is filled from its file and the dialog's copy from the store.
 void LoadPersonOrgForDialog();
 // The dialog closed with OK: the dialog's copy replaces the export's store, which is written to its file;
-// false when the file could not be written.
-bool SavePersonOrgFromDialog();
+// false only when no write model could be made, `written` whether the file was written.
+bool SavePersonOrgFromDialog(bool* written = nullptr);
 
 } // namespace ui
