@@ -209,20 +209,23 @@ TEST_F(HostBrepTest, ASlabWithAHoleHasAHoleLoopAndLosesItsVolume) {
     EXPECT_EQ(outlineLoops.At(outlineLoops.GetCount() - 1), kLoopFace);
 }
 
+// A wall 4 m long along x from the origin, 0.2 m thick and 3 m high, on story 1.
+void FourMetreWallOnTheFirstStory(host::Element& e) {
+    e.Record().header.story = 1;
+    HostWall& w = e.Record().wall;
+    w.begin[0] = 0;
+    w.end[0] = 4;
+    w.begin[1] = w.end[1] = 0;
+    w.arcAngle = 0;
+    w.thickness = 0.2;
+    w.height = 3;
+    w.bottom = 0;
+    w.refLine = 1;
+}
+
 TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
     project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
-    const host::Element& wall = AddElement(kElemWall, [](host::Element& e) {
-        e.Record().header.story = 1;
-        HostWall& w = e.Record().wall;
-        w.begin[0] = 0;
-        w.end[0] = 4;
-        w.begin[1] = w.end[1] = 0;
-        w.arcAngle = 0;
-        w.thickness = 0.2;
-        w.height = 3;
-        w.bottom = 0;
-        w.refLine = 1;
-    });
+    const host::Element& wall = AddElement(kElemWall, FourMetreWallOnTheFirstStory);
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wall.RecordCopy().header.guid));
     CXBrep brep;
@@ -251,18 +254,7 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
 // the level given; the placement is the transformation itself, and no shareable description is attached.
 TEST_F(HostBrepTest, ATransformAndALevelGiveTheVerticesRelativeToThem) {
     project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
-    const host::Element& wall = AddElement(kElemWall, [](host::Element& e) {
-        e.Record().header.story = 1;
-        HostWall& w = e.Record().wall;
-        w.begin[0] = 0;
-        w.end[0] = 4;
-        w.begin[1] = w.end[1] = 0;
-        w.arcAngle = 0;
-        w.thickness = 0.2;
-        w.height = 3;
-        w.bottom = 0;
-        w.refLine = 1;
-    });
+    const host::Element& wall = AddElement(kElemWall, FourMetreWallOnTheFirstStory);
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wall.RecordCopy().header.guid));
     // A system at (4, 0) turned a quarter about the vertical: local x along model y, local y along model -x.
