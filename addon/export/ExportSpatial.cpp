@@ -177,7 +177,11 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
             continue;
         if (stories)
             stories->Note(type, indices[k], table.GetStoryIndex(kFirstRecord));
-        if (table.GetStoryIndex(kFirstRecord) != storyIndex || !scope.IsElementSaved(table, kFirstRecord))
+        // An opening object cuts the element it subtracts from wherever it lies: the import puts such objects on
+        // a hidden layer, and the element's body in the host has the hole whatever the save scope. The openings
+        // pass writes an opening only for an element already written, so the scope is the element's.
+        if (table.GetStoryIndex(kFirstRecord) != storyIndex ||
+            (!openingPass && !scope.IsElementSaved(table, kFirstRecord)))
             continue;
         sent = true;
         bool memo = table.HasMemoFlag(kFirstRecord);
