@@ -52,8 +52,8 @@ FAULTS = {
         ("elements/ElementGlobalId.cpp", "if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)",
          "if (false && table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)")]),
     "opening-depth": ("openings half as deep", [
-        ("elements/walls/CXOpening.cpp", "solid.depthOrAngle = params.depth;",
-         "solid.depthOrAngle = params.depth / 2;")]),
+        ("elements/walls/CXOpening.cpp", "geo::ExtrudedSolidParams solid = sweep(params.acrossShift, params.depth, outer);",
+         "geo::ExtrudedSolidParams solid = sweep(params.acrossShift, params.depth / 2, outer);")]),
     "slab-elevation": ("a slab's elevation dropped on export", [
         ("elements/slabs/SlabExport.cpp",
          "exporter.CreateElementPlacement(storey, PlacementTran(g.localSystem, offset), CXAnyHandle::lengthFactor));",
