@@ -28,9 +28,15 @@ const char* const kHideOpeningsParam = "ifc2x_hideop";
 // The maps of ReadHostBodies, kept from call to call with their room (an export reads the bodies of every element
 // and the boundary pass those of every element near a zone; a body's read calls only the host, never back here).
 struct BodyReadScratch {
+    // An edge of the body being read as the host answered it.
+    struct Edge {
+        int32_t vertex1 = 0, vertex2 = 0, polygon1 = 0, polygon2 = 0;
+        bool asked = false;
+    };
     std::vector<int32_t> vertexMap;
     std::vector<int32_t> queue;
     std::vector<bool> visited;
+    std::vector<Edge> edges;
 };
 
 BodyReadScratch& ReadScratch() {
@@ -56,6 +62,7 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
     std::vector<int32_t>& vertexMap = scratch.vertexMap;
     std::vector<int32_t>& queue = scratch.queue;
     std::vector<bool>& visited = scratch.visited;
+    std::vector<BodyReadScratch::Edge>& edges = scratch.edges;
     for (int32_t b = firstBody; b <= lastBody && b > 0; ++b) {
         int32_t vertexCount = 0, edgeCount = 0, polygonCount = 0, flags = 0;
         double matrix[12];
@@ -70,6 +77,10 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
         LocalTran bodyTran = TranFromPlacement(origin, zAxis, xAxis);
         vertexMap.assign(size_t(vertexCount) + 1, -1);
         visited.assign(size_t(polygonCount) + 1, false);
+        // Every edge of a closed body bounds two polygons: it is asked of the host once, for the first.
+        const bool keepEdges = edgeCount > 0 && edgeCount <= kMaxHostPolygons;
+        if (keepEdges)
+            edges.assign(size_t(edgeCount) + 1, BodyReadScratch::Edge{});
         int32_t taken = 0, lowest = 1;
         while (taken < polygonCount) {
             while (lowest <= polygonCount && visited[size_t(lowest)])
@@ -92,9 +103,17 @@ bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexLi
                         loopList.Push(kLoopHole);
                         continue;
                     }
-                    int32_t v1 = 0, v2 = 0, p1 = 0, p2 = 0;
-                    if (!HostOk(hostrec::Get3DEdge(signedEdge > 0 ? signedEdge : -signedEdge, &v1, &v2, &p1, &p2)))
-                        return false;
+                    const int32_t edgeNumber = signedEdge > 0 ? signedEdge : -signedEdge;
+                    BodyReadScratch::Edge read;
+                    BodyReadScratch::Edge& edge =
+                        keepEdges && edgeNumber <= edgeCount ? edges[size_t(edgeNumber)] : read;
+                    if (!edge.asked) {
+                        if (!HostOk(hostrec::Get3DEdge(edgeNumber, &edge.vertex1, &edge.vertex2, &edge.polygon1,
+                                                       &edge.polygon2)))
+                            return false;
+                        edge.asked = true;
+                    }
+                    const int32_t v1 = edge.vertex1, v2 = edge.vertex2, p1 = edge.polygon1, p2 = edge.polygon2;
                     int32_t vertex = signedEdge > 0 ? v1 : v2;
                     // The host's numbers index the maps: a number outside the body refuses the body.
                     if (vertex < 1 || vertex > vertexCount)

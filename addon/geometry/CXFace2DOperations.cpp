@@ -167,6 +167,7 @@ bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int
 void CXFace2DOperations::Reset() {
     graphBuilt = false;
     graphPrepared = false;
+    graphTurned = false;
     relation = 0;
     failed = false;
     vertices.Truncate(0);
@@ -411,6 +412,13 @@ bool CXFace2DOperations::Prepare() {
     ClassifyEdges();
     graphPrepared = true;
     return true;
+}
+
+void CXFace2DOperations::TurnBack() {
+    if (!graphTurned)
+        return;
+    graphTurned = false;
+    PrepareDifference();
 }
 
 void CXFace2DOperations::PrepareDifference() {
@@ -752,6 +760,7 @@ bool CXFace2DOperations::Intersect(CXPagedArray<CXFace2D>& result) {
     }
     bool ok = Prepare();
     if (ok) {
+        TurnBack();
         ClearVertexFlags();
         ClearEdgeFlags();
         ok = CollectIntersectionFaces(result) && AddIntersectionHoles(result, first);
@@ -796,11 +805,15 @@ bool CXFace2DOperations::Subtract(CXPagedArray<CXFace2D>& result) {
     if (!Prepare()) {
         return false;
     }
+    TurnBack();
     PrepareDifference();
     ClearVertexFlags();
     ClearEdgeFlags();
     bool ok = CollectDifferenceFaces(result) && AddDifferenceHoles(result, first);
-    PrepareDifference();
+    if (leaveTurned)
+        graphTurned = true;
+    else
+        PrepareDifference();
     if (!ok || result.GetCount() == first) {
         while (result.GetCount() > first)
             result.Pop();

@@ -82,6 +82,11 @@ public:
 
     bool graphBuilt = false;
     bool graphPrepared = false;
+    // When set, a difference leaves B's loops turned as it needed them rather than turning them back at once:
+    // the next Intersect or Subtract of the same pair turns them back first, so both answer as before; only the
+    // graph read through GetEdge between the two shows them turned. For a caller that starts the next pair after
+    // the difference, which is then spared the second turn and classification.
+    bool leaveTurned = false;
     int32_t relation = 0;
     // A graph has tens of vertices, each of about a hundred bytes that a new page clears: pages of 16.
     CXPagedArray<CXFaceVertexInfo> vertices{16, 16, 256, 2048};
@@ -103,6 +108,8 @@ private:
     bool SplitEdgeAt(int32_t edge, int32_t vertex, const Vec3& s, const Vec3& e, bool& split);
     bool Prepare();
     void PrepareDifference();
+    // Turns B's loops back when a difference left them turned (leaveTurned).
+    void TurnBack();
     bool IsPointInsideFace(int32_t kind, const Vec3& p) const;
     template <typename Accept>
     int32_t LeftmostEdge(int32_t key, Accept accept) const;
@@ -148,6 +155,7 @@ private:
     // Scratch of ClassifyEdges: the unit plan direction of every edge.
     std::vector<Vec3> scratchDirections;
     bool failed = false;
+    bool graphTurned = false;   // a difference left B's loops turned (leaveTurned)
 };
 
 } // namespace geo

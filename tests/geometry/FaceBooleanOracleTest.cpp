@@ -234,8 +234,10 @@ class FaceBooleanOracle : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(FaceBooleanOracle, AreasAndMembershipMatchBoostGeometry) {
     std::mt19937 rng(GetParam().seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    // One operation reset for pair after pair, as a pass keeps it, answers every pair as the one made for it.
+    // One operation reset for pair after pair, as a pass keeps it, answers every pair as the one made for it;
+    // it leaves B turned after each difference, as the boundary pass has it, and asked again answers alike.
     CXFace2DOperations reused;
+    reused.leaveTurned = true;
     for (int n = 0; n < kPairsPerKind; ++n) {
         Pair pair = MakePair(GetParam().kind, rng);
         SCOPED_TRACE("pair " + std::to_string(n) + " A " + Describe(pair.a) + " B " + Describe(pair.b));
@@ -264,6 +266,11 @@ TEST_P(FaceBooleanOracle, AreasAndMembershipMatchBoostGeometry) {
         EXPECT_EQ(reused.GetRelation(), ops.GetRelation());
         EXPECT_TRUE(SameFaces(reusedBoth, both)) << "intersection of the reused operation";
         EXPECT_TRUE(SameFaces(reusedMinus, minus)) << "difference of the reused operation";
+        CXPagedArray<CXFace2D> againBoth, againMinus;
+        EXPECT_EQ(reused.Intersect(againBoth), intersected);
+        EXPECT_EQ(reused.Subtract(againMinus), subtracted);
+        EXPECT_TRUE(SameFaces(againBoth, both)) << "intersection asked again after the difference";
+        EXPECT_TRUE(SameFaces(againMinus, minus)) << "difference asked again";
         if (ops.GetRelation() == kFaceOverlapping) {
             EXPECT_EQ(intersected, both.GetCount() > 0);
             EXPECT_EQ(subtracted, minus.GetCount() > 0);

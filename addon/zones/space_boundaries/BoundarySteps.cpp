@@ -109,8 +109,12 @@ struct OtherFace {
 } // namespace
 
 struct CXFacePairScratchScope::Scratch {
-    // Every step here uses a pair's pieces in common and asks for the difference only when there are some.
-    Scratch() { ops.leaveTouching = true; }
+    // Every step here uses a pair's pieces in common and asks for the difference only when there are some, and
+    // asks nothing of a pair after its difference.
+    Scratch() {
+        ops.leaveTouching = true;
+        ops.leaveTurned = true;
+    }
 
     geo::CXFace3DOperations ops;
     CXPieceList covered;
