@@ -89,6 +89,36 @@ void WritePlaceholder(char* buffer, int32_t size) {
                   unsigned(counter & 0xFFFF));
 }
 
+// Each byte's two hexadecimal digits.
+struct HexPairs {
+    char pair[256][2];
+    constexpr HexPairs() : pair{} {
+        for (int v = 0; v < 256; ++v) {
+            pair[v][0] = "0123456789ABCDEF"[v >> 4];
+            pair[v][1] = "0123456789ABCDEF"[v & 0xF];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+// The hyphenated form (FormatGuid's GuidTextForm::Hyphenated), written a byte at a time.
+void HyphenatedText(const GUID& guid, char (&out)[kHostGuidTextLength + 1]) {
+    const uint8_t bytes[16] = {uint8_t(guid.data1 >> 24), uint8_t(guid.data1 >> 16), uint8_t(guid.data1 >> 8),
+                               uint8_t(guid.data1),       uint8_t(guid.data2 >> 8),  uint8_t(guid.data2),
+                               uint8_t(guid.data3 >> 8),  uint8_t(guid.data3),       guid.data4[0],
+                               guid.data4[1],             guid.data4[2],             guid.data4[3],
+                               guid.data4[4],             guid.data4[5],             guid.data4[6],
+                               guid.data4[7]};
+    char* o = out;
+    for (int k = 0; k < 16; ++k) {
+        if (k == 4 || k == 6 || k == 8 || k == 10)
+            *o++ = '-';
+        std::memcpy(o, kHexPairs.pair[bytes[k]], 2);
+        o += 2;
+    }
+    *o = 0;
+}
+
 } // namespace
 
 void NewGuid(GUID& guid) {
@@ -99,6 +129,14 @@ void NewGuid(GUID& guid) {
     if (!HostGuidToText(&fresh, text, sizeof text))
         return;
     text[kHostGuidTextLength] = 0;
+    // The host's text is the hyphenated form of the GUID it made, as this side writes it: the GUID is then taken
+    // as it came, without reading the text back digit by digit.
+    char written[kHostGuidTextLength + 1];
+    HyphenatedText(fresh, written);
+    if (std::memcmp(written, text, sizeof written) == 0) {
+        guid = fresh;
+        return;
+    }
     ParseGuid(text, GuidTextForm::Hyphenated, guid); // a malformed text leaves the caller's GUID alone
 }
 
