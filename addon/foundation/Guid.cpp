@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kBase64[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+constexpr char kBase64[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 const char kBase85[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&^|*+,-./:;<=>?~`@_";
 static_assert(sizeof kBase64 == 64 + 1);
 static_assert(sizeof kBase85 == 85 + 1);
@@ -88,6 +88,18 @@ void WritePlaceholder(char* buffer, int32_t size) {
     std::snprintf(buffer, size_t(size), "{%08X-%04X-%04X-****-************}", 0u, unsigned(counter >> 16),
                   unsigned(counter & 0xFFFF));
 }
+
+// The two GlobalId characters of each value of twelve bits.
+struct Base64Pairs {
+    char pair[4096][2];
+    constexpr Base64Pairs() : pair{} {
+        for (int v = 0; v < 4096; ++v) {
+            pair[v][0] = kBase64[v >> 6];
+            pair[v][1] = kBase64[v & 63];
+        }
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
 
 // Each byte's two hexadecimal digits.
 struct HexPairs {
@@ -240,16 +252,15 @@ char* GuidToGlobalId(const GUID& guid, char* buffer, int32_t size) {
         (uint32_t(b[2]) << 16) + (uint32_t(b[3]) << 8) + b[4],
         (uint32_t(b[5]) << 16) + (uint32_t(b[6]) << 8) + b[7],
     };
-    int at = 0;
-    for (int piece = 0; piece < 6; ++piece) {
-        uint32_t n = numbers[piece];
-        for (int d = kGlobalIdPieces[piece] - 1; d >= 0; --d) {
-            buffer[at + d] = kBase64[n % 64];
-            n /= 64;
-        }
-        at += kGlobalIdPieces[piece];
+    // Two characters of each twelve bits: the first piece (eight bits) is one pair, each other piece two.
+    static_assert(kGlobalIdPieces[0] == 2 && kGlobalIdLength == 2 + 5 * 4);
+    std::memcpy(buffer, kBase64Pairs.pair[numbers[0]], 2);
+    char* o = buffer + 2;
+    for (int piece = 1; piece < 6; ++piece, o += 4) {
+        std::memcpy(o, kBase64Pairs.pair[numbers[piece] >> 12], 2);
+        std::memcpy(o + 2, kBase64Pairs.pair[numbers[piece] & 0xFFF], 2);
     }
-    buffer[at] = 0;
+    *o = 0;
     return buffer;
 }
 
