@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kBase64[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+constexpr char kBase64[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 const char kBase85[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&^|*+,-./:;<=>?~`@_";
 static_assert(sizeof kBase64 == 64 + 1);
 static_assert(sizeof kBase85 == 85 + 1);
@@ -89,6 +89,48 @@ void WritePlaceholder(char* buffer, int32_t size) {
                   unsigned(counter & 0xFFFF));
 }
 
+// The two GlobalId characters of each value of twelve bits.
+struct Base64Pairs {
+    char pair[4096][2];
+    constexpr Base64Pairs() : pair{} {
+        for (int v = 0; v < 4096; ++v) {
+            pair[v][0] = kBase64[v >> 6];
+            pair[v][1] = kBase64[v & 63];
+        }
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+// Each byte's two hexadecimal digits.
+struct HexPairs {
+    char pair[256][2];
+    constexpr HexPairs() : pair{} {
+        for (int v = 0; v < 256; ++v) {
+            pair[v][0] = "0123456789ABCDEF"[v >> 4];
+            pair[v][1] = "0123456789ABCDEF"[v & 0xF];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+// The hyphenated form (FormatGuid's GuidTextForm::Hyphenated), written a byte at a time.
+void HyphenatedText(const GUID& guid, char (&out)[kHostGuidTextLength + 1]) {
+    const uint8_t bytes[16] = {uint8_t(guid.data1 >> 24), uint8_t(guid.data1 >> 16), uint8_t(guid.data1 >> 8),
+                               uint8_t(guid.data1),       uint8_t(guid.data2 >> 8),  uint8_t(guid.data2),
+                               uint8_t(guid.data3 >> 8),  uint8_t(guid.data3),       guid.data4[0],
+                               guid.data4[1],             guid.data4[2],             guid.data4[3],
+                               guid.data4[4],             guid.data4[5],             guid.data4[6],
+                               guid.data4[7]};
+    char* o = out;
+    for (int k = 0; k < 16; ++k) {
+        if (k == 4 || k == 6 || k == 8 || k == 10)
+            *o++ = '-';
+        std::memcpy(o, kHexPairs.pair[bytes[k]], 2);
+        o += 2;
+    }
+    *o = 0;
+}
+
 } // namespace
 
 void NewGuid(GUID& guid) {
@@ -99,6 +141,14 @@ void NewGuid(GUID& guid) {
     if (!HostGuidToText(&fresh, text, sizeof text))
         return;
     text[kHostGuidTextLength] = 0;
+    // The host's text is the hyphenated form of the GUID it made, as this side writes it: the GUID is then taken
+    // as it came, without reading the text back digit by digit.
+    char written[kHostGuidTextLength + 1];
+    HyphenatedText(fresh, written);
+    if (std::memcmp(written, text, sizeof written) == 0) {
+        guid = fresh;
+        return;
+    }
     ParseGuid(text, GuidTextForm::Hyphenated, guid); // a malformed text leaves the caller's GUID alone
 }
 
@@ -202,16 +252,15 @@ char* GuidToGlobalId(const GUID& guid, char* buffer, int32_t size) {
         (uint32_t(b[2]) << 16) + (uint32_t(b[3]) << 8) + b[4],
         (uint32_t(b[5]) << 16) + (uint32_t(b[6]) << 8) + b[7],
     };
-    int at = 0;
-    for (int piece = 0; piece < 6; ++piece) {
-        uint32_t n = numbers[piece];
-        for (int d = kGlobalIdPieces[piece] - 1; d >= 0; --d) {
-            buffer[at + d] = kBase64[n % 64];
-            n /= 64;
-        }
-        at += kGlobalIdPieces[piece];
+    // Two characters of each twelve bits: the first piece (eight bits) is one pair, each other piece two.
+    static_assert(kGlobalIdPieces[0] == 2 && kGlobalIdLength == 2 + 5 * 4);
+    std::memcpy(buffer, kBase64Pairs.pair[numbers[0]], 2);
+    char* o = buffer + 2;
+    for (int piece = 1; piece < 6; ++piece, o += 4) {
+        std::memcpy(o, kBase64Pairs.pair[numbers[piece] >> 12], 2);
+        std::memcpy(o + 2, kBase64Pairs.pair[numbers[piece] & 0xFFF], 2);
     }
-    buffer[at] = 0;
+    *o = 0;
     return buffer;
 }
 

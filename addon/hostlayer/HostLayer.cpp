@@ -487,10 +487,11 @@ int32_t HostElementEdit(HostCode edit, HostHandle headers, int32_t count, const 
 void HostDisposeMemo(HostElemMemo* memo) {
     if (!memo)
         return;
-    bool any = false;
+    // Whether any slot holds a block, in one pass over all of them (most memos the add-on lets go hold none).
+    uintptr_t any = 0;
     for (HostHandle h : memo->slot)
-        any = any || h != nullptr;
-    if (any)
+        any |= reinterpret_cast<uintptr_t>(h);
+    if (any != 0)
         GuardedVoid([&] { CallHostVoid<DisposeMemoFn>(kSlotDisposeMemo, memo); });
 }
 

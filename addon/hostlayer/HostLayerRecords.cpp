@@ -5,6 +5,7 @@
 #include "hostlayer/HostFunctions.h"
 #include "hostlayer/HostLayer.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace hostkit;
@@ -117,7 +118,32 @@ namespace {
 
 // Asks for one component and maps the answer (see HostLayerRecords.h); true when the outputs are to be filled.
 bool Request3DComponent(int32_t kind, int32_t index, Host3DComponent& c, HostResult& answer) {
-    std::memset(&c, 0, sizeof c);
+    // The host reads the kind and the index and writes the part of the answer's kind: those are cleared, not the
+    // whole component (968 bytes, asked for edge by edge and vertex by vertex when a body is read).
+    size_t answerBytes = sizeof c - offsetof(Host3DComponent, body);
+    switch (kind) {
+    case k3DCompBody:
+        answerBytes = sizeof c.body;
+        break;
+    case k3DCompPolygon:
+        answerBytes = sizeof c.polygon;
+        break;
+    case k3DCompEdgeIndex:
+        answerBytes = sizeof c.edgeIndex;
+        break;
+    case k3DCompEdge:
+        answerBytes = sizeof c.edge;
+        break;
+    case k3DCompVertex:
+        answerBytes = sizeof c.vertex;
+        break;
+    case k3DCompCount:
+        answerBytes = sizeof c.count;
+        break;
+    default:
+        break;
+    }
+    std::memset(&c, 0, offsetof(Host3DComponent, body) + answerBytes);
     c.kind = kind;
     c.index = index;
     answer = GuardedResult<Get3DComponentFn>(kSlotGet3DComponent, &c);

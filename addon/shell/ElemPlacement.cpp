@@ -479,7 +479,8 @@ void ElemGeometryData::Free() {
     if (loaded_)
         HostDisposeMemo(&memo_);
     for (HostHandle& h : memo_.slot)
-        MemHandle::Kill(&h);
+        if (h)
+            MemHandle::Kill(&h);
     loaded_ = false;
 }
 

@@ -450,7 +450,8 @@ bool ElemTable::LoadMemo(RecordIndex i) {
         return true;
     HostDisposeMemo(&r->memo);
     for (HostHandle& h : r->memo.slot)
-        MemHandle::Kill(&h);
+        if (h)
+            MemHandle::Kill(&h);
     if (HostGetElemMemo(&r->elem.header.guid, &r->memo) != kOk)
         return false;
     r->desc.head.memoLoaded = 1;

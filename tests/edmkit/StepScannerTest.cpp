@@ -206,6 +206,27 @@ TEST(StepText, EncodeThenDecodeGivesTheText) {
     EXPECT_EQ(enc, "'\\X2\\00FF\\X0\\'");
 }
 
+// Every byte at every place of a text longer than a word, among plain characters: the byte is written as the
+// single characters are (a printable one as itself, a quote or backslash doubled, any other escaped) and the text
+// reads back as it was.
+TEST(StepText, EachByteAtEachPlaceIsWrittenAsAlone) {
+    for (int byte = 1; byte < 256; ++byte) {
+        std::string alone;
+        EncodeStepString(std::string(1, char(byte)), alone);
+        const std::string inner = alone.substr(1, alone.size() - 2);
+        for (size_t at = 0; at < 19; ++at) {
+            std::string text(19, 'a');
+            text[at] = char(byte);
+            std::string enc;
+            EncodeStepString(text, enc);
+            const std::string expected = "'" + std::string(at, 'a') + inner + std::string(18 - at, 'a') + "'";
+            ASSERT_EQ(enc, expected) << "byte " << byte << " at " << at;
+            if (byte < 0x80)
+                EXPECT_EQ(Decode(enc.substr(1, enc.size() - 2)), text) << enc;
+        }
+    }
+}
+
 TEST(StepText, RealsReadBackBitForBit) {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1e-5, 1e308, -1e308,
                              std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),

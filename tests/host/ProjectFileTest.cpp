@@ -5,6 +5,9 @@
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -623,6 +626,93 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(saved);
     EXPECT_NE(error.find("p.json: cannot be written"), std::string::npos) << error;
     EXPECT_EQ(ReadText(file), "old");
+}
+
+
+// The project reader takes every form a JSON value can have as the JSON library reads it: texts with escapes and
+// with UTF-8 of every length, numbers of every form and size, literals, a byte-order mark and white space. A text
+// the library refuses is refused, with the place of the fault.
+TEST_F(ProjectFileTest, ValuesOfEveryFormAreReadAsTheJsonLibraryReadsThem) {
+    struct Case {
+        Case(std::string n = R"("plain")", std::string no = "0", std::string sh = "true", std::string be = "",
+             std::string af = "")
+            : name(std::move(n)), north(std::move(no)), shared(std::move(sh)), before(std::move(be)), after(std::move(af)) {}
+        std::string name, north, shared, before, after;
+    };
+    const std::vector<Case> cases{
+        Case(),
+        {R"("q\"b\\s\/\b\f\n\r\t end")"},
+        {R"("\u00e9\u4e2d\ud83d\ude00 and \u0041")"},
+        {"\"\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \xef\xbf\xbf \xf4\x8f\xbf\xbf \xed\x9f\xbf \xe0\xa0\x80\""},
+        {"\"\xc0\x80\""},             // an overlong form
+        {"\"\xe0\x9f\xbf\""},         // an overlong form of three bytes
+        {"\"\xed\xa0\x80\""},         // a surrogate
+        {"\"\xf4\x90\x80\x80\""},     // past the last code point
+        {"\"\x80\""},                 // a continuation byte alone
+        {"\"\xc3\""},                 // a sequence cut short by the quote
+        {"\"a\x01z\""},               // a control character
+        {R"("a\x")"},                 // no such escape
+        {R"("a\u00G0")"},             // no hexadecimal digit
+        {R"("unclosed)"},
+        {R"("plain")", "-0"},
+        {R"("plain")", "-0.0"},
+        {R"("plain")", "12"},
+        {R"("plain")", "-12"},
+        {R"("plain")", "0.1"},
+        {R"("plain")", "0.30000000000000004"},
+        {R"("plain")", "1e2"},
+        {R"("plain")", "1E+2"},
+        {R"("plain")", "2.5e-3"},
+        {R"("plain")", "1e-400"},
+        {R"("plain")", "4.9e-324"},
+        {R"("plain")", "1.7976931348623157e308"},
+        {R"("plain")", "18446744073709551615"},
+        {R"("plain")", "18446744073709551616"},
+        {R"("plain")", "-9223372036854775808"},
+        {R"("plain")", "-9223372036854775809"},
+        {R"("plain")", "123456789012345678901234567890"},
+        {R"("plain")", "1e400"},
+        {R"("plain")", "01"},
+        {R"("plain")", "1."},
+        {R"("plain")", ".5"},
+        {R"("plain")", "-"},
+        {R"("plain")", "1e"},
+        {R"("plain")", "+1"},
+        {R"("plain")", "0x10"},
+        {R"("plain")", "NaN"},
+        {R"("plain")", "12", "false"},
+        {R"("plain")", "12", "tru"},
+        {R"("plain")", "12", "nul"},
+        {R"("plain")", "12", "null"},
+        {R"("plain")", "12", "true", "\xef\xbb\xbf"},
+        {R"("plain")", "12", "true", "\xef\xbb"},
+        {R"("plain")", "12", "true", " \t\r\n", " \t\r\n"},
+        {R"("plain")", "12", "true", "", "x"},
+        {R"("plain")", "12", "true", "", "{}"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.before + "{\"format\": \"ifc2x2-host-project\",\"version\":1, \"project\" : {\"name\":" +
+                                 c.name + ", \"shared\": " + c.shared + "}, \"place\": {\"north\": " + c.north +
+                                 "},\"modStamp\": 77}" + c.after;
+        SCOPED_TRACE(text);
+        const auto library = nlohmann::ordered_json::parse(text, nullptr, false);
+        host::Project p;
+        std::string error;
+        const bool loaded = host::ProjectFromJsonText(text, "v.json", p, error);
+        const bool read = !library.is_discarded() && library["project"]["name"].is_string() &&
+                          library["project"]["shared"].is_boolean() && library["place"]["north"].is_number() &&
+                          std::isfinite(library["place"]["north"].get<double>());
+        ASSERT_EQ(loaded, read) << error;
+        if (!read) {
+            EXPECT_EQ(error.rfind("v.json: ", 0), 0u) << error;
+            continue;
+        }
+        EXPECT_EQ(p.info.name, library["project"]["name"].get<std::string>());
+        EXPECT_EQ(p.info.shared, library["project"]["shared"].get<bool>());
+        const double north = library["place"]["north"].get<double>();
+        EXPECT_EQ(std::memcmp(&p.place.north, &north, sizeof north), 0) << p.place.north << " " << north;
+        EXPECT_EQ(p.modStamp, 77u);
+    }
 }
 
 } // namespace

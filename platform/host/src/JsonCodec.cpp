@@ -1407,28 +1407,302 @@ private:
     bool tooDeep_ = false;
 };
 
+// The host's own scan of a JSON text. For every text it takes on it hands the builder the events, in the order
+// and with the values, that the library's parser gives, without the library's copy of every character read
+// (most of the cost of a large project's load). What it does not take on, it leaves to the library: a text that
+// is no valid JSON, a byte-order mark, a code point written as an escape of four hexadecimal digits, a number no
+// integer of its sign or no double holds as written. The caller then reads the whole text again with the
+// library's parser, from its start and into a fresh document, so that a fault is named where and as the library
+// names it.
+template <class Sax>
+class JsonScan {
+public:
+    enum class Result {
+        Read,    // the whole text, every event taken
+        Refused, // the builder refused an event: the read stops there, as the library's would
+        LeftOver // something the scan does not take on: the library reads the text again
+    };
+
+    JsonScan(const std::string& text, Sax& sax) : p_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
+
+    Result Run() {
+        if (p_ != end_ && uint8_t(*p_) == 0xEF)
+            return Result::LeftOver; // a byte-order mark, or what starts like one
+        std::vector<char> open; // '{' or '[' of each container open, outermost first
+        for (;;) {
+            // A value is due.
+            SkipSpace();
+            if (p_ == end_)
+                return Result::LeftOver;
+            switch (*p_) {
+            case '{':
+                ++p_;
+                if (!sax_.start_object(size_t(-1)))
+                    return Result::Refused;
+                SkipSpace();
+                if (p_ != end_ && *p_ == '}') {
+                    ++p_;
+                    if (!sax_.end_object())
+                        return Result::Refused;
+                    break;
+                }
+                open.push_back('{');
+                if (Result r = Key(); r != Result::Read)
+                    return r;
+                continue;
+            case '[':
+                ++p_;
+                if (!sax_.start_array(size_t(-1)))
+                    return Result::Refused;
+                SkipSpace();
+                if (p_ != end_ && *p_ == ']') {
+                    ++p_;
+                    if (!sax_.end_array())
+                        return Result::Refused;
+                    break;
+                }
+                open.push_back('[');
+                continue;
+            case '"':
+                if (!String())
+                    return Result::LeftOver;
+                if (!sax_.string(text_))
+                    return Result::Refused;
+                break;
+            case 't':
+                if (!Word("true", 4))
+                    return Result::LeftOver;
+                if (!sax_.boolean(true))
+                    return Result::Refused;
+                break;
+            case 'f':
+                if (!Word("false", 5))
+                    return Result::LeftOver;
+                if (!sax_.boolean(false))
+                    return Result::Refused;
+                break;
+            case 'n':
+                if (!Word("null", 4))
+                    return Result::LeftOver;
+                if (!sax_.null())
+                    return Result::Refused;
+                break;
+            default:
+                if (Result r = Number(); r != Result::Read)
+                    return r;
+                break;
+            }
+            // A value ended: the containers it closes are closed, up to the next value due.
+            for (;;) {
+                SkipSpace();
+                if (open.empty())
+                    return p_ == end_ ? Result::Read : Result::LeftOver;
+                if (p_ == end_)
+                    return Result::LeftOver;
+                const char c = *p_++;
+                if (c == ',') {
+                    if (open.back() == '{')
+                        if (Result r = Key(); r != Result::Read)
+                            return r;
+                    break;
+                }
+                if (c != (open.back() == '{' ? '}' : ']'))
+                    return Result::LeftOver;
+                open.pop_back();
+                if (!(c == '}' ? sax_.end_object() : sax_.end_array()))
+                    return Result::Refused;
+            }
+        }
+    }
+
+private:
+    void SkipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    // A member's name and its colon.
+    Result Key() {
+        SkipSpace();
+        if (p_ == end_ || *p_ != '"' || !String())
+            return Result::LeftOver;
+        if (!sax_.key(text_))
+            return Result::Refused;
+        SkipSpace();
+        if (p_ == end_ || *p_ != ':')
+            return Result::LeftOver;
+        ++p_;
+        return Result::Read;
+    }
+
+    bool Word(const char* word, size_t length) {
+        if (size_t(end_ - p_) < length || std::memcmp(p_, word, length) != 0)
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    // A string from its opening quote into text_: plain runs copied whole, the short escapes replaced, UTF-8
+    // checked as the library checks it (no overlong form, no surrogate, nothing past U+10FFFF).
+    bool String() {
+        ++p_;
+        text_.clear();
+        const char* run = p_;
+        for (;;) {
+            if (p_ == end_)
+                return false;
+            const uint8_t c = uint8_t(*p_);
+            if (c == '"') {
+                text_.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                text_.append(run, p_);
+                if (++p_ == end_)
+                    return false;
+                switch (*p_) {
+                case '"': text_ += '"'; break;
+                case '\\': text_ += '\\'; break;
+                case '/': text_ += '/'; break;
+                case 'b': text_ += '\b'; break;
+                case 'f': text_ += '\f'; break;
+                case 'n': text_ += '\n'; break;
+                case 'r': text_ += '\r'; break;
+                case 't': text_ += '\t'; break;
+                default: return false; // a code point by its digits, or no escape at all
+                }
+                run = ++p_;
+                continue;
+            }
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const size_t n = Utf8Length(reinterpret_cast<const uint8_t*>(p_), size_t(end_ - p_));
+            if (n == 0)
+                return false;
+            p_ += n;
+        }
+    }
+
+    // The length of the well-formed UTF-8 sequence at s, 0 when there is none.
+    static size_t Utf8Length(const uint8_t* s, size_t left) {
+        auto in = [&](size_t i, uint8_t lo, uint8_t hi) { return i < left && s[i] >= lo && s[i] <= hi; };
+        const uint8_t c = s[0];
+        if (c >= 0xC2 && c <= 0xDF)
+            return in(1, 0x80, 0xBF) ? 2 : 0;
+        if (c >= 0xE0 && c <= 0xEF) {
+            const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            return in(1, lo, hi) && in(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            const uint8_t lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+            return in(1, lo, hi) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // A number as the library reads it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, an integer when it has
+    // neither fraction nor exponent (unsigned unless negative), else a double.
+    Result Number() {
+        const char* from = p_;
+        const char* q = p_;
+        if (q != end_ && *q == '-')
+            ++q;
+        if (q == end_ || !Digit(*q))
+            return Result::LeftOver;
+        if (*q == '0')
+            ++q;
+        else
+            while (q != end_ && Digit(*q))
+                ++q;
+        bool integer = true;
+        if (q != end_ && *q == '.') {
+            integer = false;
+            ++q;
+            if (q == end_ || !Digit(*q))
+                return Result::LeftOver;
+            while (q != end_ && Digit(*q))
+                ++q;
+        }
+        if (q != end_ && (*q == 'e' || *q == 'E')) {
+            integer = false;
+            ++q;
+            if (q != end_ && (*q == '+' || *q == '-'))
+                ++q;
+            if (q == end_ || !Digit(*q))
+                return Result::LeftOver;
+            while (q != end_ && Digit(*q))
+                ++q;
+        }
+        p_ = q;
+        bool ok;
+        if (integer && *from == '-') {
+            int64_t v = 0;
+            const auto [at, ec] = std::from_chars(from, q, v);
+            if (ec != std::errc() || at != q)
+                return Result::LeftOver;
+            ok = sax_.number_integer(v);
+        } else if (integer) {
+            uint64_t v = 0;
+            const auto [at, ec] = std::from_chars(from, q, v);
+            if (ec != std::errc() || at != q)
+                return Result::LeftOver;
+            ok = sax_.number_unsigned(v);
+        } else {
+            double v = 0;
+            const auto [at, ec] = std::from_chars(from, q, v);
+            if (ec != std::errc() || at != q || !std::isfinite(v))
+                return Result::LeftOver;
+            text_.assign(from, q);
+            ok = sax_.number_float(v, text_);
+        }
+        return ok ? Result::Read : Result::Refused;
+    }
+
+    const char* p_;
+    const char* const end_;
+    Sax& sax_;
+    std::string text_; // the last string, name or number read, kept from value to value
+};
+
 bool Parse(const std::string& text, const std::string& fileName, const char* streamedKey, StreamedItems* items,
            Json& out, std::string& error) {
-    Json root;
-    WatchedBuilder builder(root, streamedKey, items);
+    // The host's scan first; what it leaves over the library reads again, whole, into a fresh document (a
+    // streamed list begins again there too).
+    std::optional<Json> root(std::in_place);
+    std::optional<WatchedBuilder> builder(std::in_place, *root, streamedKey, items);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text, &builder);
+        const auto scanned = JsonScan<WatchedBuilder>(text, *builder).Run();
+        if (scanned == JsonScan<WatchedBuilder>::Result::LeftOver) {
+            builder.reset();
+            root.emplace();
+            builder.emplace(*root, streamedKey, items);
+            ok = Json::sax_parse(text, &*builder);
+        } else {
+            ok = scanned == JsonScan<WatchedBuilder>::Result::Read;
+        }
     } catch (const std::exception& e) {
         error = fileName + ": " + e.what();
         return false;
     }
     if (ok) {
-        out = std::move(root);
+        out = std::move(*root);
         return true;
     }
-    std::string field = builder.lastKey().empty() ? "" : "field \"" + builder.lastKey() + "\": ";
-    if (builder.tooDeep())
+    std::string field = builder->lastKey().empty() ? "" : "field \"" + builder->lastKey() + "\": ";
+    if (builder->tooDeep())
         error = fileName + ": " + field + "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    else if (builder.reason() == "not valid JSON")
-        error = fileName + ": " + LineColumn(text, builder.offset()) + ": not valid JSON";
+    else if (builder->reason() == "not valid JSON")
+        error = fileName + ": " + LineColumn(text, builder->offset()) + ": not valid JSON";
     else
-        error = fileName + ": " + LineColumn(text, builder.offset()) + ": " + field + builder.reason();
+        error = fileName + ": " + LineColumn(text, builder->offset()) + ": " + field + builder->reason();
     return false;
 }
 

@@ -638,28 +638,26 @@ bool ParseGuid(std::string_view input, HostGuid& g) {
         t = t.substr(1, 36);
     if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
         return false;
+    // Every other place holds a hexadecimal digit; each byte is the pair of digits at its place.
+    struct HexValues {
+        int8_t value[256];
+        constexpr HexValues() : value{} {
+            for (int c = 0; c < 256; ++c)
+                value[c] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                           : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                           : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                                                  : int8_t(-1);
+        }
+    };
+    static constexpr HexValues kHex;
+    static constexpr uint8_t kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     unsigned char bytes[16];
-    int n = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '-')
-            continue;
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        int hi = hex(t[i]), lo = i + 1 < t.size() ? hex(t[i + 1]) : -1;
-        if (hi < 0 || lo < 0 || n >= 16)
+    for (int k = 0; k < 16; ++k) {
+        const int hi = kHex.value[uint8_t(t[kByteAt[k]])], lo = kHex.value[uint8_t(t[kByteAt[k] + 1])];
+        if ((hi | lo) < 0)
             return false;
-        bytes[n++] = uint8_t(hi * 16 + lo);
-        ++i;
+        bytes[k] = uint8_t(hi * 16 + lo);
     }
-    if (n != 16)
-        return false;
     g.data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
     g.data2 = uint16_t(bytes[4] << 8 | bytes[5]);
     g.data3 = uint16_t(bytes[6] << 8 | bytes[7]);

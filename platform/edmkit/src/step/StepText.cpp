@@ -213,11 +213,33 @@ bool DecodeStepStringInto(std::string_view body, char* out, size_t& length, size
     return true;
 }
 
+namespace {
+
+// Whether any of the eight bytes of a word is written otherwise than as itself: outside printable ASCII, a quote
+// or a backslash (the tests of bytes below a bound and equal to a value, on all eight at once).
+bool AnySpecialByte(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+    return (below | (x & kHighs) | zeroByte(x ^ (kOnes * 0x7F)) | zeroByte(x ^ (kOnes * '\'')) |
+            zeroByte(x ^ (kOnes * '\\'))) != 0;
+}
+
+} // namespace
+
 char* EncodeStepString(std::string_view s, char* o) {
     *o++ = '\'';
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
+        // Eight characters that stand for themselves go out as they are.
+        uint64_t word;
+        if (i + 8 <= n && (std::memcpy(&word, s.data() + i, 8), !AnySpecialByte(word))) {
+            std::memcpy(o, &word, 8);
+            o += 8;
+            i += 8;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c <= 0x7E) {
             if (c == '\'' || c == '\\') *o++ = char(c);
