@@ -10,6 +10,7 @@
 #include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
+#include "foundation/FreedBlocks.h"
 #include "geometry/ifc/MappableObjList.h"
 #include "geometry/ifc/RepresentationReuse.h"
 #include "hostkit/Elements.h"
@@ -123,15 +124,22 @@ int64_t CXIfcImporter::TableBlocks() const {
 }
 
 void CXIfcImporter::LetGoTables(const std::function<void(int64_t done)>& told) {
+    constexpr int64_t kMergeEvery = 4096; // blocks given back between two merges of the allocator's free blocks
     int64_t done = 0;
     if (mappableObjects) {
         const int64_t listed = mappableObjects->LetGoCount();
-        mappableObjects->LetGo([&told](int64_t gone) { told(gone); });
+        mappableObjects->LetGo([&told](int64_t gone) {
+            if (gone % kMergeEvery == 0)
+                MergeFreedBlocks();
+            told(gone);
+        });
         done = listed;
     }
     while (!reachedFrom_.empty()) {
         reachedFrom_.erase(reachedFrom_.begin());
-        told(++done);
+        if (++done % kMergeEvery == 0)
+            MergeFreedBlocks();
+        told(done);
     }
 }
 
@@ -220,10 +228,11 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
         return;
     std::error_code sizeError;
     const uintmax_t traceSize = std::filesystem::file_size(path, sizeError);
-    // The phase's steps: a third for the trace's bytes, a third for its instances, a third for the roots.
+    // The phase's steps: a quarter each for the trace's bytes, its instances, the roots and letting go of the
+    // instances' tables.
     if (progress)
-        progress->Start(progress->GetPhase(), 3 * import::kReportThirdSteps);
-    CXProgressSpan reading(progress, 0, import::kReportThirdSteps, sizeError ? 1 : int64_t(traceSize));
+        progress->Start(progress->GetPhase(), 4 * import::kReportPartSteps);
+    CXProgressSpan reading(progress, 0, import::kReportPartSteps, sizeError ? 1 : int64_t(traceSize));
     import::ImportReportBuilder builder(extended);
     char window[import::kReportWindow];
     int64_t fed = 0;
@@ -236,7 +245,7 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
         fed += got;
         reading.Advance(fed);
     }
-    CXProgressSpan finishing(progress, import::kReportThirdSteps, 2 * import::kReportThirdSteps,
+    CXProgressSpan finishing(progress, import::kReportPartSteps, 2 * import::kReportPartSteps,
                              int64_t(builder.InstanceCount()));
     gMessageLog.Append(builder.Finish(&skipReasons_, &finishing).c_str());
     // Products of the file that the walk of its spatial structure never reached: the spatial structure itself
@@ -244,7 +253,7 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
     // owner history) were passed over on purpose, and are named so.
     std::map<std::string, int32_t> unreached, deleted;
     const int32_t rootCount = roots.GetMemberCount();
-    CXProgressSpan walking(progress, 2 * import::kReportThirdSteps, 3 * import::kReportThirdSteps, rootCount);
+    CXProgressSpan walking(progress, 2 * import::kReportPartSteps, 3 * import::kReportPartSteps, rootCount);
     for (int32_t i = 0; i < rootCount; ++i) {
         walking.Advance(i);
         IfcRoot_Hnd root = roots[i];
@@ -269,6 +278,12 @@ void CXIfcImporter::WriteImportReport(CXProgress* progress) {
     }
     walking.Advance(rootCount);
     gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached, deleted).c_str());
+    // A table of every traced instance takes seconds to give back at a million elements: in steps, not at the
+    // builder's end.
+    const int64_t blocks = std::max<int64_t>(int64_t(builder.TableBlocks()), 1);
+    CXProgressSpan letting(progress, 3 * import::kReportPartSteps, 4 * import::kReportPartSteps, blocks);
+    builder.LetGo([&letting](size_t done) { letting.Advance(int64_t(done)); });
+    letting.Advance(blocks);
 }
 
 // ---- values the host refused ----------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The import report built from the trace records.
 #include "import/ImportReport.h"
 
+#include "foundation/FreedBlocks.h"
 #include "shell/Progress.h"
 
 #include <algorithm>
@@ -90,7 +91,6 @@ void ImportReportBuilder::EndRecord() {
         instances_.push_back(std::move(entry)); // no number to know it again by
         return;
     }
-    visited_.insert(int64_t(number));
     const auto [known, added] = byNumber_.emplace(int64_t(number), instances_.size());
     if (added) {
         instances_.push_back(std::move(entry));
@@ -102,6 +102,26 @@ void ImportReportBuilder::EndRecord() {
             entry.entity = earlier.entity;
         earlier = std::move(entry);
     }
+}
+
+void ImportReportBuilder::LetGo(const std::function<void(size_t done)>& told) {
+    constexpr size_t kMergeEvery = 4096; // blocks given back between two merges of the allocator's free blocks
+    size_t done = 0;
+    auto gone = [&] {
+        if (++done % kMergeEvery == 0)
+            MergeFreedBlocks();
+        told(done);
+    };
+    while (!instances_.empty()) {
+        instances_.pop_back();
+        gone();
+    }
+    while (!byNumber_.empty()) {
+        byNumber_.erase(byNumber_.begin());
+        gone();
+    }
+    byNumber_ = {};
+    MergeFreedBlocks();
 }
 
 std::string ImportReportBuilder::Finish(const SkipReasons* reasons, CXProgressSpan* progress) {

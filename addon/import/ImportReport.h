@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -55,9 +57,13 @@ public:
     int32_t Failed() const { return failed_; }
     int32_t NotConverted() const { return notConverted_; }
     // Whether the trace holds a record of the instance (by its STEP number).
-    bool WasVisited(int64_t stepNumber) const { return visited_.count(stepNumber) != 0; }
+    bool WasVisited(int64_t stepNumber) const { return byNumber_.count(stepNumber) != 0; }
     // The records that made no host element (not converted or failed) by verdict, entity and reason.
     const SkippedCounts& Skipped() const { return skipped_; }
+    // The tables of the trace's instances (a million-element import traces millions), given back one instance at
+    // a time by LetGo, which tells `told` how many are gone after each; the builder is empty after it.
+    size_t TableBlocks() const { return instances_.size() + byNumber_.size(); }
+    void LetGo(const std::function<void(size_t done)>& told);
 
 private:
     // One instance of the trace with its best record so far.
@@ -79,11 +85,10 @@ private:
     std::string field_;
     bool fieldOpen_ = false;
     std::vector<std::string> fields_;
-    std::vector<Entry> instances_;                  // in the order of their first record
+    std::deque<Entry> instances_;                   // in the order of their first record; never moved as it grows
     std::unordered_map<int64_t, size_t> byNumber_;  // numbered instances: their place in instances_
     std::map<std::string, int32_t, SignedLess> entities_;
     SkippedCounts skipped_;
-    std::unordered_set<int64_t> visited_;
     int32_t converted_ = 0;
     int32_t failed_ = 0;
     int32_t notConverted_ = 0;

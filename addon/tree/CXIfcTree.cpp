@@ -2,6 +2,7 @@
 #include "tree/CXIfcTree.h"
 
 #include "binding/generated/entities/IfcProject.h"
+#include "foundation/FreedBlocks.h"
 #include "hostlayer/HostLayer.h"
 #include "tree/CXAttributeSetFactory.h"
 #include "shell/Progress.h"
@@ -269,7 +270,12 @@ void CXIfcTree::RemoveAllNodes(CXProgress* progress) {
     FreeGuidIndex();
     if (progress) {
         progress->Start(progress->GetPhase(), table_->GetSize() / tree::kNodesPerProgressStep + 1);
-        table_->RemoveAll([progress] { progress->Increment(1); }, tree::kNodesPerProgressStep);
+        table_->RemoveAll(
+            [progress] {
+                MergeFreedBlocks();
+                progress->Increment(1);
+            },
+            tree::kNodesPerProgressStep);
         progress->Increment(1);
     } else {
         table_->RemoveAll();

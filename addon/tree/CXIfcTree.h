@@ -8,6 +8,7 @@
 #include "foundation/CXTree.h"
 #include "foundation/Guid.h"
 #include "tree/CXAttributeHandler.h"
+#include "edmkit/Types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -205,10 +206,11 @@ private:
         const char* entity;
         int32_t nodeType;
     };
-    // madeType: the node type of a container that the import made into a host element of its own (such a
-    // container keeps that node, which takes its parts, and gets no second one); 0 when the import never
+    // containerEntity: the lookup of the container's entity, one without subtypes (its own extent holds every
+    // container). madeType: the node type of a container that the import made into a host element of its own
+    // (such a container keeps that node, which takes its parts, and gets no second one); 0 when the import never
     // makes one.
-    bool ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
+    bool ImportContainers(IfcFactory& model, SdaiEntity (*containerEntity)(), int32_t containerCode,
                           const ContainerPart* parts, size_t partCount, int32_t madeType,
                           const CXProgressSpan* progress);
     bool ImportGroupings(IfcFactory& model, bool zones, const CXProgressSpan* progress);

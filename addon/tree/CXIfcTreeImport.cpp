@@ -3,23 +3,28 @@
 // rebuilt from the IFC relations, the zones of an element, and the node of an element an importer made.
 #include "tree/CXIfcTree.h"
 
+#include "binding/IfcExtentCollector.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/entities/IfcBuilding.h"
+#include "binding/generated/entities/IfcCurtainWall.h"
 #include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcProduct.h"
 #include "binding/generated/entities/IfcProject.h"
+#include "binding/generated/entities/IfcRamp.h"
 #include "binding/generated/entities/IfcRelAggregates.h"
 #include "binding/generated/entities/IfcRelAssignsToGroup.h"
 #include "binding/generated/entities/IfcRelDecomposes.h"
+#include "binding/generated/entities/IfcRoof.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "binding/generated/entities/IfcSpatialStructureElement.h"
+#include "binding/generated/entities/IfcStair.h"
 #include "binding/generated/entities/IfcZone.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
@@ -364,20 +369,19 @@ bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_
 
 // ---- containers -----------------------------------------------------------------------------------------------------
 
-bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
+bool CXIfcBriselTree::ImportContainers(IfcFactory&, SdaiEntity (*containerEntity)(), int32_t containerCode,
                                        const ContainerPart* partKinds, size_t partCount, int32_t madeType,
                                        const CXProgressSpan* progress) {
     try {
-        IfcTypedAggregate<IfcProduct_Hnd> products;
-        GetAllIfcProduct(model, products);
-        const int32_t count = products.GetMemberCount();
+        // The containers only, in the order a walk of every product meets them: collecting every product of a
+        // large model for each kind of container took seconds without a step.
+        IfcTypedAggregate<IfcProduct_Hnd> containers;
+        IfcCollectExtents(containers.Aggregate(), &containerEntity, 1);
+        const int32_t count = containers.GetMemberCount();
         CXProgressSpan walk = progress ? progress->Part(0, 1, count) : CXProgressSpan(nullptr, 0, 0, 0);
-        const SdaiEntity containerKind = EdmGetEntityDefinition(containerEntity);
         for (int32_t i = 0; i < count; ++i) {
             walk.Advance(i);
-            IfcProduct_Hnd container = products[i];
-            if (!container.IsKindOf(containerKind))
-                continue;
+            IfcProduct_Hnd container = containers[i];
             // A container the import made into a host element of its own (one with a body) keeps that node,
             // and its parts go under it, so that the export writes its aggregation again.
             IFCRealObjectNode* made =
@@ -426,19 +430,19 @@ bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerE
 
 bool CXIfcBriselTree::ImportRamps(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcRampFlight", tree::kNodeRampFlight}};
-    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, std::size(kParts),
+    return ImportContainers(model, &LookupIfcRampDefinitions, tree::kNodeRampContainer, kParts, std::size(kParts),
                             tree::kNodeRamp, progress);
 }
 
 bool CXIfcBriselTree::ImportRoofs(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcBeam", tree::kNodeBeam}};
-    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, std::size(kParts),
+    return ImportContainers(model, &LookupIfcRoofDefinitions, tree::kNodeRoofContainer, kParts, std::size(kParts),
                             tree::kNodeRoof, progress);
 }
 
 bool CXIfcBriselTree::ImportStairs(IfcFactory& model, const CXProgressSpan* progress) {
     static const ContainerPart kParts[] = {{"IfcSlab", tree::kNodeSlab}, {"IfcStairFlight", tree::kNodeStairFlight}};
-    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, std::size(kParts),
+    return ImportContainers(model, &LookupIfcStairDefinitions, tree::kNodeStairContainer, kParts, std::size(kParts),
                             tree::kNodeStair, progress);
 }
 
@@ -449,7 +453,7 @@ bool CXIfcBriselTree::ImportCurtainWalls(IfcFactory& model, const CXProgressSpan
         {"IfcMember", tree::kNodeMember}, {"IfcPlate", tree::kNodePlate},   {"IfcBeam", tree::kNodeBeam},
         {"IfcColumn", tree::kNodeColumn}, {"IfcWindow", tree::kNodeWindow}, {"IfcDoor", tree::kNodeDoor},
     };
-    return ImportContainers(model, "IfcCurtainWall", tree::kNodeCurtainWallContainer, kParts, std::size(kParts),
+    return ImportContainers(model, &LookupIfcCurtainWallDefinitions, tree::kNodeCurtainWallContainer, kParts, std::size(kParts),
                             tree::kNodeCurtainWall, progress);
 }
 

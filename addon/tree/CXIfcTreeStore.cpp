@@ -99,14 +99,23 @@ void CXIfcTree::WriteNodes(CXStream& stream, CXProgress* progress) const {
 }
 
 void CXIfcTree::WriteTreeSized(CXStream& stream, int32_t room, CXProgress* progress) const {
-    // The counting walk takes as many steps as the writing one: on a large tree it is as long.
+    // The counting walk takes as many steps as the writing one: on a large tree it is as long. Between the two
+    // the stream is given its room in pieces, a step after each: the host clears every byte it adds, and the
+    // record of a million-element model is hundreds of megabytes.
     if (progress)
-        progress->Start(progress->GetPhase(), 2 * NodeSteps(table_->GetSize()) + 1 + CXModulData::kMoveTicks);
+        progress->Start(progress->GetPhase(),
+                        2 * NodeSteps(table_->GetSize()) + tree::kReservePieces + 1 + CXModulData::kMoveTicks);
     CXStream measure{CXStream::MeasureOnly{}};
     measure.SetVersion(stream.GetVersion());
     WriteNodes(measure, progress);
-    const int64_t size = int64_t(stream.GetWritePos()) + measure.GetDataLength() + (room > 0 ? room : 0);
-    stream.Reserve(int32_t(std::min<int64_t>(size, std::numeric_limits<int32_t>::max())));
+    const int64_t size = std::min<int64_t>(
+        int64_t(stream.GetWritePos()) + measure.GetDataLength() + (room > 0 ? room : 0),
+        std::numeric_limits<int32_t>::max());
+    for (int32_t piece = 1; piece <= tree::kReservePieces; ++piece) {
+        stream.Reserve(int32_t(size * piece / tree::kReservePieces));
+        if (progress)
+            progress->Increment(1);
+    }
     WriteNodes(stream, progress);
 }
 

@@ -89,6 +89,7 @@ inline constexpr int32_t kVersionRefIndex = 12;       // from here a reference c
 inline constexpr int32_t kVersionRefGuid = 14;        // from here a reference carries a GUID, not an old id
 inline constexpr int32_t kVersionComposition = 2;     // from here complex parts carry their composition byte
 inline constexpr int32_t kNodesPerProgressStep = 1024; // nodes written or read between two steps of a progress bar
+inline constexpr int32_t kReservePieces = 32;         // the pieces in which a sized tree record gets its room
 
 // ---- Cached storey values ----------------------------------------------------------------------------------------
 inline constexpr int32_t kStoreyNotComputed = -9998;

@@ -154,6 +154,23 @@ TEST(ImportReport, SkippedProductsAreCountedByEntityWithWhy) {
               "\t       2 - IfcWall (not imported: its owner history marks it deleted)\n\n");
 }
 
+// The tables of every traced instance are let go one instance at a time, each told, once the report is made: a
+// run follows them with its bar. An instance recorded twice and one without a number count once each.
+TEST(ImportReport, TheTablesOfTheTracedInstancesAreLetGoOneByOne) {
+    const std::string trace = "\n12;IfcSpace;g;\n13;IfcWall;w;1;W;\n12;IfcSpace;g;17;Z;\nx;IfcWall;v;";
+    import::ImportReportBuilder builder(false);
+    builder.Feed(trace.data(), trace.size());
+    const std::string text = builder.Finish();
+    EXPECT_NE(text.find("Processed: 3,"), std::string::npos) << text;
+    EXPECT_EQ(builder.TableBlocks(), size_t(3 + 2)) << "three instances, two of them numbered";
+    std::vector<size_t> told;
+    builder.LetGo([&told](size_t done) { told.push_back(done); });
+    EXPECT_EQ(told, (std::vector<size_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(builder.TableBlocks(), size_t(0));
+    EXPECT_EQ(builder.InstanceCount(), size_t(0));
+    EXPECT_FALSE(builder.WasVisited(12));
+}
+
 // A file of many products of one kind lists the first few and counts the rest in one line.
 TEST(ImportReport, VerdictLinesOfOneEntityAreCountedBeyondTheFirstFew) {
     std::string trace;

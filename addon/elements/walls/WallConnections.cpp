@@ -489,10 +489,11 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
 bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
                            CXProgressSpan* progress) {
     bool result = true;
+    const int32_t count = relations.GetMemberCount();
+    CXProgressSpan joins = progress ? progress->Part(0, 2, count) : CXProgressSpan(nullptr, 0, 0, 0);
     IfcTypedIterator<IfcRelConnectsElements_Hnd> it(relations);
-    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
-        if (progress)
-            progress->Advance(k);
+    for (int32_t k = 0; k < count; ++k, it.Next()) {
+        joins.Advance(k);
         const IfcRelConnectsElements_Hnd relation = *it;
         if (!relation.IsValid() || !IsIfcRelConnectsPathElements(relation))
             continue;
@@ -503,9 +504,10 @@ bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& 
         if (!ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related)))
             result = false;
     }
-    if (progress)
-        progress->Advance(relations.GetMemberCount());
-    ReportJoinedWallPlans();
+    joins.Advance(count);
+    // Reading every joined wall's plan back from the host takes as long as the joins on a large model.
+    const CXProgressSpan plans = progress ? progress->Part(1, 2, 1) : CXProgressSpan(nullptr, 0, 0, 0);
+    ReportJoinedWallPlans(&plans);
     return result;
 }
 
@@ -549,13 +551,17 @@ void NoteImportedWallPlan(ImportedWallPlan plan) {
     noted.plans.push_back(std::move(plan));
 }
 
-void ReportJoinedWallPlans() {
+void ReportJoinedWallPlans(const CXProgressSpan* progress) {
     NotedWallPlans& noted = NotedPlans();
     std::vector<ImportedWallPlan> plans;
     plans.swap(noted.plans);
     if (noted.run != CXIfcImporter::Get())
         return;
+    CXProgressSpan walk =
+        progress ? progress->Part(0, 1, int64_t(plans.size())) : CXProgressSpan(nullptr, 0, 0, 0);
+    int64_t done = 0;
     for (const ImportedWallPlan& plan : plans) {
+        walk.Advance(done++);
         CXPagedArray<Vec3> points;
         Vec3 u = plan.end - plan.begin;
         u.z = 0;
@@ -578,6 +584,7 @@ void ReportJoinedWallPlans() {
                                  plan.label.c_str(), hostFrom, hostTo, hostArea, fileFrom, fileTo, fileArea);
         gMessageLog.EndLine();
     }
+    walk.Advance(int64_t(plans.size()));
 }
 
 } // namespace walls

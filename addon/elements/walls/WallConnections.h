@@ -75,13 +75,14 @@ struct ImportedWallPlan {
 // Kept for the check after the connections of the run (the list is the run's: a new run empties it).
 void NoteImportedWallPlan(ImportedWallPlan plan);
 // The walls whose bodies the host's joins give other ends or another plan than the file's, each named on a
-// warning line with both; the list of noted walls is emptied.
-void ReportJoinedWallPlans();
+// warning line with both; the list of noted walls is emptied. `progress` (may be null) follows the walls.
+void ReportJoinedWallPlans(const CXProgressSpan* progress = nullptr);
 
 // Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
 // (ConnectImportedWalls; the relation's connection types are not looked at). Every pair is handled; the answer
 // is false when any pair could not be joined, true when all were (or there was none). The walls whose bodies
-// the host's joins then change are reported (ReportJoinedWallPlans).
+// the host's joins then change are reported (ReportJoinedWallPlans). `progress` (may be null) moves through its
+// first half by relation, its second by wall compared.
 bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations,
                            CXProgressSpan* progress = nullptr);
 

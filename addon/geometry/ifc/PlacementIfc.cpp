@@ -5,6 +5,7 @@
 #include "binding/generated/entities/IfcGridPlacement.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/FreedBlocks.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "services/Services.h"
@@ -331,8 +332,11 @@ void PlacementLevelScope::LetGoKeptLevels(const std::function<void(size_t done, 
     size_t done = 0;
     while (gKeptLevels && !gKeptLevels->empty()) {
         gKeptLevels->erase(gKeptLevels->begin());
-        if (step && ++done % kLevelsPerStep == 0)
-            step(done, total);
+        if (++done % kLevelsPerStep == 0) {
+            MergeFreedBlocks();
+            if (step)
+                step(done, total);
+        }
     }
     if (gWholeChains)
         gWholeChains->clear();

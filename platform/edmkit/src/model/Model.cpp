@@ -28,6 +28,7 @@ constexpr uint64_t kStepBytesPerInstance = 40;
 constexpr size_t kMaxInverseViews = 4096;
 // A build of the reference index tells its progress after this many instances (a power of two).
 constexpr size_t kIndexProgressEvery = 4096;
+constexpr size_t kIndexFillPieces = 64; // the pieces in which the index's entries are made
 
 Model::IndexProgress g_indexProgress = nullptr;
 void* g_indexProgressUser = nullptr;
@@ -713,10 +714,11 @@ void Model::BuildIndex(bool partial) {
             e->indexCount = partial && e->hasInverses ? uint32_t(e->members.size()) : 0;
     std::vector<uint32_t>().swap(baseStart_);
     baseStart_.assign(n + 1, 0);
-    // The two passes go through every instance once each.
+    // The two passes go through every instance once each; between them the entries are made, in pieces, the
+    // bar moving on as far as for a pass (hundreds of megabytes at a million elements, long enough to be seen).
     const IndexProgress progress = g_indexProgress;
     void* const progressUser = g_indexProgressUser;
-    const int64_t passes = 2 * int64_t(instances_.size());
+    const int64_t passes = 3 * int64_t(instances_.size());
     int64_t gone = 0;
     auto tell = [&] {
         if (progress && (++gone & (kIndexProgressEvery - 1)) == 0)
@@ -739,7 +741,14 @@ void Model::BuildIndex(bool partial) {
     for (size_t i = 0; i < n; ++i)
         baseStart_[i + 1] += baseStart_[i];
     std::vector<BackRef>().swap(baseRefs_); // the old entries go before the new ones are made
-    baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
+    const size_t entries = baseStart_[n];
+    baseRefs_.reserve(entries);
+    for (size_t piece = 1; piece <= kIndexFillPieces; ++piece) {
+        baseRefs_.resize(entries * piece / kIndexFillPieces, BackRef{0, 0, 0});
+        if (progress)
+            progress(int64_t(instances_.size() + instances_.size() * piece / kIndexFillPieces), passes, progressUser);
+    }
+    gone += int64_t(instances_.size());
     for (Instance* inst : instances_) {
         tell();
         if (!inst)

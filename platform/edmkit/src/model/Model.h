@@ -382,7 +382,8 @@ public:
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
     // Who a build of the reference index tells how far it has come: the instances gone through of `total` (two
-    // passes over the model), every few thousand. Null switches it off.
+    // passes over the model, and as much again for making the index's entries between them), every few
+    // thousand. Null switches it off.
     using IndexProgress = void (*)(int64_t done, int64_t total, void* user);
     static void SetIndexProgress(IndexProgress progress, void* user);
 
