@@ -90,8 +90,8 @@ struct WallItemParams {
 // those give. The factor from the band to the host's measures across: that sine; 1 for every other wall.
 double HostAcrossFactor(const WallItemParams& w);
 
-// A wall's doors or windows, a few: an opening is built only when it is added (a paged array builds its spare
-// and default elements with the list, and a whole page with its first entry).
+// A wall's doors or windows, a few: an opening is built only when it is added (a paged array builds a fill, a
+// default and a scratch element with the list, and a whole page with its first entry).
 class OpeningList {
 public:
     int32_t GetCount() const { return int32_t(items_.size()); }
