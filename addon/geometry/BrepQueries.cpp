@@ -107,6 +107,7 @@ int32_t CountEdgeUses(const IndexList& loops) {
     if (count < 2)
         return 1;
     std::unordered_map<CXEdge, int32_t, CXEdgeHasher> table;
+    table.reserve(size_t(count));
     std::vector<bool> matched(1, false);
     int32_t loopFirst = -1, next = 0;
     bool newLoop = true;

@@ -26,17 +26,16 @@ void FromVector(IndexList& list, const std::vector<int32_t>& values) {
 
 namespace {
 
-// The entries of the list from `position` on. The face operations are called once per face as a body's faces are
-// appended, each on the face at the end of the list: copying or rebuilding the whole list in each call made a body
-// of n faces cost n*n.
-std::vector<int32_t> TailOf(const IndexList& list, size_t position) {
-    std::vector<int32_t> v;
+// The entries of the list from `position` on, into v. The face operations are called once per face as a body's
+// faces are appended, each on the face at the end of the list: copying or rebuilding the whole list in each call
+// made a body of n faces cost n*n.
+void TailOf(const IndexList& list, size_t position, std::vector<int32_t>& v) {
+    v.clear();
     const int32_t count = list.GetCount();
     if (int64_t(position) < count)
         v.reserve(size_t(count) - position);
     for (int32_t i = int32_t(position); i < count; ++i)
         v.push_back(list.At(i));
-    return v;
 }
 
 // Replaces the entries of the list from `position` on with `values`.
@@ -65,7 +64,10 @@ bool FaceHasInnerLoop(const IndexList& loops, int32_t position) {
 bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t start) {
     // Only the faces from `start` on change: positions in v are relative to it.
     const size_t base = start < 0 ? 0 : size_t(start);
-    std::vector<int32_t> v = TailOf(loops, base);
+    // Scratch lists kept from call to call (plain statics: the add-on runs on the host's one thread); a body's
+    // faces come here one by one.
+    static std::vector<int32_t> v, kept;
+    TailOf(loops, base, v);
     size_t pos = 0;
     // The loops are tested in the list itself until a face has been collapsed; from then on in a copy of v.
     bool collapsed = false;
@@ -96,7 +98,7 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
         collapsed = true;
     }
     // Compact: drop repeats of the last kept entry and closing repeats of the face's first vertex.
-    std::vector<int32_t> kept;
+    kept.clear();
     int32_t faceFirst = v.empty() ? -1 : v[0];
     bool takeFirst = false;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -125,10 +127,42 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
     return true;
 }
 
+namespace {
+
+// Whether no loop from position on meets a vertex of the point list twice, told only for loops of a few vertices
+// (false for a longer one: not known), without a copy of the list or a table.
+bool ShortLoopsRepeatNoVertex(const IndexList& loops, size_t position, int32_t pointCount) {
+    constexpr int32_t kShortLoop = 16;
+    int32_t loop[kShortLoop];
+    int32_t n = 0;
+    for (int32_t i = int32_t(position); i <= loops.GetCount(); ++i) {
+        const int32_t b = i < loops.GetCount() ? loops.At(i) : -1;
+        if (b < 0) {
+            n = 0;
+            continue;
+        }
+        if (b >= pointCount)
+            continue;
+        if (n == kShortLoop)
+            return false;
+        for (int32_t k = 0; k < n; ++k)
+            if (loop[k] == b)
+                return false;
+        loop[n++] = b;
+    }
+    return true;
+}
+
+} // namespace
+
 bool RemoveLoopSpikes(const PointList& points, IndexList& loops, int32_t start, IndexList* faceStarts) {
     // Only the loops from `start` on change: positions in v are relative to it.
     const size_t base = start < 0 ? 0 : size_t(start);
-    std::vector<int32_t> v = TailOf(loops, base);
+    // A spike is a vertex met twice in a loop: loops without one stay as they are.
+    if (ShortLoopsRepeatNoVertex(loops, base, points.GetCount()))
+        return true;
+    std::vector<int32_t> v;
+    TailOf(loops, base, v);
     // Where each vertex of the loop being walked was first met (vertices out of the point list are passed over).
     std::unordered_map<int32_t, size_t> seenAt;
     const int32_t pointCount = points.GetCount();

@@ -90,6 +90,19 @@ struct WallItemParams {
 // those give. The factor from the band to the host's measures across: that sine; 1 for every other wall.
 double HostAcrossFactor(const WallItemParams& w);
 
+// A wall's doors or windows, a few: an opening is built only when it is added (a paged array builds a fill, a
+// default and a scratch element with the list, and a whole page with its first entry).
+class OpeningList {
+public:
+    int32_t GetCount() const { return int32_t(items_.size()); }
+    CXOpening& Get(int32_t k) { return items_[size_t(k)]; }
+    const CXOpening& At(int32_t k) const { return items_[size_t(k)]; }
+    void Push(const CXOpening& opening) { items_.push_back(opening); }
+
+private:
+    std::vector<CXOpening> items_;
+};
+
 class CXWallItem : public ConvertUnit {
 public:
     CXWallItem();
@@ -243,13 +256,9 @@ public:
     int32_t isExternal = 2;
     geo::CurveEvaluator footprint;
     geo::CXCutParams cuts;
-    // Small pages: every opening of a page is built with it, and a wall holds a few.
-    CXPagedArray<CXOpening> doors{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
-                                  cxpaged::kLevel3FanOut};
-    CXPagedArray<CXOpening> windows{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
-                                    cxpaged::kLevel3FanOut};
-    CXPagedArray<CXOpening> kind19Windows{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
-                                          cxpaged::kLevel3FanOut};
+    OpeningList doors;
+    OpeningList windows;
+    OpeningList kind19Windows;
     geo::CXBrep brep;
     uint8_t noMemoItems = 0;
     // Export: the cross sections of a profiled or slanted wall (kind 9) in the wall's vertical section plane

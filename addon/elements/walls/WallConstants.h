@@ -5,7 +5,6 @@
 
 namespace walls {
 
-inline constexpr int32_t kOpeningPageSize = 4;      // openings per page of a wall's door and window lists (a few)
 inline constexpr double kGeomTolerance = 0.00001;   // geometric decisions: zero lengths, points on lines, sizes
 inline constexpr double kArcAngleZero = 1e-12;      // a host wall whose arc angle is below this is straight
 inline constexpr double kFaceTolerance = 1e-6;      // a corner of the host's outline of a wall lies on its face (m)

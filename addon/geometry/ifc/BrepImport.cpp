@@ -108,6 +108,22 @@ bool PolygonInstances(const IfcLoop_Hnd& loop, std::vector<SdaiInstance>& out) {
     return true;
 }
 
+// The bounds of a face, read in one call from the model's own list (no copy of the list, no iterator), else
+// through the binding's copy.
+void FaceBounds(const IfcFace_Hnd& face, std::vector<SdaiInstance>& instances, std::vector<IfcFaceBound_Hnd>& out) {
+    static SdaiEntity faceEntity = 0;
+    static SdaiAttr bounds = 0;
+    static const char* const kBounds[] = {"Bounds"};
+    out.clear();
+    if (IfcLookupDefinitions("IfcFace", faceEntity, &bounds, kBounds, 1) != 0 && bounds != 0 &&
+        IfcReadInstanceMembers(face.GetInstanceId(), bounds, instances)) {
+        for (const SdaiInstance instance : instances)
+            out.emplace_back(instance);
+        return;
+    }
+    out = Members(face.GetBounds());
+}
+
 // The face list's points, merged: a point already in the table is skipped. A point instance that several
 // loops share is read once.
 int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& array, PointTable& table,
@@ -116,6 +132,7 @@ int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& a
     // A point instance to the position of its first reading in read.points.
     std::unordered_map<SdaiInstance, int32_t> readAt;
     std::vector<SdaiInstance> instances;
+    std::vector<IfcFaceBound_Hnd> bounds;
     auto addPoint = [&](const Vec3& p) {
         read.points.push_back(p);
         const auto [entry, fresh] = table.try_emplace(p, array.GetCount());
@@ -126,10 +143,17 @@ int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& a
         // A point with a coordinate that is not a number equals no point, not even itself: no lookup finds it.
         read.slots.push_back(IsNumber(p) ? entry->second : 0);
     };
+    // Room for a body of quadrilaterals, each bound read once: most face lists grow no further.
     read.faceStarts.reserve(faces.size() + 1);
+    read.bounds.reserve(faces.size());
+    read.points.reserve(4 * faces.size());
+    read.slots.reserve(4 * faces.size());
+    readAt.reserve(2 * faces.size());
+    table.reserve(2 * faces.size());
     for (const IfcFace_Hnd& face : faces) {
         read.faceStarts.push_back(static_cast<int32_t>(read.bounds.size()));
-        for (const IfcFaceBound_Hnd& bound : Members(face.GetBounds())) {
+        FaceBounds(face, instances, bounds);
+        for (const IfcFaceBound_Hnd& bound : bounds) {
             FaceBoundsRead::Bound& entry = read.bounds.emplace_back();
             entry.bound = bound;
             const IfcLoop_Hnd loop = bound.GetBound();
