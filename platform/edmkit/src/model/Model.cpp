@@ -724,33 +724,51 @@ void Model::BuildIndex(bool partial) {
     };
     if (progress)
         progress(0, passes, progressUser);
+    // A partial index keeps the references it counts, each with its key, so that they are placed without a
+    // second walk of the model (most instances hold one and would be walked again for it, every target
+    // looked up once more).
+    struct Kept {
+        uint32_t key;
+        BackRef ref;
+    };
+    std::vector<Kept> kept;
     for (Instance* inst : instances_) {
         tell();
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial)
+                if (!partial) {
                     ++baseStart_[t.modelPos + 1];
-                else if (t.Ext().hasInverses)
-                    ++baseStart_[BaseKey(t) + 1];
+                } else if (t.Ext().hasInverses) {
+                    const size_t key = BaseKey(t);
+                    ++baseStart_[key + 1];
+                    kept.push_back(Kept{uint32_t(key), BackRef{inst->id, uint16_t(i), 1}});
+                }
             });
     }
     for (size_t i = 0; i < n; ++i)
         baseStart_[i + 1] += baseStart_[i];
     std::vector<BackRef>().swap(baseRefs_); // the old entries go before the new ones are made
     baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
-    for (Instance* inst : instances_) {
-        tell();
-        if (!inst)
-            continue;
-        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
-            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial)
+    if (partial) {
+        // In the order of the walk, as the second walk placed them; the second pass told as it was.
+        for (const Kept& k : kept)
+            baseRefs_[baseStart_[k.key]++] = k.ref;
+        std::vector<Kept>().swap(kept);
+        if (progress)
+            while (gone < passes)
+                tell();
+    } else {
+        for (Instance* inst : instances_) {
+            tell();
+            if (!inst)
+                continue;
+            for (uint32_t i = 0; i < inst->AttrCount(); ++i)
+                ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
                     baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
-                else if (t.Ext().hasInverses)
-                    baseRefs_[baseStart_[BaseKey(t)]++] = BackRef{inst->id, uint16_t(i), 1};
-            });
+                });
+        }
     }
     // Each start now stands where the next one began.
     if (n)
