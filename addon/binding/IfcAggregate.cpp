@@ -256,6 +256,14 @@ bool IfcAggregate::AddHandleToExtentSet(const IfcAnyHandle& handle) {
     return EdmAddInstance(Id(), instance);
 }
 
+void IfcAggregate::AddExtentMembers(SdaiAggr extent) {
+    if (extent == 0 || EdmGetMemberCount(extent) <= 0)
+        return;
+    EnsureExtent();
+    if (Id() != 0)
+        EdmCopyAggr(extent, 0, Id(), 0, 0);
+}
+
 // ---- Whole-list operations ----
 
 void IfcAggregate::RemoveAllMembers() {

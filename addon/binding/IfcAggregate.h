@@ -74,6 +74,8 @@ public:
     bool AddHandleToSet(const IfcAnyHandle& handle);
     bool AddSelectToSet(const IfcAnySelect& value);
     bool AddHandleToExtentSet(const IfcAnyHandle& handle);
+    // Adds every member of the entity extent `extent` to the set, as AddHandleToExtentSet adds one, in one copy.
+    void AddExtentMembers(SdaiAggr extent);
 
     // Replace the members by copies of the source's: as a list, or as a set.
     void CopyFrom(const IfcAggregate& source);

@@ -44,18 +44,17 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
         SdaiAggr extent = EdmGetEntityExtent(definitions[i]);
         if (extent == 0)
             continue;
-        IfcAggregate* wrapper = IfcAggregate::Bind(kIfcElementInstance, extent);
-        IfcAggregateIterator* iterator = IfcAggregateIterator::New(*wrapper);
-        while (iterator && iterator->IsValid()) {
-            IfcAnyHandle member(new IfcAnyHandle_Imp(definitions[i], 0));
-            if (iterator->GetCurrentHandle(member) && list)
-                list->AddHandleToExtentSet(member);
-            iterator->Next();
-            if (progress && (++done % kCollectProgressEvery) == 0)
-                progress(std::min(done, total), total, progressUser);
-        }
-        IfcAggregateIterator::Delete(iterator);
-        IfcAggregate::Release(wrapper);
+        // The extent's members go into the set in one copy (in the extent's order, each once), not one handle
+        // and one addition at a time; progress is told at the same counts as a member at a time tells it.
+        if (list)
+            list->AddExtentMembers(extent);
+        if (!progress)
+            continue;
+        const int64_t before = done;
+        done += EdmGetMemberCount(extent);
+        for (int64_t told = (before / kCollectProgressEvery + 1) * kCollectProgressEvery; told <= done;
+             told += kCollectProgressEvery)
+            progress(std::min(told, total), total, progressUser);
     }
     if (progress)
         progress(total, total, progressUser);

@@ -241,17 +241,60 @@ bool ReadPlacementLevel(const IfcObjectPlacement_Hnd& placement, PlacementLevel&
            gMessageLog.GetCurrentLine().GetLength() == textBefore;
 }
 
-// The level of a placement: the kept one, or read (and kept when it may be).
-PlacementLevel LevelOf(const IfcObjectPlacement_Hnd& placement) {
+// The level of a placement: the kept one, or read (and kept when it may be); `kept` (when given) tells whether
+// the level is kept now.
+PlacementLevel LevelOf(const IfcObjectPlacement_Hnd& placement, bool* kept = nullptr) {
+    if (kept)
+        *kept = false;
     if (gKeptLevels) {
-        const auto kept = gKeptLevels->find(placement.GetInstanceId());
-        if (kept != gKeptLevels->end())
-            return kept->second;
+        const auto found = gKeptLevels->find(placement.GetInstanceId());
+        if (found != gKeptLevels->end()) {
+            if (kept)
+                *kept = true;
+            return found->second;
+        }
     }
     PlacementLevel level;
-    if (ReadPlacementLevel(placement, level) && gKeptLevels)
+    if (ReadPlacementLevel(placement, level) && gKeptLevels) {
         gKeptLevels->emplace(placement.GetInstanceId(), level);
+        if (kept)
+            *kept = true;
+    }
     return level;
+}
+
+// The whole transforms of the last few chains composed while a scope is open, by the placement they start at:
+// a product's transform is asked for by the position check and again by its importer, and by each of its
+// parts. Only a chain whose every level is kept and which was neither cut nor closed is noted, so one taken from
+// here is what composing it again from its kept levels would give, with no report line either way.
+struct RecentChain {
+    SdaiInstance placement = 0;
+    LocalTran tran;
+};
+constexpr size_t kRecentChains = 8;
+RecentChain gRecentChains[kRecentChains];
+size_t gNextRecentChain = 0;
+
+void ForgetRecentChains() {
+    for (RecentChain& recent : gRecentChains)
+        recent.placement = 0;
+    gNextRecentChain = 0;
+}
+
+const LocalTran* FindRecentChain(SdaiInstance placement) {
+    if (!gKeptLevels || placement == 0)
+        return nullptr;
+    for (const RecentChain& recent : gRecentChains)
+        if (recent.placement == placement)
+            return &recent.tran;
+    return nullptr;
+}
+
+void NoteRecentChain(SdaiInstance placement, const LocalTran& tran) {
+    RecentChain& slot = gRecentChains[gNextRecentChain];
+    slot.placement = placement;
+    slot.tran = tran;
+    gNextRecentChain = (gNextRecentChain + 1) % kRecentChains;
 }
 
 // The place of one placement, with its parents read in turn; `chain` holds the placements below it (instance
@@ -303,6 +346,7 @@ PlacementLevelScope::PlacementLevelScope() {
         return;
     gKeptLevels = new std::unordered_map<SdaiInstance, PlacementLevel>();
     gWholeChains = new std::unordered_set<SdaiInstance>();
+    ForgetRecentChains();
     outermost_ = true;
 }
 
@@ -313,6 +357,7 @@ PlacementLevelScope::~PlacementLevelScope() {
     gKeptLevels = nullptr;
     delete gWholeChains;
     gWholeChains = nullptr;
+    ForgetRecentChains();
 }
 
 bool PlacementLevelScope::ChainReadsWhole(SdaiInstance placement) {
@@ -340,6 +385,7 @@ void PlacementLevelScope::LetGoKeptLevels(const std::function<void(size_t done, 
     }
     if (gWholeChains)
         gWholeChains->clear();
+    ForgetRecentChains();
     if (step)
         step(total, total);
 }
@@ -353,18 +399,29 @@ LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement
     // The levels from the placement up, read and cut as PlaceWithParents reads and cuts them (the same report
     // lines), composed as LocalTran::SetFromPlacement composes a chain: level by level from the placement itself.
     // No chain of places is made on the heap only to be turned into a transform.
+    const SdaiInstance start = placement.GetInstanceId();
+    if (const LocalTran* recent = FindRecentChain(start)) {
+        out = *recent;
+        return out;
+    }
     out = LocalTran();
     constexpr size_t kLevelsMax = size_t(kMaxObjectPlacementDepth) + 1;
     SdaiInstance chain[kLevelsMax];
     size_t count = 0;
-    chain[count++] = placement.GetInstanceId();
+    chain[count++] = start;
     IfcObjectPlacement_Hnd current = placement;
+    bool allKept = gKeptLevels != nullptr && start != 0;
     for (int32_t depth = 0;; ++depth) {
-        const PlacementLevel level = LevelOf(current);
+        bool kept = false;
+        const PlacementLevel level = LevelOf(current, &kept);
+        allKept = allKept && kept;
         out.ApplyPlacementLevel(LocalPlace(level.location, level.axis, level.refDirection));
         out.origin += level.location;
-        if (level.parent == 0)
+        if (level.parent == 0) {
+            if (allKept)
+                NoteRecentChain(start, out);
             break;
+        }
         const SdaiInstance* const end = chain + count;
         const SdaiInstance* const closing = std::find(static_cast<const SdaiInstance*>(chain), end, level.parent);
         if (closing != end) {

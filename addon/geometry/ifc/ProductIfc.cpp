@@ -1,6 +1,7 @@
 // Imported products and their shape representations.
 #include "geometry/ifc/ProductIfc.h"
 
+#include "binding/IfcAttributeAccess.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcUnboundEntities.h"
@@ -10,6 +11,7 @@
 #include "binding/generated/entities/IfcClosedShell.h"
 #include "binding/generated/entities/IfcCompositeCurve.h"
 #include "binding/generated/entities/IfcCompositeCurveSegment.h"
+#include "binding/generated/entities/IfcFace.h"
 #include "binding/generated/entities/IfcFaceBound.h"
 #include "binding/generated/entities/IfcGeometricSet.h"
 #include "binding/generated/entities/IfcManifoldSolidBrep.h"
@@ -42,6 +44,7 @@
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace geo {
@@ -217,22 +220,75 @@ SdaiInstance FailingInCurve(Test& test, const IfcAnyHandle& curve, int32_t depth
     });
 }
 
-// The points of the poly loops that bound the faces.
+// The points of the poly loops that bound the face.
 template <class Test>
-SdaiInstance FailingInFaces(Test& test, const IfcTypedAggregate<IfcFace_Hnd>& faces) {
-    return FirstFailingMember(faces, [&](const IfcFace_Hnd& face) {
-        if (!face.IsValid())
-            return SdaiInstance(0);
-        return FirstFailingMember(face.GetBounds(), [&](const IfcFaceBound_Hnd& bound) {
-            const IfcLoop_Hnd loop = bound.IsValid() ? bound.GetBound() : IfcLoop_Hnd();
-            return IsIfcPolyLoop(loop) ? FailingInPoints(test, AsIfcPolyLoop(loop).GetPolygon()) : SdaiInstance(0);
-        });
+SdaiInstance FailingInFaceBounds(Test& test, const IfcFace_Hnd& face) {
+    if (!face.IsValid())
+        return 0;
+    return FirstFailingMember(face.GetBounds(), [&](const IfcFaceBound_Hnd& bound) {
+        const IfcLoop_Hnd loop = bound.IsValid() ? bound.GetBound() : IfcLoop_Hnd();
+        return IsIfcPolyLoop(loop) ? FailingInPoints(test, AsIfcPolyLoop(loop).GetPolygon()) : SdaiInstance(0);
     });
 }
 
+// The points of the poly loops that bound the faces.
+template <class Test>
+SdaiInstance FailingInFaces(Test& test, const IfcTypedAggregate<IfcFace_Hnd>& faces) {
+    return FirstFailingMember(faces, [&](const IfcFace_Hnd& face) { return FailingInFaceBounds(test, face); });
+}
+
+// The attribute cells the face walk reads in place.
+struct FaceWalkCells {
+    SdaiEntity faceSet = 0, face = 0, faceBound = 0, polyLoop = 0;
+    SdaiAttr cfsFaces = 0, bounds = 0, bound = 0, polygon = 0;
+    bool Ready() {
+        static const char* const kCfsFaces[] = {"CfsFaces"};
+        static const char* const kBounds[] = {"Bounds"};
+        static const char* const kBound[] = {"Bound"};
+        static const char* const kPolygon[] = {"Polygon"};
+        return IfcLookupDefinitions("IfcConnectedFaceSet", faceSet, &cfsFaces, kCfsFaces, 1) != 0 && cfsFaces != 0 &&
+               IfcLookupDefinitions("IfcFace", face, &bounds, kBounds, 1) != 0 && bounds != 0 &&
+               IfcLookupDefinitions("IfcFaceBound", faceBound, &bound, kBound, 1) != 0 && bound != 0 &&
+               IfcLookupDefinitions("IfcPolyLoop", polyLoop, &polygon, kPolygon, 1) != 0 && polygon != 0;
+    }
+};
+
+// The points of the face set's poly loops, as FailingInFaces looks at them, with the lists of faces, bounds and
+// points read where the model holds them (no copy of a list, no handle per face or bound), and each point
+// instance put to the test once: the loops of a closed shell share their corners, and a point tested before
+// answers as it did then (a failing one ended the walk at its first meeting). A list the toolkit will not read
+// so is read through the binding's copy.
 template <class Test>
 SdaiInstance FailingInFaceSet(Test& test, const IfcConnectedFaceSet_Hnd& set) {
-    return set.IsValid() ? FailingInFaces(test, set.GetCfsFaces()) : 0;
+    if (!set.IsValid())
+        return 0;
+    static FaceWalkCells cells;
+    std::vector<SdaiInstance> faces, bounds, points;
+    if (!cells.Ready() || !IfcReadInstanceMembers(set.GetInstanceId(), cells.cfsFaces, faces))
+        return FailingInFaces(test, set.GetCfsFaces());
+    std::unordered_set<SdaiInstance> tested;
+    for (const SdaiInstance face : faces) {
+        if (!IfcReadInstanceMembers(face, cells.bounds, bounds)) {
+            if (const SdaiInstance found = FailingInFaceBounds(test, IfcFace_Hnd(face)))
+                return found;
+            continue;
+        }
+        for (const SdaiInstance bound : bounds) {
+            const SdaiInstance loop = IfcReadInstance(bound, cells.bound);
+            if (loop == 0 || !EdmIsKindOf(loop, cells.polyLoop))
+                continue;
+            if (!IfcReadInstanceMembers(loop, cells.polygon, points)) {
+                if (const SdaiInstance found = FailingInPoints(test, IfcPolyLoop_Hnd(loop).GetPolygon()))
+                    return found;
+                continue;
+            }
+            for (const SdaiInstance point : points)
+                if (tested.insert(point).second)
+                    if (const SdaiInstance found = test(IfcCartesianPoint_Hnd(point)))
+                        return found;
+        }
+    }
+    return 0;
 }
 
 // The points of a profile's outline: an arbitrary profile's outer curve and its voids' curves.

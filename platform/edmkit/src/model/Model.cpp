@@ -726,16 +726,27 @@ void Model::BuildIndex(bool partial) {
     };
     if (progress)
         progress(0, passes, progressUser);
+    // A partial index keeps the references it counts, each with its key, so that they are placed without a
+    // second walk of the model (most instances hold one and would be walked again for it, every target
+    // looked up once more).
+    struct Kept {
+        uint32_t key;
+        BackRef ref;
+    };
+    std::vector<Kept> kept;
     for (Instance* inst : instances_) {
         tell();
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial)
+                if (!partial) {
                     ++baseStart_[t.modelPos + 1];
-                else if (t.Ext().hasInverses)
-                    ++baseStart_[BaseKey(t) + 1];
+                } else if (t.Ext().hasInverses) {
+                    const size_t key = BaseKey(t);
+                    ++baseStart_[key + 1];
+                    kept.push_back(Kept{uint32_t(key), BackRef{inst->id, uint16_t(i), 1}});
+                }
             });
     }
     for (size_t i = 0; i < n; ++i)
@@ -749,17 +760,26 @@ void Model::BuildIndex(bool partial) {
             progress(int64_t(instances_.size() + instances_.size() * piece / kIndexFillPieces), passes, progressUser);
     }
     gone += int64_t(instances_.size());
-    for (Instance* inst : instances_) {
-        tell();
-        if (!inst)
-            continue;
-        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
-            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial)
+    if (partial) {
+        // In the order of the walk, as a second walk would place them; the bar goes through the third pass by
+        // the share of the kept references placed.
+        const size_t count = kept.size();
+        for (size_t k = 0; k < count; ++k) {
+            baseRefs_[baseStart_[kept[k].key]++] = kept[k].ref;
+            if (progress && (k & (kIndexProgressEvery - 1)) == 0)
+                progress(gone + int64_t(instances_.size() * k / count), passes, progressUser);
+        }
+        std::vector<Kept>().swap(kept);
+    } else {
+        for (Instance* inst : instances_) {
+            tell();
+            if (!inst)
+                continue;
+            for (uint32_t i = 0; i < inst->AttrCount(); ++i)
+                ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
                     baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
-                else if (t.Ext().hasInverses)
-                    baseRefs_[baseStart_[BaseKey(t)]++] = BackRef{inst->id, uint16_t(i), 1};
-            });
+                });
+        }
     }
     // Each start now stands where the next one began.
     if (n)
