@@ -9,15 +9,15 @@ written file passes the checker.
 
 usage: damaged_tree_keeps_site.py --ifc2x2 PROGRAM --ifc FILE --out FOLDER --schema EXP --ifccheck SCRIPT
 """
-import argparse
 import base64
 import json
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 TREE_TAG = b"EERT"  # the record's four-character key as the module data stores it
 KEPT_BYTES = 300    # of the record's body: the header and a few slots
@@ -53,12 +53,7 @@ def cut_tree_record(project, damaged):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--ifc", "--out", "--schema", "--ifccheck"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--ifc", "--out", "--schema", "--ifccheck")
     home = os.path.join(args.out, "home")
 
     def run(*words):
