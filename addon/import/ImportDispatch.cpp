@@ -9,6 +9,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "hostkit/Elements.h"
+#include "geometry/ifc/CutParamsImport.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
@@ -185,6 +186,8 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer, const IfcA
     } entry{path};
     importer.TraceVisited(object);
     const NotFiniteWatch watch(object);
+    // The importer may read the body more than once (for a fixed part, then for a generated one).
+    const geo::HalfSpaceNotices halfSpacesNamedOnce;
     const DispatchResult result = ClassifyForImport(object);
     switch (result.verdict) {
     case DispatchVerdict::Importer:

@@ -454,6 +454,10 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
         return -1;
     if (!importer.storeyLevels)
         importer.storeyLevels = new CXImportStoreyLevels;
+    // The record is read when the storey's story is made and again when its elements are imported: what the
+    // storey's values call for is said the first time only.
+    double made = 0.0;
+    const bool first = !importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made);
     const double factor = importer.lengthFactor;
     double base = 0.0;
     if (building.IsValid()) {
@@ -468,7 +472,7 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
                 ++containers;
             }
         }
-        if (containers != 1) {
+        if (containers != 1 && first) {
             IFCXString line;
             line.AppendError(kErrMoreThanOneBaseContainer);
             gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
@@ -480,19 +484,20 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
     if (IsSetValue(elevation)) {
         level = elevation.GetReal() / factor;
         if (std::fabs(level - d) > kElevationTolerance) {
-            IFCXString line;
-            line.AppendWarning(kWarnElevationOverridden);
-            gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
+            if (first) {
+                IFCXString line;
+                line.AppendWarning(kWarnElevationOverridden);
+                gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
+            }
             if (std::fabs(d) > kElevationTolerance && std::isfinite(d))
                 level = d;
         }
     }
     if (!std::isfinite(level)) {
         // A level the host cannot hold (an elevation of NaN or infinity, or a placement that overflows): the
-        // placement's height when that is finite, else 0. Said once, when the storey's story is made.
+        // placement's height when that is finite, else 0.
         const double repaired = std::isfinite(d) ? d : 0.0;
-        double made = 0.0;
-        if (!importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made))
+        if (first)
             gMessageLog.AppendFormat("Warning: #%d (IfcBuildingStorey): its elevation is not a finite number; the "
                                      "story is placed at level %.4f\n",
                                      int(storey.GetStepId()), repaired);
@@ -501,9 +506,7 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
     IfcLabel name = storey.GetName();
     if (!(std::fabs(level) <= hostkit::kMaxCoordinate)) {
         // A level farther than a project reaches: the placement's level when that lies within reach, else no story
-        // (its elements, placed through it, lie as far). Said once, when the storey's story is made.
-        double made = 0.0;
-        const bool first = !importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made);
+        // (its elements, placed through it, lie as far).
         if (std::fabs(d) <= hostkit::kMaxCoordinate) {
             if (first)
                 gMessageLog.AppendFormat("Warning: #%d (IfcBuildingStorey) '%s': its Elevation %g m lies beyond the "

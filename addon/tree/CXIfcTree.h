@@ -84,10 +84,13 @@ public:
     // Writes 'TRSP' (version 1), then 'TREE' (version 13 with oldForm, else 14); false when either failed.
     // A progress window, when given, moves through its current phase as the nodes are written.
     bool SaveToProject(bool oldForm, CXProgress* progress = nullptr);
+    // Whether a load tells of a damaged record (its report lines and alert). Opening a project reads its tree and
+    // tells; a later read of the same stored records only to look into them (the options dialog's) is silent.
+    enum class DamageNotice { Tell, Silent };
     // Reads the tree back (see docs/model-tree-stream.md for what a damaged record does); missing, when given,
     // tells whether the project had no 'TREE'. A progress window, when given, moves through its current phase
     // as the nodes are read.
-    bool LoadFromProject(bool* missing, CXProgress* progress = nullptr);
+    bool LoadFromProject(bool* missing, CXProgress* progress = nullptr, DamageNotice notice = DamageNotice::Tell);
     void WriteTree(CXStream& stream, CXProgress* progress = nullptr) const;
     // WriteTree into a stream grown once beforehand to take the record and `room` bytes more: the record's bytes
     // are counted first by a write that keeps none, so that the record of a large tree is not grown (and copied)

@@ -40,12 +40,13 @@ bool IsValidGlobalId(const CXString& text) {
     return true;
 }
 
-// "Error:   Module data is corrupted in state:started/count", to the report log and as an alert.
+// "Error:   Module data is corrupted in state:started/count", to the report log and as an alert. The message
+// has no line end of its own: the log's line is ended here, or it would wait for (and run into) the next text.
 void ReportCorruptRecord(int32_t started, int32_t count) {
     const IFCXString format(MessageKind::Error, tree::kMsgCorruptedTree);
     CXString line;
     line.FormatText(format, started, count);
-    gMessageLog.Append(line);
+    gMessageLog.Append(line).Append("\n");
     services::Ui().Alert(services::AlertKind::Error, line.GetText());
 }
 
@@ -245,7 +246,8 @@ void CXIfcTree::ReadSpatialRootList(CXStream& stream) {
     spatialRoots_ = std::move(read);
 }
 
-bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress) {
+bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress, DamageNotice notice) {
+    const bool tell = notice == DamageNotice::Tell;
     // Both records come from one read of the project's block; the tree's record (most of the block) is read in
     // the block's own memory and let go before the spatial list is read.
     std::optional<CXStream> stream(std::in_place);
@@ -261,7 +263,8 @@ bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress) {
         try {
             ReadTree(*stream, slotCount, slotsRead, progress);
         } catch (const ExceptionCXStream& e) {
-            gMessageLog.Append(e.GetText()).Append("\n");
+            if (tell)
+                gMessageLog.Append(e.GetText()).Append("\n");
             corrupt = true;
         } catch (const std::bad_alloc&) {
             throw; // not a damaged record: the run ends, and its handler says why
@@ -272,7 +275,8 @@ bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress) {
         if (progress)
             progress->Increment(1);
         if (corrupt) {
-            ReportCorruptRecord(slotsRead, slotCount);
+            if (tell)
+                ReportCorruptRecord(slotsRead, slotCount);
             Reset();
         }
         if (spatialFound == kModulFound) {
@@ -280,8 +284,10 @@ bool CXIfcTree::LoadFromProject(bool* missing, CXProgress* progress) {
                 ReadSpatialRootList(spatial);
             } catch (const ExceptionCXStream& e) {
                 // A short spatial list is a damaged record like a short tree.
-                gMessageLog.Append(e.GetText()).Append("\n");
-                ReportCorruptRecord(0, 0);
+                if (tell) {
+                    gMessageLog.Append(e.GetText()).Append("\n");
+                    ReportCorruptRecord(0, 0);
+                }
                 Reset();
             }
         } else if (spatialFound != kModulMissing) {

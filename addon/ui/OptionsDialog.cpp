@@ -136,7 +136,9 @@ void OptionsDialog::FillSiteExport(DialogRef dialog) {
     noSiteRefused_ = false;
     std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
     bool missing = true;
-    if (!tree || !tree->LoadFromProject(&missing) || missing || tree->FindNodeByType(tree::kNodeProject, 0) < 0)
+    // Opening the project told already of a damaged record.
+    if (!tree || !tree->LoadFromProject(&missing, nullptr, CXIfcTree::DamageNotice::Silent) || missing ||
+        tree->FindNodeByType(tree::kNodeProject, 0) < 0)
         return;
     if (tree->FindNodeByType(tree::kNodeSite, 0) >= 0) {
         if (options->GetInt(ifcopt::kOffSiteExport) == 0)

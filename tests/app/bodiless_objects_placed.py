@@ -11,7 +11,6 @@ object the case's position, and the project is exported. The object must be writ
 (followed up its placement chain) is the object's position in the host model, and with or without a body as the
 case says; a case without a body must name the object by its GUID on a line saying why.
 """
-import argparse
 import json
 import math
 import os
@@ -21,6 +20,7 @@ import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 GUID = "00000000-0000-4000-8000-000000000101"  # the house's first object, a 'sample chair'
 PART = "sample chair.libpart"
@@ -139,12 +139,7 @@ def check_case(args, house, case, script, position, bodied, line):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
     with open(args.project, encoding="utf-8") as f:
         project = json.load(f)
     source = os.path.dirname(os.path.abspath(args.project))

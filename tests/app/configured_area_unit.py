@@ -5,12 +5,12 @@ whole export and every area quantity of every door refers to it, and the written
 
 usage: configured_area_unit.py --ifc2x2 PROGRAM --project FILE --out FOLDER --checker SCRIPT --schema FILE
 """
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 CONFIG = """<Ifc_Pset_Config>
   <Groups>
@@ -34,12 +34,7 @@ CONFIG = """<Ifc_Pset_Config>
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--checker", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--checker", "--schema")
     config = os.path.join(args.out, "config.xml")
     with open(config, "w") as f:
         f.write(CONFIG)

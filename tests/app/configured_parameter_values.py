@@ -9,13 +9,13 @@ test writes.
 
 usage: configured_parameter_values.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck SCRIPT --schema FILE
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 GUID = "B1040000-0000-4000-8000-0000000000A1"
 PARAMS = [
@@ -49,12 +49,7 @@ TEXT_TYPES = ("IfcString", "IfcLabel", "IfcText")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
 
     project = json.load(open(args.project))
     library = os.path.join(os.path.dirname(os.path.abspath(args.project)), project["libraries"][0])

@@ -2,21 +2,22 @@
 """A project whose stored model tree is damaged still exports its site.
 
 Imports a file with one IfcSite into a new project, cuts the stored tree's record ('TREE') of that project short
-and exports it: the load says the record is damaged, and the written file still holds the file's one IfcSite
-(the damaged tree must not be taken for a tree that was stored without a site). Every written file passes the
-checker.
+and exports it: the load says the record is damaged, once in the report on a line of its own and once as an alert
+(the export's options dialog reads the stored tree again, and says nothing of it), and the written file still
+holds the file's one IfcSite (the damaged tree must not be taken for a tree that was stored without a site). Every
+written file passes the checker.
 
 usage: damaged_tree_keeps_site.py --ifc2x2 PROGRAM --ifc FILE --out FOLDER --schema EXP --ifccheck SCRIPT
 """
-import argparse
 import base64
 import json
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 TREE_TAG = b"EERT"  # the record's four-character key as the module data stores it
 KEPT_BYTES = 300    # of the record's body: the header and a few slots
@@ -52,12 +53,7 @@ def cut_tree_record(project, damaged):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--ifc", "--out", "--schema", "--ifccheck"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--ifc", "--out", "--schema", "--ifccheck")
     home = os.path.join(args.out, "home")
 
     def run(*words):
@@ -82,8 +78,12 @@ def main():
         if exported.returncode != 0 or not os.path.exists(written):
             failures.append(f"export exited {exported.returncode}: {said}")
         else:
-            if "Module data is corrupted in state:" not in said:
-                failures.append(f"the damaged tree was not told:\n{said}")
+            # The report goes to standard output, the alert to standard error.
+            lines = re.findall(r"^Error:   Module data is corrupted in state:\d+/\d+$", exported.stdout, re.M)
+            alerts = re.findall(r"Module data is corrupted in state:", exported.stderr)
+            if len(lines) != 1 or len(alerts) != 1:
+                failures.append(f"the damaged tree was told in {len(lines)} report lines of its own and "
+                                f"{len(alerts)} alerts, once each expected:\n{said}")
             got = sites(written)
             if got != expected:
                 failures.append(f"{written} holds {got} IfcSite instances, the imported file {expected}")

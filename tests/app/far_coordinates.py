@@ -20,15 +20,14 @@ not imported; a far point of the terrain leaves its set out with a line; a store
 placement's level with a line; a storey placed far gets no story, with a line, nor do its products. A project whose
 slab outline, mesh point, mesh outline height or story level lies far is refused by `check` and `export` alike.
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 BOUND = 1e7  # metres
 SITE_POINT = "#142=IFCCARTESIANPOINT((9.2E15,0.,0.));"
@@ -215,12 +214,7 @@ def project_case(args, house, case, where, value):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--fixture", "--shapes", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--fixture", "--shapes", "--project", "--out", "--ifccheck", "--schema")
     with open(args.fixture, encoding="utf-8") as f:
         text = f.read()
     failures = []

@@ -6,13 +6,14 @@ as a cancel or as the user's file being unreadable; no file is written.
 
 usage: home_unusable.py --ifc2x2 PROGRAM --project FILE --ifc FILE --out FOLDER
 """
-import argparse
 import os
 import resource
 import shutil
 import signal
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 # Room for the home's small files, not for the local database's schema.
 FULL_AT_BYTES = 64 << 10
@@ -24,12 +25,7 @@ def limited():
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--ifc", "--out"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--ifc", "--out")
     failures = []
 
     def home_with_file(name):

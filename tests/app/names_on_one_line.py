@@ -5,11 +5,12 @@ every line that quotes a name shows its control characters instead of obeying th
 
 usage: names_on_one_line.py --ifc2x2 PROGRAM --project FILE --ifc FILE --out FOLDER
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 FORGED = "FORGED: the run succeeded"
 MALFORMED_IFC = ("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((),'2;1');\nENDSEC;\nDATA;\n#1=IFCWALL(;\nENDSEC;\n"
@@ -17,12 +18,7 @@ MALFORMED_IFC = ("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((),'2;1');\nENDSEC;\n
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--ifc", "--out"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--ifc", "--out")
     failures = []
     for brk, label in (("\n", "line feed"), ("\r", "carriage return")):
         def named(stem):

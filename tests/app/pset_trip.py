@@ -1,11 +1,11 @@
 """A wall's property sets imported from a file into a new project and exported again: the shared part of the
 property-set scripts. The written file must pass the checker; its instances are handed back by number."""
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 
 def run(command):
@@ -18,12 +18,7 @@ def run(command):
 def trip():
     """Reads --ifc2x2, --ifc, --out, --checker and --schema; imports the file into a new project in a fresh
     folder, exports it and checks the export. Answers {number: (ENTITY, attribute text)} of the written file."""
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--ifc", "--out", "--checker", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--ifc", "--out", "--checker", "--schema")
     program = [args.ifc2x2, "--home", os.path.join(args.out, "home")]
     project = os.path.join(args.out, "imported.json")
     exported = os.path.join(args.out, "exported.ifc")

@@ -8,7 +8,6 @@ usage: refused_scripts_named.py --ifc2x2 PROGRAM --project FILE --out FOLDER --i
 The project is copied with its library into FOLDER, and every part's 3D script there is prefixed with more ADDX
 lines than the host's interpreter keeps at once.
 """
-import argparse
 import json
 import os
 import re
@@ -17,6 +16,7 @@ import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 # More transformations pushed at once than a 3D script of the host may keep.
 PUSHED = 5000
@@ -45,12 +45,7 @@ def bodiless_products(ifc):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
     with open(args.project, encoding="utf-8") as f:
         project = json.load(f)
     source = os.path.dirname(os.path.abspath(args.project))

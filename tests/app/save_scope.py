@@ -9,15 +9,14 @@ checker.
 
 usage: save_scope.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck CHECKER --schema SCHEMA
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 # The radio buttons under "Save element:" (the options dialog's items), in the order of the choices.
 SCOPES = (("all", 47), ("all visible", 48), ("all on current story", 49), ("all visible on current story", 50),
@@ -47,12 +46,7 @@ def written_elements(step, project):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
 
     with open(args.project, encoding="utf-8") as f:
         project = json.load(f)

@@ -6,15 +6,14 @@ file); an element not exported yet has the instance number 0. The exported file 
 
 usage: selection_report.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck CHECKER --schema SCHEMA
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 # The entities that the export writes for the kinds whose Tag is the element's GUID.
 ENTITIES = {"wall": "IFCWALL(?:STANDARDCASE)?", "door": "IFCDOOR", "window": "IFCWINDOW", "column": "IFCCOLUMN",
@@ -37,12 +36,7 @@ def tag(guid):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
     home = os.path.join(args.out, "home")
     with open(args.project) as f:
         project = json.load(f)

@@ -8,14 +8,14 @@ that the value text stored for "Tiny" reads back as the value typed.
 
 usage: settings_real_property_digits.py --ifc2x2 PROGRAM --project FILE --out FOLDER
 """
-import argparse
 import base64
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 PAGE_ANSWERS = """dialog 32426
   click 4
@@ -49,12 +49,7 @@ def stored_value(project):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out")
     failures = []
     for n, value in enumerate(VALUES):
         answers = os.path.join(args.out, f"answers-{n}.txt")

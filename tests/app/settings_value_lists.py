@@ -6,14 +6,14 @@ row on stores the value it took. The default's data is read as the texts its str
 
 usage: settings_value_lists.py --ifc2x2 PROGRAM --project FILE --out FOLDER
 """
-import argparse
 import base64
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 # The page (dialog 32426): item 3 the tree (entry 4: Pset_WallCommon), 13 the parameter list (rows in the set's
 # order: 1 Reference, 2 AcousticRating, 3 FireRating), 12 the value-list pop-up of the selected row.
@@ -36,12 +36,7 @@ def stored_texts(project):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out")
     failures = []
     for n, (what, actions, expected) in enumerate(CASES, 1):
         answers = os.path.join(args.out, f"answers-{n}.txt")

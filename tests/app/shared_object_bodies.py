@@ -6,13 +6,13 @@ share is read from the project the test writes, not from the add-on; the written
 
 usage: shared_object_bodies.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck SCRIPT --schema FILE
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from script_arguments import required_arguments
 
 BOX = "sample box.libpart"  # a block of 0.8 x 0.5 x 0.6 in the example library
 
@@ -50,12 +50,7 @@ def refs(text):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
 
     project = json.load(open(args.project))
     library = os.path.join(os.path.dirname(os.path.abspath(args.project)), project["libraries"][0])

@@ -6,14 +6,13 @@ first export put in a space is held by its storey. Both files pass the checker.
 
 usage: space_containment.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck CHECKER --schema SCHEMA
 """
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 RELATION = re.compile(r"\n#\d+=IFCRELCONTAINEDINSPATIALSTRUCTURE\('[^']*',#\d+,'([^']*)','([^']*)',\(([^)]*)\),(#\d+)\);")
 
@@ -25,12 +24,7 @@ def containments(step):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
     answers = os.path.join(args.out, "containment-off.txt")
     with open(answers, "w") as f:
         f.write("dialog 32590\n  check 27 off\n  ok\n")

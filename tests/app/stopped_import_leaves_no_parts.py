@@ -7,13 +7,13 @@ representation maps, each of which makes a part of its own, so the run is stoppe
 usage: stopped_import_leaves_no_parts.py --ifc2x2 PROGRAM --fixtures FOLDER --out FOLDER --ifccheck CHECKER
                                         --schema SCHEMA
 """
-import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
+
+from script_arguments import required_arguments
 
 MAPS = 3000
 JOURNAL_PREFIX = ".ifc2x2-made-"
@@ -99,12 +99,7 @@ def stopped_run(program, home, ifc, project, stop):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--fixtures", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--fixtures", "--out", "--ifccheck", "--schema")
     ifc = os.path.join(args.out, "many-maps.ifc")
     with open(ifc, "w", encoding="ascii") as f:
         f.write(many_maps(args.fixtures))

@@ -6,27 +6,21 @@ passes the checker.
 
 usage: walls_on_one_another.py --ifc2x2 PROGRAM --project FILE --out FOLDER --ifccheck CHECKER --schema SCHEMA
 """
-import argparse
 import copy
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from concurrent_home import checker_rejections
+from script_arguments import required_arguments
 
 COUNT = 40
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--ifc2x2", "--project", "--out", "--ifccheck", "--schema"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
+    args = required_arguments("--ifc2x2", "--project", "--out", "--ifccheck", "--schema")
     with open(args.project, encoding="utf-8") as f:
         source = json.load(f)
     wall = next(e for e in source["elements"] if e["type"] == "wall")

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -534,8 +535,27 @@ bool CloseShell(IndexList& loops, const PointList& points) {
 }
 
 bool ReadFaceSet(const IfcConnectedFaceSet_Hnd& set, PointList& vertices, IndexList& loops, IndexList& faceStarts,
-                 IndexList& bodyEnds, double lengthFactor, int32_t stepId, bool closed) {
-    return ReadIfcFaceList(set.GetCfsFaces(), vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, closed);
+                 IndexList& bodyEnds, double lengthFactor, bool closed, int32_t* shellsNotClosed) {
+    return ReadIfcFaceList(set.GetCfsFaces(), vertices, loops, faceStarts, bodyEnds, lengthFactor, closed,
+                           shellsNotClosed);
+}
+
+// Warning 49 for the representation, once however many of its shells did not close (a mesh written as one
+// closed shell a triangle would else say it once a triangle), with their number when more than one.
+void ReportShellsNotClosed(int32_t representationStepId, int32_t count) {
+    if (count <= 0)
+        return;
+    IFCXString format;
+    format.AppendWarning(kWarnNotManifold);
+    CXString line;
+    line.FormatText(format, representationStepId);
+    if (count > 1) {
+        if (const char* end = std::strpbrk(line.GetText(), "\r\n"))
+            line.Truncate(int32_t(end - line.GetText()));
+        line.Append(" (").AppendInt(count).Append(" closed shells whose edges do not pair: their faces are read one "
+                                                  "by one)\n");
+    }
+    gMessageLog.Append(line);
 }
 
 } // namespace
@@ -548,8 +568,8 @@ IfcRepresentationItem_Hnd UnwrapStyledItem(const IfcRepresentationItem_Hnd& item
 }
 
 bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& vertices, IndexList& loops,
-                     IndexList& faceStarts, IndexList& bodyEnds, double lengthFactor, int32_t representationStepId,
-                     bool closed) {
+                     IndexList& faceStarts, IndexList& bodyEnds, double lengthFactor, bool closed,
+                     int32_t* shellsNotClosed) {
     const int32_t loopsBefore = loops.GetCount();
     const int32_t startsBefore = faceStarts.GetCount();
     const int32_t endsBefore = bodyEnds.GetCount();
@@ -591,7 +611,8 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
         bodyEnds.Push(loops.GetCount() - 1);
     }
     if (!closes) {
-        AppendWarningInt(kWarnNotManifold, representationStepId);
+        if (shellsNotClosed)
+            ++*shellsNotClosed;
         SplitIntoFaceBodies(loops, faceStarts, bodyEnds, loopsBefore, startsBefore, endsBefore);
     }
     return true;
@@ -786,7 +807,7 @@ bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, Index
     if (!IsIfcShapeRepresentation(representation) && !IsIfcStyledRepresentation(representation))
         return false;
     const IfcRepresentation_Hnd rep(representation.GetInstanceId());
-    const int32_t stepId = representation.GetStepId();
+    int32_t shellsNotClosed = 0;
     bool read = false;
     for (const IfcRepresentationItem_Hnd& member : Members(rep.GetItems())) {
         const IfcRepresentationItem_Hnd item = UnwrapStyledItem(member);
@@ -796,18 +817,18 @@ bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, Index
                     .AppendInt(item.GetStepId())
                     .Append("\n");
             read |= ReadFaceSet(AsIfcManifoldSolidBrep(item).GetOuter(), vertices, loops, faceStarts, bodyEnds,
-                                lengthFactor, stepId, true);
+                                lengthFactor, true, &shellsNotClosed);
         } else if (IsIfcFaceBasedSurfaceModel(item)) {
             for (const IfcConnectedFaceSet_Hnd& set : Members(AsIfcFaceBasedSurfaceModel(item).GetFbsmFaces()))
-                read |= ReadFaceSet(set, vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, false);
+                read |= ReadFaceSet(set, vertices, loops, faceStarts, bodyEnds, lengthFactor, false, &shellsNotClosed);
         } else if (IsIfcShellBasedSurfaceModel(item)) {
             for (const IfcShell& shell : Members(AsIfcShellBasedSurfaceModel(item).GetSbsmBoundary())) {
                 if (shell.IsIfcClosedShell())
                     read |= ReadFaceSet(shell.AsIfcClosedShell(), vertices, loops, faceStarts, bodyEnds, lengthFactor,
-                                        stepId, true);
+                                        true, &shellsNotClosed);
                 else if (shell.IsIfcOpenShell())
                     read |= ReadFaceSet(shell.AsIfcOpenShell(), vertices, loops, faceStarts, bodyEnds, lengthFactor,
-                                        stepId, false);
+                                        false, &shellsNotClosed);
             }
         } else if (IsIfcGeometricSet(item)) {
             read |= ReadGeometricSetPoints(AsIfcGeometricSet(item), vertices, loops, faceStarts,
@@ -816,6 +837,7 @@ bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, Index
             read |= AddIfcExtrusionToBrep(item, vertices, loops, faceStarts, bodyEnds, lengthFactor);
         }
     }
+    ReportShellsNotClosed(representation.GetStepId(), shellsNotClosed);
     return read;
 }
 

@@ -23,14 +23,15 @@ namespace geo {
 bool ReadIfc(CXBrep& brep, const IfcAnyHandle& representation);
 // True when at least one item was read; false for a handle that is neither a shape nor a styled
 // representation. Items met are reported on one line each when something of them is not carried over
-// (brep voids, arcs of an extruded profile that become chords, profile voids).
+// (brep voids, arcs of an extruded profile that become chords, profile voids); closed shells that do not pair
+// their edges on one line for the representation (warning 49, with their number when more than one).
 bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                   IndexList& bodyEnds, double lengthFactor);
-// One face list as one body (split into one body per face, with warning 49, when a closed shell does not pair
-// its edges). Always true.
+// One face list as one body (split into one body per face when a closed shell does not pair its edges; such a
+// shell is counted in shellsNotClosed, when given, for warning 49 of its representation). Always true.
 bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faces, PointList& vertices, IndexList& loops,
-                     IndexList& faceStarts, IndexList& bodyEnds, double lengthFactor, int32_t representationStepId,
-                     bool closed);
+                     IndexList& faceStarts, IndexList& bodyEnds, double lengthFactor, bool closed,
+                     int32_t* shellsNotClosed);
 // Points (each once) and polylines (runs of vertex indices ended by -2, one run start each) of a geometric
 // set. Short polylines are reported (error 66) and passed over; other members are passed over. Always true.
 bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices, IndexList& runs,

@@ -16,12 +16,34 @@
 
 namespace geo {
 
+namespace {
+
+HalfSpaceNotices* gInnermostNotices = nullptr;
+
+void NameHalfSpace(int32_t error, int32_t halfSpaceStepId) {
+    if (HalfSpaceNotices::FirstTime(error, halfSpaceStepId))
+        AppendGeometryErrorInt(error, halfSpaceStepId);
+}
+
+} // namespace
+
+HalfSpaceNotices::HalfSpaceNotices() : outer_(gInnermostNotices) { gInnermostNotices = this; }
+
+HalfSpaceNotices::~HalfSpaceNotices() { gInnermostNotices = outer_; }
+
+bool HalfSpaceNotices::FirstTime(int32_t error, int32_t halfSpaceStepId) {
+    if (!gInnermostNotices)
+        return true;
+    const int64_t key = (int64_t(error) << 32) | uint32_t(halfSpaceStepId);
+    return gInnermostNotices->named_.insert(key).second;
+}
+
 bool ReadIfcHalfSpaceSolid(const IfcAnyHandle& halfSpace, CutParams& out, double lengthFactor) {
     out.Reset();
     const auto solid = AsKindOf<IfcHalfSpaceSolid_Hnd>(halfSpace, LookupIfcHalfSpaceSolidDefinitions);
     const IfcSurface_Hnd surface = solid.GetBaseSurface();
     if (!IsKindOfEntity(surface, LookupIfcElementarySurfaceDefinitions)) {
-        AppendGeometryErrorInt(kErrNotElementarySurface, halfSpace.GetStepId());
+        NameHalfSpace(kErrNotElementarySurface, halfSpace.GetStepId());
         return false;
     }
     const auto elementary = AsKindOf<IfcElementarySurface_Hnd>(surface, LookupIfcElementarySurfaceDefinitions);
@@ -69,7 +91,7 @@ bool ReadIfcClippings(CXCutParams& list, const IfcTypedAggregate<IfcHalfSpaceSol
             ReadIfcPolygonalBoundedHalfSpace(member, cut, lengthFactor);
         } else {
             if (IsIfcBoxedHalfSpace(member))
-                AppendGeometryErrorInt(kErrBoxedHalfSpace, member.GetStepId());
+                NameHalfSpace(kErrBoxedHalfSpace, member.GetStepId());
             ReadIfcHalfSpaceSolid(member, cut, lengthFactor);
         }
         cuts.push_back(cut);

@@ -641,7 +641,7 @@ private:
                 Flush(piece_.data(), piece_.data() + piece_.size());
             } else if (c == '\r') { // a line end is a line feed
                 p_ += p_ + 1 < end_ && p_[1] == '\n' ? 2 : 1;
-                Flush("\n", "\n" + 1);
+                handler_.Text("\n");
             } else {
                 return false; // a control character
             }
@@ -664,7 +664,7 @@ private:
                 for (const char* s = at; s < q; ++s) {
                     if (*s != '\r') continue;
                     Flush(run, s);
-                    Flush("\n", "\n" + 1);
+                    handler_.Text("\n");
                     run = s + 1 < q && s[1] == '\n' ? s + 2 : s + 1;
                     if (s + 1 < q && s[1] == '\n') ++s;
                 }
