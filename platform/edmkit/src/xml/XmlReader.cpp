@@ -376,7 +376,8 @@ struct ElementAttrs {
     bool nil = false;
 };
 
-class Reader : public xercesc::DefaultHandler, public ScanHandler {
+// The scanner's handler first: its events, many per element, reach the reader without an adjustment of `this`.
+class Reader : public ScanHandler, public xercesc::DefaultHandler {
 public:
     Reader(Model& model, const XmlReadOptions& options, XmlError& err, const Utf8Watch& utf8)
         : model_(model), err_(err), utf8_(utf8), report_(options.lenient), namespaces_(options.namespaces) {
@@ -583,7 +584,20 @@ public:
         Start(uri, name, Read(attrs, count));
         return !failed_;
     }
-    [[gnu::flatten]] bool EndElement() override {
+    bool EndElement() override {
+        // A reference's or an unset value's element ends with nothing to do: it keeps out of the frame ends'
+        // whole work.
+        if (!failed_ && depth_ > 1) {
+            const FrameKind kind = Top().kind;
+            if (kind == FrameKind::Reference || kind == FrameKind::Nil) {
+                Where(lastLine_, lastColumn_);
+                --depth_;
+                return true;
+            }
+        }
+        return EndFrame();
+    }
+    [[gnu::flatten]] bool EndFrame() {
         endElement(nullptr, nullptr, nullptr);
         return !failed_;
     }
@@ -1098,12 +1112,13 @@ private:
         Dest d;
         d.slot = owner.inst->Slot(key->slot);
         if (a.nil) return void(Push(FrameKind::Nil)); // the slot stays unset
-        StartContent(&t, t, d);
-        if (!failed_) Top().attribute = e.stepAttributes[key->slot];
+        StartContent(&t, t, d, e.stepAttributes[key->slot]);
     }
 
-    // The content of an element holding one value of type `t` (which lives as long as the schema).
-    void StartContent(const TypeDesc* declared, const TypeDesc& t, const Dest& d) {
+    // The content of an element holding one value of type `t` (which lives as long as the schema), the value of
+    // `attribute` when it is an attribute's.
+    void StartContent(const TypeDesc* declared, const TypeDesc& t, const Dest& d,
+                      const AttributeDef* attribute = nullptr) {
         FrameKind kind;
         switch (t.primitive) {
         case sdaiAGGR: kind = FrameKind::Aggregate; break;
@@ -1128,6 +1143,7 @@ private:
         f.value = &t;
         f.dest = d;
         f.builder = builder;
+        f.attribute = attribute;
     }
 
     // An element named after an entity where an instance is expected: a reference, an unset member, or an

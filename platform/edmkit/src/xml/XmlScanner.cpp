@@ -476,9 +476,10 @@ private:
         kept = Resolved{bindingsChanged_, prefix, uri};
         return uri;
     }
-    // Leaves the bindings an element's start found.
+    // Leaves the bindings an element's start found (kNoBindings: it bound nothing).
+    static constexpr size_t kNoBindings = SIZE_MAX;
     void EndBindings(size_t before) {
-        if (bindings_.size() == before) return;
+        if (before == kNoBindings) return;
         bindings_.resize(before);
         ++bindingsChanged_;
     }
@@ -486,8 +487,10 @@ private:
         return a.prefix.empty() ? a.local == "xmlns" : a.prefix == "xmlns";
     }
 
-    // The namespace declarations of a tag (in raw_), bound for the element; false when one is not allowed.
-    bool Bind() {
+    // The namespace declarations of a tag (in raw_), bound for the element, with the bindings there were before;
+    // false when one is not allowed.
+    bool Bind(size_t& before) {
+        before = bindings_.size();
         for (size_t i = 0; i < attrCount_; ++i) {
             const RawAttr& a = raw_[i];
             if (!DeclaresNamespace(a)) continue;
@@ -524,8 +527,9 @@ private:
     // A start tag's attributes after its name, up to its '>' or "/>", in one pass: each name checked against the
     // names before it, its namespace resolved and its value handed over as it is read. A tag that declares
     // namespaces, names a prefix not bound yet or holds a value with references is resolved once more at its end.
-    // False when the tag is not well-formed; `empty` tells "/>".
-    bool Attributes(bool& empty) {
+    // False when the tag is not well-formed; `empty` tells "/>", `bindingsBefore` the bindings before the tag's
+    // own (kNoBindings when it binds none).
+    [[gnu::always_inline]] bool Attributes(bool& empty, size_t& bindingsBefore) {
         attrCount_ = 0;
         attrsUsed_ = 0;
         if (p_ < end_ && *p_ == '>') { // a tag without attributes
@@ -579,7 +583,7 @@ private:
             if (!a.prefix.empty() && !Unique(attrsUsed_, *uri, a.local)) return false;
             attrs_[attrsUsed_++] = ScanAttribute{*uri, a.local, std::string_view(a.value, a.valueLength)};
         }
-        return !again || ((!HasDeclarations() || Bind()) && ResolveAgain());
+        return !again || ((!HasDeclarations() || Bind(bindingsBefore)) && ResolveAgain());
     }
     bool HasDeclarations() const {
         for (size_t i = 0; i < attrCount_; ++i)
@@ -605,9 +609,9 @@ private:
             } else if (!QName(prefix, local, qname)) {
                 return false;
             }
-            const size_t bindingsBefore = bindings_.size();
+            size_t bindingsBefore = kNoBindings;
             bool empty = false;
-            if (!Attributes(empty)) return false;
+            if (!Attributes(empty, bindingsBefore)) return false;
             if (prefix == "xmlns" || prefix == "xml") return false;
             const std::string* uri = Resolve(prefix);
             if (!uri) return false;
