@@ -32,7 +32,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,6 +47,19 @@ std::string XmlError::Message() const {
     }
     return s + detail;
 }
+
+// What an element's local name means to the reader, found once per distinct name (by the fast scanner's
+// events once per scan, by the general reader's through the reader's table of names).
+struct ElementName {
+    std::string_view text;                     // UTF-8
+    const EntityDef* entity = nullptr;         // the entity of that name
+    const DefinedTypeDef* type = nullptr;      // the defined type of that name
+    const DefinedTypeDef* valueType = nullptr; // the type of a value it names: <IfcLabel> or <IfcLabel-wrapper>
+    const char* baseWrapper = nullptr;         // the wrapper of a base-type member it is (WrapperFor's text)
+    bool numberWrapper = false;                // double-wrapper, long-wrapper or the draft's integer-wrapper
+    bool integerWrapper = false;               // the draft's integer-wrapper
+    bool root = false, header = false, uos = false, express = false, nestedAggregate = false;
+};
 
 namespace {
 
@@ -105,7 +117,7 @@ bool IsNumber(uint8_t primitive) { return primitive == sdaiINTEGER || primitive 
 bool IsNumberType(const DefinedTypeDef& t) { return t.kind == DefinedTypeKind::Simple && IsNumber(t.underlying.primitive); }
 
 // The wrapper of a base-type number (double-wrapper, long-wrapper, or the draft's integer-wrapper).
-bool IsNumberWrapper(std::u16string_view name);
+bool IsNumberWrapper(std::string_view name);
 
 // Whether a reference to an instance of `e` fits a place of type `t` (an entity or a select).
 bool Accepts(const TypeDesc& t, const EntityDef& e) {
@@ -117,13 +129,9 @@ bool Accepts(const TypeDesc& t, const EntityDef& e) {
     return false;
 }
 
-bool IsNumberWrapper(std::u16string_view name) {
-    for (const char* w : {"double-wrapper", "long-wrapper", kIntegerWrapper}) {
-        const std::string_view a(w);
-        if (name.size() == a.size() && std::equal(a.begin(), a.end(), name.begin(),
-                                                   [](char c, char16_t u) { return u == char16_t(c); }))
-            return true;
-    }
+bool IsNumberWrapper(std::string_view name) {
+    for (const char* w : {"double-wrapper", "long-wrapper", kIntegerWrapper})
+        if (name == w) return true;
     return false;
 }
 
@@ -288,7 +296,8 @@ struct Frame {
     uint32_t line = 0, column = 0;
     Dest dest;
     const TypeDesc* declared = nullptr; // schema-owned: what references here must fit
-    TypeDesc value;                     // the type of the content (text, aggregate, choice)
+    const TypeDesc* value = nullptr;    // the type of the content (text, aggregate, choice); lives as the schema
+    uint32_t nextKey = 0;               // Entity: where its next attribute element is looked for first
     Instance* inst = nullptr;           // Entity
     uint32_t idIndex = UINT32_MAX;      // Entity: its id, UINT32_MAX when it has none
     size_t seenBase = 0;                // Entity: its attributes in seen_
@@ -337,42 +346,45 @@ static_assert(kRemovedMember > code::ForwardRef && kRemovedMember != code::Unset
 constexpr uint64_t kDenseIdLimit = 1u << 22;
 
 struct AttrKey {
-    std::u16string name;
+    const ElementName* name;
     uint32_t slot;
     bool derived;
+};
+
+// An attribute's value as an element gave it (UTF-8), or none: made for every element, so it is a pointer and a
+// length and nothing else.
+class Given {
+public:
+    Given& operator=(std::string_view value) {
+        data_ = value.data() ? value.data() : "";
+        size_ = value.size();
+        return *this;
+    }
+    explicit operator bool() const { return data_ != nullptr; }
+    std::string_view operator*() const { return data_ ? std::string_view(data_, size_) : std::string_view(); }
+
+private:
+    const char* data_ = nullptr;
+    size_t size_; // set with data_
 };
 
 // The attributes of an element that the reader looks at, read once as the element starts: values as UTF-8,
 // held until the next element starts.
 struct ElementAttrs {
-    std::optional<std::string_view> id, ref, href;
-    std::optional<std::string_view> schemaName; // doc:express's
+    Given id, ref, href;
+    Given schemaName; // doc:express's
     bool nil = false;
 };
 
-class Reader : public xercesc::DefaultHandler, public ScanHandler {
+// The scanner's handler first: its events, many per element, reach the reader without an adjustment of `this`.
+class Reader : public ScanHandler, public xercesc::DefaultHandler {
 public:
     Reader(Model& model, const XmlReadOptions& options, XmlError& err, const Utf8Watch& utf8)
-        : model_(model), err_(err), utf8_(utf8), report_(options.lenient) {
-        const SchemaDef& s = model.Schema();
-        names_.reserve(s.Entities().size() + s.Types().size());
-        for (const auto& e : s.Entities()) {
-            names_.push_back(Widen(e->name));
-            entities_.emplace(names_.back(), e.get());
-        }
-        for (const auto& t : s.Types()) {
-            names_.push_back(Widen(t->name));
-            types_.emplace(names_.back(), t.get());
-        }
-        attrKeys_.resize(s.Entities().size());
-        for (const std::string& ns : options.namespaces) namespaces_.push_back(Utf16(ns));
-        exNamespace_ = Widen(kCommonNamespace);
-        earlyNamespace_ = Widen(kEarlyCommonNamespace);
-        documentNamespace_ = Widen(kEarlyDocumentNamespace);
-        part28Prefix_ = Widen(kPart28NamespacePrefix);
+        : model_(model), err_(err), utf8_(utf8), report_(options.lenient), namespaces_(options.namespaces) {
+        attrKeys_.resize(model.Schema().Entities().size());
         xsiNamespace_ = Widen(kXsiNamespace);
-        stack_.reserve(64);
-        stack_.emplace_back();
+        // Frames are made once: an element fills only what its kind reads (Push).
+        stack_.reset(new Frame[kMaxElementDepth + 2]);
     }
 
     bool Failed() const { return failed_; }
@@ -449,52 +461,55 @@ public:
     void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
                       const Attributes& attrs) override {
         if (failed_) return;
-        Start(uri, localname, View(localname), Read(attrs));
+        generalName_.clear();
+        AppendUtf8(generalName_, reinterpret_cast<const char16_t*>(localname), View(localname).size());
+        auto known = elementNames_.find(generalName_);
+        const ElementName& name = known != elementNames_.end() ? known->second : NameOf(generalName_);
+        Start(GeneralUri(uri), name, Read(attrs));
     }
 
-    // An element of namespace `uri` named `localname` (`name` as a view of it).
-    void Start(const XMLCh* const uri, const XMLCh* const localname, std::u16string_view name, const ElementAttrs& a) {
+    // An element of namespace `uri` (one text per namespace) named `name`.
+    void Start(std::string_view uri, const ElementName& name, const ElementAttrs& a) {
         if (failed_) return;
         Where(line_, column_);
-        if (stack_.size() > kMaxElementDepth) {
+        if (depth_ > kMaxElementDepth) {
             Fail(line_, column_, "elements nest more than " + std::to_string(kMaxElementDepth) + " deep");
             return;
         }
-        const std::u16string_view ns = UriView(uri);
         ns_ = NamespaceOf(uri);
         elementUri_ = uri;
-        Frame& top = stack_.back();
+        Frame& top = Top();
         switch (top.kind) {
         case FrameKind::Document:
-            if ((ns_ != Ns::Common && ns_ != Ns::Document) || !EqualsAscii(name, kRootElement)) {
+            if ((ns_ != Ns::Common && ns_ != Ns::Document) || !name.root) {
                 Fail(line_, column_, std::string("expected the root element ex:") + kRootElement + ", found <" +
-                                         Narrow(localname) + "> in \"" + Narrow(uri) + "\"");
+                                         std::string(name.text) + "> in \"" + std::string(uri) + "\"");
                 return;
             }
             Push(FrameKind::Root);
             return;
-        case FrameKind::Root: return StartRootChild(ns, name, a);
+        case FrameKind::Root: return StartRootChild(uri, name, a);
         case FrameKind::Skip: Push(FrameKind::Skip); return;
-        case FrameKind::Uos: return StartTopInstance(ns, name, a);
-        case FrameKind::Entity: return StartAttribute(ns, name, a);
+        case FrameKind::Uos: return StartTopInstance(uri, name, a);
+        case FrameKind::Entity: return StartAttribute(name, a);
         case FrameKind::Reference:
-            return Misfit("a reference (ref) has no content, found <" + Narrow(localname) + ">");
+            return Misfit("a reference (ref) has no content, found <" + std::string(name.text) + ">");
         case FrameKind::Nil:
-            return Misfit("an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
+            return Misfit("an element with xsi:nil=\"true\" has no content, found <" + std::string(name.text) + ">");
         case FrameKind::Text:
             if (StartWrappedNumber(name, a)) return;
-            return Expected("the text of " + TypeName(top.value), localname);
-        case FrameKind::Choice: return StartChoice(ns, name, a);
-        case FrameKind::Aggregate: return StartMember(ns, name, a);
+            return Expected("the text of " + TypeName(*top.value), name.text);
+        case FrameKind::Choice: return StartChoice(name, a);
+        case FrameKind::Aggregate: return StartMember(name, a);
         }
     }
 
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
         if (failed_) return;
         Where(lastLine_, lastColumn_);
-        if (stack_.size() <= 1) return;
-        Frame f = std::move(stack_.back());
-        stack_.pop_back();
+        if (depth_ <= 1) return;
+        // The frame stays where it is until the next element starts.
+        const Frame& f = stack_[--depth_];
         switch (f.kind) {
         case FrameKind::Uos:
             currentSource_ = UINT32_MAX;
@@ -506,12 +521,12 @@ public:
             return;
         case FrameKind::Choice:
             if (f.children == 0)
-                Misvalue(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(f.value),
+                Misvalue(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(*f.value),
                          ": value left out");
             return;
         case FrameKind::Text:
             EndText(f);
-            if (stack_.back().kind == FrameKind::Text) text_.clear(); // a wrapper's text is not its holder's
+            if (Top().kind == FrameKind::Text) text_.clear(); // a wrapper's text is not its holder's
             return;
         case FrameKind::Aggregate: return EndAggregate(f);
         default: return;
@@ -520,7 +535,7 @@ public:
 
     void characters(const XMLCh* const chars, const XMLSize_t length) override {
         if (failed_) return;
-        Frame& top = stack_.back();
+        Frame& top = Top();
         if (top.kind == FrameKind::Text) {
             AppendUtf8(text_, reinterpret_cast<const char16_t*>(chars), length);
             return;
@@ -538,29 +553,70 @@ public:
 
     // ---- Events of the fast scanner ----------------------------------------------------------------------
 
-    bool StartElement(const XMLCh* uri, const XMLCh* localname, size_t length, const ScanAttribute* attrs,
+    // The reader's record of a name: what the schema and the envelope make of it, found once.
+    const ElementName& NameOf(std::string_view text) override {
+        auto [it, added] = elementNames_.try_emplace(std::string(text));
+        ElementName& n = it->second;
+        if (!added) return n;
+        n.text = it->first;
+        const SchemaDef& schema = model_.Schema();
+        n.entity = schema.FindEntity(text);
+        n.type = schema.FindType(text);
+        n.valueType = n.type;
+        const std::string_view suffix(kWrapperSuffix);
+        if (!n.valueType && text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix)
+            n.valueType = schema.FindType(text.substr(0, text.size() - suffix.size()));
+        for (uint8_t primitive : {sdaiINTEGER, sdaiREAL, sdaiSTRING, sdaiBOOLEAN, sdaiLOGICAL, sdaiBINARY})
+            if (text == WrapperFor(primitive)) n.baseWrapper = WrapperFor(primitive);
+        n.numberWrapper = IsNumberWrapper(text);
+        n.integerWrapper = text == kIntegerWrapper;
+        n.root = text == kRootElement;
+        n.header = text == kHeaderElement;
+        n.uos = text == kUosElement;
+        n.express = text == kExpressElement;
+        n.nestedAggregate = text == kNestedAggregateElement;
+        return n;
+    }
+
+    [[gnu::flatten]] bool StartElement(std::string_view uri, const ElementName& name, const ScanAttribute* attrs,
                       size_t count) override {
         if (failed_) return false;
-        internedNames_ = true;
-        Start(uri, localname, std::u16string_view(localname, length), Read(attrs, count));
+        Start(uri, name, Read(attrs, count));
         return !failed_;
     }
     bool EndElement() override {
+        // A reference's or an unset value's element ends with nothing to do: it keeps out of the frame ends'
+        // whole work.
+        if (!failed_ && depth_ > 1) {
+            const FrameKind kind = Top().kind;
+            if (kind == FrameKind::Reference || kind == FrameKind::Nil) {
+                Where(lastLine_, lastColumn_);
+                --depth_;
+                return true;
+            }
+        }
+        return EndFrame();
+    }
+    [[gnu::flatten]] bool EndFrame() {
         endElement(nullptr, nullptr, nullptr);
         return !failed_;
     }
-    void Text(std::string_view utf8) override {
-        if (failed_) return;
-        Frame& top = stack_.back();
+    bool Text(std::string_view utf8) override {
+        if (failed_) return false;
+        Frame& top = Top();
         if (top.kind == FrameKind::Text) {
             text_.append(utf8);
-            return;
+            return true;
         }
-        if (top.kind == FrameKind::Skip) return;
+        if (top.kind == FrameKind::Skip) return true;
         for (size_t i = 0; i < utf8.size(); ++i) {
             const char c = utf8[i];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return TextOutsideValue(std::string(utf8.substr(i, 20)));
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                TextOutsideValue(std::string(utf8.substr(i, 20)));
+                break;
+            }
         }
+        return !failed_;
     }
     bool Stopped() const override { return failed_; }
 
@@ -632,19 +688,18 @@ private:
         Misvalue(line_, column_, "expected an element, found the text \"" + found + "\"", ": text skipped");
     }
 
-    void Expected(const std::string& what, const XMLCh* found) {
+    void Expected(const std::string& what, std::string_view found) {
         std::string where;
         // An element of another namespace looks like the one expected: the namespace tells them apart.
         if (ns_ == Ns::Other)
-            where = elementUri_ && *elementUri_ ? " in the namespace \"" + Narrow(elementUri_) + "\"" : " in no namespace";
-        Misfit("expected " + what + ", found <" + Narrow(found) + ">" + where);
+            where = !elementUri_.empty() ? " in the namespace \"" + std::string(elementUri_) + "\"" : " in no namespace";
+        Misfit("expected " + what + ", found <" + std::string(found) + ">" + where);
     }
 
     // " for ATTRIBUTE": the attribute whose value the text frame `f` holds (the nearest open one for a member).
     std::string OfAttribute(const Frame& f) const {
         const AttributeDef* a = f.attribute;
-        for (auto it = stack_.rbegin(); !a && it != stack_.rend() && it->kind != FrameKind::Entity; ++it)
-            a = it->attribute;
+        for (size_t i = depth_; !a && i-- > 0 && stack_[i].kind != FrameKind::Entity;) a = stack_[i].attribute;
         return a ? " for " + a->name : std::string();
     }
 
@@ -676,7 +731,7 @@ private:
     // A member of a list of plain values is being skipped: the list goes with it (see Builder::positional).
     // Answers the words that say so on the report line, or nothing.
     std::string SpoilListAtTop() {
-        const Frame& top = stack_.back();
+        const Frame& top = Top();
         if (top.kind != FrameKind::Aggregate || !SpoilList(top.builder)) return std::string();
         return kListLeftUnset;
     }
@@ -702,9 +757,8 @@ private:
     }
     // An element named after nothing of the schema, where an instance or value is expected. Its id is kept: the
     // references to it are then told apart from references to ids that no element has.
-    void SkipUnknown(std::u16string_view name, const ElementAttrs& a, const std::string& expected) {
-        std::string n;
-        AppendUtf8(n, name.data(), name.size());
+    void SkipUnknown(const ElementName& name, const ElementAttrs& a, const std::string& expected) {
+        const std::string n(name.text);
         if (report_ && a.id && !a.ref) skippedIds_.try_emplace(IdIndex(*a.id), &*skippedNames_.insert(n).first);
         MisfitOnce("<" + n + ">", "expected " + expected + ", found <" + n + ">");
     }
@@ -733,14 +787,17 @@ private:
 
     // ---- Frames ------------------------------------------------------------------------------------------
 
+    // A frame of `kind` on the stack, with what every kind reads set; the caller sets what its kind reads besides.
     Frame& Push(FrameKind kind) {
-        stack_.emplace_back();
-        Frame& f = stack_.back();
+        Frame& f = stack_[depth_++];
         f.kind = kind;
         f.line = line_;
         f.column = column_;
+        f.children = 0;
+        f.attribute = nullptr;
         return f;
     }
+    Frame& Top() { return stack_[depth_ - 1]; }
 
     // The slot a finished value is written to: the destination's slot, or a new member of its aggregate.
     SlotRef Open(const Dest& d) {
@@ -771,7 +828,7 @@ private:
         ElementAttrs a;
         for (const ScanAttribute* at = attrs; at != attrs + count; ++at) {
             const std::string_view name = at->local;
-            if (!*at->uri) {
+            if (at->uri.empty()) {
                 if (Is(name, "id")) a.id = at->value;
                 else if (Is(name, "ref")) a.ref = at->value;
                 else if (Is(name, "href")) a.href = at->value;
@@ -788,7 +845,7 @@ private:
         for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
             const XMLCh* uri = attrs.getURI(i);
             const XMLCh* name = attrs.getLocalName(i);
-            std::optional<std::string_view>* to = nullptr;
+            Given* to = nullptr;
             std::string* text = nullptr;
             if (!uri || !*uri) {
                 if (Is(name, u"id")) to = &a.id, text = &attrTexts_[0];
@@ -821,17 +878,28 @@ private:
         xsiUri_ = uri;
         return true;
     }
+    bool IsXsi(std::string_view uri) const {
+        if (uri.data() == xsiText_) return true;
+        if (uri != kXsiNamespace) return false;
+        xsiText_ = uri.data();
+        return true;
+    }
 
     // The index of an id, made on first sight (a definition or a reference). Ids "i<N>", which writers
     // give out densely, are found by their number; other ids by their text.
     uint32_t IdIndex(std::string_view value) {
         uint64_t n = 0;
         const size_t size = value.size();
-        if (size >= 2 && value[0] == 'i' && value[1] >= '1' && value[1] <= '9') {
-            size_t len = 1;
-            for (; len < size && value[len] >= '0' && value[len] <= '9' && len <= 10; ++len)
-                n = n * 10 + uint64_t(value[len] - '0');
-            if (len != size || n > UINT32_MAX) n = 0;
+        if (size >= 2 && size <= 11 && value[0] == 'i' && value[1] >= '1' && value[1] <= '9') {
+            for (size_t i = 1; i < size; ++i) {
+                const unsigned digit = unsigned(uint8_t(value[i])) - '0';
+                if (digit > 9) {
+                    n = 0;
+                    break;
+                }
+                n = n * 10 + digit;
+            }
+            if (n > UINT32_MAX) n = 0;
         }
         if (n && n < kDenseIdLimit) {
             if (n >= byNumber_.size()) byNumber_.resize(size_t(std::max<uint64_t>(n + 1, byNumber_.size() * 2)), 0);
@@ -858,121 +926,67 @@ private:
         return idNames_[idx] ? *idNames_[idx] : "i" + std::to_string(idNumbers_[idx]);
     }
 
-    // The XML readers hand out one pointer per namespace: its length is found once per pointer.
-    std::u16string_view UriView(const XMLCh* uri) {
-        if (uri != viewedUri_) {
-            viewedUri_ = uri;
-            viewedUriText_ = View(uri);
+    // The general reader's namespace of an element as one text per namespace (its pointers stand for one
+    // namespace each, so the text is made once per pointer).
+    std::string_view GeneralUri(const XMLCh* uri) {
+        if (uri != generalUri_ || !generalUriText_) {
+            std::string text;
+            if (uri) AppendUtf8(text, reinterpret_cast<const char16_t*>(uri), View(uri).size());
+            generalUri_ = uri;
+            generalUriText_ = &*generalUris_.insert(std::move(text)).first;
         }
-        return viewedUriText_;
-    }
-    static bool Same(std::u16string_view a, std::u16string_view b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        return *generalUriText_;
     }
 
-    // Which namespace an element is in. The XML reader hands out one pointer per namespace, so the texts are
-    // compared once per pointer.
+    // Which namespace an element is in. The readers hand out one text per namespace, so the texts are compared
+    // once per text.
     // Document: the draft's document namespace, which holds the root and what the root holds besides the
     // header and the uos.
     enum class Ns : uint8_t { Other, Uos, Common, Document };
-    Ns NamespaceOf(const XMLCh* uri) {
-        if (uri == lastUos_ && uri) return Ns::Uos;
-        if (uri == lastCommon_ && uri) return Ns::Common;
-        const std::u16string_view v = UriView(uri);
-        if (!uosNamespace_.empty() && Same(v, uosNamespace_)) {
-            lastUos_ = uri;
+    Ns NamespaceOf(std::string_view uri) {
+        if (uri.data() == lastUos_ && lastUos_) return Ns::Uos;
+        if (uri.data() == lastCommon_ && lastCommon_) return Ns::Common;
+        if (!uosNamespace_.empty() && uri == uosNamespace_) {
+            lastUos_ = uri.data();
             return Ns::Uos;
         }
-        if (v == documentNamespace_) return Ns::Document;
-        if (v == exNamespace_ || v == earlyNamespace_ || v.substr(0, part28Prefix_.size()) == part28Prefix_) {
-            lastCommon_ = uri;
+        if (uri == kEarlyDocumentNamespace) return Ns::Document;
+        if (uri == kCommonNamespace || uri == kEarlyCommonNamespace ||
+            uri.substr(0, std::char_traits<char>::length(kPart28NamespacePrefix)) == kPart28NamespacePrefix) {
+            lastCommon_ = uri.data();
             return Ns::Common;
         }
         return Ns::Other;
     }
 
-    // What a name was found to be, by where its text is, when the scanner gives each name one text (its
-    // events); null otherwise.
-    struct NameInfo {
-        const EntityDef* entity = nullptr;
-        const DefinedTypeDef* type = nullptr;
-        bool entityFound = false, typeFound = false;
-    };
-    struct NameKey {
-        const char16_t* text;
-        size_t length;
-        bool operator==(const NameKey& o) const { return text == o.text && length == o.length; }
-    };
-    struct NameKeyHash {
-        size_t operator()(const NameKey& k) const { return std::hash<const void*>()(k.text) ^ (k.length << 20); }
-    };
-    NameInfo* Known(std::u16string_view name) const {
-        if (!internedNames_) return nullptr;
-        return &known_[NameKey{name.data(), name.size()}];
-    }
-    const EntityDef* FindEntity(std::u16string_view name) const {
-        return FindNamed(name, entities_, &SchemaDef::FindEntity, &NameInfo::entity, &NameInfo::entityFound);
-    }
-    const DefinedTypeDef* FindType(std::u16string_view name) const {
-        return FindNamed(name, types_, &SchemaDef::FindType, &NameInfo::type, &NameInfo::typeFound);
-    }
-    // A definition of the schema by its name: from what the name was found to be before, from the table of
-    // the schema's names, or from the schema.
-    template <class Def, class Table>
-    const Def* FindNamed(std::u16string_view name, const Table& table,
-                         const Def* (SchemaDef::*find)(std::string_view) const, const Def* NameInfo::*known,
-                         bool NameInfo::*found) const {
-        NameInfo* info = Known(name);
-        if (info && info->*found) return info->*known;
-        const Def* d = nullptr;
-        auto it = table.find(name);
-        if (it != table.end()) {
-            d = it->second;
-        } else {
-            std::string n;
-            AppendUtf8(n, name.data(), name.size());
-            d = (model_.Schema().*find)(n);
-        }
-        if (info) info->*known = d, info->*found = true;
-        return d;
-    }
-    // A defined type named by an element: <IfcLabel> or, in the later style, <IfcLabel-wrapper>.
-    const DefinedTypeDef* FindValueType(std::u16string_view name) const {
-        if (const DefinedTypeDef* t = FindType(name)) return t;
-        const size_t n = std::char_traits<char>::length(kWrapperSuffix);
-        if (name.size() > n && EqualsAscii(name.substr(name.size() - n), kWrapperSuffix))
-            return FindType(name.substr(0, name.size() - n));
-        return nullptr;
-    }
-
+    // The attribute elements an entity's instances hold, named as the reader's names.
     const std::vector<AttrKey>& KeysOf(const EntityDef& e) {
         std::vector<AttrKey>& keys = attrKeys_[e.index];
         if (keys.empty() && !e.stepAttributes.empty()) {
             for (size_t i = 0; i < e.stepAttributes.size(); ++i)
-                keys.push_back(AttrKey{Widen(e.stepAttributes[i]->name), uint32_t(i), bool(e.stepDerived[i])});
+                keys.push_back(AttrKey{&NameOf(e.stepAttributes[i]->name), uint32_t(i), bool(e.stepDerived[i])});
         }
         return keys;
     }
 
     // ---- Envelope and instances --------------------------------------------------------------------------
 
-    bool AcceptedNamespace(std::u16string_view ns) const {
+    bool AcceptedNamespace(std::string_view ns) const {
         bool accepted = namespaces_.empty();
-        for (const std::u16string& n : namespaces_) accepted = accepted || n == ns;
+        for (const std::string& n : namespaces_) accepted = accepted || n == ns;
         return accepted;
     }
 
     // A child of the root: the header, a uos, or in the draft's document form doc:express (checked) and
     // doc:schema_population, which carry nothing for the model.
-    void StartRootChild(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
-        if ((ns_ == Ns::Common || ns_ == Ns::Document) && EqualsAscii(name, kHeaderElement)) {
+    void StartRootChild(std::string_view ns, const ElementName& name, const ElementAttrs& a) {
+        if ((ns_ == Ns::Common || ns_ == Ns::Document) && name.header) {
             Push(FrameKind::Skip);
             return;
         }
-        if (EqualsAscii(name, kUosElement)) return StartUos(ns);
-        if (ns_ != Ns::Document)
-            return Expected("ex:iso_10303_28_header or uos", reinterpret_cast<const XMLCh*>(name.data()));
-        if (EqualsAscii(name, kExpressElement) && !CheckSchemaName(a)) return;
+        if (name.uos) return StartUos(ns);
+        if (ns_ != Ns::Document) return Expected("ex:iso_10303_28_header or uos", name.text);
+        if (name.express && !CheckSchemaName(a)) return;
         Push(FrameKind::Skip);
     }
 
@@ -980,7 +994,7 @@ private:
     // whose data is of IFC 2x3: a strict read refuses them, a lenient one says so once and then skips, element
     // by element, what this schema lacks. False when the read stops.
     bool CheckSchemaName(const ElementAttrs& a) {
-        const std::string named(a.schemaName.value_or(std::string_view()));
+        const std::string named(*a.schemaName);
         const std::string& own = model_.Schema().name;
         if (named.empty() || SameSchemaName(named, own)) return true;
         const std::string what =
@@ -999,7 +1013,7 @@ private:
         return named.size() == own.size() || own[named.size()] == '_';
     }
 
-    void StartUos(std::u16string_view ns) {
+    void StartUos(std::string_view ns) {
         if (ns_ == Ns::Common || ns_ == Ns::Document) { // the envelope's uos: its first instance gives the namespace
             uosNamespace_.clear();
             adoptUos_ = true;
@@ -1010,11 +1024,8 @@ private:
         }
         adoptUos_ = false;
         if (!AcceptedNamespace(ns)) {
-            std::string want;
-            AppendUtf8(want, namespaces_.front().data(), namespaces_.front().size());
-            std::string got;
-            AppendUtf8(got, ns.data(), ns.size());
-            Fail(line_, column_, "expected a uos in the namespace " + want + ", found one in \"" + got + "\"");
+            Fail(line_, column_,
+                 "expected a uos in the namespace " + namespaces_.front() + ", found one in \"" + std::string(ns) + "\"");
             return;
         }
         uosNamespace_.assign(ns);
@@ -1023,17 +1034,17 @@ private:
         Push(FrameKind::Uos);
     }
 
-    void StartTopInstance(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
+    void StartTopInstance(std::string_view ns, const ElementName& name, const ElementAttrs& a) {
         if (adoptUos_ && ns_ == Ns::Other && AcceptedNamespace(ns)) {
             uosNamespace_.assign(ns);
             adoptUos_ = false;
             ns_ = Ns::Uos;
         }
-        const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
+        const EntityDef* e = ns_ == Ns::Uos ? name.entity : nullptr;
         if (!e) {
             const std::string expected = "an instance (an element named after an entity of " + model_.Schema().name + ")";
             if (ns_ == Ns::Uos) return SkipUnknown(name, a, expected);
-            return Expected(expected, reinterpret_cast<const XMLCh*>(name.data()));
+            return Expected(expected, name.text);
         }
         if (a.ref) return Misfit("an instance of the uos is written whole, not as a reference (ref)");
         StartInstance(*e, a, nullptr, Dest{}, true);
@@ -1061,23 +1072,26 @@ private:
         f.declared = declared;
         f.dest = dest;
         f.topLevel = top;
+        f.nextKey = 0;
         f.seenBase = seen_.size();
         seen_.resize(seen_.size() + inst->AttrCount(), 0);
     }
 
-    void StartAttribute(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
-        Frame& owner = stack_.back();
+    void StartAttribute(const ElementName& name, const ElementAttrs& a) {
+        Frame& owner = Top();
         const EntityDef& e = owner.inst->Entity();
         const AttrKey* key = nullptr;
-        if (ns_ == Ns::Uos)
-            for (const AttrKey& k : KeysOf(e))
-                if (Same(k.name, name)) {
-                    key = &k;
-                    break;
-                }
+        if (ns_ == Ns::Uos) {
+            // Attribute elements come in the order of the attributes, most often: the one after the last is
+            // looked at first.
+            const std::vector<AttrKey>& keys = KeysOf(e);
+            if (owner.nextKey < keys.size() && keys[owner.nextKey].name == &name) key = &keys[owner.nextKey];
+            for (size_t i = 0; !key && i < keys.size(); ++i)
+                if (keys[i].name == &name) key = &keys[i];
+            if (key) owner.nextKey = key->slot + 1;
+        }
         if (!key) {
-            std::string n;
-            AppendUtf8(n, name.data(), name.size());
+            const std::string n(name.text);
             const AttributeDef* other = ns_ == Ns::Uos ? e.FindAttribute(n) : nullptr;
             if (other && other->kind != AttrKind::Explicit)
                 return MisfitOnce(e.name + "." + other->name,
@@ -1087,7 +1101,7 @@ private:
             // Most often an attribute that a later edition of the schema added.
             if (ns_ == Ns::Uos)
                 return MisfitOnce(e.name + "." + n, "expected an attribute of " + e.name + ", found <" + n + ">");
-            return Expected("an attribute of " + e.name, reinterpret_cast<const XMLCh*>(name.data()));
+            return Expected("an attribute of " + e.name, name.text);
         }
         if (key->derived)
             return Misfit(e.name + "." + e.stepAttributes[key->slot]->name + " is derived and is not written");
@@ -1098,12 +1112,13 @@ private:
         Dest d;
         d.slot = owner.inst->Slot(key->slot);
         if (a.nil) return void(Push(FrameKind::Nil)); // the slot stays unset
-        StartContent(&t, t, d);
-        if (!failed_) stack_.back().attribute = e.stepAttributes[key->slot];
+        StartContent(&t, t, d, e.stepAttributes[key->slot]);
     }
 
-    // The content of an element holding one value of type `t`.
-    void StartContent(const TypeDesc* declared, const TypeDesc& t, const Dest& d) {
+    // The content of an element holding one value of type `t` (which lives as long as the schema), the value of
+    // `attribute` when it is an attribute's.
+    void StartContent(const TypeDesc* declared, const TypeDesc& t, const Dest& d,
+                      const AttributeDef* attribute = nullptr) {
         FrameKind kind;
         switch (t.primitive) {
         case sdaiAGGR: kind = FrameKind::Aggregate; break;
@@ -1125,9 +1140,10 @@ private:
                 t.element->primitive != sdaiINSTANCE && t.element->primitive != sdaiADB;
         Frame& f = Push(kind);
         f.declared = declared;
-        f.value = t;
+        f.value = &t;
         f.dest = d;
         f.builder = builder;
+        f.attribute = attribute;
     }
 
     // An element named after an entity where an instance is expected: a reference, an unset member, or an
@@ -1171,35 +1187,35 @@ private:
         if (a.nil) return StartNilMember(d, optionalMember);
         d.tag = &dt;
         if (dt.kind == DefinedTypeKind::Enumeration) {
-            TypeDesc en;
-            en.primitive = sdaiENUMERATION;
-            en.definedType = &dt;
+            auto [it, added] = enumerations_.try_emplace(&dt);
+            TypeDesc& en = it->second;
+            if (added) {
+                en.primitive = sdaiENUMERATION;
+                en.definedType = &dt;
+            }
             StartContent(nullptr, en, d);
         } else {
             StartContent(&dt.underlying, dt.underlying, d);
         }
     }
 
-    void StartChoice(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
-        Frame& f = stack_.back();
-        if (f.children++ > 0) return Expected("the end of " + TypeName(f.value) + " (one value only)",
-                                              reinterpret_cast<const XMLCh*>(name.data()));
-        const TypeDesc* declared = f.declared;
-        const Dest d = f.dest;
-        StartValueElement(ns, name, a, *declared, d, false);
+    void StartChoice(const ElementName& name, const ElementAttrs& a) {
+        Frame& f = Top();
+        if (f.children++ > 0) return Expected("the end of " + TypeName(*f.value) + " (one value only)", name.text);
+        StartValueElement(name, a, *f.declared, f.dest, false);
     }
 
     // One element that holds a value of `t` (an entity or a select) for `d`. A number named by a type the select
     // does not have (<IfcReal> or <IfcLengthMeasure> where a trimming takes an IfcParameterValue) is read as the
     // select's number type when it has just one.
-    void StartValueElement(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a,
-                           const TypeDesc& t, const Dest& d, bool optionalMember) {
+    void StartValueElement(const ElementName& name, const ElementAttrs& a, const TypeDesc& t, const Dest& d,
+                           bool optionalMember) {
         if (ns_ == Ns::Uos || ns_ == Ns::Common) {
-            if (const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr)
+            if (const EntityDef* e = ns_ == Ns::Uos ? name.entity : nullptr)
                 return StartEntityElement(*e, a, &t, d, optionalMember);
             if (t.primitive == sdaiADB) {
                 const DefinedTypeDef* sel = t.Select();
-                if (const DefinedTypeDef* dt = FindValueType(name)) {
+                if (const DefinedTypeDef* dt = name.valueType) {
                     if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt))) {
                         const DefinedTypeDef* number = sel && IsNumberType(*dt) ? OnlyNumberType(*sel) : nullptr;
                         if (!number) return Misfit(dt->name + " is not a type of " + TypeName(t));
@@ -1208,10 +1224,10 @@ private:
                     return StartTyped(*dt, a, d, optionalMember);
                 }
             }
-            if (ns_ == Ns::Uos && !FindValueType(name))
+            if (ns_ == Ns::Uos && !name.valueType)
                 return SkipUnknown(name, a, "an element holding a value of " + TypeName(t));
         }
-        Expected("an element holding a value of " + TypeName(t), reinterpret_cast<const XMLCh*>(name.data()));
+        Expected("an element holding a value of " + TypeName(t), name.text);
     }
 
     static const DefinedTypeDef* OnlyNumberType(const DefinedTypeDef& select) {
@@ -1227,50 +1243,48 @@ private:
     // An element named after a number type (<IfcPositiveLengthMeasure>, <IfcReal-wrapper>, ex:double-wrapper)
     // wrapping the value of an attribute or member that is a number: its text is the value. False when the element
     // is not such a wrapper here.
-    bool StartWrappedNumber(std::u16string_view name, const ElementAttrs& a) {
-        const Frame top = stack_.back();
-        if (!IsNumber(top.value.primitive) || top.children || !TrimXmlSpace(text_).empty()) return false;
+    bool StartWrappedNumber(const ElementName& name, const ElementAttrs& a) {
+        Frame& top = Top();
+        if (!IsNumber(top.value->primitive) || top.children || !TrimXmlSpace(text_).empty()) return false;
         if (!IsNumberElement(name)) return false;
         if (a.nil) return false;
-        stack_.back().children = 1;
-        StartContent(top.declared, top.value, top.dest);
+        top.children = 1;
+        StartContent(top.declared, *top.value, top.dest);
         return true;
     }
 
     // In the envelope's or the schema's namespace: a base-type number wrapper, or an element named after a number
     // type or its wrapper.
-    bool IsNumberElement(std::u16string_view name) const {
+    bool IsNumberElement(const ElementName& name) const {
         if (ns_ != Ns::Common && ns_ != Ns::Uos) return false;
-        if (IsNumberWrapper(name)) return true;
-        const DefinedTypeDef* dt = FindValueType(name);
-        return dt && IsNumberType(*dt);
+        if (name.numberWrapper) return true;
+        return name.valueType && IsNumberType(*name.valueType);
     }
 
-    void StartMember(std::u16string_view ns, std::u16string_view name, const ElementAttrs& a) {
-        Frame& f = stack_.back();
-        const TypeDesc& e = *f.value.element;
-        const bool optional = f.value.optionalMembers;
+    void StartMember(const ElementName& name, const ElementAttrs& a) {
+        Frame& f = Top();
+        const TypeDesc& e = *f.value->element;
+        const bool optional = f.value->optionalMembers;
         const Dest d{SlotRef{nullptr, nullptr}, f.builder, nullptr};
         // Base-type wrappers, in the envelope's namespace or (later style) the schema's; a member of a simple
         // defined type may come in the wrapper of its base type.
         const bool simple = !e.definedType || e.definedType->kind == DefinedTypeKind::Simple;
         if ((ns_ == Ns::Common || ns_ == Ns::Uos) && simple) {
             const char* wrapper = WrapperFor(e.primitive);
-            const bool nested = e.primitive == sdaiAGGR && !e.definedType && EqualsAscii(name, kNestedAggregateElement);
-            const bool draftInteger = e.primitive == sdaiINTEGER && EqualsAscii(name, kIntegerWrapper);
+            const bool nested = e.primitive == sdaiAGGR && !e.definedType && name.nestedAggregate;
+            const bool draftInteger = e.primitive == sdaiINTEGER && name.integerWrapper;
             // A number member may come in any number's wrapper, of a base type or a defined one.
             const bool number = IsNumber(e.primitive) && IsNumberElement(name);
-            if (nested || draftInteger || number || (wrapper && EqualsAscii(name, wrapper))) {
+            if (nested || draftInteger || number || (wrapper && name.baseWrapper == wrapper)) {
                 if (a.nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
         }
         if (ns_ == Ns::Uos) {
             if (e.primitive == sdaiINSTANCE || e.primitive == sdaiADB)
-                return StartValueElement(ns, name, a, e, d, optional);
+                return StartValueElement(name, a, e, d, optional);
             if (e.definedType) {
-                const DefinedTypeDef* dt = FindValueType(name);
-                if (dt == e.definedType) {
+                if (name.valueType == e.definedType) {
                     if (a.nil) return StartNilMember(d, optional);
                     return StartContent(&e, e, d);
                 }
@@ -1282,13 +1296,13 @@ private:
         else if (e.primitive == sdaiAGGR) want = std::string("ex:") + kNestedAggregateElement;
         else if (const char* w = WrapperFor(e.primitive)) want = std::string("ex:") + w;
         else want = TypeName(e);
-        Expected("a member " + want + " of " + TypeName(f.value), reinterpret_cast<const XMLCh*>(name.data()));
+        Expected("a member " + want + " of " + TypeName(*f.value), name.text);
     }
 
     // ---- Values ------------------------------------------------------------------------------------------
 
     void EndText(const Frame& f) {
-        const TypeDesc& t = f.value;
+        const TypeDesc& t = *f.value;
         Word w{};
         uint8_t c = code::Unset;
         const std::string_view trimmed = TrimXmlSpace(text_);
@@ -1348,7 +1362,7 @@ private:
             break;
         case sdaiENUMERATION: {
             const DefinedTypeDef* en = t.Enumeration();
-            const int32_t i = en ? en->LiteralIndex(trimmed) : -1;
+            const int32_t i = en ? LiteralOf(*en, trimmed) : -1;
             if (i < 0) return bad("a literal of " + TypeName(t));
             w.text = en->literals[size_t(i)].c_str();
             c = code::Enumeration;
@@ -1363,6 +1377,16 @@ private:
         *s.code = c;
     }
 
+    // The index of an enumeration's literal written in any case: the text found last for the same enumeration is
+    // compared first (a document repeats its literals), then the schema's table.
+    int32_t LiteralOf(const DefinedTypeDef& enumeration, std::string_view text) {
+        FoundLiteral& last = lastLiterals_[&enumeration];
+        if (last.index >= 0 && text == last.text) return last.index;
+        const int32_t i = enumeration.LiteralIndex(text);
+        if (i >= 0) last = FoundLiteral{std::string(text), i};
+        return i;
+    }
+
     void EndAggregate(const Frame& f) {
         Builder& b = builders_[size_t(f.builder)];
         if (b.spoiled) { // left unset; an aggregate that is itself a member counts as a member not read
@@ -1373,7 +1397,7 @@ private:
         }
         const uint32_t n = uint32_t(b.items.size());
         SlotRef s = Open(f.dest);
-        Aggregate* a = model_.NewAggregate(s, AggregateKindCode(f.value.aggregate), n);
+        Aggregate* a = model_.NewAggregate(s, AggregateKindCode(f.value->aggregate), n);
         uint32_t kept = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const Item& it = b.items[i];
@@ -1417,17 +1441,20 @@ private:
     uint64_t instances_ = 0;
     uint32_t uosCount_ = 0;
 
-    std::vector<std::u16string> names_;
-    struct SameText {
-        bool operator()(std::u16string_view a, std::u16string_view b) const { return Same(a, b); }
+    std::unordered_map<std::string, ElementName> elementNames_; // every name met, and the attributes' names
+    std::unordered_map<const DefinedTypeDef*, TypeDesc> enumerations_; // the type of an enumeration's value
+    struct FoundLiteral {
+        std::string text;
+        int32_t index = -1;
     };
-    std::unordered_map<std::u16string_view, const EntityDef*, std::hash<std::u16string_view>, SameText> entities_;
-    std::unordered_map<std::u16string_view, const DefinedTypeDef*, std::hash<std::u16string_view>, SameText> types_;
+    std::unordered_map<const DefinedTypeDef*, FoundLiteral> lastLiterals_;
     std::vector<std::vector<AttrKey>> attrKeys_;
-    std::vector<std::u16string> namespaces_;
-    std::u16string exNamespace_, earlyNamespace_, documentNamespace_, part28Prefix_, xsiNamespace_, uosNamespace_;
+    std::vector<std::string> namespaces_;
+    std::u16string xsiNamespace_;
+    std::string uosNamespace_;
 
-    std::vector<Frame> stack_;
+    std::unique_ptr<Frame[]> stack_; // open elements: depth_ of them, the document's first
+    size_t depth_ = 1;
     std::vector<uint8_t> seen_;
     std::vector<Builder> builders_;
     size_t activeBuilders_ = 0;
@@ -1439,14 +1466,16 @@ private:
     std::vector<uint32_t> idNumbers_;         // N of an id "i<N>", else 0
     std::vector<uint32_t> byNumber_;          // N -> index + 1
     Ns ns_ = Ns::Other;                       // of the element being started
-    const XMLCh* elementUri_ = nullptr;       // the namespace of the element being started
-    const XMLCh* lastUos_ = nullptr;
-    const XMLCh* lastCommon_ = nullptr;
+    std::string_view elementUri_;             // the namespace of the element being started
+    const char* lastUos_ = nullptr;           // where the text of the uos namespace is, once met
+    const char* lastCommon_ = nullptr;
     mutable const XMLCh* xsiUri_ = nullptr;
-    const XMLCh* viewedUri_ = nullptr;
-    bool internedNames_ = false; // the scanner's events: one text per name, kept for the whole read
-    mutable std::unordered_map<NameKey, NameInfo, NameKeyHash> known_;
-    std::u16string_view viewedUriText_;
+    mutable const char* xsiText_ = nullptr;
+    // The general reader's element: its name as UTF-8, and its namespaces as one text each.
+    std::string generalName_;
+    const XMLCh* generalUri_ = nullptr;
+    const std::string* generalUriText_ = nullptr;
+    std::unordered_set<std::string> generalUris_;
     std::string key_;
     std::string attrTexts_[4]; // id, ref, href, schema_name as the general reader's element gave them
     std::vector<Pending> pending_;

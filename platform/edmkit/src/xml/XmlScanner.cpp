@@ -1,5 +1,6 @@
-// The fast XML scanner: one pass over the bytes, a class table per byte, element names converted to UTF-16 for
-// the handler, attributes and character data handed over where they stand in the document.
+// The fast XML scanner: one pass over the bytes, a class table per byte, element names handed over as the
+// handler's record of each (made once per distinct name), attributes and character data where they stand in
+// the document.
 #include "xml/XmlScanner.h"
 
 #include "xml/XmlNames.h"
@@ -11,7 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace edmkit::xml {
@@ -44,6 +45,13 @@ struct Tables {
 const Tables kTables;
 
 bool IsSpace(char c) { return kTables.space[uint8_t(c)]; }
+
+template <class T>
+T Load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // The first byte from `at` on that `stops`, or `end`: four bytes a step while there are four (a local pointer
 // keeps the loop in registers).
@@ -85,58 +93,36 @@ bool IsXmlChar(uint32_t cp) {
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-// UTF-16 texts, each closed by a zero, one after the other; a text is named by its offset.
-class WideTexts {
-public:
-    void Clear() { size_ = 0; }
-    // Appends UTF-8 (already checked) as UTF-16; answers its offset.
-    size_t Put(std::string_view s) {
-        if (cap_ < size_ + s.size() + 1) {
-            const size_t cap = std::max(2 * cap_, size_ + s.size() + 64);
-            std::unique_ptr<char16_t[]> grown(new char16_t[cap]);
-            std::copy(data_.get(), data_.get() + size_, grown.get());
-            data_ = std::move(grown);
-            cap_ = cap;
-        }
-        const size_t at = size_;
-        char16_t* o = data_.get() + size_;
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const auto* end = p + s.size();
-        while (p < end) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                *o++ = char16_t(c);
-                ++p;
-                continue;
-            }
-            uint32_t cp = 0;
-            const size_t n = CharLength(p, end, cp);
-            p += n ? n : 1;
-            if (cp >= 0x10000) { // four bytes make two units, as many as the bytes
-                cp -= 0x10000;
-                *o++ = char16_t(0xD800 + (cp >> 10));
-                *o++ = char16_t(0xDC00 + (cp & 0x3FF));
-            } else {
-                *o++ = char16_t(cp);
-            }
-        }
-        *o++ = 0;
-        size_ = size_t(o - data_.get());
-        return at;
+// Whether the n bytes at a and b are the same: eight or four bytes a step, the last step overlapping the one
+// before.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (Load<uint64_t>(a + i) != Load<uint64_t>(b + i)) return false;
+        return Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
     }
-    const XMLCh* At(size_t offset) const { return data_.get() + offset; }
+    if (n >= 4) return Load<uint32_t>(a) == Load<uint32_t>(b) && Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
-private:
-    std::unique_ptr<char16_t[]> data_;
-    size_t size_ = 0, cap_ = 0;
+// An element name met in the document (ASCII, without a prefix), with the handler's record of it and the name
+// of the start tag that came after it the last time: ifcXML repeats its shapes (an entity's attribute elements
+// in their order, a reference inside each), so that name is most often the next one again.
+struct Interned {
+    std::string_view text;
+    const ElementName* meaning;
+    Interned* next = nullptr;
 };
 
-// Names (ASCII) as UTF-16, each made once: a document uses a few hundred names many times over. A name is
-// found by its length and its first and last eight bytes (all of a name up to 16 bytes), the rest compared.
+// Element names, each with the handler's record of it, asked once per distinct name: a document uses a few
+// hundred names many times over. A name is found by its length and its first and last eight bytes (all of a
+// name up to 16 bytes), the rest compared.
 class NameTable {
 public:
-    NameTable() : slots_(1024) {}
-    [[gnu::always_inline]] const XMLCh* Intern(std::string_view name) {
+    NameTable() : slots_(1024), mask_(slots_.size() - 1) {}
+    [[gnu::always_inline]] Interned& Intern(std::string_view name, ScanHandler& handler) {
         const char* p = name.data();
         const size_t n = name.size();
         uint64_t first = 0, last = 0;
@@ -148,53 +134,54 @@ public:
         }
         uint64_t h = (first * 0xC2B2AE3D27D4EB4Full) ^ ((last ^ n) * 0x165667B19E3779F9ull);
         h ^= h >> 29;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
-            if (!slot.wide) break;
+            if (!slot.name) break;
             if (slot.first == first && slot.last == last && slot.length == n &&
-                (n <= 16 || std::memcmp(slot.key + 8, p + 8, n - 16) == 0))
-                return slot.wide;
+                (n <= 16 || std::memcmp(slot.name->text.data() + 8, p + 8, n - 16) == 0))
+                return *slot.name;
         }
-        return Add(name, first, last, h);
+        return Add(name, first, last, h, handler);
     }
 
 private:
     // A name seen for the first time.
-    [[gnu::noinline]] const XMLCh* Add(std::string_view name, uint64_t first, uint64_t last, uint64_t h) {
+    [[gnu::noinline]] Interned& Add(std::string_view name, uint64_t first, uint64_t last, uint64_t h,
+                                    ScanHandler& handler) {
         const size_t n = name.size();
         if (2 * (count_ + 1) > slots_.size()) Grow();
         const size_t mask = slots_.size() - 1;
         size_t i = size_t(h) & mask;
-        while (slots_[i].wide) i = (i + 1) & mask;
+        while (slots_[i].name) i = (i + 1) & mask;
         const std::string& key = keys_.emplace_back(name);
-        const std::u16string& wide = wides_.emplace_back(name.begin(), name.end());
-        slots_[i] = Slot{first, last, h, n, key.data(), wide.c_str()};
+        Interned& interned = names_.emplace_back(Interned{key, &handler.NameOf(key)});
+        slots_[i] = Slot{first, last, h, n, &interned};
         ++count_;
-        return wide.c_str();
+        return interned;
     }
 
     struct Slot {
         uint64_t first = 0, last = 0, hash = 0;
         size_t length = 0;
-        const char* key = nullptr;
-        const XMLCh* wide = nullptr;
+        Interned* name = nullptr;
     };
     void Grow() {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
+        mask_ = slots_.size() - 1;
+        const size_t mask = mask_;
         for (const Slot& s : old) {
-            if (!s.wide) continue;
+            if (!s.name) continue;
             size_t i = size_t(s.hash) & mask;
-            while (slots_[i].wide) i = (i + 1) & mask;
+            while (slots_[i].name) i = (i + 1) & mask;
             slots_[i] = s;
         }
     }
     std::vector<Slot> slots_;
+    size_t mask_;
     size_t count_ = 0;
     std::deque<std::string> keys_;
-    std::deque<std::u16string> wides_;
+    std::deque<Interned> names_;
 };
 
 struct RawAttr {
@@ -262,6 +249,10 @@ private:
     }
     // "= quote" after an attribute's name, white space around the '=': answers the quote, 0 when it is not there.
     char OpenValue() {
+        if (end_ - p_ >= 2 && p_[0] == '=' && (p_[1] == '"' || p_[1] == '\'')) { // most often: name="
+            p_ += 2;
+            return p_[-1];
+        }
         SkipSpace();
         if (p_ >= end_ || *p_ != '=') return 0;
         ++p_;
@@ -469,32 +460,140 @@ private:
         return std::string_view(a.value ? a.value : values_.data() + a.valueAt, a.valueLength);
     }
 
-    const XMLCh* Uri(std::string_view value) {
-        auto it = uris_.find(std::string(value));
-        if (it == uris_.end()) {
-            std::u16string wide;
-            WideTexts w;
-            wide = w.At(w.Put(value));
-            it = uris_.emplace(std::string(value), std::move(wide)).first;
-        }
-        return it->second.c_str();
+    // A namespace's one text for the whole scan.
+    const std::string* Uri(std::string_view value) { return &*uris_.emplace(value).first; }
+    // The namespace a prefix is bound to; null when it is bound to none. The default namespace and the last
+    // other prefix asked are kept until the bindings change (most tags ask for no other prefix or the same one).
+    const std::string* Resolve(std::string_view prefix) {
+        if (prefix.empty() && defaultNamespace_.version == bindingsChanged_) return defaultNamespace_.uri;
+        Resolved& kept = prefix.empty() ? defaultNamespace_ : prefixed_;
+        if (kept.version == bindingsChanged_ && prefix == kept.prefix) return kept.uri;
+        const std::string* uri = nullptr;
+        for (auto it = bindings_.rbegin(); !uri && it != bindings_.rend(); ++it)
+            if (it->prefix == prefix) uri = it->uri;
+        if (!uri && prefix.empty()) uri = emptyUri_;
+        if (!uri && prefix == "xml") uri = xmlUri_;
+        kept = Resolved{bindingsChanged_, prefix, uri};
+        return uri;
     }
-    // The namespace a prefix is bound to; null when it is bound to none.
-    const XMLCh* Resolve(std::string_view prefix) const {
-        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-            if (it->prefix == prefix) return it->uri;
-        if (prefix.empty()) return emptyUri_;
-        if (prefix == "xml") return xmlUri_;
-        return nullptr;
+    // Leaves the bindings an element's start found (kNoBindings: it bound nothing).
+    static constexpr size_t kNoBindings = SIZE_MAX;
+    void EndBindings(size_t before) {
+        if (before == kNoBindings) return;
+        bindings_.resize(before);
+        ++bindingsChanged_;
+    }
+    static bool DeclaresNamespace(const RawAttr& a) {
+        return a.prefix.empty() ? a.local == "xmlns" : a.prefix == "xmlns";
+    }
+
+    // The namespace declarations of a tag (in raw_), bound for the element, with the bindings there were before;
+    // false when one is not allowed.
+    bool Bind(size_t& before) {
+        before = bindings_.size();
+        for (size_t i = 0; i < attrCount_; ++i) {
+            const RawAttr& a = raw_[i];
+            if (!DeclaresNamespace(a)) continue;
+            const std::string_view value = Value(a);
+            if (value == kXmlNamespace || value == kXmlnsNamespace) return false;
+            if (!a.prefix.empty() && (value.empty() || a.local == "xml" || a.local == "xmlns")) return false;
+            bindings_.push_back(Binding{a.prefix.empty() ? std::string_view() : a.local, Uri(value)});
+        }
+        ++bindingsChanged_;
+        return true;
+    }
+    // The attributes of a tag that declares namespaces or whose values are in values_, resolved and handed over
+    // again from raw_: a declaration may come after an attribute of its prefix, and values_ may have moved.
+    bool ResolveAgain() {
+        size_t n = 0;
+        for (size_t i = 0; i < attrCount_; ++i) {
+            const RawAttr& a = raw_[i];
+            if (DeclaresNamespace(a)) continue;
+            const std::string* uri = a.prefix.empty() ? emptyUri_ : Resolve(a.prefix);
+            if (!uri) return false;
+            if (!a.prefix.empty() && !Unique(n, *uri, a.local)) return false;
+            attrs_[n++] = ScanAttribute{*uri, a.local, Value(a)};
+        }
+        attrsUsed_ = n;
+        return true;
+    }
+    // Whether no attribute before the n-th has the same name in the same namespace (under another prefix).
+    bool Unique(size_t n, const std::string& uri, std::string_view local) const {
+        for (size_t k = 0; k < n; ++k)
+            if (attrs_[k].uri.data() == uri.data() && attrs_[k].local == local) return false;
+        return true;
+    }
+
+    // A start tag's attributes after its name, up to its '>' or "/>", in one pass: each name checked against the
+    // names before it, its namespace resolved and its value handed over as it is read. A tag that declares
+    // namespaces, names a prefix not bound yet or holds a value with references is resolved once more at its end.
+    // False when the tag is not well-formed; `empty` tells "/>", `bindingsBefore` the bindings before the tag's
+    // own (kNoBindings when it binds none).
+    [[gnu::always_inline]] bool Attributes(bool& empty, size_t& bindingsBefore) {
+        attrCount_ = 0;
+        attrsUsed_ = 0;
+        if (p_ < end_ && *p_ == '>') { // a tag without attributes
+            ++p_;
+            empty = false;
+            return true;
+        }
+        values_.clear();
+        bool again = false;
+        for (;;) {
+            const bool space = p_ < end_ && IsSpace(*p_);
+            if (space) SkipSpace();
+            if (p_ >= end_) return false;
+            if (*p_ == '>') {
+                ++p_;
+                empty = false;
+                break;
+            }
+            if (*p_ == '/') {
+                if (p_ + 1 >= end_ || p_[1] != '>') return false;
+                p_ += 2;
+                empty = true;
+                break;
+            }
+            if (!space) return false;
+            if (attrCount_ == raw_.size()) {
+                raw_.resize(2 * attrCount_ + 4);
+                attrs_.resize(raw_.size());
+            }
+            // The attribute in this place of the tag before most often has the same name (the reference
+            // elements' xsi:nil and ref, the instances' id): its name, prefix and local name are kept then.
+            RawAttr& a = raw_[attrCount_];
+            const size_t n = a.qname.size();
+            if (n && size_t(end_ - p_) > n && p_[n] == '=' && SameBytes(p_, a.qname.data(), n)) p_ += n;
+            else if (!QName(a.prefix, a.local, a.qname)) return false;
+            const char quote = OpenValue();
+            if (!quote || !AttributeValue(quote, a)) return false;
+            for (size_t k = 0; k < attrCount_; ++k)
+                if (raw_[k].qname == a.qname) return false;
+            ++attrCount_;
+            if (again) continue;
+            if (!a.value || DeclaresNamespace(a)) {
+                again = true;
+                continue;
+            }
+            const std::string* uri = a.prefix.empty() ? emptyUri_ : Resolve(a.prefix);
+            if (!uri) {
+                again = true;
+                continue;
+            }
+            if (!a.prefix.empty() && !Unique(attrsUsed_, *uri, a.local)) return false;
+            attrs_[attrsUsed_++] = ScanAttribute{*uri, a.local, std::string_view(a.value, a.valueLength)};
+        }
+        return !again || ((!HasDeclarations() || Bind(bindingsBefore)) && ResolveAgain());
+    }
+    bool HasDeclarations() const {
+        for (size_t i = 0; i < attrCount_; ++i)
+            if (DeclaresNamespace(raw_[i])) return true;
+        return false;
     }
 
     // A start tag at p_ ('<'), its content and its end tag; elements nest on an explicit stack.
     bool Element() {
-        struct Open {
-            std::string_view qname;
-            size_t bindings;
-        };
-        std::vector<Open> open;
+        size_t depth = 0; // open elements, in open_
         for (;;) {
             // p_ is at '<' of a start tag
             if (size_t(p_ - begin_) >= nextPassed_) {
@@ -503,91 +602,62 @@ private:
             }
             ++p_;
             std::string_view prefix, local, qname;
-            if (!QName(prefix, local, qname)) return false;
-            raw_.clear();
-            values_.clear();
-            bool empty = false;
-            for (;;) {
-                const bool space = p_ < end_ && IsSpace(*p_);
-                SkipSpace();
-                if (p_ >= end_) return false;
-                if (*p_ == '>') {
-                    ++p_;
-                    break;
-                }
-                if (*p_ == '/') {
-                    if (p_ + 1 >= end_ || p_[1] != '>') return false;
-                    p_ += 2;
-                    empty = true;
-                    break;
-                }
-                if (!space) return false;
-                RawAttr a;
-                if (!QName(a.prefix, a.local, a.qname)) return false;
-                const char quote = OpenValue();
-                if (!quote || !AttributeValue(quote, a)) return false;
-                for (const RawAttr& b : raw_)
-                    if (b.qname == a.qname) return false;
-                raw_.push_back(a);
-            }
-            const size_t bindingsBefore = bindings_.size();
-            for (const RawAttr& a : raw_) {
-                const std::string_view value = Value(a);
-                if (a.prefix.empty() && a.local == "xmlns") {
-                    if (value == kXmlNamespace || value == kXmlnsNamespace) return false;
-                    bindings_.push_back(Binding{std::string_view(), Uri(value)});
-                } else if (a.prefix == "xmlns") {
-                    if (value.empty() || a.local == "xml" || a.local == "xmlns" || value == kXmlNamespace ||
-                        value == kXmlnsNamespace)
-                        return false;
-                    bindings_.push_back(Binding{a.local, Uri(value)});
-                }
-            }
-            if (prefix == "xmlns" || prefix == "xml") return false;
-            const XMLCh* uri = Resolve(prefix);
-            if (!uri) return false;
-            attrs_.clear();
-            named_.clear();
-            for (const RawAttr& a : raw_) {
-                if ((a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns") continue;
-                const XMLCh* attrUri = a.prefix.empty() ? emptyUri_ : Resolve(a.prefix);
-                if (!attrUri) return false;
-                if (!a.prefix.empty()) // the same name in the same namespace under two prefixes
-                    for (const auto& [otherUri, otherLocal] : named_)
-                        if (otherUri == attrUri && otherLocal == a.local) return false;
-                named_.emplace_back(attrUri, a.local);
-                attrs_.push_back(ScanAttribute{attrUri, a.local, Value(a)});
-            }
-            if (!handler_.StartElement(uri, names_.Intern(local), local.size(), attrs_.data(), attrs_.size()))
+            Interned* name = Predicted();
+            if (name) {
+                local = qname = name->text;
+                p_ += qname.size();
+            } else if (!QName(prefix, local, qname)) {
                 return false;
+            }
+            size_t bindingsBefore = kNoBindings;
+            bool empty = false;
+            if (!Attributes(empty, bindingsBefore)) return false;
+            if (prefix == "xmlns" || prefix == "xml") return false;
+            const std::string* uri = Resolve(prefix);
+            if (!uri) return false;
+            if (!name) {
+                Interned& met = names_.Intern(local, handler_);
+                if (prefix.empty()) {
+                    if (last_) last_->next = &met;
+                    last_ = &met;
+                }
+                name = &met;
+            } else {
+                last_ = name;
+            }
+            if (!handler_.StartElement(*uri, *name->meaning, attrs_.data(), attrsUsed_)) return false;
             if (empty) {
                 if (!handler_.EndElement()) return false;
-                if (bindings_.size() != bindingsBefore) bindings_.resize(bindingsBefore);
-                if (open.empty()) return true;
+                EndBindings(bindingsBefore);
+                if (depth == 0) return true;
             } else {
-                open.push_back(Open{qname, bindingsBefore});
+                if (depth == open_.size()) open_.resize(2 * depth + 16);
+                open_[depth++] = Open{qname, bindingsBefore};
             }
             // Content up to the next start tag, or end tags until one is followed by content. White space after
-            // an element's end is not handed over (see ScanHandler::Text).
+            // an element's end or before a start tag is not handed over (see ScanHandler::Text).
             bool afterEnd = empty;
             for (;;) {
-                if (afterEnd) SkipSpace();
+                if (afterEnd) {
+                    SkipSpace();
+                } else {
+                    const char* text = p_;
+                    SkipSpace();
+                    if (!(p_ + 1 < end_ && *p_ == '<' && kTables.nameStart[uint8_t(p_[1])])) p_ = text;
+                }
                 afterEnd = false;
                 if (!Content()) return false;
                 // p_ is at '<'
                 if (p_ + 1 < end_ && p_[1] == '/') {
                     p_ += 2;
-                    const Open& o = open.back();
-                    if (size_t(end_ - p_) < o.qname.size() || std::memcmp(p_, o.qname.data(), o.qname.size()) != 0)
-                        return false;
-                    p_ += o.qname.size();
-                    SkipSpace();
+                    const Open& o = open_[depth - 1];
+                    if (!EndTagName(o.qname)) return false;
+                    if (p_ < end_ && *p_ != '>') SkipSpace();
                     if (p_ >= end_ || *p_ != '>') return false;
                     ++p_;
                     if (!handler_.EndElement()) return false;
-                    if (bindings_.size() != o.bindings) bindings_.resize(o.bindings);
-                    open.pop_back();
-                    if (open.empty()) return true;
+                    EndBindings(o.bindings);
+                    if (--depth == 0) return true;
                     afterEnd = true;
                     continue;
                 }
@@ -610,6 +680,28 @@ private:
         }
     }
 
+    // The start tag's name at p_ when it is the one that came after the last start tag's name the last time: the
+    // same bytes, ended as QName ends a name without a prefix (not by a name character, a colon or a byte above
+    // 0x7F). Null otherwise.
+    Interned* Predicted() const {
+        Interned* guess = last_ ? last_->next : nullptr;
+        if (!guess) return nullptr;
+        const size_t n = guess->text.size();
+        if (size_t(end_ - p_) <= n || !SameBytes(p_, guess->text.data(), n)) return nullptr;
+        const unsigned char after = static_cast<unsigned char>(p_[n]);
+        if (kTables.name[after] || after == ':' || after >= 0x80) return nullptr;
+        return guess;
+    }
+
+    // The name of an end tag at p_: the open element's, passed over; false when it is another.
+    bool EndTagName(std::string_view qname) {
+        const size_t n = qname.size();
+        if (size_t(end_ - p_) < n) return false;
+        if (!SameBytes(p_, qname.data(), n)) return false;
+        p_ += n;
+        return true;
+    }
+
     // Character data up to the next '<', handed over in runs.
     bool Content() {
         const char* run = p_;
@@ -617,10 +709,7 @@ private:
             p_ = RunEnd(p_, end_, [](char c) { return kTables.text[uint8_t(c)] != kPlain; });
             if (p_ >= end_) return false;
             const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c == '<') {
-                Flush(run, p_);
-                return !handler_.Stopped();
-            }
+            if (c == '<') return Flush(run, p_);
             if (c == ']') {
                 if (end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>') return false;
                 ++p_;
@@ -634,18 +723,16 @@ private:
                 p_ += n;
                 continue;
             }
-            Flush(run, p_);
+            if (!Flush(run, p_)) return false;
             if (c == '&') {
                 piece_.clear();
-                if (!Reference(piece_)) return false;
-                Flush(piece_.data(), piece_.data() + piece_.size());
+                if (!Reference(piece_) || !Flush(piece_.data(), piece_.data() + piece_.size())) return false;
             } else if (c == '\r') { // a line end is a line feed
                 p_ += p_ + 1 < end_ && p_[1] == '\n' ? 2 : 1;
-                handler_.Text("\n");
+                if (!handler_.Text("\n")) return false;
             } else {
                 return false; // a control character
             }
-            if (handler_.Stopped()) return false;
             run = p_;
         }
     }
@@ -663,26 +750,24 @@ private:
                 const char* run = at;
                 for (const char* s = at; s < q; ++s) {
                     if (*s != '\r') continue;
-                    Flush(run, s);
-                    handler_.Text("\n");
+                    if (!Flush(run, s) || !handler_.Text("\n")) return false;
                     run = s + 1 < q && s[1] == '\n' ? s + 2 : s + 1;
                     if (s + 1 < q && s[1] == '\n') ++s;
                 }
-                Flush(run, q);
-                return !handler_.Stopped();
+                return Flush(run, q);
             }
             p_ = q + 1;
         }
     }
 
-    void Flush(const char* from, const char* to) {
-        if (from == to) return;
-        handler_.Text(std::string_view(from, size_t(to - from)));
+    // Hands over the text [from, to), when there is any; answers whether the read goes on.
+    bool Flush(const char* from, const char* to) {
+        return from == to || handler_.Text(std::string_view(from, size_t(to - from)));
     }
 
     struct Binding {
         std::string_view prefix;
-        const XMLCh* uri;
+        const std::string* uri;
     };
 
     const char* const begin_;
@@ -691,16 +776,32 @@ private:
     ScanHandler& handler_;
     const ScanPassed& passed_;
     size_t nextPassed_;
-    std::unordered_map<std::string, std::u16string> uris_;
+    std::unordered_set<std::string> uris_;
     std::vector<Binding> bindings_;
-    const XMLCh* emptyUri_ = nullptr;
-    const XMLCh* xmlUri_ = nullptr;
+    uint64_t bindingsChanged_ = 0; // counts the changes of bindings_
+    struct Resolved {
+        uint64_t version = UINT64_MAX; // of the bindings it was resolved in
+        std::string_view prefix;
+        const std::string* uri = nullptr;
+    };
+    Resolved defaultNamespace_, prefixed_;
+    const std::string* emptyUri_ = nullptr;
+    const std::string* xmlUri_ = nullptr;
+    // The tag being read: its attributes as written (attrCount_ of raw_) and as handed over (attrsUsed_ of
+    // attrs_); both only grow.
     std::vector<RawAttr> raw_;
-    std::vector<std::pair<const XMLCh*, std::string_view>> named_;
+    std::vector<ScanAttribute> attrs_;
+    // The open elements' names and the bindings before each.
+    struct Open {
+        std::string_view qname;
+        size_t bindings;
+    };
+    std::vector<Open> open_;
+    size_t attrCount_ = 0, attrsUsed_ = 0;
     std::string values_;
     std::string piece_;
-    std::vector<ScanAttribute> attrs_;
     NameTable names_;
+    Interned* last_ = nullptr; // the name of the last start tag without a prefix
     size_t references_ = 0;
 };
 
