@@ -467,8 +467,9 @@ TEST_F(TreeBrowserTest, StoringALargeTreeMovesTheBarThroughTheStoreToItsEnd) {
     interaction().Clear();
     ASSERT_TRUE(tree_->SaveToProject(false, &progress));
     const int32_t nodeSteps = (tree_->Table().GetSize() - 1) / tree::kNodesPerProgressStep;
-    // The nodes are walked twice, once to count the record's bytes and once to write them: both walks step.
-    EXPECT_EQ(progress.GetMaximum(), 2 * nodeSteps + 1 + CXModulData::kMoveTicks);
+    // The nodes are walked twice, once to count the record's bytes and once to write them: both walks step, and
+    // so does each piece of the record's room between them.
+    EXPECT_EQ(progress.GetMaximum(), 2 * nodeSteps + tree::kReservePieces + 1 + CXModulData::kMoveTicks);
     EXPECT_EQ(progress.GetValue(), progress.GetMaximum());
     const auto values = interaction().EventsOf("progress-value");
     EXPECT_EQ(values.size(), size_t(1 + progress.GetMaximum())) << "the phase's start, then one call per step";

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace host {
@@ -195,11 +197,18 @@ HostResult SaveLibPart(AddOnToken, HostLibPartRecord* part) {
         return kErrBadParameter;
     std::string error;
     {
-        // A stop waits until the new part is in the run's journal, which it takes away on a stop.
+        // A stop waits until the new part is in the run's journal, which it takes away on a stop. A kill cannot
+        // be held off: a new part's name goes into the journal before its file is made, so that no part a
+        // killed run made is left out of its journal (a name without a file takes nothing away).
         const StopSignalsHeld held;
+        std::error_code ec;
+        const bool fresh = !std::filesystem::exists(library.creating->file, ec) && !ec;
+        if (fresh)
+            JournalMadeFile(library.creating->file);
         if (!library.Save(*library.creating, error))
             return kErrFileIO; // errno tells the add-on why, as Save left it (docs/host-library-format.md)
-        JournalMadeFile(library.creating->file);
+        if (!fresh)
+            JournalMadeFile(library.creating->file);
     }
     library.createdFiles.push_back(library.creating->file);
     int32_t index = library.Add(std::move(*library.creating));

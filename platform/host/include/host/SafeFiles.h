@@ -89,9 +89,9 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& folder, const std::st
 // import generates): a file named ".ifc2x2-made-" + TemporaryTag() in `folder`, listing each made file's absolute
 // path, one a line. The stop handler of InstallStopCleanup removes the files it lists and then the journal. Open
 // first acts on the journals of killed runs in that folder (the files they list below the folder go, then the
-// journals) and answers false
-// when no journal could be made (the run goes on without one); Journal adds a file once it is made (nothing
-// without an open journal); Close removes the journal alone (the files stay, or their owner removed them).
+// journals) and answers false when no journal could be made (the run goes on without one); Journal adds a file
+// (nothing without an open journal; a new file is named before it is made, so that a kill leaves none of its files
+// unnamed); Close removes the journal alone (the files stay, or their owner removed them).
 bool OpenMadeFilesJournal(const std::filesystem::path& folder);
 void JournalMadeFile(const std::filesystem::path& file);
 void CloseMadeFilesJournal();
