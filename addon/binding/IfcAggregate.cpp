@@ -1,11 +1,12 @@
 // Aggregates and iterators over toolkit aggregates shared through counted holders.
 #include "binding/IfcAggregate.h"
-
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcAnySelect.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -254,6 +255,14 @@ bool IfcAggregate::AddHandleToExtentSet(const IfcAnyHandle& handle) {
         return false;
     EnsureExtent();
     return EdmAddInstance(Id(), instance);
+}
+
+void IfcAggregate::ReserveExtentSet(int64_t count) {
+    if (count <= 0)
+        return;
+    EnsureExtent();
+    if (Id() != 0)
+        EdmReserveAggr(Id(), int32_t(std::min<int64_t>(count, INT32_MAX)));
 }
 
 // ---- Whole-list operations ----

@@ -74,6 +74,8 @@ public:
     bool AddHandleToSet(const IfcAnyHandle& handle);
     bool AddSelectToSet(const IfcAnySelect& value);
     bool AddHandleToExtentSet(const IfcAnyHandle& handle);
+    // Room for `count` more members of AddHandleToExtentSet, taken before a long collection.
+    void ReserveExtentSet(int64_t count);
 
     // Replace the members by copies of the source's: as a list, or as a set.
     void CopyFrom(const IfcAggregate& source);

@@ -1528,6 +1528,14 @@ void IdSet::Insert(SdaiId id) {
     ++used_;
 }
 
+void IdSet::Reserve(size_t count) {
+    size_t size = std::max<size_t>(16, slots_.size());
+    while (count * 2 > size)
+        size *= 2;
+    if (size != slots_.size())
+        Rehash(size);
+}
+
 void IdSet::Erase(SdaiId id) {
     if (!used_)
         return;
@@ -1744,6 +1752,34 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
         m->Touch();
+    }
+    return edmiOK;
+}
+
+EdmiError Model::ReserveMembers(AggrRef& ref, uint32_t more) {
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
+        return edmiE_READ_ONLY;
+    Aggregate* a = ref.aggr;
+    if (!a)
+        return edmiE_NOT_FOUND;
+    if (more > UINT32_MAX - a->size)
+        return edmiE_BAD_PARAMETER;
+    const uint32_t need = a->size + more;
+    if (need > a->Capacity())
+        Grow(ArenaOf(ref), *a, need);
+    // A set keeps its hash from the size at which Insert would make it; made now, it is the same table.
+    if (IsSetKind(a->kind) && need > kSetHashFrom) {
+        IdSet* members = MemberIndex(ref);
+        if (!members) {
+            members = &NewMemberIndex(ref);
+            members->Reserve(need);
+            for (uint32_t i = 0; i < a->size; ++i)
+                if (a->Codes()[i] == code::Instance)
+                    members->Insert(a->Words()[i].ref);
+        } else {
+            members->Reserve(need);
+        }
     }
     return edmiOK;
 }
