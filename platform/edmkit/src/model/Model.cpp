@@ -1739,10 +1739,7 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
     StoreInto(arena, s, v, 0);
     if (IsSetKind(a->kind)) {
         if (!members && a->size > kSetHashFrom) {
-            members = &NewMemberIndex(ref);
-            for (uint32_t i = 0; i < a->size; ++i)
-                if (a->Codes()[i] == code::Instance)
-                    members->Insert(a->Words()[i].ref);
+            FillMemberIndex(ref, a->size);
         } else if (members && *s.code == code::Instance) {
             members->Insert(s.word->ref);
         }
@@ -1754,6 +1751,15 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
         m->Touch();
     }
     return edmiOK;
+}
+
+void Model::FillMemberIndex(AggrRef& ref, uint32_t room) {
+    IdSet& members = NewMemberIndex(ref);
+    members.Reserve(room);
+    const Aggregate& a = *ref.aggr;
+    for (uint32_t i = 0; i < a.size; ++i)
+        if (a.Codes()[i] == code::Instance)
+            members.Insert(a.Words()[i].ref);
 }
 
 EdmiError Model::ReserveMembers(AggrRef& ref, uint32_t more) {
@@ -1770,16 +1776,10 @@ EdmiError Model::ReserveMembers(AggrRef& ref, uint32_t more) {
         Grow(ArenaOf(ref), *a, need);
     // A set keeps its hash from the size at which Insert would make it; made now, it is the same table.
     if (IsSetKind(a->kind) && need > kSetHashFrom) {
-        IdSet* members = MemberIndex(ref);
-        if (!members) {
-            members = &NewMemberIndex(ref);
+        if (IdSet* members = MemberIndex(ref))
             members->Reserve(need);
-            for (uint32_t i = 0; i < a->size; ++i)
-                if (a->Codes()[i] == code::Instance)
-                    members->Insert(a->Words()[i].ref);
-        } else {
-            members->Reserve(need);
-        }
+        else
+            FillMemberIndex(ref, need);
     }
     return edmiOK;
 }

@@ -641,6 +641,8 @@ private:
     }
     static IdSet* FindMemberIndex(AggrRef& ref);
     static IdSet& NewMemberIndex(AggrRef& ref);
+    // A new member hash of the set with room for `room` ids, holding its instance members.
+    static void FillMemberIndex(AggrRef& ref, uint32_t room);
     void DropMemberIndex(Aggregate& a);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     // Appends a copy of a nested aggregate as the last member of an aggregate; the member's slot.
