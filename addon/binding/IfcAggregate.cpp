@@ -1,11 +1,12 @@
 // Aggregates and iterators over toolkit aggregates shared through counted holders.
 #include "binding/IfcAggregate.h"
-
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcAnySelect.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -262,6 +263,14 @@ void IfcAggregate::AddExtentMembers(SdaiAggr extent) {
     EnsureExtent();
     if (Id() != 0)
         EdmCopyAggr(extent, 0, Id(), 0, 0);
+}
+
+void IfcAggregate::ReserveExtentSet(int64_t count) {
+    if (count <= 0)
+        return;
+    EnsureExtent();
+    if (Id() != 0)
+        EdmReserveAggr(Id(), int32_t(std::min<int64_t>(count, INT32_MAX)));
 }
 
 // ---- Whole-list operations ----

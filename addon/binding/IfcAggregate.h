@@ -76,6 +76,8 @@ public:
     bool AddHandleToExtentSet(const IfcAnyHandle& handle);
     // Adds every member of the entity extent `extent` to the set, as AddHandleToExtentSet adds one, in one copy.
     void AddExtentMembers(SdaiAggr extent);
+    // Room for `count` more members of AddHandleToExtentSet, taken before a long collection.
+    void ReserveExtentSet(int64_t count);
 
     // Replace the members by copies of the source's: as a list, or as a set.
     void CopyFrom(const IfcAggregate& source);

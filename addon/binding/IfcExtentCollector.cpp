@@ -34,11 +34,15 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
     const IfcCollectProgressFn progress = gCollectProgress;
     void* const progressUser = gCollectProgressUser;
     int64_t total = 0;
-    if (progress) {
+    if (progress || list) {
         for (int32_t i = 0; i < count; ++i)
             total += EdmGetMemberCount(EdmGetEntityExtent(definitions[i]));
-        progress(0, total, progressUser);
     }
+    // The set takes its room once: grown member by member, it would move and rehash all it holds at each doubling.
+    if (list)
+        list->ReserveExtentSet(total);
+    if (progress)
+        progress(0, total, progressUser);
     int64_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
         SdaiAggr extent = EdmGetEntityExtent(definitions[i]);

@@ -935,6 +935,10 @@ int32_t EdmDeleteAggr(SdaiAggr aggregate) {
     return Status("EDMIDeleteAggr", kEdmNoExpectedCode, [&] { return edmiDeleteAggr(aggregate); });
 }
 
+int32_t EdmReserveAggr(SdaiAggr aggregate, int32_t count) {
+    return Status("EDMIReserveAggr", kEdmNoExpectedCode, [&] { return edmiReserveAggr(aggregate, count); });
+}
+
 bool EdmAppendInt(SdaiAggr aggregate, int32_t typeCode, int32_t value) {
     return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, value); });
 }

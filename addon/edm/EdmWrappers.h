@@ -300,6 +300,9 @@ SdaiAggr EdmCreateScratchAggr(int32_t kind, int32_t unused1, int32_t unused2, in
 SdaiAggr EdmCreateAggr(SdaiInstance instance, SdaiAttr attribute);
 int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count);
 int32_t EdmDeleteAggr(SdaiAggr aggregate);
+// Room for `count` more members, so that adding them moves and rehashes nothing; the members stay as they would
+// be without it. Label "EDMIReserveAggr".
+int32_t EdmReserveAggr(SdaiAggr aggregate, int32_t count);
 // Whole aggregates of an attribute in one call, with no aggregate id handed out (the toolkit keeps nothing for
 // the aggregate beyond its members). The put gives the attribute a new aggregate of the `count` values (in the
 // C form of typeCode: int32_t, double, const char* or SdaiInstance); the copy one of the members of `source`.

@@ -137,6 +137,90 @@ TEST_F(AggregateTest, SetsKeepEachMemberOnceListsAndBagsKeepAll) {
     EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
 }
 
+// A reserve before a long fill: the members end where the same adds put them without it, each once and in order,
+// and the adds move no member and rehash no member hash; a reserve that cannot be kept is refused.
+TEST_F(AggregateTest, AReservedAggregateFillsAsOneNotReservedWithoutMovingItsMembers) {
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < 300; ++i)
+        points.push_back(New("Point"));
+    // The fill: the first `held` points, (the reserve,) then every third point from the end, each added twice, and
+    // all points once more (a set keeps the first of each).
+    auto addHeld = [&](SdaiAggr a, int held) {
+        for (int i = 0; i < held; ++i)
+            sdaiAdd(a, sdaiINSTANCE, points[i]);
+    };
+    auto addRest = [&](SdaiAggr a) {
+        for (size_t i = 0; i < points.size(); i += 3) {
+            sdaiAdd(a, sdaiINSTANCE, points[points.size() - 1 - i]);
+            sdaiAdd(a, sdaiINSTANCE, points[points.size() - 1 - i]);
+        }
+        for (SdaiInstance p : points)
+            sdaiAdd(a, sdaiINSTANCE, p);
+    };
+    auto members = [](SdaiAggr a) {
+        std::vector<SdaiInstance> out;
+        for (SdaiInteger i = 0, n = sdaiGetMemberCount(a); i < n; ++i) {
+            SdaiInstance v = 0;
+            sdaiGetAggrByIndex(a, i, sdaiINSTANCE, &v);
+            out.push_back(v);
+        }
+        return out;
+    };
+    struct Case {
+        SdaiInteger kind;
+        int held; // members before the reserve: none, fewer than a set hashes, more
+        size_t expected;
+    };
+    for (Case c : {Case{sdaiUNIQUE_SET_KIND, 0, 300}, Case{sdaiUNIQUE_SET_KIND, 5, 300},
+                   Case{sdaiUNIQUE_SET_KIND, 40, 300}, Case{sdaiSET_KIND, 0, 300}, Case{sdaiSET_KIND, 40, 300},
+                   Case{sdaiLIST_KIND, 5, 505}, Case{sdaiBAG_KIND, 40, 540}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", held " << c.held);
+        SdaiAggr plain = edmiCreateScratchAggr(c.kind, 0, 0, sdaiINSTANCE, 0);
+        SdaiAggr reserved = edmiCreateScratchAggr(c.kind, 0, 0, sdaiINSTANCE, 0);
+        addHeld(plain, c.held);
+        addRest(plain);
+
+        addHeld(reserved, c.held);
+        ASSERT_EQ(edmiReserveAggr(reserved, SdaiInteger(points.size() * 2)), 0);
+        auto& ref = *edmkit::IdSpace::Instance().Find<edmkit::DetachedRef>(reserved, edmkit::ObjectKind::Aggregate);
+        const edmkit::Word* words = ref.aggr->Words();
+        EXPECT_GE(ref.aggr->Capacity(), c.held + points.size() * 2);
+        const edmkit::IdSet* hash = ref.memberIndex.get(); // a scratch aggregate keeps its member hash itself
+        const bool set = c.kind == sdaiSET_KIND || c.kind == sdaiUNIQUE_SET_KIND;
+        ASSERT_EQ(hash != nullptr, set);
+        const size_t room = hash ? hash->Room() : 0;
+        addRest(reserved);
+
+        EXPECT_EQ(ref.aggr->Words(), words); // no member moved
+        if (hash) {
+            EXPECT_EQ(ref.memberIndex.get(), hash);
+            EXPECT_EQ(hash->Room(), room); // nor was the hash rehashed
+            EXPECT_EQ(hash->Size(), c.expected);
+        }
+        const std::vector<SdaiInstance> got = members(reserved);
+        EXPECT_EQ(got.size(), c.expected);
+        EXPECT_EQ(got, members(plain));
+        if (set) { // each once, and the answers of the set are those of the plain one
+            std::vector<SdaiInstance> sorted = got;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+            for (SdaiInstance p : {points[0], points[299]}) {
+                sdaiAdd(reserved, sdaiINSTANCE, p);
+                sdaiAdd(plain, sdaiINSTANCE, p);
+            }
+            EXPECT_EQ(members(reserved), members(plain));
+        }
+        EXPECT_EQ(edmiDeleteAggr(plain), 0);
+        EXPECT_EQ(edmiDeleteAggr(reserved), 0);
+    }
+    // What cannot be reserved: a negative count, an extent (read-only), a deleted aggregate.
+    SdaiAggr set = edmiCreateScratchAggr(sdaiUNIQUE_SET_KIND, 0, 0, sdaiINSTANCE, 0);
+    EXPECT_EQ(edmiReserveAggr(set, -1), edmiE_BAD_PARAMETER);
+    EXPECT_EQ(edmiReserveAggr(sdaiGetEntityExtent(model, Entity("Point")), 10), edmiE_READ_ONLY);
+    EXPECT_EQ(edmiDeleteAggr(set), 0);
+    EXPECT_EQ(edmiReserveAggr(set, 10), edmiE_BAD_PARAMETER);
+}
+
 // The getter's pattern (attribute to scratch copy) and the setter's (scratch into a new attribute aggregate).
 TEST_F(AggregateTest, CopyCarriesMembersBetweenScratchAndInstanceAggregates) {
     SdaiInstance h = New("Holder");

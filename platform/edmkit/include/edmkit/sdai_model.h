@@ -139,6 +139,9 @@ EdmiError edmiCopyAggr(SdaiAggr source, SdaiInteger sourceIndex, SdaiAggr target
                        SdaiInteger count);
 /* Deletes a scratch aggregate, or empties and unsets an instance's aggregate attribute value. */
 EdmiError edmiDeleteAggr(SdaiAggr aggregate);
+/* Makes room for `count` more members (and a set's look-up of them), so that adding them one by one moves no
+   members; the aggregate's members and every answer stay as they would be without it. */
+EdmiError edmiReserveAggr(SdaiAggr aggregate, SdaiInteger count);
 SdaiInteger sdaiGetMemberCount(SdaiAggr aggregate);
 void sdaiAppend(SdaiAggr aggregate, SdaiInteger type, ...);
 /* Lists append; sets keep each member once (adding a member already there changes nothing). */

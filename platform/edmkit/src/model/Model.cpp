@@ -1548,6 +1548,14 @@ void IdSet::Insert(SdaiId id) {
     ++used_;
 }
 
+void IdSet::Reserve(size_t count) {
+    size_t size = std::max<size_t>(16, slots_.size());
+    while (count * 2 > size)
+        size *= 2;
+    if (size != slots_.size())
+        Rehash(size);
+}
+
 void IdSet::Erase(SdaiId id) {
     if (!used_)
         return;
@@ -1751,10 +1759,7 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
     StoreInto(arena, s, v, 0);
     if (IsSetKind(a->kind)) {
         if (!members && a->size > kSetHashFrom) {
-            members = &NewMemberIndex(ref);
-            for (uint32_t i = 0; i < a->size; ++i)
-                if (a->Codes()[i] == code::Instance)
-                    members->Insert(a->Words()[i].ref);
+            FillMemberIndex(ref, a->size);
         } else if (members && *s.code == code::Instance) {
             members->Insert(s.word->ref);
         }
@@ -1764,6 +1769,37 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
         m->Touch();
+    }
+    return edmiOK;
+}
+
+void Model::FillMemberIndex(AggrRef& ref, uint32_t room) {
+    IdSet& members = NewMemberIndex(ref);
+    members.Reserve(room);
+    const Aggregate& a = *ref.aggr;
+    for (uint32_t i = 0; i < a.size; ++i)
+        if (a.Codes()[i] == code::Instance)
+            members.Insert(a.Words()[i].ref);
+}
+
+EdmiError Model::ReserveMembers(AggrRef& ref, uint32_t more) {
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
+        return edmiE_READ_ONLY;
+    Aggregate* a = ref.aggr;
+    if (!a)
+        return edmiE_NOT_FOUND;
+    if (more > UINT32_MAX - a->size)
+        return edmiE_BAD_PARAMETER;
+    const uint32_t need = a->size + more;
+    if (need > a->Capacity())
+        Grow(ArenaOf(ref), *a, need);
+    // A set keeps its hash from the size at which Insert would make it; made now, it is the same table.
+    if (IsSetKind(a->kind) && need > kSetHashFrom) {
+        if (IdSet* members = MemberIndex(ref))
+            members->Reserve(need);
+        else
+            FillMemberIndex(ref, need);
     }
     return edmiOK;
 }

@@ -149,7 +149,10 @@ public:
     void Insert(SdaiId id);
     void Erase(SdaiId id);
     void Clear();
+    // Room for `count` ids in all, so that inserting up to that many rehashes nowhere.
+    void Reserve(size_t count);
     size_t Size() const { return used_; }
+    size_t Room() const { return slots_.size(); } // the table's slots (twice the ids it takes at least)
 
 private:
     size_t Home(SdaiId id) const { return size_t((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> shift_); }
@@ -534,6 +537,9 @@ public:
     static EdmiError PutMember(AggrRef& ref, uint32_t index, const Value& v);
     static EdmiError InsertMember(AggrRef& ref, uint32_t index, const Value& v); // index == size appends
     static EdmiError RemoveMember(AggrRef& ref, uint32_t index);
+    // Room for `more` members beyond those held, and for a set their member hash, so that adding them one by
+    // one moves and rehashes nothing; the members and answers are those of the same adds without it.
+    static EdmiError ReserveMembers(AggrRef& ref, uint32_t more);
     // Copies `count` members of src from srcIndex to the end of dst.
     static EdmiError CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint32_t count);
 
@@ -635,6 +641,8 @@ private:
     }
     static IdSet* FindMemberIndex(AggrRef& ref);
     static IdSet& NewMemberIndex(AggrRef& ref);
+    // A new member hash of the set with room for `room` ids, holding its instance members.
+    static void FillMemberIndex(AggrRef& ref, uint32_t room);
     void DropMemberIndex(Aggregate& a);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     // Appends a copy of a nested aggregate as the last member of an aggregate; the member's slot.

@@ -1175,6 +1175,17 @@ EdmiError edmiDeleteAggr(SdaiAggr aggregate) {
     return edmiOK;
 }
 
+EdmiError edmiReserveAggr(SdaiAggr aggregate, SdaiInteger count) {
+    LogCall("edmiReserveAggr");
+    AggrRef* r = LiveAggr(aggregate);
+    if (!r || count < 0)
+        return Fail(edmiE_BAD_PARAMETER);
+    if (EdmiError e = Model::ReserveMembers(*r, uint32_t(count)))
+        return Fail(e);
+    ClearError();
+    return edmiOK;
+}
+
 SdaiInteger sdaiGetMemberCount(SdaiAggr aggregate) {
     LogCall("sdaiGetMemberCount");
     AggrRef* r = LiveAggr(aggregate);
