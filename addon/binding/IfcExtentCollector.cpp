@@ -33,10 +33,14 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
         definitions[i] = lookups[i]();
     const IfcCollectProgressFn progress = gCollectProgress;
     void* const progressUser = gCollectProgressUser;
+    // Each extent's size, counted once: for the set's room and the bar.
+    SdaiAggr extents[kIfcMaxCollectedEntities];
+    int64_t sizes[kIfcMaxCollectedEntities];
     int64_t total = 0;
-    if (progress || list) {
-        for (int32_t i = 0; i < count; ++i)
-            total += EdmGetMemberCount(EdmGetEntityExtent(definitions[i]));
+    for (int32_t i = 0; i < count; ++i) {
+        extents[i] = EdmGetEntityExtent(definitions[i]);
+        sizes[i] = EdmGetMemberCount(extents[i]);
+        total += sizes[i];
     }
     // The set takes its room once: grown member by member, it would move and rehash all it holds at each doubling.
     if (list)
@@ -45,7 +49,7 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
         progress(0, total, progressUser);
     int64_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
-        SdaiAggr extent = EdmGetEntityExtent(definitions[i]);
+        const SdaiAggr extent = extents[i];
         if (extent == 0)
             continue;
         // The extent's members go into the set in one copy (in the extent's order, each once), not one handle
@@ -55,7 +59,7 @@ void IfcCollectExtents(IfcAggregate* list, SdaiEntity (*const* lookups)(), int32
         if (!progress)
             continue;
         const int64_t before = done;
-        done += EdmGetMemberCount(extent);
+        done += sizes[i];
         for (int64_t told = (before / kCollectProgressEvery + 1) * kCollectProgressEvery; told <= done;
              told += kCollectProgressEvery)
             progress(std::min(told, total), total, progressUser);

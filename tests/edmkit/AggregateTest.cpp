@@ -15,15 +15,18 @@ namespace {
 
 class AggregateTest : public EdmkitTest {
 protected:
-    std::vector<SdaiInteger> Ints(SdaiAggr a) {
-        std::vector<SdaiInteger> out;
+    // The members of an aggregate read by index as `type`.
+    template <typename T>
+    std::vector<T> Members(SdaiAggr a, SdaiInteger type) {
+        std::vector<T> out;
         for (SdaiInteger i = 0, n = sdaiGetMemberCount(a); i < n; ++i) {
-            SdaiInteger v = 0;
-            sdaiGetAggrByIndex(a, i, sdaiINTEGER, &v);
+            T v{};
+            sdaiGetAggrByIndex(a, i, type, &v);
             out.push_back(v);
         }
         return out;
     }
+    std::vector<SdaiInteger> Ints(SdaiAggr a) { return Members<SdaiInteger>(a, sdaiINTEGER); }
 };
 
 TEST_F(AggregateTest, OwnedAggregateByIndexAndIteratorsBothWays) {
@@ -157,15 +160,7 @@ TEST_F(AggregateTest, AReservedAggregateFillsAsOneNotReservedWithoutMovingItsMem
         for (SdaiInstance p : points)
             sdaiAdd(a, sdaiINSTANCE, p);
     };
-    auto members = [](SdaiAggr a) {
-        std::vector<SdaiInstance> out;
-        for (SdaiInteger i = 0, n = sdaiGetMemberCount(a); i < n; ++i) {
-            SdaiInstance v = 0;
-            sdaiGetAggrByIndex(a, i, sdaiINSTANCE, &v);
-            out.push_back(v);
-        }
-        return out;
-    };
+    auto members = [this](SdaiAggr a) { return Members<SdaiInstance>(a, sdaiINSTANCE); };
     struct Case {
         SdaiInteger kind;
         int held; // members before the reserve: none, fewer than a set hashes, more
